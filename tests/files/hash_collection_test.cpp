@@ -1,0 +1,82 @@
+#include "files/hash_collection.h"
+
+#include <gtest/gtest.h>
+
+namespace kavo {
+namespace {
+
+TEST(HashOfName, FoldsCaseAndUsesLengthFirstAndSecondToLastByte) {
+    EXPECT_EQ(HashOfName(""), 0);
+    EXPECT_EQ(HashOfName("x"), 16);
+    EXPECT_EQ(HashOfName("ab"), (2 * 16 + 'a' + 'a') % 256);
+    EXPECT_EQ(HashOfName("abc"), (3 * 16 + 'b' + 'a') % 256);
+    EXPECT_EQ(HashOfName("ABC"), HashOfName("abc"));
+    // A trail byte that looks like a capital letter ("ソ" is 0x83 0x5C, "Ａ" 0x82 0x60) is not folded.
+    EXPECT_EQ(HashOfName("\x83\x41z"), (3 * 16 + 0x41 + 0x83) % 256);
+}
+
+TEST(HashCollection, LooksUpCaseInsensitivelyAndRelinksOnRename) {
+    THashCollection c;
+    THashCollectionItem& a = AddNamedItem(c, "a");
+    EXPECT_EQ(c.IndexOf("A"), 0);
+    a.SetName("A");
+    EXPECT_EQ(a.Name(), "A");
+    EXPECT_EQ(c.IndexOf("a"), 0);
+    a.SetName("other");
+    EXPECT_EQ(c.IndexOf("a"), -1);
+    EXPECT_EQ(c.IndexOf("OTHER"), 0);
+    EXPECT_EQ(a.Bucket(), HashOfName("other"));
+}
+
+TEST(HashCollection, FindsTheItemLinkedLastAmongEqualNames) {
+    THashCollection c;
+    AddNamedItem(c, "dup");
+    AddNamedItem(c, "x");
+    AddNamedItem(c, "DUP");
+    EXPECT_EQ(c.IndexOf("dup"), 2);
+}
+
+TEST(HashCollection, DeleteKeepsIndexesAndChainsConsistent) {
+    THashCollection c;
+    AddNamedItem(c, "one");
+    AddNamedItem(c, "two");
+    AddNamedItem(c, "three");
+    c.Delete(0);
+    EXPECT_EQ(c.IndexOf("one"), -1);
+    EXPECT_EQ(c.IndexOf("two"), 0);
+    EXPECT_EQ(c.IndexOf("three"), 1);
+    EXPECT_EQ(c.Item(1).Index(), 1);
+    c.Item(1).SetIndex(0);
+    EXPECT_EQ(c.IndexOf("three"), 0);
+    EXPECT_EQ(c.IndexOf("two"), 1);
+    c.Clear();
+    EXPECT_EQ(c.Count(), 0);
+    EXPECT_EQ(c.IndexOf("two"), -1);
+}
+
+TEST(HashCollection, ManyItemsInOneBucketUnlinkFromTheMiddle) {
+    THashCollection c;
+    // Same length, first and second-to-last bytes: one bucket.
+    for (const char* name : {"a1b", "a2b", "a3b", "a4b"}) AddNamedItem(c, name);
+    c.Delete(c.IndexOf("a3b"));
+    c.Delete(c.IndexOf("a1b"));
+    EXPECT_EQ(c.IndexOf("a2b"), 0);
+    EXPECT_EQ(c.IndexOf("a4b"), 1);
+    EXPECT_EQ(c.IndexOf("a3b"), -1);
+}
+
+struct NamedValue : THashCollectionItem {
+    using THashCollectionItem::THashCollectionItem;
+    int value = 7;
+};
+
+TEST(HashCollection, TypedCollectionMakesItsOwnItemClass) {
+    THashCollectionOf<NamedValue> c;
+    c.Add().SetName("v");
+    ASSERT_NE(c.Find("V"), nullptr);
+    EXPECT_EQ(c.Find("V")->value, 7);
+    EXPECT_EQ(c.Find("w"), nullptr);
+}
+
+}  // namespace
+}  // namespace kavo
