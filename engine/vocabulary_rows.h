@@ -3,6 +3,313 @@
 // and vocabulary_tables.cpp the identifier and caption arrays, so a row added here reaches both.
 // Columns may be appended to a row: every expansion takes its leading columns and ignores the rest.
 // Captions are UTF-8 here and are handed out as CP932.
+// Kept out of clang-format so that a new row or column changes one line only.
+// clang-format off
+
+// Script commands; the code selects the command class: X(identifier, caption). Captions left
+// empty are not known.
+#define KAVO_COMMAND_ROWS(X) \
+    X(If, "IF") \
+    X(Elseif, "") \
+    X(Else, "") \
+    X(Label, "ラベル") \
+    X(Jump, "") \
+    X(Call, "コール") \
+    X(Exit, "") \
+    X(Wait, "") \
+    X(BoxNew, "") \
+    X(ImgNew, "") \
+    X(MesNew, "") \
+    X(Timer, "") \
+    X(Movie, "") \
+    X(Flip, "") \
+    X(Calc, "計算") \
+    X(VarNew, "") \
+    X(VarDel, "") \
+    X(GetProp, "") \
+    X(SetProp, "") \
+    X(ObjDel, "") \
+    X(TextIns, "") \
+    X(MovieStop, "") \
+    X(ClrHist, "") \
+    X(Cinema, "") \
+    X(Caption, "") \
+    X(Menu, "") \
+    X(MenuClose, "") \
+    X(Comment, "") \
+    X(TextClr, "") \
+    X(CallHist, "") \
+    X(Button, "") \
+    X(While, "ループ") \
+    X(WhileInit, "") \
+    X(WhileLoop, "") \
+    X(Break, "") \
+    X(Continue, "") \
+    X(ParticleNew, "") \
+    X(FireNew, "") \
+    X(GameSave, "") \
+    X(GameLoad, "") \
+    X(PCReset, "") \
+    X(Reset, "") \
+    X(Sound, "") \
+    X(EditNew, "") \
+    X(MemoNew, "") \
+    X(Terminate, "終了") \
+    X(DoEvent, "") \
+    X(ClrRead, "") \
+    X(MapImgNew, "") \
+    X(WaveNew, "") \
+    X(TileNew, "") \
+    X(SliderNew, "") \
+    X(ScrollbarNew, "") \
+    X(GaugeNew, "") \
+    X(CGCaption, "") \
+    X(MediaPlay, "") \
+    X(PrevMenuNew, "") \
+    X(PropMotion, "") \
+    X(FormatHist, "") \
+    X(SaveCabinet, "キャビネット保存") \
+    X(LoadCabinet, "キャビネット復帰")
+
+// Component kinds, the values of PR_COMPOTYPE: X(identifier, caption).
+#define KAVO_COMPONENT_KIND_ROWS(X) \
+    X(LT_NONE, "なし") \
+    X(LT_AUDIO, "オーディオ") \
+    X(LT_BOX, "矩形サーフェス") \
+    X(LT_BUTTON, "ボタン") \
+    X(LT_CINEMA, "シネマサーフェス") \
+    X(LT_EDIT, "エディット") \
+    X(LT_FIRE, "炎サーフェス") \
+    X(LT_HTTP, "HTTP") \
+    X(LT_IMAGES, "画像サーフェス") \
+    X(LT_LABEL, "キャプション") \
+    X(LT_MAP, "マップ") \
+    X(LT_MEMO, "メモ") \
+    X(LT_MENU, "メニュー") \
+    X(LT_MES, "メッセージボックス") \
+    X(LT_PARTICLE, "パーティクルサーフェス") \
+    X(LT_TIMER, "タイマー") \
+    X(LT_VIDEO, "ムービー") \
+    X(LT_SOUND, "サウンド") \
+    X(LT_MAPIMG, "選択画像") \
+    X(LT_WAVE, "ウェーブサーフェス") \
+    X(LT_TILE, "タイルサーフェス") \
+    X(LT_SLIDER, "スライダー") \
+    X(LT_SCROLLBAR, "スクロールバー") \
+    X(LT_GAUGE, "ゲージ") \
+    X(LT_CGLABEL, "画像キャプション") \
+    X(LT_PREVMENU, "プレビューメニュー") \
+    X(LT_PROPMOTION, "プロパティモーション") \
+    X(LT_CABINET, "キャビネット")
+
+// Component property ids: X(identifier, caption, value type of a read). Captions left empty are
+// not known.
+#define KAVO_PROPERTY_ROWS(X) \
+    X(PR_NAME, "名前", PT_STR) \
+    X(PR_PARENT, "", PT_STR) \
+    X(PR_SOURCE, "", PT_STR) \
+    X(PR_LEFT, "X座標", PT_INT) \
+    X(PR_TOP, "", PT_INT) \
+    X(PR_WIDTH, "", PT_INT) \
+    X(PR_HEIGHT, "", PT_INT) \
+    X(PR_ZOOMX, "", PT_INT) \
+    X(PR_COLOR, "", PT_INT) \
+    X(PR_BORDERWIDTH, "", PT_INT) \
+    X(PR_BORDERCOLOR, "", PT_INT) \
+    X(PR_ALPHA, "アルファ", PT_INT) \
+    X(PR_PRIORITY, "", PT_INT) \
+    X(PR_OFFSETX, "", PT_INT) \
+    X(PR_OFFSETY, "", PT_INT) \
+    X(PR_FONTNAME, "", PT_STR) \
+    X(PR_FONTHEIGHT, "", PT_INT) \
+    X(PR_FONTSTYLE, "", PT_INT) \
+    X(PR_LINESPACE, "", PT_INT) \
+    X(PR_FONTCOLOR, "", PT_INT) \
+    X(PR_FONTLINKCOLOR, "", PT_INT) \
+    X(PR_FONTBORDERCOLOR, "", PT_INT) \
+    X(PR_FONTHOVERCOLOR, "", PT_INT) \
+    X(PR_FONTHOVERSTYLE, "", PT_INT) \
+    X(PR_HOVERCOLOR, "", PT_INT) \
+    X(PR_ANTIALIAS, "", PT_BOOL) \
+    X(PR_DELAY, "", PT_INT) \
+    X(PR_PAUSED, "", PT_BOOL) \
+    X(PR_VOLUME, "", PT_INT) \
+    X(PR_REPEAT, "", PT_BOOL) \
+    X(PR_BALANCE, "", PT_INT) \
+    X(PR_ANGLE, "", PT_INT) \
+    X(PR_ONPLAYING, "", PT_STR) \
+    X(PR_ONNOTIFY, "", PT_STR) \
+    X(PR_ONMOUSEMOVE, "", PT_STR) \
+    X(PR_ONMOUSEOUT, "", PT_STR) \
+    X(PR_ONLBTNDOWN, "", PT_STR) \
+    X(PR_ONLBTNUP, "", PT_STR) \
+    X(PR_ONRBTNDOWN, "", PT_STR) \
+    X(PR_ONRBTNUP, "", PT_STR) \
+    X(PR_ONWHEELDOWN, "", PT_STR) \
+    X(PR_ONWHEELUP, "", PT_STR) \
+    X(PR_BRIGHTNESS, "", PT_INT) \
+    X(PR_ONPLAYEND, "", PT_STR) \
+    X(PR_INDEX, "", PT_INT) \
+    X(PR_COUNT, "", PT_INT) \
+    X(PR_ONLINK, "", PT_STR) \
+    X(PR_VISIBLE, "", PT_BOOL) \
+    X(PR_COLCOUNT, "", PT_INT) \
+    X(PR_ROWCOUNT, "", PT_INT) \
+    X(PR_TEXT, "", PT_STR) \
+    X(PR_MARGINX, "", PT_INT) \
+    X(PR_MARGINY, "", PT_INT) \
+    X(PR_HALIGN, "", PT_INT) \
+    X(PR_BORDERSOURCETL, "", PT_STR) \
+    X(PR_BORDERSOURCETC, "", PT_STR) \
+    X(PR_BORDERSOURCETR, "", PT_STR) \
+    X(PR_BORDERSOURCECL, "", PT_STR) \
+    X(PR_BORDERSOURCECC, "", PT_STR) \
+    X(PR_BORDERSOURCECR, "", PT_STR) \
+    X(PR_BORDERSOURCEBL, "", PT_STR) \
+    X(PR_BORDERSOURCEBC, "", PT_STR) \
+    X(PR_BORDERSOURCEBR, "", PT_STR) \
+    X(PR_BORDERHALIGNT, "", PT_INT) \
+    X(PR_BORDERHALIGNC, "", PT_INT) \
+    X(PR_BORDERHALIGNB, "", PT_INT) \
+    X(PR_BORDERVALIGNL, "", PT_INT) \
+    X(PR_BORDERVALIGNC, "", PT_INT) \
+    X(PR_BORDERVALIGNR, "", PT_INT) \
+    X(PR_SCROLLSOURCE, "", PT_STR) \
+    X(PR_CHECKSOURCE, "", PT_STR) \
+    X(PR_AUTOSCRAP, "", PT_BOOL) \
+    X(PR_ONSELECT, "", PT_STR) \
+    X(PR_RCLICKSCRAP, "", PT_BOOL) \
+    X(PR_ONOPENING, "", PT_STR) \
+    X(PR_ONOPENED, "", PT_STR) \
+    X(PR_ONCLOSING, "", PT_STR) \
+    X(PR_ONCLOSED, "", PT_STR) \
+    X(PR_CARETX, "", PT_INT) \
+    X(PR_CARETY, "", PT_INT) \
+    X(PR_IGNOREMOUSE, "", PT_INT) \
+    X(PR_TEXTPAUSED, "", PT_BOOL) \
+    X(PR_TEXTDELAY, "", PT_INT) \
+    X(PR_HOVERSOURCE, "", PT_STR) \
+    X(PR_PRESSEDSOURCE, "", PT_STR) \
+    X(PR_GROUPINDEX, "", PT_INT) \
+    X(PR_ALLOWALLUP, "", PT_BOOL) \
+    X(PR_SELECTED, "", PT_BOOL) \
+    X(PR_CAPTUREMASK, "", PT_BOOL) \
+    X(PR_POWER, "", PT_INT) \
+    X(PR_ORIGWIDTH, "", PT_INT) \
+    X(PR_ORIGHEIGHT, "", PT_INT) \
+    X(PR_APPEARX, "", PT_INT) \
+    X(PR_APPEARY, "", PT_INT) \
+    X(PR_PARTMOTION, "", PT_INT) \
+    X(PR_PARAM1, "", PT_FLOAT) \
+    X(PR_PARAM2, "", PT_FLOAT) \
+    X(PR_TOPINDEX, "", PT_INT) \
+    X(PR_READONLY, "", PT_BOOL) \
+    X(PR_CURSOR, "", PT_STR) \
+    X(PR_POSZOOMED, "", PT_BOOL) \
+    X(PR_ONPLAYSTART, "", PT_STR) \
+    X(PR_PARAM3, "", PT_FLOAT) \
+    X(PR_ONMOUSEIN, "", PT_STR) \
+    X(PR_ONMAPIN, "", PT_STR) \
+    X(PR_ONMAPOUT, "", PT_STR) \
+    X(PR_MAPSOURCE, "", PT_STR) \
+    X(PR_AMP, "", PT_INT) \
+    X(PR_WAVELEN, "", PT_INT) \
+    X(PR_SCROLLX, "", PT_INT) \
+    X(PR_SCROLLY, "", PT_INT) \
+    X(PR_FLIPH, "", PT_BOOL) \
+    X(PR_FLIPV, "", PT_BOOL) \
+    X(PR_ONIDLE, "", PT_STR) \
+    X(PR_DISTANCEX, "", PT_INT) \
+    X(PR_DISTANCEY, "", PT_INT) \
+    X(PR_CLIPLEFT, "", PT_INT) \
+    X(PR_CLIPTOP, "", PT_INT) \
+    X(PR_CLIPWIDTH, "", PT_INT) \
+    X(PR_CLIPHEIGHT, "", PT_INT) \
+    X(PR_DURATION, "", PT_INT) \
+    X(PR_THUMBSOURCE, "", PT_STR) \
+    X(PR_BUTTONSOURCE, "", PT_STR) \
+    X(PR_MIN, "", PT_INT) \
+    X(PR_MAX, "", PT_INT) \
+    X(PR_VALUE, "", PT_INT) \
+    X(PR_ORIENTATION, "", PT_INT) \
+    X(PR_SMALLCHANGE, "", PT_INT) \
+    X(PR_LARGECHANGE, "", PT_INT) \
+    X(PR_MAPTEXT, "", PT_STR) \
+    X(PR_GLYPHWIDTH, "", PT_INT) \
+    X(PR_GLYPHHEIGHT, "", PT_INT) \
+    X(PR_ZOOMY, "", PT_INT) \
+    X(PR_CLICKEDSOURCE, "", PT_STR) \
+    X(PR_ANIPAUSED, "", PT_BOOL) \
+    X(PR_ONHOLD, "", PT_STR) \
+    X(PR_ONRELEASE, "", PT_STR) \
+    X(PR_REVERSE, "", PT_BOOL) \
+    X(PR_PLAYING, "", PT_BOOL) \
+    X(PR_REWINDONLOAD, "", PT_BOOL) \
+    X(PR_COMPOTYPE, "コンポーネントの種類", PT_INT) \
+    X(PR_FONTSHADOWCOLOR, "", PT_INT) \
+    X(PR_FONTBORDER, "", PT_INT) \
+    X(PR_FONTSHADOW, "", PT_INT) \
+    X(PR_ONKEYDOWN, "", PT_STR) \
+    X(PR_ONKEYUP, "", PT_STR) \
+    X(PR_ONKEYREPEAT, "", PT_STR) \
+    X(PR_HANDLEKEY, "", PT_INT) \
+    X(PR_ONFOCUSIN, "", PT_STR) \
+    X(PR_ONFOCUSOUT, "", PT_STR) \
+    X(PR_OVERLAY, "", PT_BOOL) \
+    X(PR_TAG, "", PT_STR) \
+    X(PR_CAPTURELINK, "", PT_BOOL) \
+    X(PR_FONTHOVERBORDER, "", PT_INT) \
+    X(PR_FONTHOVERBORDERCOLOR, "", PT_INT) \
+    X(PR_FONTHOVERSHADOW, "", PT_INT) \
+    X(PR_FONTHOVERSHADOWCOLOR, "", PT_INT) \
+    X(PR_BARSIZE, "", PT_INT) \
+    X(PR_MUTEONLOAD, "", PT_BOOL) \
+    X(PR_PLUSX, "", PT_INT) \
+    X(PR_PLUSY, "", PT_INT) \
+    X(PR_CARETHEIGHT, "", PT_INT) \
+    X(PR_REPEATPOS, "", PT_INT)
+
+// Transition types; the code is the transition factory's type: X(identifier, caption).
+#define KAVO_WIPE_ROWS(X) \
+    X(WP_NONE, "なし") \
+    X(WP_FADE, "フェード") \
+    X(WP_BLINDH, "ブラインド横") \
+    X(WP_BLINDV, "ブラインド縦") \
+    X(WP_CURTAINH, "カーテン横") \
+    X(WP_CURTAINV, "カーテン縦") \
+    X(WP_SCROLLH, "スクロール横") \
+    X(WP_SCROLLV, "スクロール縦") \
+    X(WP_GRID, "格子") \
+    X(WP_GRIDH, "格子(横)") \
+    X(WP_GRIDV, "格子(縦)") \
+    X(WP_DITHER, "ディザ") \
+    X(WP_WHITE, "ホワイト") \
+    X(WP_BLACK, "ブラック") \
+    X(WP_FLASH, "フラッシュ") \
+    X(WP_MOSAIC, "モザイク") \
+    X(WP_SUDAREH, "すだれ横") \
+    X(WP_SUDAREV, "すだれ縦") \
+    X(WP_SPOT, "スポットライト") \
+    X(WP_MASKFADE, "マスクフェード") \
+    X(WP_MASKWHITE, "マスクホワイト") \
+    X(WP_MASKBLACK, "マスクブラック") \
+    X(WP_SMALL, "表画面縮小") \
+    X(WP_BIG, "裏画面拡大") \
+    X(WP_RIPPLE, "波紋") \
+    X(WP_BLURWHITE, "白ぼかし") \
+    X(WP_BLURBLACK, "黒ぼかし") \
+    X(WP_TWISTH, "ひねり横") \
+    X(WP_TWISTV, "ひねり縦") \
+    X(WP_CRACK, "チップ落下") \
+    X(WP_ZOOMIN, "ズームイン") \
+    X(WP_CLOCKHAND, "時計の針") \
+    X(WP_RUBBERH, "ゴム(横)") \
+    X(WP_RUBBERV, "ゴム(縦)") \
+    X(WP_FAN, "扇") \
+    X(WP_WFAN, "扇(両側)") \
+    X(WP_CIRCLE, "円") \
+    X(WP_BLOCKCOIL, "ブロック(とぐろ)") \
+    X(WP_BLOCKRANDOM, "ブロック(ランダム)")
 
 // Operator codes of compiled expressions: X(identifier).
 #define KAVO_OPERATOR_ROWS(X) \
@@ -27,14 +334,6 @@
     X(ocShiftR) \
     X(ocComboStr) \
     X(ocNEqual)
-
-// Value types of script values: X(identifier, caption).
-#define KAVO_VALUE_TYPE_ROWS(X) \
-    X(PT_NONE, "") \
-    X(PT_INT, "整数") \
-    X(PT_FLOAT, "実数") \
-    X(PT_BOOL, "フラグ") \
-    X(PT_STR, "文字列")
 
 // System variables, the first entries of the variable store: X(enumerator, name).
 #define KAVO_SYSTEM_VARIABLE_ROWS(X) \
@@ -89,7 +388,8 @@
     X(SV_WheelUp, "@WheelUp") \
     X(SV_IsDebug, "@IsDebug")
 
-// System functions by index: X(identifier, ...).
+// System functions by index: X(identifier). Their argument counts and result types belong in further
+// columns of these rows.
 #define KAVO_SYSTEM_FUNCTION_ROWS(X) \
     X(IntToStr) \
     X(IntToHex) \
@@ -245,3 +545,231 @@
     X(ExtractFile) \
     X(Chr) \
     X(Ord)
+
+// Value types of script values: X(identifier, caption).
+#define KAVO_VALUE_TYPE_ROWS(X) \
+    X(PT_NONE, "") \
+    X(PT_INT, "整数") \
+    X(PT_FLOAT, "実数") \
+    X(PT_BOOL, "フラグ") \
+    X(PT_STR, "文字列")
+
+// Font styles; the code is the bit number in PR_FONTSTYLE: X(identifier, caption).
+#define KAVO_FONT_STYLE_ROWS(X) \
+    X(FS_BOLD, "太字") \
+    X(FS_ITALIC, "斜体") \
+    X(FS_UNDERLINE, "下線") \
+    X(FS_STRIKEOUT, "抹消線")
+
+// Flip placement: X(identifier, caption).
+#define KAVO_FLIP_PLACEMENT_ROWS(X) \
+    X(FL_OUT, "指定サーフェスを裏に") \
+    X(FL_STAY, "指定サーフェスを表に")
+
+// Horizontal alignment: X(identifier, caption).
+#define KAVO_HORIZONTAL_ALIGN_ROWS(X) \
+    X(HA_LEFT, "左寄せ") \
+    X(HA_CENTER, "中央寄せ") \
+    X(HA_RIGHT, "右寄せ")
+
+// Vertical alignment: X(identifier, caption).
+#define KAVO_VERTICAL_ALIGN_ROWS(X) \
+    X(VA_TOP, "上寄せ") \
+    X(VA_CENTER, "中央寄せ") \
+    X(VA_BOTTOM, "下寄せ")
+
+// Media play mode: X(identifier).
+#define KAVO_PLAY_STATE_ROWS(X) \
+    X(LP_PLAY) \
+    X(LP_PLAYFADE) \
+    X(LP_STOP) \
+    X(LP_STOPFADE)
+
+// Particle motion, the values of PR_PARTMOTION: X(identifier, caption).
+#define KAVO_PARTICLE_MOTION_ROWS(X) \
+    X(PM_NONE, "停止") \
+    X(PM_SNOW, "ゆらゆら落下") \
+    X(PM_STAR, "放射") \
+    X(PM_FLUFF, "ゆらゆら上昇") \
+    X(PM_TWISTER, "竜巻")
+
+// Mouse handling, the values of PR_IGNOREMOUSE: X(identifier, caption).
+#define KAVO_MOUSE_IGNORE_ROWS(X) \
+    X(IM_NONE, "通常") \
+    X(IM_ALL, "全て無視") \
+    X(IM_CLICK, "クリックを無視") \
+    X(IM_LCLICK, "左クリックを無視") \
+    X(IM_RCLICK, "右クリックを無視")
+
+// Orientation, the values of PR_ORIENTATION: X(identifier, caption).
+#define KAVO_ORIENTATION_ROWS(X) \
+    X(OT_HORIZONTAL, "水平") \
+    X(OT_VERTICAL, "垂直")
+
+// Motion type of property motions: X(identifier, caption).
+#define KAVO_MOTION_TYPE_ROWS(X) \
+    X(MT_NORMAL, "通常") \
+    X(MT_INC, "加速") \
+    X(MT_DEC, "減速")
+
+// Project messages: X(identifier, caption).
+#define KAVO_PROJECT_MESSAGE_ROWS(X) \
+    X(CHANGEMEDIA, "ディスク入替(ディスク番号を%dで記述)") \
+    X(EXIT, "終了確認")
+
+// Variable scopes, captions only: X(caption).
+#define KAVO_VARIABLE_SCOPE_ROWS(X) \
+    X("グローバル") \
+    X("自動破棄") \
+    X("ローカル") \
+    X("ステータス")
+
+// Wallpaper placement, captions only: X(caption).
+#define KAVO_WALLPAPER_PLACEMENT_ROWS(X) \
+    X("中央に表示") \
+    X("拡大して表示") \
+    X("並べて表示")
+
+// The shorter component-kind captions, captions only: X(caption).
+#define KAVO_COMPONENT_KIND_CAPTION_ROWS(X) \
+    X("矩形") \
+    X("静止画") \
+    X("アニメーション") \
+    X("ムービー") \
+    X("マップ") \
+    X("ラベル") \
+    X("メッセージ") \
+    X("1行エディット") \
+    X("複数行エディット") \
+    X("選択肢") \
+    X("サウンド") \
+    X("HTTP")
+
+// Key captions: X(caption).
+#define KAVO_KEY_CAPTION_ROWS(X) \
+    X("(なし)") \
+    X("0") \
+    X("1") \
+    X("2") \
+    X("3") \
+    X("4") \
+    X("5") \
+    X("6") \
+    X("7") \
+    X("8") \
+    X("9") \
+    X("A") \
+    X("B") \
+    X("C") \
+    X("D") \
+    X("E") \
+    X("F") \
+    X("G") \
+    X("H") \
+    X("I") \
+    X("J") \
+    X("K") \
+    X("L") \
+    X("M") \
+    X("N") \
+    X("O") \
+    X("P") \
+    X("Q") \
+    X("R") \
+    X("S") \
+    X("T") \
+    X("U") \
+    X("V") \
+    X("W") \
+    X("X") \
+    X("Y") \
+    X("Z") \
+    X("BackSpace") \
+    X("Tab") \
+    X("Enter") \
+    X("Esc") \
+    X("Space") \
+    X("PageUp") \
+    X("PageDown") \
+    X("End") \
+    X("Home") \
+    X("←") \
+    X("→") \
+    X("↑") \
+    X("↓") \
+    X("Insert") \
+    X("Delete")
+
+// Key identifiers: X(identifier).
+#define KAVO_VKM_KEY_ROWS(X) \
+    X(VkmBACK) \
+    X(VkmTAB) \
+    X(VkmRETURN) \
+    X(VkmSHIFT) \
+    X(VkmCONTROL) \
+    X(VkmALT) \
+    X(VkmPAUSE) \
+    X(VkmCAPITAL) \
+    X(VkmESCAPE) \
+    X(VkmSPACE) \
+    X(VkmPAGEUP) \
+    X(VkmPAGEDOWN) \
+    X(VkmEND) \
+    X(VkmHOME) \
+    X(VkmLEFT) \
+    X(VkmUP) \
+    X(VkmRIGHT) \
+    X(VkmDOWN) \
+    X(VkmINSERT) \
+    X(VkmDELETE) \
+    X(Vkm0) \
+    X(Vkm1) \
+    X(Vkm2) \
+    X(Vkm3) \
+    X(Vkm4) \
+    X(Vkm5) \
+    X(Vkm6) \
+    X(Vkm7) \
+    X(Vkm8) \
+    X(Vkm9) \
+    X(VkmA) \
+    X(VkmB) \
+    X(VkmC) \
+    X(VkmD) \
+    X(VkmE) \
+    X(VkmF) \
+    X(VkmG) \
+    X(VkmH) \
+    X(VkmI) \
+    X(VkmJ) \
+    X(VkmK) \
+    X(VkmL) \
+    X(VkmM) \
+    X(VkmN) \
+    X(VkmO) \
+    X(VkmP) \
+    X(VkmQ) \
+    X(VkmR) \
+    X(VkmS) \
+    X(VkmT) \
+    X(VkmU) \
+    X(VkmV) \
+    X(VkmW) \
+    X(VkmX) \
+    X(VkmY) \
+    X(VkmZ) \
+    X(VkmF1) \
+    X(VkmF2) \
+    X(VkmF3) \
+    X(VkmF4) \
+    X(VkmF5) \
+    X(VkmF6) \
+    X(VkmF7) \
+    X(VkmF8) \
+    X(VkmF9) \
+    X(VkmF10) \
+    X(VkmF11) \
+    X(VkmF12) \
+    X(VkmWheelDown) \
+    X(VkmWheelUp)
+// clang-format on

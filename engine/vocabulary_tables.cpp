@@ -9,43 +9,113 @@
 
 #define KAVO_VOCAB_NAME(id, ...) #id,
 #define KAVO_VOCAB_CAPTION(id, caption, ...) caption,
-#define KAVO_VOCAB_SECOND(id, second, ...) second,
+#define KAVO_VOCAB_SECOND(first, second, ...) second,
+#define KAVO_VOCAB_THIRD(first, second, third, ...) third,
+#define KAVO_VOCAB_ONLY_CAPTION(caption, ...) caption,
 
 namespace kavo {
 namespace {
 
-constexpr std::string_view kOperatorNames[] = {KAVO_OPERATOR_ROWS(KAVO_VOCAB_NAME)};
+using std::string_view;
 
-constexpr std::string_view kValueTypeNames[] = {KAVO_VALUE_TYPE_ROWS(KAVO_VOCAB_NAME)};
-constexpr std::string_view kValueTypeCaptions[] = {KAVO_VALUE_TYPE_ROWS(KAVO_VOCAB_CAPTION)};
+constexpr string_view kCommandNames[] = {KAVO_COMMAND_ROWS(KAVO_VOCAB_NAME)};
+constexpr string_view kCommandCaptions[] = {KAVO_COMMAND_ROWS(KAVO_VOCAB_CAPTION)};
+constexpr string_view kComponentKindNames[] = {KAVO_COMPONENT_KIND_ROWS(KAVO_VOCAB_NAME)};
+constexpr string_view kComponentKindCaptions[] = {KAVO_COMPONENT_KIND_ROWS(KAVO_VOCAB_CAPTION)};
+constexpr string_view kPropertyNames[] = {KAVO_PROPERTY_ROWS(KAVO_VOCAB_NAME)};
+constexpr string_view kPropertyCaptions[] = {KAVO_PROPERTY_ROWS(KAVO_VOCAB_CAPTION)};
+constexpr ValueType kPropertyValueTypes[] = {KAVO_PROPERTY_ROWS(KAVO_VOCAB_THIRD)};
+constexpr string_view kWipeNames[] = {KAVO_WIPE_ROWS(KAVO_VOCAB_NAME)};
+constexpr string_view kWipeCaptions[] = {KAVO_WIPE_ROWS(KAVO_VOCAB_CAPTION)};
+constexpr string_view kOperatorNames[] = {KAVO_OPERATOR_ROWS(KAVO_VOCAB_NAME)};
+constexpr string_view kSystemVariableNames[] = {KAVO_SYSTEM_VARIABLE_ROWS(KAVO_VOCAB_SECOND)};
+constexpr string_view kSysFuncNames[] = {KAVO_SYSTEM_FUNCTION_ROWS(KAVO_VOCAB_NAME)};
+constexpr string_view kValueTypeNames[] = {KAVO_VALUE_TYPE_ROWS(KAVO_VOCAB_NAME)};
+constexpr string_view kValueTypeCaptions[] = {KAVO_VALUE_TYPE_ROWS(KAVO_VOCAB_CAPTION)};
 
-constexpr std::string_view kSystemVariableNames[] = {KAVO_SYSTEM_VARIABLE_ROWS(KAVO_VOCAB_SECOND)};
-
-constexpr std::string_view kSysFuncNames[] = {KAVO_SYSTEM_FUNCTION_ROWS(KAVO_VOCAB_NAME)};
+constexpr string_view kFontStyleNames[] = {KAVO_FONT_STYLE_ROWS(KAVO_VOCAB_NAME)};
+constexpr string_view kFontStyleCaptions[] = {KAVO_FONT_STYLE_ROWS(KAVO_VOCAB_CAPTION)};
+constexpr string_view kFlipPlacementNames[] = {KAVO_FLIP_PLACEMENT_ROWS(KAVO_VOCAB_NAME)};
+constexpr string_view kFlipPlacementCaptions[] = {KAVO_FLIP_PLACEMENT_ROWS(KAVO_VOCAB_CAPTION)};
+constexpr string_view kHorizontalAlignNames[] = {KAVO_HORIZONTAL_ALIGN_ROWS(KAVO_VOCAB_NAME)};
+constexpr string_view kHorizontalAlignCaptions[] = {KAVO_HORIZONTAL_ALIGN_ROWS(KAVO_VOCAB_CAPTION)};
+constexpr string_view kVerticalAlignNames[] = {KAVO_VERTICAL_ALIGN_ROWS(KAVO_VOCAB_NAME)};
+constexpr string_view kVerticalAlignCaptions[] = {KAVO_VERTICAL_ALIGN_ROWS(KAVO_VOCAB_CAPTION)};
+constexpr string_view kPlayStateNames[] = {KAVO_PLAY_STATE_ROWS(KAVO_VOCAB_NAME)};
+constexpr string_view kParticleMotionNames[] = {KAVO_PARTICLE_MOTION_ROWS(KAVO_VOCAB_NAME)};
+constexpr string_view kParticleMotionCaptions[] = {KAVO_PARTICLE_MOTION_ROWS(KAVO_VOCAB_CAPTION)};
+constexpr string_view kMouseIgnoreNames[] = {KAVO_MOUSE_IGNORE_ROWS(KAVO_VOCAB_NAME)};
+constexpr string_view kMouseIgnoreCaptions[] = {KAVO_MOUSE_IGNORE_ROWS(KAVO_VOCAB_CAPTION)};
+constexpr string_view kOrientationNames[] = {KAVO_ORIENTATION_ROWS(KAVO_VOCAB_NAME)};
+constexpr string_view kOrientationCaptions[] = {KAVO_ORIENTATION_ROWS(KAVO_VOCAB_CAPTION)};
+constexpr string_view kMotionTypeNames[] = {KAVO_MOTION_TYPE_ROWS(KAVO_VOCAB_NAME)};
+constexpr string_view kMotionTypeCaptions[] = {KAVO_MOTION_TYPE_ROWS(KAVO_VOCAB_CAPTION)};
+constexpr string_view kProjectMessageNames[] = {KAVO_PROJECT_MESSAGE_ROWS(KAVO_VOCAB_NAME)};
+constexpr string_view kProjectMessageCaptions[] = {KAVO_PROJECT_MESSAGE_ROWS(KAVO_VOCAB_CAPTION)};
+constexpr string_view kVariableScopeCaptions[] = {KAVO_VARIABLE_SCOPE_ROWS(KAVO_VOCAB_ONLY_CAPTION)};
+constexpr string_view kWallpaperCaptions[] = {KAVO_WALLPAPER_PLACEMENT_ROWS(KAVO_VOCAB_ONLY_CAPTION)};
+constexpr string_view kShortKindCaptions[] = {KAVO_COMPONENT_KIND_CAPTION_ROWS(KAVO_VOCAB_ONLY_CAPTION)};
+constexpr string_view kKeyCaptions[] = {KAVO_KEY_CAPTION_ROWS(KAVO_VOCAB_ONLY_CAPTION)};
+constexpr string_view kVkmKeyNames[] = {KAVO_VKM_KEY_ROWS(KAVO_VOCAB_NAME)};
 
 // Tables without identifiers or without captions leave that span empty.
 struct TableRows {
-    std::span<const std::string_view> identifiers;
-    std::span<const std::string_view> captions;
+    VocabularyTable table;
+    std::span<const string_view> identifiers;
+    std::span<const string_view> captions;
 };
 
+using VT = VocabularyTable;
 constexpr std::array<TableRows, kVocabularyTableCount> kTables = {{
-    {kOperatorNames, {}},
-    {kValueTypeNames, kValueTypeCaptions},
-    {kSystemVariableNames, {}},
-    {kSysFuncNames, {}},
+    {VT::Commands, kCommandNames, kCommandCaptions},
+    {VT::ComponentKinds, kComponentKindNames, kComponentKindCaptions},
+    {VT::PropertyIds, kPropertyNames, kPropertyCaptions},
+    {VT::WipeTypes, kWipeNames, kWipeCaptions},
+    {VT::Operators, kOperatorNames, {}},
+    {VT::SystemVariables, kSystemVariableNames, {}},
+    {VT::SystemFunctions, kSysFuncNames, {}},
+    {VT::ValueTypes, kValueTypeNames, kValueTypeCaptions},
+    {VT::FontStyles, kFontStyleNames, kFontStyleCaptions},
+    {VT::FlipPlacements, kFlipPlacementNames, kFlipPlacementCaptions},
+    {VT::HorizontalAligns, kHorizontalAlignNames, kHorizontalAlignCaptions},
+    {VT::VerticalAligns, kVerticalAlignNames, kVerticalAlignCaptions},
+    {VT::PlayStates, kPlayStateNames, {}},
+    {VT::ParticleMotions, kParticleMotionNames, kParticleMotionCaptions},
+    {VT::MouseIgnores, kMouseIgnoreNames, kMouseIgnoreCaptions},
+    {VT::Orientations, kOrientationNames, kOrientationCaptions},
+    {VT::MotionTypes, kMotionTypeNames, kMotionTypeCaptions},
+    {VT::ProjectMessages, kProjectMessageNames, kProjectMessageCaptions},
+    {VT::VariableScopes, {}, kVariableScopeCaptions},
+    {VT::WallpaperPlacements, {}, kWallpaperCaptions},
+    {VT::ComponentKindCaptions, {}, kShortKindCaptions},
+    {VT::KeyCaptions, {}, kKeyCaptions},
+    {VT::VkmKeys, kVkmKeyNames, {}},
 }};
+
+constexpr bool TablesInEnumOrder() {
+    for (size_t i = 0; i < kTables.size(); ++i) {
+        if (static_cast<size_t>(kTables[i].table) != i) return false;
+        const auto& t = kTables[i];
+        if (!t.identifiers.empty() && !t.captions.empty() && t.identifiers.size() != t.captions.size()) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(TablesInEnumOrder(), "kTables must follow VocabularyTable, one caption per identifier");
 
 const TableRows* RowsOf(VocabularyTable table) {
     auto i = static_cast<size_t>(table);
     return i < kTables.size() ? &kTables[i] : nullptr;
 }
 
+// All captions are converted together on the first request and kept for the life of the process.
 const std::vector<std::string>& Cp932Captions(size_t table) {
     static const std::array<std::vector<std::string>, kVocabularyTableCount> converted = [] {
         std::array<std::vector<std::string>, kVocabularyTableCount> result;
         for (size_t t = 0; t < kTables.size(); ++t) {
-            for (std::string_view caption : kTables[t].captions) {
+            result[t].reserve(kTables[t].captions.size());
+            for (string_view caption : kTables[t].captions) {
                 result[t].push_back(platform::Utf8ToCp932(caption));
             }
         }
@@ -62,7 +132,7 @@ int VocabularyCount(VocabularyTable table) {
     return static_cast<int>(std::max(rows->identifiers.size(), rows->captions.size()));
 }
 
-std::string_view VocabularyIdentifier(VocabularyTable table, int code) {
+string_view VocabularyIdentifier(VocabularyTable table, int code) {
     const TableRows* rows = RowsOf(table);
     if (rows == nullptr || code < 0 || static_cast<size_t>(code) >= rows->identifiers.size()) return {};
     return rows->identifiers[code];
@@ -75,7 +145,12 @@ const std::string& VocabularyCaption(VocabularyTable table, int code) {
     return Cp932Captions(static_cast<size_t>(table))[code];
 }
 
-bool IndexOfSysFunc(std::string_view name, int& index) {
+ValueType PropertyValueType(int id) {
+    if (id < 0 || id >= kPropertyCount) return PT_NONE;
+    return kPropertyValueTypes[id];
+}
+
+bool IndexOfSysFunc(string_view name, int& index) {
     for (int i = 0; i < kSysFuncCount; ++i) {
         if (kSysFuncNames[i] == name) {
             index = i;
