@@ -154,6 +154,11 @@ int64_t CopyStreamData(TStream& target, TStream& source, int64_t n) {
         const int64_t position = memory->GetPosition();
         const int64_t available = std::max<int64_t>(0, memory->GetSize() - position);
         const int64_t count = std::min(n, available);
+        if (&target == &source) {
+            // Writing may move the very memory being read: copy it out first.
+            const std::vector<uint8_t> bytes(memory->Memory() + position, memory->Memory() + position + count);
+            return target.Write(bytes.data(), count);
+        }
         const int64_t written = target.Write(memory->Memory() + position, count);
         memory->Seek(written, SeekOrigin::Current);
         return written;

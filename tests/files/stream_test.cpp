@@ -81,3 +81,19 @@ TEST(Stream, FileStreamWritesReadsAndResizes) {
 
 }  // namespace
 }  // namespace kavo
+
+namespace kavo {
+namespace {
+
+TEST(Stream, CopyStreamDataFromAMemoryStreamIntoItself) {
+    // Reader and writer share one position, so the bytes land on themselves; nothing is read from
+    // memory the write has moved.
+    TMemoryStream m(std::string(5000, 'x'));
+    m.SetPosition(1000);
+    EXPECT_EQ(CopyStreamData(m, m, 4000), 4000);
+    EXPECT_EQ(m.GetSize(), 5000);
+    EXPECT_EQ(m.GetPosition(), 5000);
+}
+
+}  // namespace
+}  // namespace kavo
