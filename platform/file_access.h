@@ -1,0 +1,10 @@
+#pragma once
+// What this process may do with a file on disk.
+#include <string>
+
+namespace kavo::platform {
+
+// Whether this process may write the file or folder at the disk path (UTF-8).
+bool IsWritableByUs(const std::string& diskPath);
+
+}  // namespace kavo::platform

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/process_launcher.h"
+#include "platform/special_folders.h"
+#include "platform/wallpaper.h"
+#include "tests/support/temp_dir.h"
+
+namespace kavo::platform {
+namespace {
+
+using Command = std::vector<std::string>;
+
+TEST(ProcessLauncher, RunsWithoutAShell) {
+    TSpawnLauncher launcher;
+    EXPECT_EQ(launcher.RunAndWait({"true"}), 0);
+    EXPECT_EQ(launcher.RunAndWait({"false"}), 1);
+    // Each argument arrives as it stands: nothing is split, expanded or run.
+    EXPECT_EQ(launcher.RunAndWait({"test", "a b;$(false)*", "=", "a b;$(false)*"}), 0);
+    EXPECT_EQ(launcher.RunAndWait({"kavo-no-such-program"}), -1);
+    EXPECT_EQ(launcher.RunAndWait({}), -1);
+}
+
+TEST(Wallpaper, SetsItThroughGsettingsOnGnome) {
+    struct {
+        int32_t mode;
+        const char* options;
+    } cases[] = {{0, "centered"}, {1, "wallpaper"}, {2, "stretched"}, {-1, "stretched"}};
+    for (const auto& c : cases) {
+        TFakeLauncher launcher;
+        TDesktopWallpaper wallpaper(launcher, "ubuntu:GNOME");
+        EXPECT_TRUE(wallpaper.SetWallPaperFile("/pics/my wall.bmp", c.mode));
+        const std::string schema = "org.gnome.desktop.background";
+        ASSERT_EQ(launcher.commands.size(), 3u);
+        EXPECT_EQ(launcher.commands[0],
+                  (Command{"gsettings", "set", schema, "picture-uri", "file:///pics/my%20wall.bmp"}));
+        EXPECT_EQ(launcher.commands[1][3], "picture-uri-dark");
+        EXPECT_EQ(launcher.commands[2], (Command{"gsettings", "set", schema, "picture-options", c.options}));
+    }
+}
+
+TEST(Wallpaper, ReportsFailure) {
+    TFakeLauncher launcher;
+    EXPECT_FALSE(TDesktopWallpaper(launcher, "KDE").SetWallPaperFile("/w.bmp", 0));
+    EXPECT_FALSE(TDesktopWallpaper(launcher, "").SetWallPaperFile("/w.bmp", 0));
+    EXPECT_TRUE(launcher.commands.empty());
+    launcher.exitStatus = 1;
+    EXPECT_FALSE(TDesktopWallpaper(launcher, "GNOME").SetWallPaperFile("/w.bmp", 1));
+    EXPECT_EQ(launcher.commands.size(), 1u);  // the options are not set without the picture
+}
+
+TEST(Wallpaper, FileUriIsAbsoluteAndEncoded) {
+    EXPECT_EQ(FileUri("/a/b/../c d/壁.bmp"), "file:///a/c%20d/%E5%A3%81.bmp");
+    const std::string relative = FileUri("w.bmp");
+    EXPECT_EQ(relative, "file://" + (std::filesystem::current_path() / "w.bmp").string());
+}
+
+TEST(SpecialFolders, ParsesUserDirs) {
+    const std::string text =
+        "# written by xdg-user-dirs-update\n"
+        "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
+        "XDG_MUSIC_DIR=\"/srv/music/\"\r\n"
+        "XDG_VIDEOS_DIR=\"$HOMEvideos\"\n"
+        "XDG_TEMPLATES_DIR=\"relative\"\n"
+        "XDG_PICTURES_DIR=\"$HOME/Bild \\\"er\\\"\"\n"
+        "XDG_PUBLICSHARE_DIR=\"$HOME/open\n"
+        "XDG_DOCUMENTS_DIR=$HOME/plain\n"
+        "  XDG_DOWNLOAD_DIR=\"$HOME/a\"\n"
+        "XDG_DOWNLOAD_DIR=\"$HOME\"\n";
+    struct {
+        const char* key;
+        const char* expected;
+    } cases[] = {
+        {"DESKTOP", "/home/u/Schreibtisch"},
+        {"MUSIC", "/srv/music"},
+        {"VIDEOS", ""},
+        {"TEMPLATES", ""},
+        {"PICTURES", "/home/u/Bild \"er\""},
+        {"PUBLICSHARE", ""},
+        {"DOCUMENTS", ""},
+        {"DOWNLOAD", "/home/u"},  // the last definition wins
+        {"DESK", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseUserDir(text, c.key, "/home/u"), c.expected) << c.key;
+}
+
+TEST(SpecialFolders, XdgFolders) {
+    test::TempDir dir;
+    const std::string home = dir.Path().string();
+    TXdgSpecialFolders folders({home, home + "/config", home + "/data"});
+    EXPECT_EQ(folders.GetSpecialFolderPath(kCsidlDesktop), home + "/Desktop");  // no user-dirs.dirs
+    EXPECT_EQ(folders.GetSpecialFolderPath(kCsidlPersonal), home);
+    std::filesystem::create_directory(dir.Path() / "config");
+    dir.Write("config/user-dirs.dirs",
+              "XDG_DESKTOP_DIR=\"$HOME/デスクトップ\"\nXDG_DOCUMENTS_DIR=\"/docs\"\n");
+    EXPECT_EQ(folders.GetSpecialFolderPath(kCsidlDesktop), home + "/デスクトップ");
+    EXPECT_EQ(folders.GetSpecialFolderPath(kCsidlDesktopDirectory), home + "/デスクトップ");
+    EXPECT_EQ(folders.GetSpecialFolderPath(kCsidlPersonal), "/docs");
+    EXPECT_EQ(folders.GetSpecialFolderPath(kCsidlMyPictures), home);
+    EXPECT_EQ(folders.GetSpecialFolderPath(kCsidlAppData), home + "/data");
+    EXPECT_EQ(folders.GetSpecialFolderPath(kCsidlProfile), home);
+    EXPECT_EQ(folders.GetSpecialFolderPath(kCsidlProgramFiles), "");
+    EXPECT_THROW(folders.GetSpecialFolderPath(0x0024), std::runtime_error);
+
+    TFakeSpecialFolders fake;
+    fake.folders[kCsidlDesktop] = "/fake/desk";
+    EXPECT_EQ(fake.GetSpecialFolderPath(kCsidlDesktop), "/fake/desk");
+    EXPECT_THROW(fake.GetSpecialFolderPath(kCsidlPersonal), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace kavo::platform
