@@ -1,0 +1,231 @@
+#include "graphics/pixel_rows.h"
+
+#include <cstring>
+
+#include "graphics/pixel_rows_ref.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace kavo::rows {
+
+#if defined(__SSE2__)
+
+namespace {
+
+// Four pixels a step, in 16-bit lanes: every product (at most 255 × 255) and every sum of two of them
+// fits a lane unsigned, so the arithmetic is exact.
+inline __m128i Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+inline void Store(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+inline __m128i Select(__m128i mask, __m128i ifSet, __m128i ifClear) {
+    return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
+}
+
+// Four mask bytes as 16-bit lanes 0 to 3.
+inline __m128i LoadMask4(const uint8_t* m, uint32_t& raw) {
+    std::memcpy(&raw, m, 4);
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(raw)), _mm_setzero_si128());
+}
+
+// One weight per pixel (16-bit lanes 0 to 3) spread over the four byte lanes of each pixel.
+inline void SpreadWeights(__m128i w4, __m128i& lo, __m128i& hi) {
+    __m128i t = _mm_unpacklo_epi16(w4, w4);
+    lo = _mm_unpacklo_epi32(t, t);
+    hi = _mm_unpackhi_epi32(t, t);
+}
+
+// The per-pixel lane mask of 16-bit lanes 0 to 3.
+inline __m128i PixelMask(__m128i lanes16) { return _mm_unpacklo_epi16(lanes16, lanes16); }
+
+inline __m128i BlendHalf(__m128i d, __m128i s, __m128i w) {
+    const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), w);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(d, inv), _mm_mullo_epi16(s, w)), 8);
+}
+
+inline __m128i Blend(__m128i d, __m128i s, __m128i wlo, __m128i whi) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i lo = BlendHalf(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero), wlo);
+    __m128i hi = BlendHalf(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero), whi);
+    return _mm_packus_epi16(lo, hi);
+}
+
+// Bytewise (s × w) >> 8.
+inline __m128i Scale(__m128i s, __m128i wlo, __m128i whi) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), wlo), 8);
+    __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), whi), 8);
+    return _mm_packus_epi16(lo, hi);
+}
+
+}  // namespace
+
+void Blend32(Pixel32* d, const Pixel32* s, int n, uint32_t w, bool keyed, uint32_t key) {
+    const __m128i wv = _mm_set1_epi16(static_cast<int16_t>(w));
+    const __m128i kv = _mm_set1_epi32(static_cast<int>(key));
+    const __m128i keyOn = keyed ? _mm_set1_epi32(-1) : _mm_setzero_si128();
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m128i dv = Load(d + i), sv = Load(s + i);
+        __m128i keep = _mm_or_si128(_mm_cmpeq_epi32(dv, sv), _mm_and_si128(keyOn, _mm_cmpeq_epi32(sv, kv)));
+        Store(d + i, Select(keep, dv, Blend(dv, sv, wv, wv)));
+    }
+    rows_ref::Blend32(d + i, s + i, n - i, w, keyed, key);
+}
+
+void Mask32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint32_t raw;
+        __m128i m4 = LoadMask4(m + i, raw);
+        if (raw == 0) continue;
+        __m128i sv = Load(s + i);
+        if (raw == 0xFFFFFFFFu) {
+            Store(d + i, sv);
+            continue;
+        }
+        __m128i dv = Load(d + i);
+        __m128i wlo, whi;
+        SpreadWeights(m4, wlo, whi);
+        __m128i keep = _mm_or_si128(_mm_cmpeq_epi32(dv, sv), PixelMask(_mm_cmpeq_epi16(m4, zero)));
+        __m128i copy = PixelMask(_mm_cmpeq_epi16(m4, full));
+        Store(d + i, Select(copy, sv, Select(keep, dv, Blend(dv, sv, wlo, whi))));
+    }
+    rows_ref::Mask32(d + i, s + i, m + i, n - i);
+}
+
+void MaskAlpha32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n, uint32_t a) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i av = _mm_set1_epi16(static_cast<int16_t>(a));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint32_t raw;
+        __m128i m4 = LoadMask4(m + i, raw);
+        if (raw == 0) continue;
+        __m128i dv = Load(d + i), sv = Load(s + i);
+        __m128i w4 = Select(_mm_cmpeq_epi16(m4, full), av, _mm_srli_epi16(_mm_mullo_epi16(m4, av), 8));
+        __m128i wlo, whi;
+        SpreadWeights(w4, wlo, whi);
+        __m128i keep = _mm_or_si128(_mm_cmpeq_epi32(dv, sv), PixelMask(_mm_cmpeq_epi16(m4, zero)));
+        Store(d + i, Select(keep, dv, Blend(dv, sv, wlo, whi)));
+    }
+    rows_ref::MaskAlpha32(d + i, s + i, m + i, n - i, a);
+}
+
+void Add32(Pixel32* d, const Pixel32* s, int n, uint32_t f, uint32_t key) {
+    const __m128i fv = _mm_set1_epi16(static_cast<int16_t>(f));
+    const __m128i kv = _mm_set1_epi32(static_cast<int>(key));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m128i dv = Load(d + i), sv = Load(s + i);
+        __m128i sum = _mm_adds_epu8(dv, Scale(sv, fv, fv));
+        Store(d + i, Select(_mm_cmpeq_epi32(sv, kv), dv, sum));
+    }
+    rows_ref::Add32(d + i, s + i, n - i, f, key);
+}
+
+void AddMask32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n, uint32_t f) {
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i fv = _mm_set1_epi16(static_cast<int16_t>(f));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint32_t raw;
+        __m128i m4 = LoadMask4(m + i, raw);
+        if (raw == 0) continue;
+        __m128i dv = Load(d + i), sv = Load(s + i);
+        // A weight of 0 adds nothing, so mask value 0 needs no select of its own.
+        __m128i w4 = Select(_mm_cmpeq_epi16(m4, full), fv, _mm_srli_epi16(_mm_mullo_epi16(m4, fv), 8));
+        w4 = _mm_andnot_si128(_mm_cmpeq_epi16(m4, _mm_setzero_si128()), w4);
+        __m128i wlo, whi;
+        SpreadWeights(w4, wlo, whi);
+        Store(d + i, _mm_adds_epu8(dv, Scale(sv, wlo, whi)));
+    }
+    rows_ref::AddMask32(d + i, s + i, m + i, n - i, f);
+}
+
+void MaskColor32(Pixel32* d, const uint8_t* m, int n, uint32_t colour, uint32_t a) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i av = _mm_set1_epi16(static_cast<int16_t>(a));
+    const __m128i cv = _mm_set1_epi32(static_cast<int>(colour));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint32_t raw;
+        __m128i m4 = LoadMask4(m + i, raw);
+        if (raw == 0) continue;
+        __m128i dv = Load(d + i);
+        __m128i w4 = a >= 255 ? m4
+                              : Select(_mm_cmpeq_epi16(m4, full), av, _mm_srli_epi16(_mm_mullo_epi16(m4, av), 8));
+        __m128i wlo, whi;
+        SpreadWeights(w4, wlo, whi);
+        __m128i keep = _mm_or_si128(_mm_cmpeq_epi32(dv, cv), PixelMask(_mm_cmpeq_epi16(m4, zero)));
+        Store(d + i, Select(keep, dv, Blend(dv, cv, wlo, whi)));
+    }
+    rows_ref::MaskColor32(d + i, m + i, n - i, colour, a);
+}
+
+void FillAlpha32(Pixel32* d, int n, uint32_t colour, uint32_t a) {
+    const __m128i wv = _mm_set1_epi16(static_cast<int16_t>(a));
+    const __m128i cv = _mm_set1_epi32(static_cast<int>(colour));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m128i dv = Load(d + i);
+        Store(d + i, Select(_mm_cmpeq_epi32(dv, cv), dv, Blend(dv, cv, wv, wv)));
+    }
+    rows_ref::FillAlpha32(d + i, n - i, colour, a);
+}
+
+void FillAdd32(Pixel32* d, int n, uint32_t colour) {
+    const __m128i cv = _mm_set1_epi32(static_cast<int>(colour));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) Store(d + i, _mm_adds_epu8(Load(d + i), cv));
+    rows_ref::FillAdd32(d + i, n - i, colour);
+}
+
+void FillSub32(Pixel32* d, int n, uint32_t colour) {
+    const __m128i cv = _mm_set1_epi32(static_cast<int>(colour));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) Store(d + i, _mm_subs_epu8(Load(d + i), cv));
+    rows_ref::FillSub32(d + i, n - i, colour);
+}
+
+void CopyKeyed32(Pixel32* d, const Pixel32* s, int n, uint32_t key) {
+    const __m128i kv = _mm_set1_epi32(static_cast<int>(key));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m128i sv = Load(s + i);
+        __m128i transparent = _mm_cmpeq_epi32(sv, kv);
+        int bits = _mm_movemask_epi8(transparent);
+        if (bits == 0xFFFF) continue;
+        Store(d + i, bits == 0 ? sv : Select(transparent, Load(d + i), sv));
+    }
+    rows_ref::CopyKeyed32(d + i, s + i, n - i, key);
+}
+
+#else  // no SSE2: the plain forms
+
+void Blend32(Pixel32* d, const Pixel32* s, int n, uint32_t w, bool keyed, uint32_t key) {
+    rows_ref::Blend32(d, s, n, w, keyed, key);
+}
+void Mask32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n) { rows_ref::Mask32(d, s, m, n); }
+void MaskAlpha32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n, uint32_t a) {
+    rows_ref::MaskAlpha32(d, s, m, n, a);
+}
+void Add32(Pixel32* d, const Pixel32* s, int n, uint32_t f, uint32_t key) { rows_ref::Add32(d, s, n, f, key); }
+void AddMask32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n, uint32_t f) {
+    rows_ref::AddMask32(d, s, m, n, f);
+}
+void MaskColor32(Pixel32* d, const uint8_t* m, int n, uint32_t colour, uint32_t a) {
+    rows_ref::MaskColor32(d, m, n, colour, a);
+}
+void FillAlpha32(Pixel32* d, int n, uint32_t colour, uint32_t a) { rows_ref::FillAlpha32(d, n, colour, a); }
+void FillAdd32(Pixel32* d, int n, uint32_t colour) { rows_ref::FillAdd32(d, n, colour); }
+void FillSub32(Pixel32* d, int n, uint32_t colour) { rows_ref::FillSub32(d, n, colour); }
+void CopyKeyed32(Pixel32* d, const Pixel32* s, int n, uint32_t key) { rows_ref::CopyKeyed32(d, s, n, key); }
+
+#endif
+
+}  // namespace kavo::rows

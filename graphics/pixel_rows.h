@@ -1,0 +1,21 @@
+#pragma once
+// The 32-bit rows of the vector paths, written for speed. Each gives exactly the result of its
+// namesake in graphics/pixel_rows_ref.h (the tests hold them to it).
+#include <cstdint>
+
+#include "graphics/pixel_access.h"
+
+namespace kavo::rows {
+
+void Blend32(Pixel32* d, const Pixel32* s, int n, uint32_t w, bool keyed, uint32_t key);
+void Mask32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n);
+void MaskAlpha32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n, uint32_t a);
+void Add32(Pixel32* d, const Pixel32* s, int n, uint32_t f, uint32_t key);
+void AddMask32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n, uint32_t f);
+void MaskColor32(Pixel32* d, const uint8_t* m, int n, uint32_t colour, uint32_t a);
+void FillAlpha32(Pixel32* d, int n, uint32_t colour, uint32_t a);
+void FillAdd32(Pixel32* d, int n, uint32_t colour);
+void FillSub32(Pixel32* d, int n, uint32_t colour);
+void CopyKeyed32(Pixel32* d, const Pixel32* s, int n, uint32_t key);
+
+}  // namespace kavo::rows

@@ -1,0 +1,291 @@
+// The straight draws of TCustomDIBX: copy, masked, blended, additive, and the one-colour mask draw.
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "graphics/blit_clip.h"
+#include "graphics/custom_dibx.h"
+#include "graphics/pixel_rows.h"
+#include "graphics/pixel_rows_ref.h"
+#include "graphics/surface_lock.h"
+
+namespace kavo {
+
+namespace {
+
+// A blit after clipping: destination and source rects of one size, inside their surfaces.
+struct BlitArea {
+    TRect d;
+    TRect s;
+    bool flipH = false;
+    bool flipV = false;
+    int32_t Width() const { return d.Width(); }
+    int32_t Height() const { return d.Height(); }
+};
+
+bool PrepareBlit(int32_t x, int32_t y, const TRect& sourceRect, const TRect& clip, TCustomDIBX& source,
+                 TCustomDIBX* mask, bool flipH, bool flipV, BlitArea& area) {
+    Rect64 s = Rect64::From(sourceRect);
+    Rect64 d{x, y, x + (s.R - s.L), y + (s.B - s.T)};
+    if (!ClipBlit64(d, s, clip, flipH, flipV)) return false;
+    if (!ClipBlitSource(d, s, source.GetWidth(), source.GetHeight(), flipH, flipV)) return false;
+    if (mask && !ClipBlitSource(d, s, mask->GetWidth(), mask->GetHeight(), flipH, flipV)) return false;
+    area = {d.ToRect(), s.ToRect(), flipH, flipV};
+    return true;
+}
+
+rows_ref::Masks MasksOf(TCustomDIBX& s) { return {s.GetRedMask(), s.GetGreenMask(), s.GetBlueMask()}; }
+
+bool VectorPath(int32_t bits) { return UseMMX && (bits == 15 || bits == 16 || bits == 32); }
+
+uint32_t Clamp255(int32_t v) { return static_cast<uint32_t>(std::clamp(v, 0, 255)); }
+
+void ReverseInto(uint8_t* out, const uint8_t* in, int32_t n, int32_t bpp) {
+    for (int32_t i = 0; i < n; ++i) std::memcpy(out + i * bpp, in + (n - 1 - i) * bpp, bpp);
+}
+
+// Runs row(dst, src, mask, n) over the locked rows of a blit; source and mask rows come in destination
+// order (flips undone). False when a surface could not be locked.
+template <typename Row>
+bool ForBlitRows(TCustomDIBX& dest, TCustomDIBX* source, TCustomDIBX* mask, const BlitArea& a, int32_t bpp,
+                 Row row) {
+    TSurfaceLock dl(dest, a.d.Left, a.d.Top);
+    if (!dl) return false;
+    const int32_t firstRow = a.flipV ? a.s.Bottom - 1 : a.s.Top;
+    std::optional<TSurfaceLock> sl, ml;
+    if (source) {
+        sl.emplace(*source, a.s.Left, firstRow);
+        if (!*sl) return false;
+    }
+    if (mask) {
+        ml.emplace(*mask, a.s.Left, firstRow);
+        if (!*ml) return false;
+    }
+    const int32_t n = a.Width();
+    std::vector<uint8_t> sRev, mRev;
+    if (a.flipH) {
+        sRev.resize(static_cast<size_t>(n) * bpp);
+        mRev.resize(n);
+    }
+    for (int32_t j = 0; j < a.Height(); ++j) {
+        const ptrdiff_t sj = a.flipV ? -j : j;
+        const uint8_t* sp = sl ? sl->Row(sj) : nullptr;
+        const uint8_t* mp = ml ? ml->Row(sj) : nullptr;
+        if (a.flipH) {
+            if (sp) ReverseInto(sRev.data(), sp, n, bpp), sp = sRev.data();
+            if (mp) ReverseInto(mRev.data(), mp, n, 1), mp = mRev.data();
+        }
+        row(dl.Row(j), sp, mp, n);
+    }
+    return true;
+}
+
+// The per-pixel path: op(dx, dy, sx, sy, mask value) for every pixel of a blit, in destination order.
+// Mask rows are still read directly from the mask's memory.
+template <typename Op>
+void ForBlitPixels(TCustomDIBX* mask, const BlitArea& a, Op op) {
+    std::optional<TSurfaceLock> ml;
+    if (mask) {
+        ml.emplace(*mask, a.s.Left, a.s.Top);
+        if (!*ml) return;
+    }
+    for (int32_t j = 0; j < a.Height(); ++j) {
+        const int32_t sy = a.flipV ? a.s.Bottom - 1 - j : a.s.Top + j;
+        const uint8_t* mrow = ml ? ml->Row(sy - a.s.Top) : nullptr;
+        for (int32_t i = 0; i < a.Width(); ++i) {
+            const int32_t sx = a.flipH ? a.s.Right - 1 - i : a.s.Left + i;
+            op(a.d.Left + i, a.d.Top + j, sx, sy, mrow ? mrow[sx - a.s.Left] : 255);
+        }
+    }
+}
+
+// The straight draws take no format conversion: a source of another pixel size draws nothing.
+bool SameStorage(TCustomDIBX& a, TCustomDIBX& b) { return a.GetNativeBitCount() == b.GetNativeBitCount(); }
+
+bool IsByteMask(TCustomDIBX& mask) { return mask.GetBitCount() == 8; }
+
+}  // namespace
+
+void TCustomDIBX::Draw(int32_t x, int32_t y, TCustomDIBX& source, const TRect& sourceRect, bool useKey, bool flipH,
+                       bool flipV) {
+    const int32_t bits = GetBitCount();
+    if (bits != 8 && bits != 15 && bits != 16 && bits != 24 && bits != 32) return;
+    BlitArea a;
+    if (!SameStorage(*this, source) || !PrepareBlit(x, y, sourceRect, DrawClipRect(), source, nullptr, flipH, flipV, a))
+        return;
+    const int32_t bpp = GetBytesPerPixel();
+    const uint32_t key = static_cast<uint32_t>(source.ColorKey);
+    ForBlitRows(*this, &source, nullptr, a, bpp, [&](uint8_t* d, const uint8_t* s, const uint8_t*, int n) {
+        if (!useKey) {
+            std::memmove(d, s, static_cast<size_t>(n) * bpp);
+            return;
+        }
+        switch (bpp) {
+            case 1:
+                for (int i = 0; i < n; ++i)
+                    if (s[i] != (key & 0xFF)) d[i] = s[i];
+                break;
+            case 2: {
+                const Pixel16* in = Pixels16(s);
+                Pixel16* out = Pixels16(d);
+                for (int i = 0; i < n; ++i)
+                    if (in[i] != (key & 0xFFFF)) out[i] = in[i];
+                break;
+            }
+            case 3:
+                for (int i = 0; i < n; ++i)
+                    if (Load24(s + 3 * i) != key) std::memcpy(d + 3 * i, s + 3 * i, 3);
+                break;
+            case 4:
+                rows::CopyKeyed32(Pixels32(d), Pixels32(s), n, key);
+                break;
+        }
+    });
+}
+
+void TCustomDIBX::DrawMask(int32_t x, int32_t y, TCustomDIBX& source, const TRect& sourceRect, bool flipH,
+                           bool flipV, TCustomDIBX& mask) {
+    BlitArea a;
+    if (!IsByteMask(mask) || !SameStorage(*this, source) ||
+        !PrepareBlit(x, y, sourceRect, DrawClipRect(), source, &mask, flipH, flipV, a))
+        return;
+    const int32_t bits = GetBitCount();
+    const rows_ref::Masks k = MasksOf(*this);
+    if (VectorPath(bits)) {
+        ForBlitRows(*this, &source, &mask, a, GetBytesPerPixel(), [&](uint8_t* d, const uint8_t* s, const uint8_t* m, int n) {
+            if (bits == 32) rows::Mask32(Pixels32(d), Pixels32(s), m, n);
+            else rows_ref::Mask16(Pixels16(d), Pixels16(s), m, n, k);
+        });
+        return;
+    }
+    ForBlitPixels(&mask, a, [&](int32_t dx, int32_t dy, int32_t sx, int32_t sy, uint32_t m) {
+        if (m == 0) return;
+        uint32_t s = source.GetPixel(sx, sy);
+        SetPixel(dx, dy, m == 255 ? s : rows_ref::BlendChannels(GetPixel(dx, dy), s, m, k));
+    });
+}
+
+void TCustomDIBX::DrawAlpha(int32_t x, int32_t y, TCustomDIBX& source, const TRect& sourceRect, bool useKey,
+                            bool flipH, bool flipV, int32_t opacity) {
+    BlitArea a;
+    if (opacity <= 0 || !SameStorage(*this, source) ||
+        !PrepareBlit(x, y, sourceRect, DrawClipRect(), source, nullptr, flipH, flipV, a))
+        return;
+    const uint32_t w = Clamp255(opacity);
+    const uint32_t key = static_cast<uint32_t>(source.ColorKey);
+    const int32_t bits = GetBitCount();
+    const rows_ref::Masks k = MasksOf(*this);
+    if (VectorPath(bits)) {
+        // Only the 32-bit vector path reads useKey; the others always leave the key out.
+        ForBlitRows(*this, &source, nullptr, a, GetBytesPerPixel(), [&](uint8_t* d, const uint8_t* s, const uint8_t*, int n) {
+            if (bits == 32) rows::Blend32(Pixels32(d), Pixels32(s), n, w, useKey, key);
+            else rows_ref::Blend16(Pixels16(d), Pixels16(s), n, w, key, k);
+        });
+        return;
+    }
+    ForBlitPixels(nullptr, a, [&](int32_t dx, int32_t dy, int32_t sx, int32_t sy, uint32_t) {
+        uint32_t s = source.GetPixel(sx, sy);
+        if (s == key) return;
+        uint32_t d = GetPixel(dx, dy);
+        if (d != s) SetPixel(dx, dy, rows_ref::BlendChannels(d, s, w, k));
+    });
+}
+
+void TCustomDIBX::DrawMaskAlpha(int32_t x, int32_t y, TCustomDIBX& source, const TRect& sourceRect, bool flipH,
+                                bool flipV, TCustomDIBX& mask, int32_t opacity) {
+    BlitArea a;
+    if (opacity <= 0 || !IsByteMask(mask) || !SameStorage(*this, source) ||
+        !PrepareBlit(x, y, sourceRect, DrawClipRect(), source, &mask, flipH, flipV, a))
+        return;
+    const uint32_t op = Clamp255(opacity);
+    const int32_t bits = GetBitCount();
+    const rows_ref::Masks k = MasksOf(*this);
+    if (VectorPath(bits)) {
+        ForBlitRows(*this, &source, &mask, a, GetBytesPerPixel(), [&](uint8_t* d, const uint8_t* s, const uint8_t* m, int n) {
+            if (bits == 32) rows::MaskAlpha32(Pixels32(d), Pixels32(s), m, n, op);
+            else rows_ref::MaskAlpha16(Pixels16(d), Pixels16(s), m, n, op, k);
+        });
+        return;
+    }
+    ForBlitPixels(&mask, a, [&](int32_t dx, int32_t dy, int32_t sx, int32_t sy, uint32_t m) {
+        if (m == 0) return;
+        SetPixel(dx, dy, rows_ref::BlendChannels(GetPixel(dx, dy), source.GetPixel(sx, sy), (m * op) >> 8, k));
+    });
+}
+
+void TCustomDIBX::DrawAdd(int32_t x, int32_t y, TCustomDIBX& source, const TRect& sourceRect, bool, bool flipH,
+                          bool flipV, int32_t factor) {
+    BlitArea a;
+    if (factor <= 0 || !SameStorage(*this, source) ||
+        !PrepareBlit(x, y, sourceRect, DrawClipRect(), source, nullptr, flipH, flipV, a))
+        return;
+    const uint32_t f = Clamp255(factor);
+    const uint32_t key = static_cast<uint32_t>(source.ColorKey);
+    const int32_t bits = GetBitCount();
+    const rows_ref::Masks k = MasksOf(*this);
+    if (VectorPath(bits)) {
+        ForBlitRows(*this, &source, nullptr, a, GetBytesPerPixel(), [&](uint8_t* d, const uint8_t* s, const uint8_t*, int n) {
+            if (bits == 32) rows::Add32(Pixels32(d), Pixels32(s), n, f, key);
+            else rows_ref::Add16(Pixels16(d), Pixels16(s), n, f, key, k);
+        });
+        return;
+    }
+    const bool indexed = GetNativeBitCount() <= 8;
+    ForBlitPixels(nullptr, a, [&](int32_t dx, int32_t dy, int32_t sx, int32_t sy, uint32_t) {
+        uint32_t s = source.GetPixel(sx, sy);
+        if (s == key) return;
+        uint32_t d = GetPixel(dx, dy);
+        SetPixel(dx, dy, indexed ? std::min<uint32_t>(d + s, 255) : rows_ref::AddChannels(d, rows_ref::ScaleChannels(s, f, k), k));
+    });
+}
+
+void TCustomDIBX::DrawAddMask(int32_t x, int32_t y, TCustomDIBX& source, const TRect& sourceRect, bool flipH,
+                              bool flipV, TCustomDIBX& mask, int32_t factor) {
+    BlitArea a;
+    if (factor <= 0 || !IsByteMask(mask) || !SameStorage(*this, source) ||
+        !PrepareBlit(x, y, sourceRect, DrawClipRect(), source, &mask, flipH, flipV, a))
+        return;
+    const uint32_t f = Clamp255(factor);
+    const int32_t bits = GetBitCount();
+    const rows_ref::Masks k = MasksOf(*this);
+    if (VectorPath(bits)) {
+        ForBlitRows(*this, &source, &mask, a, GetBytesPerPixel(), [&](uint8_t* d, const uint8_t* s, const uint8_t* m, int n) {
+            if (bits == 32) rows::AddMask32(Pixels32(d), Pixels32(s), m, n, f);
+            else rows_ref::AddMask16(Pixels16(d), Pixels16(s), m, n, f, k);
+        });
+        return;
+    }
+    ForBlitPixels(&mask, a, [&](int32_t dx, int32_t dy, int32_t sx, int32_t sy, uint32_t m) {
+        if (m == 0) return;
+        uint32_t addend = rows_ref::ScaleChannels(source.GetPixel(sx, sy), (m * f) >> 8, k);
+        SetPixel(dx, dy, rows_ref::AddChannels(GetPixel(dx, dy), addend, k));
+    });
+}
+
+void TCustomDIBX::DrawMaskColor(int32_t x, int32_t y, TCustomDIBX& mask, const TRect& sourceRect, bool flipH,
+                                bool flipV, uint32_t colour, int32_t opacity) {
+    if (opacity <= 0 || !IsByteMask(mask)) return;
+    Rect64 s = Rect64::From(sourceRect);
+    Rect64 d{x, y, x + (s.R - s.L), y + (s.B - s.T)};
+    if (!ClipBlit64(d, s, DrawClipRect(), flipH, flipV)) return;
+    // A source rect reaching outside the mask draws nothing (rather than a part).
+    if (s.L < 0 || s.T < 0 || s.R > mask.GetWidth() || s.B > mask.GetHeight()) return;
+    const BlitArea a{d.ToRect(), s.ToRect(), flipH, flipV};
+    const uint32_t op = Clamp255(opacity);
+    const int32_t bits = GetBitCount();
+    const rows_ref::Masks k = MasksOf(*this);
+    if (VectorPath(bits)) {
+        ForBlitRows(*this, nullptr, &mask, a, GetBytesPerPixel(), [&](uint8_t* dp, const uint8_t*, const uint8_t* m, int n) {
+            if (bits == 32) rows::MaskColor32(Pixels32(dp), m, n, colour, op);
+            else rows_ref::MaskColor16(Pixels16(dp), m, n, colour, op, k);
+        });
+        return;
+    }
+    ForBlitPixels(&mask, a, [&](int32_t dx, int32_t dy, int32_t, int32_t, uint32_t m) {
+        if (m == 0) return;
+        SetPixel(dx, dy, rows_ref::BlendChannels(GetPixel(dx, dy), colour, (m * op) >> 8, k));
+    });
+}
+
+}  // namespace kavo

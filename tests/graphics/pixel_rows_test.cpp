@@ -1,0 +1,115 @@
+// The fast 32-bit rows against their plain forms, on random rows of every length up to a few vectors,
+// with the mask values, weights and pixel coincidences that take the special branches.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "graphics/pixel_rows.h"
+#include "graphics/pixel_rows_ref.h"
+
+namespace kavo {
+namespace {
+
+struct RowCase {
+    std::vector<uint32_t> d, s;
+    std::vector<uint8_t> m;
+};
+
+// Rows where destination equals source, source equals the key, and mask runs of 0 and 255 all occur.
+RowCase MakeCase(std::mt19937& rng, int n, uint32_t key) {
+    RowCase c;
+    std::uniform_int_distribution<uint32_t> any;
+    for (int i = 0; i < n; ++i) {
+        uint32_t s = rng() % 5 == 0 ? key : any(rng);
+        uint32_t d = rng() % 5 == 0 ? s : any(rng);
+        c.s.push_back(s);
+        c.d.push_back(d);
+    }
+    int run = static_cast<int>(rng() % 3);  // whole groups of 0, of 255, or mixed values
+    for (int i = 0; i < n; ++i) {
+        if (i % 4 == 0) run = static_cast<int>(rng() % 3);
+        uint8_t mixed = static_cast<uint8_t>(rng() % 4 == 0 ? (rng() % 2 ? 0 : 255) : rng());
+        c.m.push_back(run == 0 ? 0 : run == 1 ? 255 : mixed);
+    }
+    return c;
+}
+
+template <typename Fast, typename Ref>
+void Compare(const char* name, Fast fast, Ref ref) {
+    std::mt19937 rng(1234);
+    const uint32_t weights[] = {0, 1, 127, 128, 200, 254, 255};
+    for (int n = 0; n <= 21; ++n) {
+        for (uint32_t w : weights) {
+            for (int round = 0; round < 4; ++round) {
+                const uint32_t key = rng();
+                RowCase c = MakeCase(rng, n, key);
+                std::vector<uint32_t> a = c.d, b = c.d;
+                fast(a.data(), c.s.data(), c.m.data(), n, w, key);
+                ref(b.data(), c.s.data(), c.m.data(), n, w, key);
+                ASSERT_EQ(a, b) << name << " n=" << n << " w=" << w;
+            }
+        }
+    }
+}
+
+using P = Pixel32*;
+using CP = const Pixel32*;
+using M = const uint8_t*;
+
+TEST(PixelRows, FastRowsGiveThePlainResults) {
+    Compare(
+        "Blend32 keyed", [](P d, CP s, M, int n, uint32_t w, uint32_t k) { rows::Blend32(d, s, n, w, true, k); },
+        [](P d, CP s, M, int n, uint32_t w, uint32_t k) { rows_ref::Blend32(d, s, n, w, true, k); });
+    Compare(
+        "Blend32", [](P d, CP s, M, int n, uint32_t w, uint32_t k) { rows::Blend32(d, s, n, w, false, k); },
+        [](P d, CP s, M, int n, uint32_t w, uint32_t k) { rows_ref::Blend32(d, s, n, w, false, k); });
+    Compare(
+        "Mask32", [](P d, CP s, M m, int n, uint32_t, uint32_t) { rows::Mask32(d, s, m, n); },
+        [](P d, CP s, M m, int n, uint32_t, uint32_t) { rows_ref::Mask32(d, s, m, n); });
+    Compare(
+        "MaskAlpha32", [](P d, CP s, M m, int n, uint32_t w, uint32_t) { rows::MaskAlpha32(d, s, m, n, w); },
+        [](P d, CP s, M m, int n, uint32_t w, uint32_t) { rows_ref::MaskAlpha32(d, s, m, n, w); });
+    Compare(
+        "Add32", [](P d, CP s, M, int n, uint32_t w, uint32_t k) { rows::Add32(d, s, n, w, k); },
+        [](P d, CP s, M, int n, uint32_t w, uint32_t k) { rows_ref::Add32(d, s, n, w, k); });
+    Compare(
+        "AddMask32", [](P d, CP s, M m, int n, uint32_t w, uint32_t) { rows::AddMask32(d, s, m, n, w); },
+        [](P d, CP s, M m, int n, uint32_t w, uint32_t) { rows_ref::AddMask32(d, s, m, n, w); });
+    // The colour is taken from the first source pixel, so that destinations equal to it occur.
+    Compare(
+        "MaskColor32", [](P d, CP s, M m, int n, uint32_t w, uint32_t) { rows::MaskColor32(d, m, n, n ? s[0] : 0, w); },
+        [](P d, CP s, M m, int n, uint32_t w, uint32_t) { rows_ref::MaskColor32(d, m, n, n ? s[0] : 0, w); });
+    Compare(
+        "FillAlpha32", [](P d, CP s, M, int n, uint32_t w, uint32_t) { rows::FillAlpha32(d, n, n ? s[0] : 0, w); },
+        [](P d, CP s, M, int n, uint32_t w, uint32_t) { rows_ref::FillAlpha32(d, n, n ? s[0] : 0, w); });
+    Compare(
+        "FillAdd32", [](P d, CP, M, int n, uint32_t, uint32_t k) { rows::FillAdd32(d, n, k); },
+        [](P d, CP, M, int n, uint32_t, uint32_t k) { rows_ref::FillAdd32(d, n, k); });
+    Compare(
+        "FillSub32", [](P d, CP, M, int n, uint32_t, uint32_t k) { rows::FillSub32(d, n, k); },
+        [](P d, CP, M, int n, uint32_t, uint32_t k) { rows_ref::FillSub32(d, n, k); });
+    Compare(
+        "CopyKeyed32", [](P d, CP s, M, int n, uint32_t, uint32_t k) { rows::CopyKeyed32(d, s, n, k); },
+        [](P d, CP s, M, int n, uint32_t, uint32_t k) { rows_ref::CopyKeyed32(d, s, n, k); });
+}
+
+// The plain forms against the rules written out per channel.
+TEST(PixelRows, PlainFormsFollowTheChannelRules) {
+    // (100 x 127 + 200 x 128) >> 8 = 149, in every byte, the top byte included.
+    EXPECT_EQ(rows_ref::BlendBytes(0x64646464, 0xC8C8C8C8, 128), 0x95959595u);
+    // Opacity 255 is not a copy: a full channel comes out one step lower.
+    EXPECT_EQ(rows_ref::BlendBytes(0, 0xFF, 255), 0xFEu);
+    EXPECT_EQ(rows_ref::AddBytes(0x00F0F0F0, 0x00202020, 256), 0x00FFFFFFu);
+    EXPECT_EQ(rows_ref::SubBytes(0x00404040, 0x00808080), 0u);
+    const rows_ref::Masks k565{0xF800, 0x07E0, 0x001F};
+    EXPECT_EQ(rows_ref::BlendChannels(0, 0xF800, 255, k565), 0xF000u);
+    EXPECT_EQ(rows_ref::AddChannels(0x0010, 0x001F, k565), 0x001Fu);
+    EXPECT_EQ(rows_ref::AddChannels(0xF000, 0x1800, k565), 0xF800u);  // red saturates at its mask
+    EXPECT_EQ(rows_ref::SubChannels(0x0841, 0xFFFF, k565), 0u);
+    EXPECT_EQ(rows_ref::ScaleChannels(0xFFFF, 128, k565), 0x7BEFu);
+}
+
+}  // namespace
+}  // namespace kavo
