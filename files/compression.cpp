@@ -60,8 +60,8 @@ void DecompressStream(TMemoryStream& stream, int64_t maxSize) {
         } else {
             // The output is rarely smaller than the input, and growing with what came so far moves
             // the buffer a few times only.
-            const int64_t chunk =
-                std::min(std::max({kInflateChunk, produced, inputSize}), maxSize - produced);
+            const int64_t chunk = std::min({std::max({kInflateChunk, produced, inputSize}),
+                                            maxSize - produced, int64_t{std::numeric_limits<uInt>::max()}});
             stream.SetSize(produced + chunk);
             z.next_out = stream.Memory() + produced;
             z.avail_out = static_cast<uInt>(chunk);
