@@ -1,0 +1,604 @@
+#include "engine/parser.h"
+
+#include <array>
+#include <cmath>
+#include <span>
+
+#include "engine/number_text.h"
+#include "engine/param_store.h"
+#include "engine/script_messages.h"
+#include "engine/sys_func_executor.h"
+#include "engine/vocabulary.h"
+#include "files/error.h"
+#include "files/sjis_case.h"
+#include "files/stream_io.h"
+
+namespace kavo {
+
+TSysFuncExecutor* SysFuncMan = nullptr;
+
+namespace {
+
+constexpr int32_t kLiteralOperand = -2;
+constexpr int32_t kStoreOperand = -1;
+constexpr uint8_t kLastPropertyId = 162;
+constexpr std::string_view kTempPrefix = "____";
+constexpr std::string_view kArgName = "____arg";
+
+bool IsTempName(std::string_view name) { return name.substr(0, kTempPrefix.size()) == kTempPrefix; }
+
+// Operands an operator reads; fewer make the operation malformed.
+int OperandsNeeded(uint8_t opCode) {
+    switch (opCode) {
+        case ocNone:
+        case ocFunc:
+            return 0;
+        case ocTo:
+        case ocDimTo:
+            return 1;
+        default:
+            return 2;
+    }
+}
+
+[[noreturn]] void ThrowNoVariable(std::string_view name) {
+    throw EKavoError(ScriptMessage(ScriptText::NoVariable, name));
+}
+
+Extended CheckedReal(Extended x) {
+    if (!std::isfinite(x)) throw EKavoError(ScriptMessage(ScriptText::InvalidRealOperation));
+    return x;
+}
+
+// Integer arithmetic wraps modulo 2^32.
+int32_t WrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+int32_t WrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+int32_t WrapMul(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
+
+int32_t IntDiv(int32_t a, int32_t b) {
+    if (b == 0) throw EKavoError(ScriptMessage(ScriptText::DivisionByZero));
+    if (b == -1) return WrapSub(0, a);  // INT32_MIN / -1 wraps to itself
+    return a / b;
+}
+
+int32_t IntMod(int32_t a, int32_t b) {
+    if (b == 0) throw EKavoError(ScriptMessage(ScriptText::DivisionByZero));
+    if (b == -1) return 0;
+    return a % b;
+}
+
+template <typename T>
+bool Compare(uint8_t opCode, const T& a, const T& b) {
+    switch (opCode) {
+        case ocEqual:
+            return a == b;
+        case ocBig:
+            return a > b;
+        case ocSmall:
+            return a < b;
+        case ocEBig:
+            return a >= b;
+        case ocESmall:
+            return a <= b;
+        default:  // ocNEqual
+            return !(a == b);
+    }
+}
+
+// The comparison's kind comes from the first operand alone.
+bool CompareValues(uint8_t opCode, const TCustomParam& a, const TCustomParam& b) {
+    switch (a.GetValueType()) {
+        case PT_STR: {
+            const std::string x = a.GetAsStr();
+            const std::string y = b.GetAsStr();
+            const int c = x.compare(y);  // bytes compare unsigned; a prefix orders first
+            return Compare(opCode, c, 0);
+        }
+        case PT_FLOAT:
+            return Compare(opCode, a.GetAsFloat(), b.GetAsFloat());
+        case PT_BOOL:
+            return Compare(opCode, static_cast<int>(a.GetAsBool()), static_cast<int>(b.GetAsBool()));
+        default:
+            return Compare(opCode, a.GetAsInt(), b.GetAsInt());
+    }
+}
+
+std::string SubscriptText(const TOpeData& op) {
+    std::string text = static_cast<const TParamVar&>(op.Operand(0)).VarName();
+    text += '[';
+    for (int i = 1; i < op.OperandCount(); ++i) {
+        if (i > 1) text += ',';
+        text += IntToText(op.Operand(i).GetAsInt());
+    }
+    text += "]\r\n";
+    return text;
+}
+
+// A small array that lives on the stack for the common sizes.
+template <typename T, size_t N>
+class TSmallArray {
+public:
+    explicit TSmallArray(size_t size) : size_(size) {
+        if (size > N) heap_.resize(size);
+        data_ = size > N ? heap_.data() : inline_.data();
+        std::fill(data_, data_ + size, T{});
+    }
+    T& operator[](size_t i) { return data_[i]; }
+    T* data() { return data_; }
+    size_t size() const { return size_; }
+
+private:
+    std::array<T, N> inline_;
+    std::vector<T> heap_;
+    T* data_;
+    size_t size_;
+};
+
+}  // namespace
+
+void RaiseMalformedOperation(const TOpeData& op) {
+    std::string text = ScriptMessage(ScriptText::MalformedHead);
+    text += op.TargetName();
+    text += ScriptMessage(ScriptText::MalformedOperator);
+    if (op.OpCode() < kOperatorCount) {
+        text += OperatorName(op.OpCode());
+    } else {
+        text += ScriptMessage(ScriptText::UnknownOperator, IntToText(op.OpCode()));
+    }
+    for (int i = 0; i < op.OperandCount(); ++i) {
+        text += "\r\n";
+        try {
+            text += op.Operand(i).GetAsStr();
+        } catch (const EKavoError&) {
+            // an operand that cannot be read shows nothing
+        }
+    }
+    throw EKavoError(text);
+}
+
+// reference := element (indexes...) of the variable that operand 0 names.
+void BindArrayElement(TParamVar& reference, const TOpeData& op) {
+    const TParamVar* name = AsReference(op.Operand(0));
+    if (name == nullptr || name->Target() == nullptr) RaiseMalformedOperation(op);
+    TParamCollectionItem& array = *name->Target();
+    reference.Bind(array);
+    const int indexCount = op.OperandCount() - 1;
+    if (array.GetDimCount() != indexCount)
+        throw EKavoError(SubscriptText(op) + ScriptMessage(ScriptText::BadSubscript));
+    // 64 bits, and an overflow counts as beyond the elements.
+    int64_t flat = 0;
+    int64_t factor = 1;
+    bool overflow = false;
+    for (int i = indexCount - 1; i >= 0; --i) {
+        int64_t term = 0;
+        overflow |= __builtin_mul_overflow(static_cast<int64_t>(op.Operand(i + 1).GetAsInt()), factor, &term);
+        overflow |= __builtin_add_overflow(flat, term, &flat);
+        overflow |= __builtin_mul_overflow(factor, static_cast<int64_t>(array.GetDimSize(i)), &factor);
+    }
+    if (overflow || flat >= array.GetCount())
+        throw EKavoError(SubscriptText(op) + ScriptMessage(ScriptText::SubscriptTooLarge));
+    // Below 0 passes here; the element access refuses it.
+    reference.SetIndex(flat < INT32_MIN ? INT32_MIN : static_cast<int32_t>(flat));
+}
+
+// --- TOpeData
+
+void TOpeData::LoadFromStream(TStream& stream) {
+    opCode_ = ReadStreamByte(stream);
+    targetName_ = ReadStreamString(stream);
+    // The smallest operand is a kind byte and a flag byte.
+    const int32_t count = ReadStreamCount(stream, 2);
+    if (opCode_ == ocFunc) funcIndex_ = ReadStreamByte(stream);
+    operands_.clear();
+    operands_.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t kind = ReadStreamByte(stream);
+        std::unique_ptr<TCustomParam> operand;
+        switch (kind) {
+            case PT_INT:
+                operand = std::make_unique<TParamInt>();
+                operand->SetAsInt(ReadStreamInt(stream));
+                break;
+            case PT_FLOAT:
+                operand = std::make_unique<TParamFloat>();
+                operand->SetAsFloat(ReadStreamExtended(stream));
+                break;
+            case PT_BOOL:
+                operand = std::make_unique<TParamFlag>();
+                operand->SetAsBool(ReadStreamByte(stream) != 0);
+                break;
+            case PT_STR:
+                operand = std::make_unique<TParamStr>();
+                operand->SetAsStr(ReadStreamString(stream));
+                break;
+            default:  // every other kind names a variable
+                operand = std::make_unique<TParamVar>(ReadStreamString(stream));
+                break;
+        }
+        operands_.push_back(std::move(operand));
+    }
+}
+
+void TOpeData::Assign(const TOpeData& other) {
+    opCode_ = other.opCode_;
+    targetName_ = other.targetName_;
+    funcIndex_ = other.funcIndex_;
+    operands_.clear();
+    operands_.reserve(other.operands_.size());
+    for (const auto& source : other.operands_) {
+        if (const TParamVar* reference = AsReference(*source)) {
+            operands_.push_back(std::make_unique<TParamVar>(reference->VarName()));
+            continue;
+        }
+        auto copy = CreateValue(source->GetValueType());
+        switch (source->GetValueType()) {
+            case PT_INT:
+                copy->SetAsInt(source->GetAsInt());
+                break;
+            case PT_FLOAT:
+                copy->SetAsFloat(source->GetAsFloat());
+                break;
+            case PT_BOOL:
+                copy->SetAsBool(source->GetAsBool());
+                break;
+            default:
+                copy->SetAsStr(source->GetAsStr());
+                break;
+        }
+        operands_.push_back(std::move(copy));
+    }
+}
+
+// --- one run of Execute: its temporaries, by slot, and the ones it created
+
+class TKavoParser::TRun {
+public:
+    TRun(TParamCollection& store, TSysFuncExecutor* executor, size_t slots)
+        : store_(store), executor_(executor), slots_(slots), owned_(slots) {}
+
+    // Every temporary this run created leaves the store, the latest first.
+    ~TRun() {
+        while (ownedCount_ > 0) {
+            TParamCollectionItem* item = owned_[--ownedCount_];
+            store_.Delete(item->Index());
+        }
+    }
+
+    TParamCollection& Store() { return store_; }
+    TSysFuncExecutor* Executor() { return executor_; }
+    TParamCollectionItem*& Slot(int32_t i) { return slots_[static_cast<size_t>(i)]; }
+    void Own(TParamCollectionItem& item) { owned_[ownedCount_++] = &item; }
+
+private:
+    TParamCollection& store_;
+    TSysFuncExecutor* executor_;
+    TSmallArray<TParamCollectionItem*, 16> slots_;
+    TSmallArray<TParamCollectionItem*, 16> owned_;
+    size_t ownedCount_ = 0;
+};
+
+// --- TKavoParser
+
+TKavoParser::TKavoParser() = default;
+TKavoParser::~TKavoParser() = default;
+
+void TKavoParser::Clear() {
+    operations_.clear();
+    tempNames_.clear();
+    argSlot_ = -1;
+}
+
+void TKavoParser::LoadFromStream(TStream& stream) {
+    Clear();
+    // Each operation is at least an operator byte, a name length and an operand count.
+    const int32_t count = ReadStreamCount(stream, 9);
+    std::vector<std::unique_ptr<TOpeData>> operations;
+    operations.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        auto op = std::make_unique<TOpeData>();
+        op->LoadFromStream(stream);
+        operations.push_back(std::move(op));
+    }
+    operations_ = std::move(operations);
+    PrepareSlots();
+}
+
+void TKavoParser::Assign(const TKavoParser& other) {
+    if (&other == this) return;
+    Clear();
+    for (const auto& source : other.operations_) {
+        auto op = std::make_unique<TOpeData>();
+        op->Assign(*source);
+        operations_.push_back(std::move(op));
+    }
+    PrepareSlots();
+}
+
+// Gives every temporary name a slot (names compare as the store does, ignoring case), so that a run
+// finds its own temporaries without asking the store.
+void TKavoParser::PrepareSlots() {
+    tempNames_.clear();
+    auto slotOf = [this](const std::string& name) -> int32_t {
+        for (size_t i = 0; i < tempNames_.size(); ++i)
+            if (SameTextCp932(tempNames_[i], name)) return static_cast<int32_t>(i);
+        tempNames_.push_back(name);
+        return static_cast<int32_t>(tempNames_.size() - 1);
+    };
+    for (auto& op : operations_) {
+        op->targetBucket_ = HashOfName(op->targetName_);
+        op->targetSlot_ = IsTempName(op->targetName_) ? slotOf(op->targetName_) : -1;
+        op->operandSlots_.clear();
+        op->hasLiterals_ = false;
+        for (auto& operand : op->operands_) {
+            TParamVar* reference = AsReference(*operand);
+            if (reference == nullptr) {
+                op->operandSlots_.push_back(kLiteralOperand);
+                op->hasLiterals_ = true;
+            } else {
+                op->operandSlots_.push_back(IsTempName(reference->VarName()) ? slotOf(reference->VarName())
+                                                                             : kStoreOperand);
+            }
+        }
+    }
+    argSlot_ = -1;
+    if (!operations_.empty()) {
+        const TOpeData& last = *operations_.back();
+        if (last.opCode_ == ocTo && last.targetName_ == kArgName) argSlot_ = last.targetSlot_;
+    }
+}
+
+void TKavoParser::Execute() {
+    if (ParamMan == nullptr) throw EKavoError(ScriptMessage(ScriptText::InternalError));
+    Execute(*ParamMan, SysFuncMan);
+}
+
+void TKavoParser::Execute(TParamCollection& store, TSysFuncExecutor* executor) {
+    result_.reset();
+    if (running_) {
+        // Started again from inside its own run: the operands' bindings belong to the outer run.
+        TKavoParser copy;
+        copy.Assign(*this);
+        copy.Execute(store, executor);
+        result_ = std::move(copy.result_);
+        return;
+    }
+    struct Running {
+        bool& flag;
+        explicit Running(bool& f) : flag(f) { flag = true; }
+        ~Running() { flag = false; }
+    } running(running_);
+
+    TRun run(store, executor, tempNames_.size());
+    try {
+        for (auto& op : operations_) RunOperation(*op, run);
+    } catch (const std::exception&) {
+        // The first failure ends the expression; nothing is reported.
+    }
+    if (argSlot_ < 0) return;
+    TParamCollectionItem* arg = run.Slot(argSlot_);
+    if (arg == nullptr) {
+        arg = store.FindVariable(kArgName);
+        if (arg != nullptr && arg->IsTemporary()) arg = nullptr;
+    }
+    if (arg != nullptr) result_ = TParamCollection::CopyValueOf(*arg);
+}
+
+void TKavoParser::RunOperation(TOpeData& op, TRun& run) {
+    TParamCollection& store = run.Store();
+    // Bindings are dropped again however the operation ends.
+    struct Unbind {
+        TOpeData& op;
+        ~Unbind() {
+            for (size_t i = 0; i < op.operands_.size(); ++i)
+                if (op.operandSlots_[i] != kLiteralOperand) static_cast<TParamVar&>(*op.operands_[i]).Unbind();
+        }
+    } unbind{op};
+
+    for (size_t i = 0; i < op.operands_.size(); ++i) {
+        const int32_t slot = op.operandSlots_[i];
+        if (slot == kLiteralOperand) continue;
+        auto& reference = static_cast<TParamVar&>(*op.operands_[i]);
+        TParamCollectionItem* item = slot >= 0 ? run.Slot(slot) : nullptr;
+        if (item == nullptr) {
+            item = store.FindVariable(reference.VarName(), reference.Bucket());
+            // Another run's temporaries are not this run's variables.
+            if (item != nullptr && item->IsTemporary()) item = nullptr;
+            if (item == nullptr) ThrowNoVariable(reference.VarName());
+        }
+        reference.Bind(*item);
+    }
+
+    if (op.opCode_ >= kOperatorCount || op.OperandCount() < OperandsNeeded(op.opCode_) ||
+        (op.opCode_ == ocFunc && op.funcIndex_ >= kSysFuncCount))
+        RaiseMalformedOperation(op);
+
+    TParamCollectionItem* target = nullptr;
+    if (op.targetSlot_ >= 0) {
+        TParamCollectionItem*& slot = run.Slot(op.targetSlot_);
+        if (slot == nullptr) {
+            TParamCollectionItem* existing = store.FindVariable(op.targetName_, op.targetBucket_);
+            if (existing != nullptr && !existing->IsTemporary()) {
+                slot = existing;
+            } else {
+                uint8_t type = PT_INT;
+                const TCustomParam* a = op.operands_.empty() ? nullptr : op.operands_[0].get();
+                switch (op.opCode_) {
+                    case ocNone:
+                        RaiseMalformedOperation(op);
+                    case ocTo:
+                        type = a->GetValueType();
+                        break;
+                    case ocPlus:
+                        type = a->GetValueType() == PT_STR     ? PT_STR
+                               : a->GetValueType() == PT_FLOAT ? PT_FLOAT
+                                                               : PT_INT;
+                        break;
+                    case ocMinus:
+                    case ocMul:
+                    case ocDiv:
+                        type = a->GetValueType() == PT_FLOAT ? PT_FLOAT : PT_INT;
+                        break;
+                    case ocDimTo:
+                        type = PT_NONE;
+                        break;
+                    case ocFunc:
+                        if (run.Executor() == nullptr)
+                            throw EKavoError(ScriptMessage(ScriptText::NoSysFuncExecutor));
+                        if (op.funcIndex_ == static_cast<uint8_t>(SysFunc::GetProp)) {
+                            if (op.OperandCount() < 2) RaiseMalformedOperation(op);
+                            const auto id = static_cast<uint8_t>(op.operands_[1]->GetAsInt() & 0xFF);
+                            if (id > kLastPropertyId)
+                                throw EKavoError(ScriptMessage(ScriptText::GetPropArgument));
+                            type = run.Executor()->PropertyValueType(id);
+                        } else {
+                            type = run.Executor()->SysFuncResultType(op.funcIndex_);
+                        }
+                        break;
+                    case ocEqual:
+                    case ocBig:
+                    case ocSmall:
+                    case ocEBig:
+                    case ocESmall:
+                    case ocNEqual:
+                        type = PT_BOOL;
+                        break;
+                    case ocComboStr:
+                        type = PT_STR;
+                        break;
+                    default:  // mod, bit operations and shifts
+                        type = PT_INT;
+                        break;
+                }
+                TParamCollectionItem& item = store.AddVariable(type);
+                item.SetTemporary(true);
+                run.Own(item);
+                item.SetName(op.targetName_);
+                slot = &item;
+                if (op.opCode_ == ocDimTo) BindArrayElement(static_cast<TParamVar&>(item.Value()), op);
+            }
+        }
+        target = slot;
+    } else {
+        target = store.FindVariable(op.targetName_, op.targetBucket_);
+        if (target == nullptr) ThrowNoVariable(op.targetName_);
+    }
+    EvaluateOperation(op, *target, run);
+}
+
+void TKavoParser::EvaluateOperation(TOpeData& op, TParamCollectionItem& target, TRun& run) {
+    TCustomParam& t = target.Value();
+    const uint8_t code = op.opCode_;
+    if (code == ocNone || code == ocDimTo) return;
+    if (code == ocFunc) {
+        if (run.Executor() == nullptr) throw EKavoError(ScriptMessage(ScriptText::NoSysFuncExecutor));
+        // Functions may write through their operands: literals go as copies, so that the stored
+        // expression keeps its values.
+        TSmallArray<TCustomParam*, 8> args(op.operands_.size());
+        std::vector<std::unique_ptr<TCustomParam>> copies;
+        for (size_t i = 0; i < op.operands_.size(); ++i) {
+            TCustomParam* operand = op.operands_[i].get();
+            if (op.operandSlots_[i] == kLiteralOperand) {
+                auto copy = CreateValue(operand->GetValueType());
+                copy->Assign(*operand);
+                operand = copy.get();
+                copies.push_back(std::move(copy));
+            }
+            args[i] = operand;
+        }
+        run.Executor()->ExecuteSysFunc(target, op.funcIndex_,
+                                       std::span<TCustomParam* const>(args.data(), args.size()));
+        return;
+    }
+
+    const TCustomParam& a = *op.operands_[0];
+    if (code == ocTo) {
+        switch (t.GetValueType()) {
+            case PT_INT:
+                t.SetAsInt(a.GetAsInt());
+                break;
+            case PT_FLOAT:
+                t.SetAsFloat(a.GetAsFloat());
+                break;
+            case PT_BOOL:
+                t.SetAsBool(a.GetAsBool());
+                break;
+            case PT_STR:
+                t.SetAsStr(a.GetAsStr());
+                break;
+            default:
+                break;
+        }
+        return;
+    }
+
+    const TCustomParam& b = *op.operands_[1];
+    switch (code) {
+        case ocPlus:
+        case ocMinus:
+        case ocMul:
+        case ocDiv:
+            if (t.GetValueType() == PT_FLOAT) {
+                const Extended x = a.GetAsFloat();
+                const Extended y = b.GetAsFloat();
+                if (code == ocDiv && y == 0) throw EKavoError(ScriptMessage(ScriptText::DivisionByZero));
+                const Extended r = code == ocPlus ? x + y : code == ocMinus ? x - y : code == ocMul ? x * y : x / y;
+                t.SetAsFloat(CheckedReal(r));
+            } else {
+                const int32_t x = a.GetAsInt();
+                const int32_t y = b.GetAsInt();
+                t.SetAsInt(code == ocPlus    ? WrapAdd(x, y)
+                           : code == ocMinus ? WrapSub(x, y)
+                           : code == ocMul   ? WrapMul(x, y)
+                                             : IntDiv(x, y));
+            }
+            break;
+        case ocMod: {
+            const int32_t x = a.GetAsInt();
+            t.SetAsInt(IntMod(x, b.GetAsInt()));
+            break;
+        }
+        case ocOr: {
+            const int32_t x = a.GetAsInt();
+            t.SetAsInt(x | b.GetAsInt());
+            break;
+        }
+        case ocAnd: {
+            const int32_t x = a.GetAsInt();
+            t.SetAsInt(x & b.GetAsInt());
+            break;
+        }
+        case ocXor: {
+            const int32_t x = a.GetAsInt();
+            t.SetAsInt(x ^ b.GetAsInt());
+            break;
+        }
+        case ocShiftL: {
+            const auto x = static_cast<uint32_t>(a.GetAsInt());
+            t.SetAsInt(static_cast<int32_t>(x << (b.GetAsInt() & 31)));
+            break;
+        }
+        case ocShiftR: {
+            const auto x = static_cast<uint32_t>(a.GetAsInt());
+            t.SetAsInt(static_cast<int32_t>(x >> (b.GetAsInt() & 31)));
+            break;
+        }
+        case ocComboStr: {
+            std::string joined = a.GetAsStr();
+            joined += b.GetAsStr();
+            t.SetAsStr(joined);
+            break;
+        }
+        case ocEqual:
+        case ocBig:
+        case ocSmall:
+        case ocEBig:
+        case ocESmall:
+        case ocNEqual:
+            t.SetAsBool(CompareValues(code, a, b));
+            break;
+        default:
+            RaiseMalformedOperation(op);
+    }
+}
+
+}  // namespace kavo
