@@ -64,6 +64,13 @@ void Store16(uint8_t* p, uint32_t v) { *Pixels16(p) = static_cast<uint16_t>(v); 
 uint32_t Load32(const uint8_t* p) { return *Pixels32(p); }
 void Store32(uint8_t* p, uint32_t v) { *Pixels32(p) = v; }
 
+// A 32-bit blend of red with blue and of green, shifting by 8; the top byte becomes 0.
+uint32_t BlendRBG(uint32_t d, uint32_t s, uint32_t w) {
+    const uint32_t rb = (((d & 0xFF00FF) * (255 - w) + (s & 0xFF00FF) * w) >> 8) & 0xFF00FF;
+    const uint32_t g = (((d & 0xFF00) * (255 - w) + (s & 0xFF00) * w) >> 8) & 0xFF00;
+    return rb | g;
+}
+
 // Whether a 1-bit source pixel is left out by a key: key 0 leaves out 0-bits, key 1 the 1-bits.
 bool BitKeyed(uint32_t bit, int32_t key) { return (key == 0 || key == 1) && bit == static_cast<uint32_t>(key); }
 
@@ -319,10 +326,7 @@ void TDIBSurface::DrawAlpha(int32_t x, int32_t y, const TDIBSurface& source, con
                 case 32: {
                     uint32_t s = Load32(in + 4 * sx);
                     if (s == ukey) break;
-                    uint32_t d = Load32(out + 4 * dx);
-                    uint32_t rb = (((d & 0xFF00FF) * wd + (s & 0xFF00FF) * wa) >> 8) & 0xFF00FF;
-                    uint32_t g = (((d & 0xFF00) * wd + (s & 0xFF00) * wa) >> 8) & 0xFF00;
-                    Store32(out + 4 * dx, rb | g);
+                    Store32(out + 4 * dx, BlendRBG(Load32(out + 4 * dx), s, wa));
                     break;
                 }
             }
@@ -391,10 +395,7 @@ void TDIBSurface::DrawWithAlpha(int32_t x, int32_t y, const TDIBSurface& source,
                         Store32(out + 4 * dx, s);
                         break;
                     }
-                    uint32_t d = Load32(out + 4 * dx);
-                    uint32_t rb = (((d & 0xFF00FF) * (255 - w) + (s & 0xFF00FF) * w) >> 8) & 0xFF00FF;
-                    uint32_t g = (((d & 0xFF00) * (255 - w) + (s & 0xFF00) * w) >> 8) & 0xFF00;
-                    Store32(out + 4 * dx, rb | g);
+                    Store32(out + 4 * dx, BlendRBG(Load32(out + 4 * dx), s, w));
                     break;
                 }
             }

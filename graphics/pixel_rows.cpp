@@ -50,6 +50,11 @@ inline __m128i Blend(__m128i d, __m128i s, __m128i wlo, __m128i whi) {
     return _mm_packus_epi16(lo, hi);
 }
 
+// Per pixel (m × a) >> 8, or a itself where m is 255.
+inline __m128i MaskWeights(__m128i m4, __m128i a) {
+    return Select(_mm_cmpeq_epi16(m4, _mm_set1_epi16(255)), a, _mm_srli_epi16(_mm_mullo_epi16(m4, a), 8));
+}
+
 // Bytewise (s × w) >> 8.
 inline __m128i Scale(__m128i s, __m128i wlo, __m128i whi) {
     const __m128i zero = _mm_setzero_si128();
@@ -98,7 +103,6 @@ void Mask32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n) {
 
 void MaskAlpha32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n, uint32_t a) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i full = _mm_set1_epi16(255);
     const __m128i av = _mm_set1_epi16(static_cast<int16_t>(a));
     int i = 0;
     for (; i + 4 <= n; i += 4) {
@@ -106,9 +110,8 @@ void MaskAlpha32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n, uint32_t
         __m128i m4 = LoadMask4(m + i, raw);
         if (raw == 0) continue;
         __m128i dv = Load(d + i), sv = Load(s + i);
-        __m128i w4 = Select(_mm_cmpeq_epi16(m4, full), av, _mm_srli_epi16(_mm_mullo_epi16(m4, av), 8));
         __m128i wlo, whi;
-        SpreadWeights(w4, wlo, whi);
+        SpreadWeights(MaskWeights(m4, av), wlo, whi);
         __m128i keep = _mm_or_si128(_mm_cmpeq_epi32(dv, sv), PixelMask(_mm_cmpeq_epi16(m4, zero)));
         Store(d + i, Select(keep, dv, Blend(dv, sv, wlo, whi)));
     }
@@ -128,7 +131,6 @@ void Add32(Pixel32* d, const Pixel32* s, int n, uint32_t f, uint32_t key) {
 }
 
 void AddMask32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n, uint32_t f) {
-    const __m128i full = _mm_set1_epi16(255);
     const __m128i fv = _mm_set1_epi16(static_cast<int16_t>(f));
     int i = 0;
     for (; i + 4 <= n; i += 4) {
@@ -136,11 +138,9 @@ void AddMask32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n, uint32_t f
         __m128i m4 = LoadMask4(m + i, raw);
         if (raw == 0) continue;
         __m128i dv = Load(d + i), sv = Load(s + i);
-        // A weight of 0 adds nothing, so mask value 0 needs no select of its own.
-        __m128i w4 = Select(_mm_cmpeq_epi16(m4, full), fv, _mm_srli_epi16(_mm_mullo_epi16(m4, fv), 8));
-        w4 = _mm_andnot_si128(_mm_cmpeq_epi16(m4, _mm_setzero_si128()), w4);
+        // Mask value 0 weighs 0 and so adds nothing: it needs no select of its own.
         __m128i wlo, whi;
-        SpreadWeights(w4, wlo, whi);
+        SpreadWeights(MaskWeights(m4, fv), wlo, whi);
         Store(d + i, _mm_adds_epu8(dv, Scale(sv, wlo, whi)));
     }
     rows_ref::AddMask32(d + i, s + i, m + i, n - i, f);
@@ -148,7 +148,6 @@ void AddMask32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n, uint32_t f
 
 void MaskColor32(Pixel32* d, const uint8_t* m, int n, uint32_t colour, uint32_t a) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i full = _mm_set1_epi16(255);
     const __m128i av = _mm_set1_epi16(static_cast<int16_t>(a));
     const __m128i cv = _mm_set1_epi32(static_cast<int>(colour));
     int i = 0;
@@ -157,8 +156,7 @@ void MaskColor32(Pixel32* d, const uint8_t* m, int n, uint32_t colour, uint32_t 
         __m128i m4 = LoadMask4(m + i, raw);
         if (raw == 0) continue;
         __m128i dv = Load(d + i);
-        __m128i w4 = a >= 255 ? m4
-                              : Select(_mm_cmpeq_epi16(m4, full), av, _mm_srli_epi16(_mm_mullo_epi16(m4, av), 8));
+        __m128i w4 = a >= 255 ? m4 : MaskWeights(m4, av);
         __m128i wlo, whi;
         SpreadWeights(w4, wlo, whi);
         __m128i keep = _mm_or_si128(_mm_cmpeq_epi32(dv, cv), PixelMask(_mm_cmpeq_epi16(m4, zero)));
