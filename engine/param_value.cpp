@@ -468,4 +468,23 @@ void AssignConverted(TCustomParam& dest, const TCustomParam& src) {
     }
 }
 
+void SetScalarConverted(TCustomParam& dest, const TCustomParam& src) {
+    switch (dest.GetValueType()) {
+        case PT_INT:
+            dest.SetAsInt(src.GetAsInt());
+            break;
+        case PT_FLOAT:
+            dest.SetAsFloat(src.GetAsFloat());
+            break;
+        case PT_BOOL:
+            dest.SetAsBool(src.GetAsBool());
+            break;
+        case PT_STR:
+            dest.SetAsStr(src.GetAsStr());
+            break;
+        default:
+            break;
+    }
+}
+
 }  // namespace kavo

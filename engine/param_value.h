@@ -220,6 +220,10 @@ std::unique_ptr<TCustomParam> CreateValue(uint8_t typeCode);
 // dest takes src's dimension sizes and every element of src, converted to dest's type.
 void AssignConverted(TCustomParam& dest, const TCustomParam& src);
 
+// dest's first element := src's first element read as dest's type (integer, real, flag or text); a
+// reference without a type takes nothing.
+void SetScalarConverted(TCustomParam& dest, const TCustomParam& src);
+
 // The search of IndexOfStr over any value's elements as text.
 int32_t IndexOfStrIn(const TCustomParam& value, std::string_view text, bool caseSensitive, bool partial);
 

@@ -21,7 +21,6 @@ namespace {
 
 constexpr int32_t kLiteralOperand = -2;
 constexpr int32_t kStoreOperand = -1;
-constexpr uint8_t kLastPropertyId = 162;
 constexpr std::string_view kTempPrefix = "____";
 constexpr std::string_view kArgName = "____arg";
 
@@ -231,20 +230,7 @@ void TOpeData::Assign(const TOpeData& other) {
             continue;
         }
         auto copy = CreateValue(source->GetValueType());
-        switch (source->GetValueType()) {
-            case PT_INT:
-                copy->SetAsInt(source->GetAsInt());
-                break;
-            case PT_FLOAT:
-                copy->SetAsFloat(source->GetAsFloat());
-                break;
-            case PT_BOOL:
-                copy->SetAsBool(source->GetAsBool());
-                break;
-            default:
-                copy->SetAsStr(source->GetAsStr());
-                break;
-        }
+        SetScalarConverted(*copy, *source);
         operands_.push_back(std::move(copy));
     }
 }
@@ -447,9 +433,9 @@ void TKavoParser::RunOperation(TOpeData& op, TRun& run) {
                         if (op.funcIndex_ == static_cast<uint8_t>(SysFunc::GetProp)) {
                             if (op.OperandCount() < 2) RaiseMalformedOperation(op);
                             const auto id = static_cast<uint8_t>(op.operands_[1]->GetAsInt() & 0xFF);
-                            if (id > kLastPropertyId)
+                            if (id >= kPropertyCount)
                                 throw EKavoError(ScriptMessage(ScriptText::GetPropArgument));
-                            type = run.Executor()->PropertyValueType(id);
+                            type = PropertyValueType(id);
                         } else {
                             type = run.Executor()->SysFuncResultType(op.funcIndex_);
                         }
@@ -512,22 +498,7 @@ void TKavoParser::EvaluateOperation(TOpeData& op, TParamCollectionItem& target, 
 
     const TCustomParam& a = *op.operands_[0];
     if (code == ocTo) {
-        switch (t.GetValueType()) {
-            case PT_INT:
-                t.SetAsInt(a.GetAsInt());
-                break;
-            case PT_FLOAT:
-                t.SetAsFloat(a.GetAsFloat());
-                break;
-            case PT_BOOL:
-                t.SetAsBool(a.GetAsBool());
-                break;
-            case PT_STR:
-                t.SetAsStr(a.GetAsStr());
-                break;
-            default:
-                break;
-        }
+        SetScalarConverted(t, a);
         return;
     }
 

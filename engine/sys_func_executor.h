@@ -1,6 +1,6 @@
 #pragma once
 // What compiled expressions need of the system-function executor: running a function into its target,
-// and the value types that the function table and the property ids give the temporaries of calls.
+// and the result value type that the function table gives the temporary of a call.
 #include <cstdint>
 #include <span>
 
@@ -19,8 +19,6 @@ public:
                                 std::span<TCustomParam* const> operands) = 0;
     // The result value type of function index (1 integer, 2 real, 3 flag, 4 text).
     virtual uint8_t SysFuncResultType(uint8_t index) const = 0;
-    // The value type of property id (0 ... 162), the result type of GetProp for that id.
-    virtual uint8_t PropertyValueType(uint8_t id) const = 0;
 };
 
 // The one executor of the running player; the main window creates it after the variable store.

@@ -33,7 +33,6 @@ public:
         }
     }
     uint8_t SysFuncResultType(uint8_t index) const override { return index % 6; }
-    uint8_t PropertyValueType(uint8_t id) const override { return id % 5; }
 };
 
 std::string Literals(const kavo::TKavoParser& parser) {

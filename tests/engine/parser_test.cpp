@@ -45,7 +45,6 @@ public:
         auto it = resultTypes.find(index);
         return it == resultTypes.end() ? static_cast<uint8_t>(PT_INT) : it->second;
     }
-    uint8_t PropertyValueType(uint8_t id) const override { return id == 47 ? PT_BOOL : id == 32 ? PT_STR : PT_INT; }
 
     std::map<uint8_t, Body> bodies;
     std::map<uint8_t, uint8_t> resultTypes;
