@@ -394,8 +394,7 @@ void TKavoParser::RunOperation(TOpeData& op, TRun& run) {
         reference.Bind(*item);
     }
 
-    if (op.opCode_ >= kOperatorCount || op.OperandCount() < OperandsNeeded(op.opCode_) ||
-        (op.opCode_ == ocFunc && op.funcIndex_ >= kSysFuncCount))
+    if (op.opCode_ >= kOperatorCount || op.OperandCount() < OperandsNeeded(op.opCode_))
         RaiseMalformedOperation(op);
 
     TParamCollectionItem* target = nullptr;
@@ -428,6 +427,8 @@ void TKavoParser::RunOperation(TOpeData& op, TRun& run) {
                         type = PT_NONE;
                         break;
                     case ocFunc:
+                        // The function table has no row to give the temporary a type.
+                        if (op.funcIndex_ >= kSysFuncCount) RaiseMalformedOperation(op);
                         if (run.Executor() == nullptr)
                             throw EKavoError(ScriptMessage(ScriptText::NoSysFuncExecutor));
                         if (op.funcIndex_ == static_cast<uint8_t>(SysFunc::GetProp)) {
@@ -476,6 +477,7 @@ void TKavoParser::EvaluateOperation(TOpeData& op, TParamCollectionItem& target, 
     const uint8_t code = op.opCode_;
     if (code == ocNone || code == ocDimTo) return;
     if (code == ocFunc) {
+        if (op.funcIndex_ >= kSysFuncCount) return;  // no such function: the target keeps its value
         if (run.Executor() == nullptr) throw EKavoError(ScriptMessage(ScriptText::NoSysFuncExecutor));
         // Functions may write through their operands: literals go as copies, so that the stored
         // expression keeps its values.

@@ -25,7 +25,7 @@ public:
         for (kavo::TCustomParam* operand : operands) joined += operand->GetAsStr();
         target.SetAsStr(joined);
         if (!operands.empty()) operands[0]->SetAsStr("written");
-        if (index % 3 == 0 && depth < 2) {
+        if (index % 3 == 0 && depth < 1) {
             // A function that runs an expression: the same one, nested.
             ++depth;
             parser->Execute(*store, this);

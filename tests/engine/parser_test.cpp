@@ -422,9 +422,13 @@ TEST_F(ParserTest, MalformedOperationsEndTheExpression) {
     } catch (const EKavoError& e) {
         EXPECT_EQ(e.what(), Sj("不正な式\r\n\r\n代入先:x演算タイプ:不明な演算(25)"));
     }
-    // ocNone into an existing variable does nothing and is no failure.
+    // ocNone into an existing variable, and a function without a row into one, do nothing and are no
+    // failure.
     Run({{ocNone, "x", {}}, {ocTo, "x", {Int(2)}}});
     EXPECT_EQ(Get("x").GetAsInt(), 2);
+    Run({{ocFunc, "x", {Int(5)}, 154}, {ocPlus, "x", {Var("x"), Int(1)}}});
+    EXPECT_EQ(Get("x").GetAsInt(), 3);
+    EXPECT_EQ(executor.calls, 0);
 }
 
 TEST_F(ParserTest, NestedEvaluationsKeepTheirTemporariesApart) {
