@@ -63,7 +63,6 @@ struct TSearch {
     int32_t mask;
     bool includePlainFiles;
     std::string_view filter;
-    const TDiskPathMapper& toDisk;
     std::vector<std::string>& list;
     std::vector<fs::path> chain;  // folders being searched, to stop at link loops
 
@@ -106,7 +105,7 @@ void FindFiles(std::string_view folder, int32_t attributeMask, bool includePlain
                std::string_view extensionFilter, bool /*clearAttributes*/, bool markFolders, bool recursive,
                std::vector<std::string>& list, bool clearList, const TDiskPathMapper& toDisk) {
     if (clearList) list.clear();
-    TSearch search{attributeMask, includePlainFiles, extensionFilter, toDisk, list, {}};
+    TSearch search{attributeMask, includePlainFiles, extensionFilter, list, {}};
     std::string start(folder);
     if (!EndsWithBackslash(start)) start += '\\';
     search.Run(start, toDisk(start), markFolders, recursive);
