@@ -1,0 +1,172 @@
+#pragma once
+// The C entry points of the companion media library kavo.so, and a function-pointer type for each, so
+// that the player's binding can look them up by name with dlsym.
+//
+// Conventions: items are int32 handles (0 is never a valid handle; for a handle it does not know, every
+// entry point does nothing and answers 0 or false, a volume -10000); Booleans go in as 0 or -1, and the
+// library answers -1 for true; times and positions are milliseconds; volume is hundredths of a decibel,
+// -10000 (silent) .. 0 (full); pan is -10000 (left)
+// .. 10000 (right). Values outside those ranges are clamped.
+#include <cstdint>
+
+extern "C" {
+
+typedef int32_t kavo_handle;
+typedef int32_t kavo_bool;
+
+enum { KAVO_FALSE = 0, KAVO_TRUE = -1, KAVO_VERSION = 108 };
+
+// The player's stream callbacks; each receives the stream pointer given to an Add entry point.
+typedef int32_t (*KavoStreamGetSizeFn)(void* stream);
+typedef int32_t (*KavoStreamReadFn)(void* stream, void* buffer, int32_t count);
+typedef int32_t (*KavoStreamGetPositionFn)(void* stream);
+typedef int32_t (*KavoStreamSetPositionFn)(void* stream, int32_t position);
+typedef void (*KavoFpuFn)(void);
+
+// A window message as the player forwards it: window, message, wParam, lParam.
+struct KavoMessage {
+    void* window;
+    uint32_t message;
+    uintptr_t wparam;
+    intptr_t lparam;
+};
+
+// The wave format record of a decoded stream (the 18-byte WAVEFORMATEX layout).
+#pragma pack(push, 1)
+struct KavoWaveFormat {
+    uint16_t format_tag;  // 1: PCM
+    uint16_t channels;
+    uint32_t samples_per_sec;
+    uint32_t avg_bytes_per_sec;
+    uint16_t block_align;
+    uint16_t bits_per_sample;
+    uint16_t extra_size;  // always 0
+};
+#pragma pack(pop)
+
+// --- Library ---
+
+// 108.
+int32_t kavoVersion(void);
+// Opens the sound output (one device, 44,100 Hz, 16-bit stereo) and keeps the stream callbacks. The
+// window cells, the instance, the sound-interface cell, the FPU callbacks and the option are accepted
+// and not used on this platform. True when the sound device opened; false when no device could be had,
+// in which case sounds still play silently in real time, so they end when they should.
+kavo_bool kavoInit(void* main_window_cell, void* panel_cell, void* instance, void** sound_cell,
+                   KavoStreamGetSizeFn get_size, KavoStreamReadFn read, KavoStreamGetPositionFn get_position,
+                   KavoStreamSetPositionFn set_position, KavoFpuFn save_fpu, KavoFpuFn restore_fpu,
+                   kavo_bool option);
+// Frees every item and stream decoder (no stream is touched after it returns), stops the decoding
+// thread and closes the sound output. Init may be called again afterwards.
+void kavoFinal(void);
+
+// --- Ogg manager: sound items (Ogg Vorbis or WAV) played by the library ---
+
+// Creates a stopped item reading the stream (Ogg when is_ogg, else WAV). 0 when the stream holds no
+// sound the library can play, or before Init. The stream must stay valid until kavoOggmanDel.
+kavo_handle kavoOggmanAdd(void* stream, kavo_bool is_ogg);
+// Frees the item; when it returns, the library no longer uses the item's stream.
+void kavoOggmanDel(kavo_handle item);
+// The library posts no window messages, so there is never one to handle: always 0.
+int32_t kavoOggmanProcessEvent(const KavoMessage* message);
+// Restores lost sound buffers; the output here never loses them, so there is nothing to do.
+void kavoOggmanRestore(void);
+// The number of items.
+int32_t kavoOggmanGetCount(void);
+// True (the player's build): the library's own thread keeps every item's decode buffer filled. False:
+// the caller runs kavoOggmanUpdate once per tick.
+void kavoOggmanSetUseThread(kavo_bool use_thread);
+// Fills every item's decode buffer once, on the calling thread.
+void kavoOggmanUpdate(void);
+
+// --- Ogg items ---
+
+// Starts or resumes; an item that stands at its end starts again from 0.
+void kavoOggPlay(kavo_handle item);
+void kavoOggPause(kavo_handle item);
+kavo_bool kavoOggIsPaused(kavo_handle item);
+// Started, not paused and not yet at its end.
+kavo_bool kavoOggIsPlaying(kavo_handle item);
+// Played to its end without repeat; stays true until SetPosition or Play.
+kavo_bool kavoOggIsEnd(kavo_handle item);
+int32_t kavoOggGetLen(kavo_handle item);
+// The position heard (what the mixer has handed to the output), not what has been decoded ahead.
+int32_t kavoOggGetPosition(kavo_handle item);
+// Clamped to 0 .. length; clears the end.
+void kavoOggSetPosition(kavo_handle item, int32_t ms);
+kavo_bool kavoOggGetAutoRepeat(kavo_handle item);
+// With repeat the item continues at the repeat position when it reaches its end.
+void kavoOggSetAutoRepeat(kavo_handle item, kavo_bool repeat);
+int32_t kavoOggGetRepeatPos(kavo_handle item);
+// A repeat position at or past the end repeats from 0.
+void kavoOggSetRepeatPos(kavo_handle item, int32_t ms);
+int32_t kavoOggGetPan(kavo_handle item);
+void kavoOggSetPan(kavo_handle item, int32_t pan);
+int32_t kavoOggGetVol(kavo_handle item);
+void kavoOggSetVol(kavo_handle item, int32_t volume);
+// The item's decode buffer (44,100 Hz 16-bit stereo), in bytes: its size, the offset the mixer reads
+// next and the offset the decoder writes next.
+int32_t kavoOggGetBuffSize(kavo_handle item);
+int32_t kavoOggGetBuffPos(kavo_handle item);
+int32_t kavoOggGetWritePos(kavo_handle item);
+
+// --- Ogg stream manager: decoders that hand out PCM bytes (16-bit, the file's rate and channels) ---
+
+// 0 when the stream holds no sound the library can decode, or before Init.
+kavo_handle kavoOggStrmanAdd(void* stream, kavo_bool is_ogg);
+void kavoOggStrmanDel(kavo_handle decoder);
+
+// --- Ogg streams ---
+
+// The decoded size in bytes.
+int32_t kavoOggStrGetSize(kavo_handle decoder);
+// Reads up to count decoded bytes at the position; gives the bytes read.
+int32_t kavoOggStrRead(kavo_handle decoder, void* buffer, int32_t count);
+int32_t kavoOggStrGetPos(kavo_handle decoder);
+// Clamped to 0 .. size; gives the new position.
+int32_t kavoOggStrSetPos(kavo_handle decoder, int32_t position);
+// The length in milliseconds.
+int32_t kavoOggStrGetLen(kavo_handle decoder);
+// Fills the record with the decoded format; false for an unknown handle or a null record.
+kavo_bool kavoOggStrGetFormat(kavo_handle decoder, KavoWaveFormat* format);
+
+}  // extern "C"
+
+// The function-pointer type of each entry point, named after it.
+using KavoVersionFn = decltype(&kavoVersion);
+using KavoInitFn = decltype(&kavoInit);
+using KavoFinalFn = decltype(&kavoFinal);
+using KavoOggmanAddFn = decltype(&kavoOggmanAdd);
+using KavoOggmanDelFn = decltype(&kavoOggmanDel);
+using KavoOggmanProcessEventFn = decltype(&kavoOggmanProcessEvent);
+using KavoOggmanRestoreFn = decltype(&kavoOggmanRestore);
+using KavoOggmanGetCountFn = decltype(&kavoOggmanGetCount);
+using KavoOggmanSetUseThreadFn = decltype(&kavoOggmanSetUseThread);
+using KavoOggmanUpdateFn = decltype(&kavoOggmanUpdate);
+using KavoOggPlayFn = decltype(&kavoOggPlay);
+using KavoOggPauseFn = decltype(&kavoOggPause);
+using KavoOggIsPausedFn = decltype(&kavoOggIsPaused);
+using KavoOggIsPlayingFn = decltype(&kavoOggIsPlaying);
+using KavoOggIsEndFn = decltype(&kavoOggIsEnd);
+using KavoOggGetLenFn = decltype(&kavoOggGetLen);
+using KavoOggGetPositionFn = decltype(&kavoOggGetPosition);
+using KavoOggSetPositionFn = decltype(&kavoOggSetPosition);
+using KavoOggGetAutoRepeatFn = decltype(&kavoOggGetAutoRepeat);
+using KavoOggSetAutoRepeatFn = decltype(&kavoOggSetAutoRepeat);
+using KavoOggGetRepeatPosFn = decltype(&kavoOggGetRepeatPos);
+using KavoOggSetRepeatPosFn = decltype(&kavoOggSetRepeatPos);
+using KavoOggGetPanFn = decltype(&kavoOggGetPan);
+using KavoOggSetPanFn = decltype(&kavoOggSetPan);
+using KavoOggGetVolFn = decltype(&kavoOggGetVol);
+using KavoOggSetVolFn = decltype(&kavoOggSetVol);
+using KavoOggGetBuffSizeFn = decltype(&kavoOggGetBuffSize);
+using KavoOggGetBuffPosFn = decltype(&kavoOggGetBuffPos);
+using KavoOggGetWritePosFn = decltype(&kavoOggGetWritePos);
+using KavoOggStrmanAddFn = decltype(&kavoOggStrmanAdd);
+using KavoOggStrmanDelFn = decltype(&kavoOggStrmanDel);
+using KavoOggStrGetSizeFn = decltype(&kavoOggStrGetSize);
+using KavoOggStrReadFn = decltype(&kavoOggStrRead);
+using KavoOggStrGetPosFn = decltype(&kavoOggStrGetPos);
+using KavoOggStrSetPosFn = decltype(&kavoOggStrSetPos);
+using KavoOggStrGetLenFn = decltype(&kavoOggStrGetLen);
+using KavoOggStrGetFormatFn = decltype(&kavoOggStrGetFormat);

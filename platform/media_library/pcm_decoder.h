@@ -1,0 +1,36 @@
+#pragma once
+// A decoder of one sound file into 16-bit interleaved PCM at the file's own rate, one or two channels.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace kavo::medialib {
+
+class TPlayerStream;
+
+class TPcmDecoder {
+public:
+    virtual ~TPcmDecoder() = default;
+
+    int Channels() const { return channels_; }
+    int Rate() const { return rate_; }
+    // Frames of the whole sound; a read may end earlier when the data is damaged.
+    int64_t LengthFrames() const { return length_frames_; }
+    int64_t LengthMs() const { return rate_ > 0 ? length_frames_ * 1000 / rate_ : 0; }
+
+    // Reads up to frames frames at the position; 0 at the end of the data.
+    virtual size_t Read(int16_t* out, size_t frames) = 0;
+    // Moves to the frame (clamped to 0 .. length); false when the data cannot be positioned.
+    virtual bool Seek(int64_t frame) = 0;
+
+protected:
+    int channels_ = 0;
+    int rate_ = 0;
+    int64_t length_frames_ = 0;
+};
+
+// Opens an Ogg Vorbis or a WAV decoder on the stream, which must outlive it; raises EStreamError when the
+// stream holds no sound that can be decoded.
+std::unique_ptr<TPcmDecoder> OpenPcmDecoder(std::unique_ptr<TPlayerStream> stream, bool is_ogg);
+
+}  // namespace kavo::medialib
