@@ -37,7 +37,8 @@ struct Surfaces {
                                                    y * pixman_image_get_stride(pdst));
             auto* ps = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(pixman_image_get_data(psrc)) +
                                                    y * pixman_image_get_stride(psrc));
-            auto* pm = reinterpret_cast<uint8_t*>(pixman_image_get_data(pmask)) + y * pixman_image_get_stride(pmask);
+            auto* pm =
+                reinterpret_cast<uint8_t*>(pixman_image_get_data(pmask)) + y * pixman_image_get_stride(pmask);
             for (int x = 0; x < kWidth; ++x) {
                 uint32_t d = rng() & 0xFFFFFF, s = rng() & 0xFFFFFF;
                 // Glyph-like coverage: transparent, opaque and partial pixels.
@@ -57,7 +58,8 @@ struct Surfaces {
         solidColour = pixman_image_create_solid_fill(&colour);
     }
     ~Surfaces() {
-        for (auto* i : {pdst, psrc, pmask, solidMask, solidColour}) pixman_image_unref(i);
+        for (auto* i : {pdst, psrc, pmask, solidMask, solidColour})
+            pixman_image_unref(i);
     }
 };
 
@@ -66,7 +68,9 @@ Surfaces& Shared() {
     return s;
 }
 
-void Count(benchmark::State& state) { state.SetItemsProcessed(state.iterations() * kWidth * kHeight); }
+void Count(benchmark::State& state) {
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
 
 void BM_Draw(benchmark::State& state) {
     Surfaces& s = Shared();
@@ -101,7 +105,8 @@ void BM_DrawAlpha128(benchmark::State& state) {
 void BM_DrawAlpha128_PixmanOverSolidMask(benchmark::State& state) {
     Surfaces& s = Shared();
     for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_OVER, s.psrc, s.solidMask, s.pdst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+        pixman_image_composite32(PIXMAN_OP_OVER, s.psrc, s.solidMask, s.pdst, 0, 0, 0, 0, 0, 0, kWidth,
+                                 kHeight);
         benchmark::ClobberMemory();
     }
     Count(state);
@@ -139,7 +144,8 @@ void BM_DrawMaskColor(benchmark::State& state) {
 void BM_DrawMaskColor_PixmanSolidOverA8Mask(benchmark::State& state) {
     Surfaces& s = Shared();
     for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_OVER, s.solidColour, s.pmask, s.pdst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+        pixman_image_composite32(PIXMAN_OP_OVER, s.solidColour, s.pmask, s.pdst, 0, 0, 0, 0, 0, 0, kWidth,
+                                 kHeight);
         benchmark::ClobberMemory();
     }
     Count(state);

@@ -17,7 +17,8 @@ struct Rect64 {
         return fits(L) && fits(T) && fits(R) && fits(B);
     }
     TRect ToRect() const {
-        return {static_cast<int32_t>(L), static_cast<int32_t>(T), static_cast<int32_t>(R), static_cast<int32_t>(B)};
+        return {static_cast<int32_t>(L), static_cast<int32_t>(T), static_cast<int32_t>(R),
+                static_cast<int32_t>(B)};
     }
     TRect Clamped() const {
         auto c = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
@@ -31,22 +32,34 @@ inline bool ClipBlit64(Rect64& d, Rect64& s, const TRect& c, bool flipH, bool fl
     if (RectIsEmpty(c)) return false;
     if (d.L < c.Left) {
         int64_t cut = c.Left - d.L;
-        if (flipH) s.R -= cut; else s.L += cut;
+        if (flipH)
+            s.R -= cut;
+        else
+            s.L += cut;
         d.L = c.Left;
     }
     if (d.T < c.Top) {
         int64_t cut = c.Top - d.T;
-        if (flipV) s.B -= cut; else s.T += cut;
+        if (flipV)
+            s.B -= cut;
+        else
+            s.T += cut;
         d.T = c.Top;
     }
     if (d.L + (s.R - s.L) > c.Right) {
         int64_t keep = c.Right - d.L;
-        if (flipH) s.L = s.R - keep; else s.R = s.L + keep;
+        if (flipH)
+            s.L = s.R - keep;
+        else
+            s.R = s.L + keep;
         d.R = c.Right;
     }
     if (d.T + (s.B - s.T) > c.Bottom) {
         int64_t keep = c.Bottom - d.T;
-        if (flipV) s.T = s.B - keep; else s.B = s.T + keep;
+        if (flipV)
+            s.T = s.B - keep;
+        else
+            s.B = s.T + keep;
         d.B = c.Bottom;
     }
     return d.L < d.R && d.T < d.B;

@@ -27,7 +27,9 @@ void TCustomDIBX::IncludeClip(const TRect& rect) {
     }
 }
 
-TRect TCustomDIBX::DrawClipRect() { return ClipRectToRect(GetClipRect(), GetBoundsRect()); }
+TRect TCustomDIBX::DrawClipRect() {
+    return ClipRectToRect(GetClipRect(), GetBoundsRect());
+}
 
 bool TCustomDIBX::ClipBlit(TRect& dest, TRect& source, bool flipH, bool flipV) {
     Rect64 d = Rect64::From(dest), s = Rect64::From(source);
@@ -40,21 +42,29 @@ bool TCustomDIBX::ClipBlit(TRect& dest, TRect& source, bool flipH, bool flipV) {
 namespace {
 
 // trunc toward zero, kept far inside the int64 range.
-int64_t TruncClamped(double t) { return static_cast<int64_t>(std::clamp(t, -4.0e18, 4.0e18)); }
+int64_t TruncClamped(double t) {
+    return static_cast<int64_t>(std::clamp(t, -4.0e18, 4.0e18));
+}
 
 // The cuts of a stretched blit on one axis; ratio converts destination distance to source distance.
-void StretchAxis(int64_t& dLo, int64_t& dHi, int64_t& sLo, int64_t& sHi, int64_t cLo, int64_t cHi, double ratio,
-                 bool flip, double& fraction) {
+void StretchAxis(int64_t& dLo, int64_t& dHi, int64_t& sLo, int64_t& sHi, int64_t cLo, int64_t cHi,
+                 double ratio, bool flip, double& fraction) {
     if (dLo < cLo) {
         double t = static_cast<double>(cLo - dLo) * ratio;
         int64_t whole = TruncClamped(t);
         fraction = t - std::trunc(t);
-        if (flip) sHi -= whole; else sLo += whole;
+        if (flip)
+            sHi -= whole;
+        else
+            sLo += whole;
         dLo = cLo;
     }
     if (dHi > cHi) {
         int64_t whole = TruncClamped(static_cast<double>(cHi - dLo) * ratio);
-        if (flip) sLo = sHi - whole; else sHi = sLo + whole;
+        if (flip)
+            sLo = sHi - whole;
+        else
+            sHi = sLo + whole;
         dHi = cHi;
     }
 }
@@ -63,12 +73,18 @@ void RatioAxis(int64_t& dLo, int64_t& dHi, int64_t& sLo, int64_t& sHi, int64_t c
                bool flip) {
     if (dLo < cLo) {
         int64_t cut = (cLo - dLo) * step;
-        if (flip) sHi -= cut; else sLo += cut;
+        if (flip)
+            sHi -= cut;
+        else
+            sLo += cut;
         dLo = cLo;
     }
     if (dHi > cHi) {
         int64_t keep = (cHi - dLo) * step;
-        if (flip) sLo = sHi - keep; else sHi = sLo + keep;
+        if (flip)
+            sLo = sHi - keep;
+        else
+            sHi = sLo + keep;
         dHi = cHi;
     }
 }
@@ -130,7 +146,9 @@ bool TCustomDIBX::ClipTileRect(TRect& dest, int32_t& xOffset, int32_t& yOffset) 
 namespace {
 
 // A band of a frame; coordinates beyond int32 are clamped (the fill clips them anyway).
-TRect Band(int64_t l, int64_t t, int64_t r, int64_t b) { return Rect64{l, t, r, b}.Clamped(); }
+TRect Band(int64_t l, int64_t t, int64_t r, int64_t b) {
+    return Rect64{l, t, r, b}.Clamped();
+}
 
 template <typename Fill>
 void FrameBands(const TRect& rect, int32_t lineWidth, Fill fill) {
@@ -174,8 +192,9 @@ void TCustomDIBX::Assign(TCustomDIBX& source) {
     Draw(0, 0, source, source.GetBoundsRect(), false, false, false);
 }
 
-TRect RotatedBounds(int32_t x, int32_t y, int32_t pivotX, int32_t pivotY, int32_t angle, const TRect& sourceRect,
-                    int32_t zoomX, int32_t zoomY, int32_t flipWidth, int32_t flipHeight, bool flipH, bool flipV) {
+TRect RotatedBounds(int32_t x, int32_t y, int32_t pivotX, int32_t pivotY, int32_t angle,
+                    const TRect& sourceRect, int32_t zoomX, int32_t zoomY, int32_t flipWidth,
+                    int32_t flipHeight, bool flipH, bool flipV) {
     long double px0 = flipH ? static_cast<long double>(flipWidth) - 1 - pivotX : pivotX;
     long double py0 = flipV ? static_cast<long double>(flipHeight) - 1 - pivotY : pivotY;
     const long double sx = zoomX / 256.0L, sy = zoomY / 256.0L;

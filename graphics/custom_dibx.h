@@ -91,7 +91,9 @@ public:
     TRect GetBoundsRect() { return {0, 0, GetWidth(), GetHeight()}; }
     TRect GetClipRect() { return clip_.Right != 0 ? clip_ : GetBoundsRect(); }
     void SetClipRect(const TRect& rect) { clip_ = rect; }
-    int32_t GetBytesPerPixel() { return static_cast<int32_t>((static_cast<uint32_t>(GetBitCount()) + 7) / 8); }
+    int32_t GetBytesPerPixel() {
+        return static_cast<int32_t>((static_cast<uint32_t>(GetBitCount()) + 7) / 8);
+    }
 
     bool ClipBlit(TRect& dest, TRect& source, bool flipH, bool flipV);
     bool ClipStretchBlit(TRect& dest, TRect& source, bool flipH, bool flipV, double& xRatio, double& yRatio,
@@ -110,7 +112,8 @@ private:
 };
 
 // Bounding rectangle on the destination of a source rect turned about a pivot and zoomed.
-TRect RotatedBounds(int32_t x, int32_t y, int32_t pivotX, int32_t pivotY, int32_t angle, const TRect& sourceRect,
-                    int32_t zoomX, int32_t zoomY, int32_t flipWidth, int32_t flipHeight, bool flipH, bool flipV);
+TRect RotatedBounds(int32_t x, int32_t y, int32_t pivotX, int32_t pivotY, int32_t angle,
+                    const TRect& sourceRect, int32_t zoomX, int32_t zoomY, int32_t flipWidth,
+                    int32_t flipHeight, bool flipH, bool flipV);
 
 }  // namespace kavo

@@ -62,14 +62,18 @@ void TDIB::Adopt(int32_t width, int32_t height, int32_t bitCount, const TPixelFo
     bits_ = std::move(bits);
 }
 
-void TDIB::Clear() { Adopt(0, 0, bitCount_, format_, {}); }
+void TDIB::Clear() {
+    Adopt(0, 0, bitCount_, format_, {});
+}
 
 uint8_t* TDIB::ScanLine(int32_t y) {
     if (y < 0 || y >= height_) return nullptr;
     return bits_.data() + static_cast<size_t>(height_ - 1 - y) * widthBytes_;
 }
 
-const uint8_t* TDIB::ScanLine(int32_t y) const { return const_cast<TDIB*>(this)->ScanLine(y); }
+const uint8_t* TDIB::ScanLine(int32_t y) const {
+    return const_cast<TDIB*>(this)->ScanLine(y);
+}
 
 uint32_t TDIB::GetPixel(int32_t x, int32_t y) const {
     if (x < 0 || x >= width_ || y < 0 || y >= height_) return 0;

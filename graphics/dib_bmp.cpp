@@ -18,8 +18,12 @@ constexpr uint32_t kBiRle4 = 2;
 constexpr uint32_t kBiBitFields = 3;
 constexpr int64_t kMaxBmpBytes = int64_t{256} << 20;
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24); }
+uint16_t Le16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+uint32_t Le32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24);
+}
 void Put16(std::vector<uint8_t>& out, uint32_t v) {
     out.push_back(static_cast<uint8_t>(v));
     out.push_back(static_cast<uint8_t>(v >> 8));
@@ -29,7 +33,9 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
     Put16(out, v >> 16);
 }
 
-[[noreturn]] void Damaged(const char* what) { throw EStreamError(std::string("bitmap file: ") + what); }
+[[noreturn]] void Damaged(const char* what) {
+    throw EStreamError(std::string("bitmap file: ") + what);
+}
 
 // A channel mask as (shift, width) when its bits are contiguous; width 0 for an empty mask.
 bool MaskRun(uint32_t mask, int32_t& shift, int32_t& width) {
@@ -87,7 +93,8 @@ void DecodeRle(const std::vector<uint8_t>& data, bool rle4, int32_t width, int32
         uint8_t count = next();
         uint8_t code = next();
         if (count > 0) {
-            for (int i = 0; i < count; ++i) put(rle4 ? ((i & 1) ? code & 0x0F : code >> 4) : code);
+            for (int i = 0; i < count; ++i)
+                put(rle4 ? ((i & 1) ? code & 0x0F : code >> 4) : code);
         } else if (code == 0) {
             x = 0;
             ++y;
@@ -149,7 +156,8 @@ void TDIB::LoadFromStream(TStream& stream) {
         } else if (compression == kBiBitFields) {
             uint8_t m[12];
             stream.ReadBuffer(m, 12);
-            for (int i = 0; i < 3; ++i) masks[i] = Le32(m + 4 * i);
+            for (int i = 0; i < 3; ++i)
+                masks[i] = Le32(m + 4 * i);
         }
     }
     if (!IsDibBitCount(bitCount)) Damaged("unsupported bit count");
@@ -217,7 +225,8 @@ void TDIB::LoadFromStream(TStream& stream) {
         CheckStreamHolds(stream, rowBytes * height);
         bits.resize(static_cast<size_t>(rowBytes * height));
         if (topDown) {
-            for (int64_t y = height - 1; y >= 0; --y) stream.ReadBuffer(bits.data() + y * rowBytes, rowBytes);
+            for (int64_t y = height - 1; y >= 0; --y)
+                stream.ReadBuffer(bits.data() + y * rowBytes, rowBytes);
         } else {
             stream.ReadBuffer(bits.data(), rowBytes * height);
         }
@@ -247,7 +256,8 @@ void TDIB::LoadFromStream(TStream& stream) {
 
 void TDIB::SaveToStream(TStream& stream) const {
     const bool indexed = bitCount_ <= 8;
-    const bool bitFields = bitCount_ == 16 ? !(format_ == kFormat555) : bitCount_ == 32 && !(format_ == kFormat888);
+    const bool bitFields =
+        bitCount_ == 16 ? !(format_ == kFormat555) : bitCount_ == 32 && !(format_ == kFormat888);
     const uint32_t tableBytes = indexed ? (4u << bitCount_) : bitFields ? 12 : 0;
     const uint32_t offBits = 14 + 40 + tableBytes;
     std::vector<uint8_t> out;

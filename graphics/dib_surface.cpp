@@ -55,14 +55,23 @@ bool ClipDraw(int64_t x, int64_t y, const TRect& sourceRect, const TDIB& dest, c
     if (!(l < r && t < b)) return false;
     area.x = static_cast<int32_t>(x);
     area.y = static_cast<int32_t>(y);
-    area.s = {static_cast<int32_t>(l), static_cast<int32_t>(t), static_cast<int32_t>(r), static_cast<int32_t>(b)};
+    area.s = {static_cast<int32_t>(l), static_cast<int32_t>(t), static_cast<int32_t>(r),
+              static_cast<int32_t>(b)};
     return true;
 }
 
-uint32_t Load16(const uint8_t* p) { return *Pixels16(p); }
-void Store16(uint8_t* p, uint32_t v) { *Pixels16(p) = static_cast<uint16_t>(v); }
-uint32_t Load32(const uint8_t* p) { return *Pixels32(p); }
-void Store32(uint8_t* p, uint32_t v) { *Pixels32(p) = v; }
+uint32_t Load16(const uint8_t* p) {
+    return *Pixels16(p);
+}
+void Store16(uint8_t* p, uint32_t v) {
+    *Pixels16(p) = static_cast<uint16_t>(v);
+}
+uint32_t Load32(const uint8_t* p) {
+    return *Pixels32(p);
+}
+void Store32(uint8_t* p, uint32_t v) {
+    *Pixels32(p) = v;
+}
 
 // A 32-bit blend of red with blue and of green, shifting by 8; the top byte becomes 0.
 uint32_t BlendRBG(uint32_t d, uint32_t s, uint32_t w) {
@@ -72,7 +81,9 @@ uint32_t BlendRBG(uint32_t d, uint32_t s, uint32_t w) {
 }
 
 // Whether a 1-bit source pixel is left out by a key: key 0 leaves out 0-bits, key 1 the 1-bits.
-bool BitKeyed(uint32_t bit, int32_t key) { return (key == 0 || key == 1) && bit == static_cast<uint32_t>(key); }
+bool BitKeyed(uint32_t bit, int32_t key) {
+    return (key == 0 || key == 1) && bit == static_cast<uint32_t>(key);
+}
 
 }  // namespace
 
@@ -155,25 +166,30 @@ void TDIBSurface::NeedAlphaPlane() {
         alpha_->SetSize(Width(), Height(), 8);
 }
 
-void TDIBSurface::FreeAlphaPlane() { alpha_.reset(); }
+void TDIBSurface::FreeAlphaPlane() {
+    alpha_.reset();
+}
 
 void TDIBSurface::SetAlphaPlane(const TDIB& source) {
     NeedAlphaPlane();
     if (source.BitCount() != 8) return;
     const int32_t w = std::min(source.Width(), Width()), h = std::min(source.Height(), Height());
-    for (int32_t y = 0; y < h; ++y) std::memcpy(alpha_->ScanLine(y), source.ScanLine(y), w);
+    for (int32_t y = 0; y < h; ++y)
+        std::memcpy(alpha_->ScanLine(y), source.ScanLine(y), w);
 }
 
 void TDIBSurface::CopyAlphaRect(const TDIB& sourcePlane, const TRect& rect) {
     if (!alpha_ || sourcePlane.BitCount() != 8) return;
     // Only the part that lies inside the source plane and lands inside this plane is copied.
     const int64_t left = std::max<int64_t>(rect.Left, 0);
-    const int64_t right = std::min<int64_t>({int64_t{rect.Right}, sourcePlane.Width(), left + alpha_->Width()});
+    const int64_t right =
+        std::min<int64_t>({int64_t{rect.Right}, sourcePlane.Width(), left + alpha_->Width()});
     for (int64_t y = std::max<int64_t>(rect.Top, 0); y < rect.Bottom && y < sourcePlane.Height(); ++y) {
         const int64_t to = y - rect.Top;
         if (to >= alpha_->Height()) break;
         if (right > left)
-            std::memcpy(alpha_->ScanLine(static_cast<int32_t>(to)), sourcePlane.ScanLine(static_cast<int32_t>(y)) + left,
+            std::memcpy(alpha_->ScanLine(static_cast<int32_t>(to)),
+                        sourcePlane.ScanLine(static_cast<int32_t>(y)) + left,
                         static_cast<size_t>(right - left));
     }
 }
@@ -192,7 +208,8 @@ void TDIBSurface::FillRect(const TRect& rect, uint32_t value) {
         switch (bits) {
             case 1:
             case 4:
-                for (int32_t x = l; x < r; ++x) SetPixel(x, y, value);
+                for (int32_t x = l; x < r; ++x)
+                    SetPixel(x, y, value);
                 break;
             case 8:
                 std::memset(row + l, static_cast<uint8_t>(value), r - l);
@@ -204,7 +221,8 @@ void TDIBSurface::FillRect(const TRect& rect, uint32_t value) {
                 break;
             }
             case 24:
-                for (int32_t x = l; x < r; ++x) Store24(row + 3 * x, value);
+                for (int32_t x = l; x < r; ++x)
+                    Store24(row + 3 * x, value);
                 break;
             case 32:
                 std::fill_n(Pixels32(row) + l, r - l, value);
@@ -220,7 +238,8 @@ void TDIBSurface::Draw(int32_t x, int32_t y, const TRect& sourceRect, const TDIB
     for (int32_t j = 0; j < a.Height(); ++j) {
         const int32_t sy = a.s.Top + j, dy = a.y + j;
         if (bits < 8) {
-            for (int32_t i = 0; i < a.Width(); ++i) SetPixel(a.x + i, dy, source.GetPixel(a.s.Left + i, sy));
+            for (int32_t i = 0; i < a.Width(); ++i)
+                SetPixel(a.x + i, dy, source.GetPixel(a.s.Left + i, sy));
         } else {
             const int32_t bpp = bits / 8;
             std::memmove(ScanLine(dy) + a.x * bpp, source.ScanLine(sy) + a.s.Left * bpp,
@@ -312,7 +331,8 @@ void TDIBSurface::DrawAlpha(int32_t x, int32_t y, const TDIBSurface& source, con
                     uint32_t s = Load16(in + 2 * sx);
                     if (s == ukey) break;
                     uint32_t d = Load16(out + 2 * dx), v = 0;
-                    for (uint32_t m : masks) v |= (((d & m) * wd + (s & m) * wa) / 255) & m;
+                    for (uint32_t m : masks)
+                        v |= (((d & m) * wd + (s & m) * wa) / 255) & m;
                     Store16(out + 2 * dx, v);
                     break;
                 }
@@ -320,7 +340,8 @@ void TDIBSurface::DrawAlpha(int32_t x, int32_t y, const TDIBSurface& source, con
                     const uint8_t* s = in + 3 * sx;
                     if (key >= 0 && Load24(s) == (ukey & 0xFFFFFF)) break;
                     uint8_t* d = out + 3 * dx;
-                    for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>((d[c] * wd + s[c] * wa) / 255);
+                    for (int c = 0; c < 3; ++c)
+                        d[c] = static_cast<uint8_t>((d[c] * wd + s[c] * wa) / 255);
                     break;
                 }
                 case 32: {
@@ -367,7 +388,8 @@ void TDIBSurface::DrawWithAlpha(int32_t x, int32_t y, const TDIBSurface& source,
                     if (w != 255) {
                         uint32_t d = Load16(out + 2 * dx);
                         v = 0;
-                        for (uint32_t m : masks) v |= (((d & m) * (255 - w) + (s & m) * w) >> 8) & m;
+                        for (uint32_t m : masks)
+                            v |= (((d & m) * (255 - w) + (s & m) * w) >> 8) & m;
                     }
                     Store16(out + 2 * dx, v);
                     break;
@@ -384,7 +406,8 @@ void TDIBSurface::DrawWithAlpha(int32_t x, int32_t y, const TDIBSurface& source,
                     if (w == 255) {
                         std::memcpy(d, s, 3);
                     } else {
-                        for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>((d[c] * (255 - w) + s[c] * w) >> 8);
+                        for (int c = 0; c < 3; ++c)
+                            d[c] = static_cast<uint8_t>((d[c] * (255 - w) + s[c] * w) >> 8);
                     }
                     break;
                 }

@@ -23,7 +23,9 @@ bool PaletteSpan(int32_t& first, int32_t& count, int32_t& skip) {
 
 }  // namespace
 
-TDIBX::TDIBX() : image_(std::make_unique<TDIBSurface>()) { image_->SetSize(1, 1, 15); }
+TDIBX::TDIBX() : image_(std::make_unique<TDIBSurface>()) {
+    image_->SetSize(1, 1, 15);
+}
 
 TDIBX::~TDIBX() = default;
 
@@ -60,8 +62,8 @@ int32_t TDIBX::ColorToPixel(int32_t colour) {
     const TPixelFormat& f = image_->PixelFormat();
     const uint32_t c = static_cast<uint32_t>(colour);
     const uint32_t r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
-    return static_cast<int32_t>(((r >> (8 - f.RBitCount)) << f.RShift()) | ((g >> (8 - f.GBitCount)) << f.GShift()) |
-                                (b >> (8 - f.BBitCount)));
+    return static_cast<int32_t>(((r >> (8 - f.RBitCount)) << f.RShift()) |
+                                ((g >> (8 - f.GBitCount)) << f.GShift()) | (b >> (8 - f.BBitCount)));
 }
 
 void TDIBX::Clear(uint32_t value) {
@@ -83,7 +85,8 @@ void TDIBX::Clear(uint32_t value) {
         case 24:
             for (int32_t y = 0; y < im.Height(); ++y) {
                 uint8_t* row = im.ScanLine(y);
-                for (int32_t x = 0; x < im.Width(); ++x) Store24(row + 3 * x, value);
+                for (int32_t x = 0; x < im.Width(); ++x)
+                    Store24(row + 3 * x, value);
             }
             break;
         case 32:
@@ -97,7 +100,9 @@ void TDIBX::Reset() {
     image_->SetSize(8, 8, image_->GetBitCount());
 }
 
-void TDIBX::GetPaletteEntries(TRGBQuad* entries) { std::memcpy(entries, image_->ColorTable, 256 * sizeof(TRGBQuad)); }
+void TDIBX::GetPaletteEntries(TRGBQuad* entries) {
+    std::memcpy(entries, image_->ColorTable, 256 * sizeof(TRGBQuad));
+}
 
 void TDIBX::GetPaletteRange(TRGBQuad* entries, int32_t first, int32_t count) {
     int32_t skip;

@@ -16,8 +16,12 @@ namespace {
 
 // Four pixels a step, in 16-bit lanes: every product (at most 255 × 255) and every sum of two of them
 // fits a lane unsigned, so the arithmetic is exact.
-inline __m128i Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
-inline void Store(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+inline __m128i Load(const void* p) {
+    return _mm_loadu_si128(static_cast<const __m128i*>(p));
+}
+inline void Store(void* p, __m128i v) {
+    _mm_storeu_si128(static_cast<__m128i*>(p), v);
+}
 inline __m128i Select(__m128i mask, __m128i ifSet, __m128i ifClear) {
     return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
 }
@@ -36,7 +40,9 @@ inline void SpreadWeights(__m128i w4, __m128i& lo, __m128i& hi) {
 }
 
 // The per-pixel lane mask of 16-bit lanes 0 to 3.
-inline __m128i PixelMask(__m128i lanes16) { return _mm_unpacklo_epi16(lanes16, lanes16); }
+inline __m128i PixelMask(__m128i lanes16) {
+    return _mm_unpacklo_epi16(lanes16, lanes16);
+}
 
 inline __m128i BlendHalf(__m128i d, __m128i s, __m128i w) {
     const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), w);
@@ -179,14 +185,16 @@ void FillAlpha32(Pixel32* d, int n, uint32_t colour, uint32_t a) {
 void FillAdd32(Pixel32* d, int n, uint32_t colour) {
     const __m128i cv = _mm_set1_epi32(static_cast<int>(colour));
     int i = 0;
-    for (; i + 4 <= n; i += 4) Store(d + i, _mm_adds_epu8(Load(d + i), cv));
+    for (; i + 4 <= n; i += 4)
+        Store(d + i, _mm_adds_epu8(Load(d + i), cv));
     rows_ref::FillAdd32(d + i, n - i, colour);
 }
 
 void FillSub32(Pixel32* d, int n, uint32_t colour) {
     const __m128i cv = _mm_set1_epi32(static_cast<int>(colour));
     int i = 0;
-    for (; i + 4 <= n; i += 4) Store(d + i, _mm_subs_epu8(Load(d + i), cv));
+    for (; i + 4 <= n; i += 4)
+        Store(d + i, _mm_subs_epu8(Load(d + i), cv));
     rows_ref::FillSub32(d + i, n - i, colour);
 }
 
@@ -208,21 +216,33 @@ void CopyKeyed32(Pixel32* d, const Pixel32* s, int n, uint32_t key) {
 void Blend32(Pixel32* d, const Pixel32* s, int n, uint32_t w, bool keyed, uint32_t key) {
     rows_ref::Blend32(d, s, n, w, keyed, key);
 }
-void Mask32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n) { rows_ref::Mask32(d, s, m, n); }
+void Mask32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n) {
+    rows_ref::Mask32(d, s, m, n);
+}
 void MaskAlpha32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n, uint32_t a) {
     rows_ref::MaskAlpha32(d, s, m, n, a);
 }
-void Add32(Pixel32* d, const Pixel32* s, int n, uint32_t f, uint32_t key) { rows_ref::Add32(d, s, n, f, key); }
+void Add32(Pixel32* d, const Pixel32* s, int n, uint32_t f, uint32_t key) {
+    rows_ref::Add32(d, s, n, f, key);
+}
 void AddMask32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n, uint32_t f) {
     rows_ref::AddMask32(d, s, m, n, f);
 }
 void MaskColor32(Pixel32* d, const uint8_t* m, int n, uint32_t colour, uint32_t a) {
     rows_ref::MaskColor32(d, m, n, colour, a);
 }
-void FillAlpha32(Pixel32* d, int n, uint32_t colour, uint32_t a) { rows_ref::FillAlpha32(d, n, colour, a); }
-void FillAdd32(Pixel32* d, int n, uint32_t colour) { rows_ref::FillAdd32(d, n, colour); }
-void FillSub32(Pixel32* d, int n, uint32_t colour) { rows_ref::FillSub32(d, n, colour); }
-void CopyKeyed32(Pixel32* d, const Pixel32* s, int n, uint32_t key) { rows_ref::CopyKeyed32(d, s, n, key); }
+void FillAlpha32(Pixel32* d, int n, uint32_t colour, uint32_t a) {
+    rows_ref::FillAlpha32(d, n, colour, a);
+}
+void FillAdd32(Pixel32* d, int n, uint32_t colour) {
+    rows_ref::FillAdd32(d, n, colour);
+}
+void FillSub32(Pixel32* d, int n, uint32_t colour) {
+    rows_ref::FillSub32(d, n, colour);
+}
+void CopyKeyed32(Pixel32* d, const Pixel32* s, int n, uint32_t key) {
+    rows_ref::CopyKeyed32(d, s, n, key);
+}
 
 #endif
 

@@ -87,11 +87,13 @@ inline void FillAlpha32(Pixel32* d, int n, uint32_t colour, uint32_t a) {
 }
 
 inline void FillAdd32(Pixel32* d, int n, uint32_t colour) {
-    for (int i = 0; i < n; ++i) d[i] = AddBytes(d[i], colour, 256);
+    for (int i = 0; i < n; ++i)
+        d[i] = AddBytes(d[i], colour, 256);
 }
 
 inline void FillSub32(Pixel32* d, int n, uint32_t colour) {
-    for (int i = 0; i < n; ++i) d[i] = SubBytes(d[i], colour);
+    for (int i = 0; i < n; ++i)
+        d[i] = SubBytes(d[i], colour);
 }
 
 inline void CopyKeyed32(Pixel32* d, const Pixel32* s, int n, uint32_t key) {
@@ -165,7 +167,8 @@ inline void Add16(Pixel16* d, const Pixel16* s, int n, uint32_t f, uint32_t key,
 
 inline void AddMask16(Pixel16* d, const Pixel16* s, const uint8_t* m, int n, uint32_t f, const Masks& k) {
     for (int i = 0; i < n; ++i)
-        if (m[i] != 0) d[i] = static_cast<uint16_t>(AddChannels(d[i], ScaleChannels(s[i], (m[i] * f) >> 8, k), k));
+        if (m[i] != 0)
+            d[i] = static_cast<uint16_t>(AddChannels(d[i], ScaleChannels(s[i], (m[i] * f) >> 8, k), k));
 }
 
 inline void MaskColor16(Pixel16* d, const uint8_t* m, int n, uint32_t colour, uint32_t a, const Masks& k) {
@@ -181,11 +184,13 @@ inline void FillAlpha16(Pixel16* d, int n, uint32_t colour, uint32_t a, const Ma
 }
 
 inline void FillAdd16(Pixel16* d, int n, uint32_t colour, const Masks& k) {
-    for (int i = 0; i < n; ++i) d[i] = static_cast<uint16_t>(AddChannels(d[i], colour, k));
+    for (int i = 0; i < n; ++i)
+        d[i] = static_cast<uint16_t>(AddChannels(d[i], colour, k));
 }
 
 inline void FillSub16(Pixel16* d, int n, uint32_t colour, const Masks& k) {
-    for (int i = 0; i < n; ++i) d[i] = static_cast<uint16_t>(SubChannels(d[i], colour, k));
+    for (int i = 0; i < n; ++i)
+        d[i] = static_cast<uint16_t>(SubChannels(d[i], colour, k));
 }
 
 }  // namespace kavo::rows_ref

@@ -35,14 +35,21 @@ bool PrepareBlit(int32_t x, int32_t y, const TRect& sourceRect, const TRect& cli
     return true;
 }
 
-rows_ref::Masks MasksOf(TCustomDIBX& s) { return {s.GetRedMask(), s.GetGreenMask(), s.GetBlueMask()}; }
+rows_ref::Masks MasksOf(TCustomDIBX& s) {
+    return {s.GetRedMask(), s.GetGreenMask(), s.GetBlueMask()};
+}
 
-bool VectorPath(int32_t bits) { return UseMMX && (bits == 15 || bits == 16 || bits == 32); }
+bool VectorPath(int32_t bits) {
+    return UseMMX && (bits == 15 || bits == 16 || bits == 32);
+}
 
-uint32_t Clamp255(int32_t v) { return static_cast<uint32_t>(std::clamp(v, 0, 255)); }
+uint32_t Clamp255(int32_t v) {
+    return static_cast<uint32_t>(std::clamp(v, 0, 255));
+}
 
 void ReverseInto(uint8_t* out, const uint8_t* in, int32_t n, int32_t bpp) {
-    for (int32_t i = 0; i < n; ++i) std::memcpy(out + i * bpp, in + (n - 1 - i) * bpp, bpp);
+    for (int32_t i = 0; i < n; ++i)
+        std::memcpy(out + i * bpp, in + (n - 1 - i) * bpp, bpp);
 }
 
 // Runs row(dst, src, mask, n) over the locked rows of a blit; source and mask rows come in destination
@@ -101,18 +108,23 @@ void ForBlitPixels(TCustomDIBX* mask, const BlitArea& a, Op op) {
 }
 
 // The straight draws take no format conversion: a source of another pixel size draws nothing.
-bool SameStorage(TCustomDIBX& a, TCustomDIBX& b) { return a.GetNativeBitCount() == b.GetNativeBitCount(); }
+bool SameStorage(TCustomDIBX& a, TCustomDIBX& b) {
+    return a.GetNativeBitCount() == b.GetNativeBitCount();
+}
 
-bool IsByteMask(TCustomDIBX& mask) { return mask.GetBitCount() == 8; }
+bool IsByteMask(TCustomDIBX& mask) {
+    return mask.GetBitCount() == 8;
+}
 
 }  // namespace
 
-void TCustomDIBX::Draw(int32_t x, int32_t y, TCustomDIBX& source, const TRect& sourceRect, bool useKey, bool flipH,
-                       bool flipV) {
+void TCustomDIBX::Draw(int32_t x, int32_t y, TCustomDIBX& source, const TRect& sourceRect, bool useKey,
+                       bool flipH, bool flipV) {
     const int32_t bits = GetBitCount();
     if (bits != 8 && bits != 15 && bits != 16 && bits != 24 && bits != 32) return;
     BlitArea a;
-    if (!SameStorage(*this, source) || !PrepareBlit(x, y, sourceRect, DrawClipRect(), source, nullptr, flipH, flipV, a))
+    if (!SameStorage(*this, source) ||
+        !PrepareBlit(x, y, sourceRect, DrawClipRect(), source, nullptr, flipH, flipV, a))
         return;
     const int32_t bpp = GetBytesPerPixel();
     const uint32_t key = static_cast<uint32_t>(source.ColorKey);
@@ -153,10 +165,13 @@ void TCustomDIBX::DrawMask(int32_t x, int32_t y, TCustomDIBX& source, const TRec
     const int32_t bits = GetBitCount();
     const rows_ref::Masks k = MasksOf(*this);
     if (VectorPath(bits)) {
-        ForBlitRows(*this, &source, &mask, a, GetBytesPerPixel(), [&](uint8_t* d, const uint8_t* s, const uint8_t* m, int n) {
-            if (bits == 32) rows::Mask32(Pixels32(d), Pixels32(s), m, n);
-            else rows_ref::Mask16(Pixels16(d), Pixels16(s), m, n, k);
-        });
+        ForBlitRows(*this, &source, &mask, a, GetBytesPerPixel(),
+                    [&](uint8_t* d, const uint8_t* s, const uint8_t* m, int n) {
+                        if (bits == 32)
+                            rows::Mask32(Pixels32(d), Pixels32(s), m, n);
+                        else
+                            rows_ref::Mask16(Pixels16(d), Pixels16(s), m, n, k);
+                    });
         return;
     }
     ForBlitPixels(&mask, a, [&](int32_t dx, int32_t dy, int32_t sx, int32_t sy, uint32_t m) {
@@ -178,10 +193,13 @@ void TCustomDIBX::DrawAlpha(int32_t x, int32_t y, TCustomDIBX& source, const TRe
     const rows_ref::Masks k = MasksOf(*this);
     if (VectorPath(bits)) {
         // Only the 32-bit vector path reads useKey; the others always leave the key out.
-        ForBlitRows(*this, &source, nullptr, a, GetBytesPerPixel(), [&](uint8_t* d, const uint8_t* s, const uint8_t*, int n) {
-            if (bits == 32) rows::Blend32(Pixels32(d), Pixels32(s), n, w, useKey, key);
-            else rows_ref::Blend16(Pixels16(d), Pixels16(s), n, w, key, k);
-        });
+        ForBlitRows(*this, &source, nullptr, a, GetBytesPerPixel(),
+                    [&](uint8_t* d, const uint8_t* s, const uint8_t*, int n) {
+                        if (bits == 32)
+                            rows::Blend32(Pixels32(d), Pixels32(s), n, w, useKey, key);
+                        else
+                            rows_ref::Blend16(Pixels16(d), Pixels16(s), n, w, key, k);
+                    });
         return;
     }
     ForBlitPixels(nullptr, a, [&](int32_t dx, int32_t dy, int32_t sx, int32_t sy, uint32_t) {
@@ -192,8 +210,8 @@ void TCustomDIBX::DrawAlpha(int32_t x, int32_t y, TCustomDIBX& source, const TRe
     });
 }
 
-void TCustomDIBX::DrawMaskAlpha(int32_t x, int32_t y, TCustomDIBX& source, const TRect& sourceRect, bool flipH,
-                                bool flipV, TCustomDIBX& mask, int32_t opacity) {
+void TCustomDIBX::DrawMaskAlpha(int32_t x, int32_t y, TCustomDIBX& source, const TRect& sourceRect,
+                                bool flipH, bool flipV, TCustomDIBX& mask, int32_t opacity) {
     BlitArea a;
     if (opacity <= 0 || !IsByteMask(mask) || !SameStorage(*this, source) ||
         !PrepareBlit(x, y, sourceRect, DrawClipRect(), source, &mask, flipH, flipV, a))
@@ -202,20 +220,24 @@ void TCustomDIBX::DrawMaskAlpha(int32_t x, int32_t y, TCustomDIBX& source, const
     const int32_t bits = GetBitCount();
     const rows_ref::Masks k = MasksOf(*this);
     if (VectorPath(bits)) {
-        ForBlitRows(*this, &source, &mask, a, GetBytesPerPixel(), [&](uint8_t* d, const uint8_t* s, const uint8_t* m, int n) {
-            if (bits == 32) rows::MaskAlpha32(Pixels32(d), Pixels32(s), m, n, op);
-            else rows_ref::MaskAlpha16(Pixels16(d), Pixels16(s), m, n, op, k);
-        });
+        ForBlitRows(*this, &source, &mask, a, GetBytesPerPixel(),
+                    [&](uint8_t* d, const uint8_t* s, const uint8_t* m, int n) {
+                        if (bits == 32)
+                            rows::MaskAlpha32(Pixels32(d), Pixels32(s), m, n, op);
+                        else
+                            rows_ref::MaskAlpha16(Pixels16(d), Pixels16(s), m, n, op, k);
+                    });
         return;
     }
     ForBlitPixels(&mask, a, [&](int32_t dx, int32_t dy, int32_t sx, int32_t sy, uint32_t m) {
         if (m == 0) return;
-        SetPixel(dx, dy, rows_ref::BlendChannels(GetPixel(dx, dy), source.GetPixel(sx, sy), (m * op) >> 8, k));
+        SetPixel(dx, dy,
+                 rows_ref::BlendChannels(GetPixel(dx, dy), source.GetPixel(sx, sy), (m * op) >> 8, k));
     });
 }
 
-void TCustomDIBX::DrawAdd(int32_t x, int32_t y, TCustomDIBX& source, const TRect& sourceRect, bool, bool flipH,
-                          bool flipV, int32_t factor) {
+void TCustomDIBX::DrawAdd(int32_t x, int32_t y, TCustomDIBX& source, const TRect& sourceRect, bool,
+                          bool flipH, bool flipV, int32_t factor) {
     BlitArea a;
     if (factor <= 0 || !SameStorage(*this, source) ||
         !PrepareBlit(x, y, sourceRect, DrawClipRect(), source, nullptr, flipH, flipV, a))
@@ -225,10 +247,13 @@ void TCustomDIBX::DrawAdd(int32_t x, int32_t y, TCustomDIBX& source, const TRect
     const int32_t bits = GetBitCount();
     const rows_ref::Masks k = MasksOf(*this);
     if (VectorPath(bits)) {
-        ForBlitRows(*this, &source, nullptr, a, GetBytesPerPixel(), [&](uint8_t* d, const uint8_t* s, const uint8_t*, int n) {
-            if (bits == 32) rows::Add32(Pixels32(d), Pixels32(s), n, f, key);
-            else rows_ref::Add16(Pixels16(d), Pixels16(s), n, f, key, k);
-        });
+        ForBlitRows(*this, &source, nullptr, a, GetBytesPerPixel(),
+                    [&](uint8_t* d, const uint8_t* s, const uint8_t*, int n) {
+                        if (bits == 32)
+                            rows::Add32(Pixels32(d), Pixels32(s), n, f, key);
+                        else
+                            rows_ref::Add16(Pixels16(d), Pixels16(s), n, f, key, k);
+                    });
         return;
     }
     const bool indexed = GetNativeBitCount() <= 8;
@@ -236,7 +261,9 @@ void TCustomDIBX::DrawAdd(int32_t x, int32_t y, TCustomDIBX& source, const TRect
         uint32_t s = source.GetPixel(sx, sy);
         if (s == key) return;
         uint32_t d = GetPixel(dx, dy);
-        SetPixel(dx, dy, indexed ? std::min<uint32_t>(d + s, 255) : rows_ref::AddChannels(d, rows_ref::ScaleChannels(s, f, k), k));
+        SetPixel(dx, dy,
+                 indexed ? std::min<uint32_t>(d + s, 255)
+                         : rows_ref::AddChannels(d, rows_ref::ScaleChannels(s, f, k), k));
     });
 }
 
@@ -250,10 +277,13 @@ void TCustomDIBX::DrawAddMask(int32_t x, int32_t y, TCustomDIBX& source, const T
     const int32_t bits = GetBitCount();
     const rows_ref::Masks k = MasksOf(*this);
     if (VectorPath(bits)) {
-        ForBlitRows(*this, &source, &mask, a, GetBytesPerPixel(), [&](uint8_t* d, const uint8_t* s, const uint8_t* m, int n) {
-            if (bits == 32) rows::AddMask32(Pixels32(d), Pixels32(s), m, n, f);
-            else rows_ref::AddMask16(Pixels16(d), Pixels16(s), m, n, f, k);
-        });
+        ForBlitRows(*this, &source, &mask, a, GetBytesPerPixel(),
+                    [&](uint8_t* d, const uint8_t* s, const uint8_t* m, int n) {
+                        if (bits == 32)
+                            rows::AddMask32(Pixels32(d), Pixels32(s), m, n, f);
+                        else
+                            rows_ref::AddMask16(Pixels16(d), Pixels16(s), m, n, f, k);
+                    });
         return;
     }
     ForBlitPixels(&mask, a, [&](int32_t dx, int32_t dy, int32_t sx, int32_t sy, uint32_t m) {
@@ -276,10 +306,13 @@ void TCustomDIBX::DrawMaskColor(int32_t x, int32_t y, TCustomDIBX& mask, const T
     const int32_t bits = GetBitCount();
     const rows_ref::Masks k = MasksOf(*this);
     if (VectorPath(bits)) {
-        ForBlitRows(*this, nullptr, &mask, a, GetBytesPerPixel(), [&](uint8_t* dp, const uint8_t*, const uint8_t* m, int n) {
-            if (bits == 32) rows::MaskColor32(Pixels32(dp), m, n, colour, op);
-            else rows_ref::MaskColor16(Pixels16(dp), m, n, colour, op, k);
-        });
+        ForBlitRows(*this, nullptr, &mask, a, GetBytesPerPixel(),
+                    [&](uint8_t* dp, const uint8_t*, const uint8_t* m, int n) {
+                        if (bits == 32)
+                            rows::MaskColor32(Pixels32(dp), m, n, colour, op);
+                        else
+                            rows_ref::MaskColor16(Pixels16(dp), m, n, colour, op, k);
+                    });
         return;
     }
     ForBlitPixels(&mask, a, [&](int32_t dx, int32_t dy, int32_t, int32_t, uint32_t m) {

@@ -20,9 +20,13 @@ bool ClipFill(const TRect& rect, const TRect& clip, TRect& area) {
     return true;
 }
 
-rows_ref::Masks MasksOf(TCustomDIBX& s) { return {s.GetRedMask(), s.GetGreenMask(), s.GetBlueMask()}; }
+rows_ref::Masks MasksOf(TCustomDIBX& s) {
+    return {s.GetRedMask(), s.GetGreenMask(), s.GetBlueMask()};
+}
 
-bool VectorPath(int32_t bits) { return UseMMX && (bits == 15 || bits == 16 || bits == 32); }
+bool VectorPath(int32_t bits) {
+    return UseMMX && (bits == 15 || bits == 16 || bits == 32);
+}
 
 // Runs a row operation over the locked area: 16-bit rows for 15/16 bits, 32-bit rows for 32 bits.
 template <typename Row16, typename Row32>
@@ -31,8 +35,10 @@ void VectorRows(TCustomDIBX& surface, const TRect& area, Row16 row16, Row32 row3
     if (!lock) return;
     const bool wide = surface.GetBitCount() == 32;
     for (int32_t j = 0; j < area.Height(); ++j) {
-        if (wide) row32(Pixels32(lock.Row(j)), area.Width());
-        else row16(Pixels16(lock.Row(j)), area.Width());
+        if (wide)
+            row32(Pixels32(lock.Row(j)), area.Width());
+        else
+            row16(Pixels16(lock.Row(j)), area.Width());
     }
 }
 
@@ -48,7 +54,9 @@ void EachPixel(TCustomDIBX& surface, const TRect& area, Op op) {
 
 }  // namespace
 
-void TCustomDIBX::Clear(uint32_t value) { FillRect(GetBoundsRect(), value); }
+void TCustomDIBX::Clear(uint32_t value) {
+    FillRect(GetBoundsRect(), value);
+}
 
 void TCustomDIBX::FillRect(const TRect& rect, uint32_t value) {
     TRect a;
@@ -67,7 +75,8 @@ void TCustomDIBX::FillRect(const TRect& rect, uint32_t value) {
                 std::fill_n(Pixels16(row), w, static_cast<uint16_t>(value));
                 break;
             case 24:
-                for (int32_t i = 0; i < w; ++i) Store24(row + 3 * i, value);
+                for (int32_t i = 0; i < w; ++i)
+                    Store24(row + 3 * i, value);
                 break;
             case 32:
                 std::fill_n(Pixels32(row), w, value);
@@ -87,7 +96,8 @@ void TCustomDIBX::FillRectAlpha(const TRect& rect, uint32_t colour, int32_t opac
             [&](Pixel32* d, int n) { rows::FillAlpha32(d, n, colour, w); });
         return;
     }
-    EachPixel(*this, a, [&](uint32_t d) { return d == colour ? d : rows_ref::BlendChannels(d, colour, w, k); });
+    EachPixel(*this, a,
+              [&](uint32_t d) { return d == colour ? d : rows_ref::BlendChannels(d, colour, w, k); });
 }
 
 void TCustomDIBX::FillRectAdd(const TRect& rect, uint32_t colour) {

@@ -12,7 +12,8 @@ using V = std::vector<uint32_t>;
 
 void Fill(TDIBSurface& s, uint32_t v) {
     for (int y = 0; y < s.Height(); ++y)
-        for (int x = 0; x < s.Width(); ++x) s.SetPixel(x, y, v);
+        for (int x = 0; x < s.Width(); ++x)
+            s.SetPixel(x, y, v);
 }
 
 TDIBSurface& Sized(TDIBSurface& s, int w, int h, int bits, uint32_t v = 0) {
@@ -23,7 +24,8 @@ TDIBSurface& Sized(TDIBSurface& s, int w, int h, int bits, uint32_t v = 0) {
 
 V Row(const TDIBSurface& s, int y = 0) {
     V out;
-    for (int x = 0; x < s.Width(); ++x) out.push_back(s.GetPixel(x, y));
+    for (int x = 0; x < s.Width(); ++x)
+        out.push_back(s.GetPixel(x, y));
     return out;
 }
 
@@ -79,7 +81,8 @@ TEST(DIBSurface, AlphaPlaneOperations) {
     TDIBSurface src;
     Sized(src, 4, 4, 8);
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) src.SetPixel(x, y, 10 * y + x);
+        for (int x = 0; x < 4; ++x)
+            src.SetPixel(x, y, 10 * y + x);
     s.CopyAlphaRect(src, {1, 2, 3, 4});
     EXPECT_EQ(Row(*s.AlphaPlane(), 0), V({21, 22, 255}));
     EXPECT_EQ(Row(*s.AlphaPlane(), 1), V({31, 32, 255}));
@@ -97,7 +100,12 @@ TEST(DIBSurface, FillRectPerBitCountAndClamped) {
         int bits;
         uint32_t expected;
     };
-    for (Case c : {Case{1, 1}, {4, 0x8}, {8, 0x78}, {15, 0x5678 & 0x7FFF}, {16, 0x5678}, {24, 0x345678},
+    for (Case c : {Case{1, 1},
+                   {4, 0x8},
+                   {8, 0x78},
+                   {15, 0x5678 & 0x7FFF},
+                   {16, 0x5678},
+                   {24, 0x345678},
                    {32, 0x12345678}}) {
         TDIBSurface s;
         Sized(s, 4, 2, c.bits);
@@ -171,7 +179,8 @@ TEST(DIBSurface, ScreenDoorOnIndexedImages) {
     dst.DrawAlpha(0, 0, src, {0, 0, 8, 8}, -1, 128);  // level 8: 9 of every 16 pixels
     int drawn = 0;
     for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) drawn += dst.GetPixel(x, y);
+        for (int x = 0; x < 8; ++x)
+            drawn += dst.GetPixel(x, y);
     EXPECT_EQ(drawn, 36);
     EXPECT_EQ(dst.GetPixel(0, 0), 1u);  // B[0][0] = 0
     EXPECT_EQ(dst.GetPixel(3, 1), 1u);  // B[1][3] = 6

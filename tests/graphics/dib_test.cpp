@@ -19,7 +19,8 @@ using V = std::vector<uint32_t>;
 
 V Row(const TDIB& d, int y) {
     V out;
-    for (int x = 0; x < d.Width(); ++x) out.push_back(d.GetPixel(x, y));
+    for (int x = 0; x < d.Width(); ++x)
+        out.push_back(d.GetPixel(x, y));
     return out;
 }
 
@@ -49,7 +50,11 @@ TEST(DIB, PixelsAtEachBitCount) {
         int bits;
         uint32_t value, stored;
     };
-    for (Case c : {Case{1, 3, 1}, {4, 0x1F, 0xF}, {8, 0x1FF, 0xFF}, {16, 0x12345, 0x2345}, {24, 0x1234567, 0x234567},
+    for (Case c : {Case{1, 3, 1},
+                   {4, 0x1F, 0xF},
+                   {8, 0x1FF, 0xFF},
+                   {16, 0x12345, 0x2345},
+                   {24, 0x1234567, 0x234567},
                    {32, 0x89ABCDEF, 0x89ABCDEF}}) {
         TDIB d;
         d.SetSize(11, 2, c.bits);
@@ -90,28 +95,36 @@ TEST(DIB, ConvertKeepsColours) {
     EXPECT_EQ(Row(d, 0), V({0x7C00, 0x7FFF}));
     d.ConvertTo(24, kFormat888);
     EXPECT_EQ(Row(d, 0), V({0xFF0000, 0xFFFFFF}));  // full channels widen to 255
-    d.ConvertTo(1, kFormat888);  // the nearest of the first two entries: black and red
+    d.ConvertTo(1, kFormat888);                     // the nearest of the first two entries: black and red
     EXPECT_EQ(d.BitCount(), 1);
     EXPECT_EQ(Row(d, 0), V({1, 1}));
 }
 
 TEST(DIB, OwnFilesRoundTripAtEachBitCount) {
     test::TempDir dir;
-    for (auto [bits, format] : {std::pair{1, kFormat888}, {4, kFormat888}, {8, kFormat888}, {16, kFormat555},
-                                {16, kFormat565}, {24, kFormat888}, {32, kFormat888}}) {
+    for (auto [bits, format] : {std::pair{1, kFormat888},
+                                {4, kFormat888},
+                                {8, kFormat888},
+                                {16, kFormat555},
+                                {16, kFormat565},
+                                {24, kFormat888},
+                                {32, kFormat888}}) {
         TDIB d;
         d.SetPixelFormat(format);
         d.SetSize(7, 3, bits);
-        for (int i = 0; i < 256; ++i) d.ColorTable[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), 9, 0};
+        for (int i = 0; i < 256; ++i)
+            d.ColorTable[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), 9, 0};
         for (int y = 0; y < 3; ++y)
-            for (int x = 0; x < 7; ++x) d.SetPixel(x, y, (x * 37 + y * 101) * 0x01010101u);
+            for (int x = 0; x < 7; ++x)
+                d.SetPixel(x, y, (x * 37 + y * 101) * 0x01010101u);
         const std::string path = dir.File("a.bmp");
         d.SaveToFile(path);
         TDIB e;
         e.LoadFromFile(path);
         EXPECT_EQ(e.BitCount(), bits);
         EXPECT_EQ(e.PixelFormat(), format) << bits;
-        for (int y = 0; y < 3; ++y) EXPECT_EQ(Row(e, y), Row(d, y)) << bits;
+        for (int y = 0; y < 3; ++y)
+            EXPECT_EQ(Row(e, y), Row(d, y)) << bits;
         if (bits <= 8) {
             EXPECT_EQ(e.ColorTable[(1 << bits) - 1], d.ColorTable[(1 << bits) - 1]);
         }
@@ -190,7 +203,8 @@ TEST(DIB, ReadsRunLengthData) {
     rle4.bitCount = 4;
     rle4.compression = 2;
     rle4.palette = std::vector<uint32_t>(16, 0);
-    // 3 nibbles alternating 1 and 2; absolute 3 nibbles 5 6 7 (two bytes, padded to a word); run past the end.
+    // 3 nibbles alternating 1 and 2; absolute 3 nibbles 5 6 7 (two bytes, padded to a word); run past the
+    // end.
     rle4.pixels = std::string("\x03\x12\x00\x03\x56\x70\x09\xAB\x00\x01", 10);
     Load(d, WriteBmp(rle4));
     EXPECT_EQ(Row(d, 0), V({1, 2, 1, 5, 6, 7}));

@@ -28,7 +28,7 @@ TEST(DIBX, FormatsMasksAndShifts) {
         int pitch;  // for a width of 3
     };
     const Case cases[] = {
-        {15, 0x7C00, 0x03E0, 0x001F, 10, 5, -8}, {16, 0xF800, 0x07E0, 0x001F, 11, 5, -8},
+        {15, 0x7C00, 0x03E0, 0x001F, 10, 5, -8},  {16, 0xF800, 0x07E0, 0x001F, 11, 5, -8},
         {24, 0xFF0000, 0xFF00, 0xFF, 16, 8, -12}, {32, 0xFF0000, 0xFF00, 0xFF, 16, 8, -12},
         {8, 0xFF0000, 0xFF00, 0xFF, 16, 8, -4},
     };
@@ -89,7 +89,8 @@ TEST(DIBX, LockAddresses) {
 TEST(DIBX, ClearFillsTheWholeImage) {
     auto s1 = MakeSurface(1, 9, 2);
     s1->Clear(1);
-    for (int x = 0; x < 9; ++x) EXPECT_EQ(s1->GetPixel(x, 1), 1u);
+    for (int x = 0; x < 9; ++x)
+        EXPECT_EQ(s1->GetPixel(x, 1), 1u);
     auto s4 = MakeSurface(4, 3, 2);
     s4->Clear(0x1A);
     EXPECT_EQ(s4->GetPixel(2, 1), 0xAu);
@@ -120,7 +121,8 @@ TEST(DIBX, ResetKeepsAnEightByEightImage) {
 TEST(DIBX, PaletteEntriesAndRanges) {
     auto s = MakeSurface(8, 1, 1);
     TRGBQuad all[256];
-    for (int i = 0; i < 256; ++i) all[i] = {static_cast<uint8_t>(i), 1, 2, 0};
+    for (int i = 0; i < 256; ++i)
+        all[i] = {static_cast<uint8_t>(i), 1, 2, 0};
     s->SetPaletteEntries(all);
     TRGBQuad two[2] = {{9, 9, 9, 0}, {8, 8, 8, 0}};
     s->SetPaletteRange(two, 255, 2);  // only the entry inside the table is taken

@@ -60,7 +60,8 @@ using M = const uint8_t*;
 
 TEST(PixelRows, FastRowsGiveThePlainResults) {
     Compare(
-        "Blend32 keyed", [](P d, CP s, M, int n, uint32_t w, uint32_t k) { rows::Blend32(d, s, n, w, true, k); },
+        "Blend32 keyed",
+        [](P d, CP s, M, int n, uint32_t w, uint32_t k) { rows::Blend32(d, s, n, w, true, k); },
         [](P d, CP s, M, int n, uint32_t w, uint32_t k) { rows_ref::Blend32(d, s, n, w, true, k); });
     Compare(
         "Blend32", [](P d, CP s, M, int n, uint32_t w, uint32_t k) { rows::Blend32(d, s, n, w, false, k); },
@@ -79,10 +80,12 @@ TEST(PixelRows, FastRowsGiveThePlainResults) {
         [](P d, CP s, M m, int n, uint32_t w, uint32_t) { rows_ref::AddMask32(d, s, m, n, w); });
     // The colour is taken from the first source pixel, so that destinations equal to it occur.
     Compare(
-        "MaskColor32", [](P d, CP s, M m, int n, uint32_t w, uint32_t) { rows::MaskColor32(d, m, n, n ? s[0] : 0, w); },
+        "MaskColor32",
+        [](P d, CP s, M m, int n, uint32_t w, uint32_t) { rows::MaskColor32(d, m, n, n ? s[0] : 0, w); },
         [](P d, CP s, M m, int n, uint32_t w, uint32_t) { rows_ref::MaskColor32(d, m, n, n ? s[0] : 0, w); });
     Compare(
-        "FillAlpha32", [](P d, CP s, M, int n, uint32_t w, uint32_t) { rows::FillAlpha32(d, n, n ? s[0] : 0, w); },
+        "FillAlpha32",
+        [](P d, CP s, M, int n, uint32_t w, uint32_t) { rows::FillAlpha32(d, n, n ? s[0] : 0, w); },
         [](P d, CP s, M, int n, uint32_t w, uint32_t) { rows_ref::FillAlpha32(d, n, n ? s[0] : 0, w); });
     Compare(
         "FillAdd32", [](P d, CP, M, int n, uint32_t, uint32_t k) { rows::FillAdd32(d, n, k); },

@@ -17,7 +17,9 @@ using test::ScopedMMX;
 using V = std::vector<uint32_t>;
 
 // 32-bit channels in all three colour bytes.
-constexpr uint32_t Grey(uint32_t c) { return c * 0x010101; }
+constexpr uint32_t Grey(uint32_t c) {
+    return c * 0x010101;
+}
 
 class BothPaths : public ::testing::TestWithParam<bool> {
 protected:
@@ -40,16 +42,16 @@ struct FillCase {
 
 TEST_P(BothPaths, FillsGiveTheChannelResults) {
     const FillCase cases[] = {
-        {16, 0x0000, 0xF800, 0, 0xF000},   // opacity 255 is not an exact copy
-        {16, 0xF800, 0xF800, 0, 0xF800},   // a pixel equal to the colour stays
+        {16, 0x0000, 0xF800, 0, 0xF000},  // opacity 255 is not an exact copy
+        {16, 0xF800, 0xF800, 0, 0xF800},  // a pixel equal to the colour stays
         {15, 0x0000, 0x7C00, 0, 0x7800},
         {24, 0x000000, 0xFF0000, 0, 0xFE0000},
         {32, 0x000000, 0xFF0000, 0, 0xFE0000},
-        {16, 0x0010, 0x001F, 1, 0x001F},   // saturates at the channel mask
+        {16, 0x0010, 0x001F, 1, 0x001F},  // saturates at the channel mask
         {15, 0x7000, 0x0C00, 1, 0x7C00},
         {32, Grey(240), Grey(32), 1, Grey(255)},
         {24, Grey(240), Grey(32), 1, Grey(255)},
-        {32, Grey(64), Grey(128), 2, 0},   // stops at 0
+        {32, Grey(64), Grey(128), 2, 0},  // stops at 0
         {24, Grey(64), Grey(128), 2, 0},
         {16, 0x8410, 0x0841, 2, 0x7BCF},
         {32, Grey(100), Grey(200), 3, Grey(149)},
@@ -60,12 +62,21 @@ TEST_P(BothPaths, FillsGiveTheChannelResults) {
         auto s = MakeSurface(c.bits, 3, 2, c.pixel);
         const TRect r{0, 0, 3, 2};
         switch (c.op) {
-            case 0: s->FillRectAlpha(r, c.colour, 255); break;
-            case 1: s->FillRectAdd(r, c.colour); break;
-            case 2: s->FillRectSub(r, c.colour); break;
-            case 3: s->FillRectAlpha(r, c.colour, 128); break;
+            case 0:
+                s->FillRectAlpha(r, c.colour, 255);
+                break;
+            case 1:
+                s->FillRectAdd(r, c.colour);
+                break;
+            case 2:
+                s->FillRectSub(r, c.colour);
+                break;
+            case 3:
+                s->FillRectAlpha(r, c.colour, 128);
+                break;
         }
-        EXPECT_EQ(RowOf(*s, 1), V(3, c.expected)) << "bits " << c.bits << " op " << c.op << " pixel " << c.pixel;
+        EXPECT_EQ(RowOf(*s, 1), V(3, c.expected))
+            << "bits " << c.bits << " op " << c.op << " pixel " << c.pixel;
     }
 }
 
@@ -108,7 +119,8 @@ TEST(SurfaceFrames, BandsAndTheirOverlap) {
     // Width 6 on a height of 10: only the two horizontal bands, overlapping on rows 4 and 5.
     auto t = MakeSurface(32, 10, 10, 0);
     t->FrameRectAdd({0, 0, 10, 10}, 6, Grey(16));
-    for (int y = 0; y < 10; ++y) EXPECT_EQ(t->GetPixel(0, y), Grey(y == 4 || y == 5 ? 32 : 16)) << y;
+    for (int y = 0; y < 10; ++y)
+        EXPECT_EQ(t->GetPixel(0, y), Grey(y == 4 || y == 5 ? 32 : 16)) << y;
     auto u = MakeSurface(32, 10, 10, 0);
     u->FrameRectAlpha({0, 0, 10, 10}, 6, Grey(255), 0);
     EXPECT_EQ(RowOf(*u, 5), V(10, 0));
@@ -141,10 +153,12 @@ TEST(SurfaceDraw, FlipsAndClipAtEveryBitCount) {
         dst->ResetClip();
         // Flip-vertical reads the rows from the bottom up.
         auto col = MakeSurface(bits, 1, 3);
-        for (int y = 0; y < 3; ++y) col->SetPixel(0, y, 10 + y);
+        for (int y = 0; y < 3; ++y)
+            col->SetPixel(0, y, 10 + y);
         auto out = MakeSurface(bits, 1, 3);
         out->Draw(0, 0, *col, {0, 0, 1, 3}, false, false, true);
-        EXPECT_EQ(V({out->GetPixel(0, 0), out->GetPixel(0, 1), out->GetPixel(0, 2)}), V({12, 11, 10})) << bits;
+        EXPECT_EQ(V({out->GetPixel(0, 0), out->GetPixel(0, 1), out->GetPixel(0, 2)}), V({12, 11, 10}))
+            << bits;
     }
 }
 
@@ -156,10 +170,12 @@ TEST(SurfaceDraw, KeyIsComparedAtThePixelWidth) {
         bool skipped;
     };
     const Case cases[] = {
-        {8, -1, 255, true},           {8, 0x1FF, 255, true},       {8, -1, 254, false},
-        {16, -1, 0xFFFF, true},       {15, 0x10005, 5, true},      {16, 5, 6, false},
-        {24, -1, 0xFFFFFF, false},    {24, 0x123456, 0x123456, true},
-        {32, -1, 0xFFFFFFFF, true},   {32, -1, 0x00FFFFFF, false}, {32, 7, 7, true},
+        {8, -1, 255, true},         {8, 0x1FF, 255, true},
+        {8, -1, 254, false},        {16, -1, 0xFFFF, true},
+        {15, 0x10005, 5, true},     {16, 5, 6, false},
+        {24, -1, 0xFFFFFF, false},  {24, 0x123456, 0x123456, true},
+        {32, -1, 0xFFFFFFFF, true}, {32, -1, 0x00FFFFFF, false},
+        {32, 7, 7, true},
     };
     for (const Case& c : cases) {
         auto src = MakeRow(c.bits, {1, c.pixel, 2});
@@ -410,7 +426,8 @@ TEST_P(BothPaths, ClipRectOutsideTheSurfaceDrawsNothing) {
     dst->FillRect({0, 0, 4, 4}, 1);
     dst->Draw(0, 0, *src, {0, 0, 4, 4}, false, false, false);
     dst->FillRectAdd({0, 0, 4, 4}, 1);
-    for (int y = 0; y < 4; ++y) EXPECT_EQ(RowOf(*dst, y), V(4, 0));
+    for (int y = 0; y < 4; ++y)
+        EXPECT_EQ(RowOf(*dst, y), V(4, 0));
 }
 
 }  // namespace

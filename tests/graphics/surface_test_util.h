@@ -23,7 +23,8 @@ inline std::unique_ptr<TDIBX> MakeSurface(int32_t bits, int32_t width, int32_t h
     auto s = std::make_unique<TDIBX>();
     s->SetSize(width, height, bits);
     for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) s->SetPixel(x, y, fill);
+        for (int32_t x = 0; x < width; ++x)
+            s->SetPixel(x, y, fill);
     return s;
 }
 
@@ -31,13 +32,15 @@ inline std::unique_ptr<TDIBX> MakeSurface(int32_t bits, int32_t width, int32_t h
 inline std::unique_ptr<TDIBX> MakeRow(int32_t bits, std::initializer_list<uint32_t> values) {
     auto s = MakeSurface(bits, static_cast<int32_t>(values.size()), 1);
     int32_t x = 0;
-    for (uint32_t v : values) s->SetPixel(x++, 0, v);
+    for (uint32_t v : values)
+        s->SetPixel(x++, 0, v);
     return s;
 }
 
 inline std::vector<uint32_t> RowOf(TCustomDIBX& s, int32_t y = 0) {
     std::vector<uint32_t> out;
-    for (int32_t x = 0; x < s.GetWidth(); ++x) out.push_back(s.GetPixel(x, y));
+    for (int32_t x = 0; x < s.GetWidth(); ++x)
+        out.push_back(s.GetPixel(x, y));
     return out;
 }
 

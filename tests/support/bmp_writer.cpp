@@ -35,10 +35,12 @@ std::string WriteBmp(const TBmpSpec& spec) {
         Put32(header, spec.colorsUsed);
         Put32(header, 0);
         if (spec.headerSize >= 52)
-            for (uint32_t m : spec.masks) Put32(header, m);
+            for (uint32_t m : spec.masks)
+                Put32(header, m);
         header.resize(spec.headerSize, '\0');
         if (spec.headerSize == 40 && spec.compression == 3)
-            for (uint32_t m : spec.masks) Put32(header, m);
+            for (uint32_t m : spec.masks)
+                Put32(header, m);
     }
     for (uint32_t c : spec.palette) {
         header.push_back(static_cast<char>(c & 0xFF));
