@@ -1,0 +1,125 @@
+// Loading a 50 MB entry through the file manager, side by side with the same bytes read by hand: a
+// stored entry against one plain read of its bytes, a compressed entry against reading its stored
+// bytes and zlib's uncompress. The time shown is ours; "ratio" is ours over the reference, same run.
+// Each load goes into a new memory stream and the reference into a new buffer, as the player loads. The
+// "Reused" form keeps one target on both sides, which leaves out the first touch of fresh memory and
+// shows what is left: the memory stream zero-fills what it grows by before the read fills it.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "files/vr_file_manager.h"
+#include "tests/support/archive_writer.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+constexpr size_t kSize = 50'000'000;
+using Clock = std::chrono::steady_clock;
+
+// Text-like bytes, about 3:1 at level 1.
+std::string Contents(uint32_t seed) {
+    std::string bytes(kSize, '\0');
+    uint32_t x = seed;
+    for (size_t i = 0; i < kSize; ++i) {
+        x = x * 1664525u + 1013904223u;
+        bytes[i] = static_cast<char>('a' + (i / 7 + (x >> 28)) % 26);
+    }
+    return bytes;
+}
+
+struct Fixture {
+    kavo::test::TempDir dir;
+    std::string path;
+    kavo::TVrFileManager manager;
+
+    Fixture() {
+        path = dir.Write("game.dat", kavo::test::BuildArchive(102, {{"movie.mpg", Contents(1), true},
+                                                                    {"data.bin", Contents(2), false}}));
+        manager.AddArchive(path);
+    }
+};
+
+Fixture& TheFixture() {
+    static Fixture fixture;
+    return fixture;
+}
+
+double Seconds(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
+
+// The stored bytes of an entry with one open and one read.
+void ReadStored(const std::string& path, const kavo::TVrFile& entry, char* buffer) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    int64_t done = 0;
+    while (done < entry.storedSize) {
+        const ssize_t n =
+            ::pread(fd, buffer + done, static_cast<size_t>(entry.storedSize - done), entry.offset + done);
+        if (n <= 0) break;
+        done += n;
+    }
+    ::close(fd);
+}
+
+void Compare(benchmark::State& state, const char* name, bool inflate, bool reuse) {
+    Fixture& f = TheFixture();
+    const kavo::TVrFile& entry = *f.manager.FindEntry(name);
+    kavo::TMemoryStream kept;
+    std::unique_ptr<char[]> keptStored, keptPlain;
+    double ours = 0, reference = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        {
+            kavo::TMemoryStream fresh;
+            kavo::TMemoryStream& out = reuse ? kept : fresh;
+            f.manager.LoadFile(out, name);
+            benchmark::DoNotOptimize(out.Memory());
+        }
+        const auto t1 = Clock::now();
+        {
+            std::unique_ptr<char[]> stored = reuse && keptStored ? std::move(keptStored) : nullptr;
+            if (!stored) stored.reset(new char[static_cast<size_t>(entry.storedSize)]);
+            ReadStored(f.path, entry, stored.get());
+            if (inflate) {
+                std::unique_ptr<char[]> plain = reuse && keptPlain ? std::move(keptPlain) : nullptr;
+                if (!plain) plain.reset(new char[kSize]);
+                uLongf size = kSize;
+                uncompress(reinterpret_cast<Bytef*>(plain.get()), &size,
+                           reinterpret_cast<const Bytef*>(stored.get()),
+                           static_cast<uLong>(entry.storedSize));
+                benchmark::DoNotOptimize(plain.get());
+                if (reuse) keptPlain = std::move(plain);
+            }
+            benchmark::DoNotOptimize(stored.get());
+            if (reuse) keptStored = std::move(stored);
+        }
+        const auto t2 = Clock::now();
+        ours += Seconds(t0, t1);
+        reference += Seconds(t1, t2);
+        state.SetIterationTime(Seconds(t0, t1));
+    }
+    state.counters["ratio"] = ours / reference;
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kSize));
+}
+
+void BM_LoadStoredEntryVsRead(benchmark::State& state) {
+    Compare(state, "movie.mpg", false, false);
+}
+void BM_LoadCompressedEntryVsUncompress(benchmark::State& state) {
+    Compare(state, "data.bin", true, false);
+}
+void BM_LoadStoredEntryVsReadReused(benchmark::State& state) {
+    Compare(state, "movie.mpg", false, true);
+}
+
+BENCHMARK(BM_LoadStoredEntryVsRead)->UseManualTime()->MinTime(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadCompressedEntryVsUncompress)->UseManualTime()->MinTime(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadStoredEntryVsReadReused)->UseManualTime()->MinTime(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,326 @@
+#include "files/vr_file_manager.h"
+
+#include <cstdio>
+
+#include "files/error.h"
+#include "files/file_search.h"
+#include "files/path_routines.h"
+#include "files/sjis_case.h"
+#include "platform/message_box.h"
+#include "platform/path_map.h"
+#include "platform/private_files.h"
+#include "platform/text_encoding.h"
+
+namespace kavo {
+namespace {
+
+std::unique_ptr<TVrFileManager> theManager;
+std::vector<std::string> deletionList;
+
+const std::string& TempFileMessage() {
+    static const std::string text = platform::Utf8ToCp932("作業用ファイルが作れません");
+    return text;
+}
+
+EKavoError MissingFile(std::string_view name) {
+    static const std::string text = platform::Utf8ToCp932(":ファイルがありません");
+    return EKavoError(std::string(name) + text);
+}
+
+// The extension of an entry name as it may appear in a temporary file name: an entry name is archive
+// data, so one that could reach another folder gives no extension at all.
+std::string TempExtension(std::string_view name) {
+    const std::string ext = ExtractFileExt(name);
+    if (ext.find_first_of(std::string("/\\\0", 3)) != std::string::npos) return {};
+    return platform::Cp932ToUtf8(ext);
+}
+
+// The project's disc text is data, never a format: only "%d" (once) and "%%" are replaced.
+std::string FormatDiscText(std::string_view text, int32_t disc) {
+    std::string result;
+    bool numberDone = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (IsLeadByte(text[i]) && i + 1 < text.size()) {
+            result.append(text.substr(i, 2));
+            ++i;
+        } else if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == '%') {
+            result += '%';
+            ++i;
+        } else if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == 'd' && !numberDone) {
+            result += std::to_string(disc);
+            numberDone = true;
+            ++i;
+        } else {
+            result += text[i];
+        }
+    }
+    return result;
+}
+
+// A new temporary file as a stream that LoadFile can fill.
+class TNewFileStream : public TStream {
+public:
+    explicit TNewFileStream(platform::TNewFile& file) : file_(file) {}
+    int64_t Read(void*, int64_t) override { return 0; }
+    int64_t Write(const void* buffer, int64_t count) override { return file_.Write(buffer, count); }
+    int64_t Seek(int64_t offset, SeekOrigin origin) override {
+        const int whence = origin == SeekOrigin::Begin     ? SEEK_SET
+                           : origin == SeekOrigin::Current ? SEEK_CUR
+                                                           : SEEK_END;
+        const int64_t position = file_.Seek(offset, whence);
+        if (position < 0) throw EStreamError("cannot seek in a temporary file");
+        return position;
+    }
+    int64_t GetSize() override { return file_.Size(); }
+
+private:
+    platform::TNewFile& file_;
+};
+
+// Copies a whole loose file into the target at its position.
+void ReadLooseFile(const std::string& diskPath, TStream& target) {
+    TFileStream file(diskPath, FileMode::OpenRead);
+    const int64_t size = file.GetSize();
+    if (auto* memory = dynamic_cast<TMemoryStream*>(&target)) {
+        const int64_t at = memory->GetPosition();
+        if (memory->GetSize() < at + size) memory->SetSize(at + size);
+        file.ReadBuffer(memory->Memory() + at, size);
+        memory->SetPosition(at + size);
+        return;
+    }
+    if (CopyStreamData(target, file, size) != size) throw EStreamError("cannot copy \"" + diskPath + "\"");
+}
+
+}  // namespace
+
+// --- TVrLockList
+
+TVrLockList::~TVrLockList() {
+    for (const auto& lock : locks_)
+        QueueTempFileDeletion(lock->path);
+}
+
+TVrLockData* TVrLockList::Find(std::string_view name) const {
+    for (const auto& lock : locks_)
+        if (lock->name == name) return lock.get();
+    return nullptr;
+}
+
+TVrLockData& TVrLockList::Create(std::string_view name) {
+    auto lock = std::make_unique<TVrLockData>();
+    lock->name = name;
+    lock->id = nextId_;
+    lock->refCount = 1;
+    auto taken = [this](int32_t id) {
+        for (const auto& other : locks_)
+            if (other->id == id) return true;
+        return false;
+    };
+    do {
+        nextId_ = static_cast<int32_t>(static_cast<uint32_t>(nextId_) + 1);
+    } while (taken(nextId_));
+    return *locks_[locks_.Add(std::move(lock))];
+}
+
+void TVrLockList::Discard(const TVrLockData& lock) {
+    const int index = locks_.IndexOf(&lock);
+    if (index >= 0) locks_.Delete(index);
+}
+
+// --- TVrFileManager
+
+TVrFileManager::TVrFileManager() = default;
+TVrFileManager::~TVrFileManager() = default;
+
+void TVrFileManager::SetBaseDir(std::string_view dir) {
+    baseDir_ = dir.empty() ? std::string() : IncludeTrailingDelimiter(dir);
+}
+
+int TVrFileManager::AddArchive(std::string_view name) {
+    for (const auto& collection : collections_)
+        if (SameTextCp932(collection->Folder(), name)) return -1;
+    auto collection = std::make_unique<TVrFileCollection>();
+    collection->Open(name, false);
+    return collections_.Add(std::move(collection));
+}
+
+int TVrFileManager::AddResourceArchive(std::string_view moduleFile, std::string_view resourceType,
+                                       std::string_view resourceName) {
+    auto collection = std::make_unique<TVrFileCollection>();
+    collection->OpenResource(moduleFile, resourceType, resourceName);
+    return collections_.Add(std::move(collection));
+}
+
+void TVrFileManager::DeleteArchive(int index) {
+    GetArchive(index);
+    collections_.Delete(index);
+}
+
+void TVrFileManager::Clear() {
+    collections_.Clear();
+}
+
+TVrFileCollection& TVrFileManager::GetArchive(int index) const {
+    if (index < 0 || index >= collections_.Count()) throw EKavoError("archive index out of range");
+    return *collections_[index];
+}
+
+std::string TVrFileManager::DiskPathOf(std::string_view name) const {
+    return platform::MapPathToDisk(baseDir_ + std::string(name));
+}
+
+bool TVrFileManager::HasFile(std::string_view name) const {
+    if (name.empty()) return false;
+    if (FindEntry(name)) return true;
+    return platform::IsRegularFile(DiskPathOf(name));
+}
+
+void TVrFileManager::LoadFile(TStream& stream, std::string_view name) {
+    if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) memory->Clear();
+    const std::string disk = DiskPathOf(name);
+    if (!name.empty() && platform::IsRegularFile(disk)) {
+        ReadLooseFile(disk, stream);
+        stream.SetPosition(0);
+        return;
+    }
+    for (const auto& collection : collections_) {
+        const TVrFile* entry = collection->Find(name);
+        if (!entry || (!collection->HasCarrier() && !entry->contents)) continue;
+        collection->ReadEntry(*entry, stream);
+        stream.SetPosition(0);
+        return;
+    }
+    throw MissingFile(name);
+}
+
+std::unique_ptr<TRangeStream> TVrFileManager::OpenRange(std::string_view name) {
+    const std::string disk = DiskPathOf(name);
+    if (!name.empty() && platform::IsRegularFile(disk)) return std::make_unique<TFileRangeStream>(disk, 0, 0);
+    for (const auto& collection : collections_) {
+        if (!collection->HasCarrier()) continue;
+        if (auto range = collection->OpenEntryRange(name)) return range;
+    }
+    throw MissingFile(name);
+}
+
+std::string TVrFileManager::GetRealFileName(std::string_view name) {
+    const std::string disk = DiskPathOf(name);
+    if (!name.empty() && platform::IsRegularFile(disk)) return disk;
+    if (FindEntry(name)) {
+        if (TVrLockData* lock = locks_.Find(name)) {
+            // A file removed behind our back is extracted again rather than handed out missing.
+            if (platform::IsRegularFile(lock->path)) {
+                ++lock->refCount;
+                return lock->path;
+            }
+            locks_.Discard(*lock);
+        }
+        return ExtractToTemp(name);
+    }
+    return std::string(name);
+}
+
+const std::string& TVrFileManager::TempFolder() {
+    if (!tempFolder_) tempFolder_ = std::make_unique<platform::TPrivateTempFolder>();
+    if (!tempFolder_->IsValid()) {
+        tempFolder_.reset();
+        throw EKavoError(TempFileMessage());
+    }
+    return tempFolder_->Path();
+}
+
+std::string TVrFileManager::ExtractToTemp(std::string_view name) {
+    const std::string& folder = TempFolder();
+    TVrLockData& lock = locks_.Create(name);
+    char id[16];
+    std::snprintf(id, sizeof id, "%08X", static_cast<unsigned>(lock.id));
+    lock.path = folder + "~kv" + id + TempExtension(name);
+    platform::TNewFile file(lock.path);
+    if (!file.IsOpen()) {
+        locks_.Discard(lock);
+        throw EKavoError(TempFileMessage());
+    }
+    try {
+        TNewFileStream stream(file);
+        LoadFile(stream, name);
+        if (!file.Close()) throw EKavoError(TempFileMessage());
+    } catch (...) {
+        // Neither the lock nor a partial file may outlive a failed extraction.
+        file.Close();
+        platform::RemoveFile(lock.path);
+        locks_.Discard(lock);
+        throw;
+    }
+    return lock.path;
+}
+
+TVrFile* TVrFileManager::FindEntry(std::string_view name) const {
+    for (const auto& collection : collections_)
+        if (TVrFile* entry = collection->Find(name)) return entry;
+    return nullptr;
+}
+
+void TVrFileManager::ListFiles(std::string_view folder, std::vector<std::string>& list) const {
+    for (const auto& collection : collections_)
+        collection->ListDir(folder, list);
+    std::vector<std::string> found;
+    FindFiles(baseDir_ + std::string(folder), faReadOnly | faHidden | faSysFile | faVolumeID | faArchive,
+              true, "", true, false, false, found, true, platform::MapPathToDisk);
+    for (const auto& path : found)
+        list.push_back(std::string(folder) + ExtractFileName(path));
+}
+
+std::string TVrFileManager::ExtractDir(std::string_view name) {
+    return kavo::ExtractDir(name);
+}
+
+bool TVrFileManager::AskForDisc(int32_t disc, const TDiscPrompt& prompt) {
+    platform::TMessageBox& box = platform::CurrentMessageBox();
+    const std::string text = FormatDiscText(prompt.message, disc);
+    using platform::MessageButtons, platform::MessageIcon, platform::MessageResult;
+    for (;;) {
+        if (box.Show(text, prompt.caption, MessageButtons::OkCancel, MessageIcon::None) ==
+            MessageResult::Ok) {
+            if (FindDisc(disc - 1)) return true;
+            // An answer nobody gave cannot change between two questions: go on to the exit question.
+            if (box.Interactive()) continue;
+        }
+        const bool leave = box.Show(prompt.exitMessage, prompt.caption, MessageButtons::OkCancel,
+                                    MessageIcon::None) == MessageResult::Ok;
+        if (leave || !box.Interactive()) {
+            if (prompt.requestExit) prompt.requestExit();
+            return false;
+        }
+    }
+}
+
+bool TVrFileManager::FindDisc(int32_t) const {
+    return false;
+}
+
+// --- globals
+
+TVrFileManager* VrFileManager() {
+    return theManager.get();
+}
+
+void CreateFileSystem() {
+    theManager = std::make_unique<TVrFileManager>();
+}
+
+void FreeFileSystem() {
+    theManager.reset();
+    DeleteTempFiles();
+}
+
+void QueueTempFileDeletion(std::string path) {
+    if (!path.empty()) deletionList.push_back(std::move(path));
+}
+
+void DeleteTempFiles() {
+    for (const auto& path : deletionList)
+        platform::RemoveFile(path);
+    deletionList.clear();
+}
+
+}  // namespace kavo

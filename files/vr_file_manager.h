@@ -1,0 +1,125 @@
+#pragma once
+// The virtual file system: every project file is read by name through the one manager, from the base
+// directory or from the registered archives. Names are player paths (CP932, "\" between folders);
+// archive entries are found case-insensitively, and so are files on disk (platform/path_map.h).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/obj_list.h"
+#include "files/range_stream.h"
+#include "files/stream.h"
+#include "files/vr_file_collection.h"
+
+namespace kavo {
+namespace platform {
+class TPrivateTempFolder;
+}
+
+// An archive entry extracted to a temporary file, kept until shut-down.
+struct TVrLockData {
+    std::string name;  // as requested
+    int32_t id = 0;
+    int32_t refCount = 0;
+    std::string path;  // on disk
+};
+
+class TVrLockList {
+public:
+    TVrLockList() = default;
+    // Every lock's file goes on the deletion list.
+    ~TVrLockList();
+    TVrLockList(const TVrLockList&) = delete;
+    TVrLockList& operator=(const TVrLockList&) = delete;
+
+    // Exact, case-sensitive comparison of the requested names.
+    TVrLockData* Find(std::string_view name) const;
+    TVrLockData& Create(std::string_view name);
+    // Drops a lock whose extraction failed; its file is not queued.
+    void Discard(const TVrLockData& lock);
+    int Count() const { return locks_.Count(); }
+
+private:
+    TObjList<TVrLockData> locks_;
+    int32_t nextId_ = 0;
+};
+
+// The project's disc texts and what ends the run when the user gives up.
+struct TDiscPrompt {
+    std::string message;                // "%d" stands for the disc number
+    std::string exitMessage;            // asked when the user cancels the prompt
+    std::string caption;                // the application title
+    std::function<void()> requestExit;  // sets the terminate flag and closes the main window
+};
+
+class TVrFileManager {
+public:
+    TVrFileManager();
+    ~TVrFileManager();
+    TVrFileManager(const TVrFileManager&) = delete;
+    TVrFileManager& operator=(const TVrFileManager&) = delete;
+
+    // Stored with a trailing "\" (or "/"); an empty directory stays empty.
+    void SetBaseDir(std::string_view dir);
+    const std::string& BaseDir() const { return baseDir_; }
+
+    // −1 when a registered collection's folder equals name (case-insensitive); otherwise the index of a
+    // new collection opened on name: "" for the collection of in-memory entries, a folder, or an archive.
+    int AddArchive(std::string_view name);
+    int AddResourceArchive(std::string_view moduleFile, std::string_view resourceType,
+                           std::string_view resourceName);
+    void DeleteArchive(int index);
+    void Clear();
+    TVrFileCollection& GetArchive(int index) const;
+    int ArchiveCount() const { return collections_.Count(); }
+
+    // Archives first, then the base directory; false for the empty name.
+    bool HasFile(std::string_view name) const;
+    // The base directory first, then the archives in registration order. A memory-stream target is
+    // emptied first; the position ends at 0. Raises "%s:ファイルがありません" for a name found nowhere.
+    void LoadFile(TStream& stream, std::string_view name);
+    // A window with its own handle over the whole loose file, else over the entry's bytes in the first
+    // archive holding it (inflated when stored compressed; entries held in memory are not offered).
+    std::unique_ptr<TRangeStream> OpenRange(std::string_view name);
+    // A path on disk: the loose file, else the entry extracted once per requested name to a temporary
+    // file; a name found nowhere comes back unchanged. A failed extraction is not remembered.
+    std::string GetRealFileName(std::string_view name);
+    std::string ExtractToTemp(std::string_view name);
+    TVrFile* FindEntry(std::string_view name) const;
+    // Appends the names (folder + file name) in folder from every archive, then the files of the base
+    // directory's folder; duplicates between the sources stay.
+    void ListFiles(std::string_view folder, std::vector<std::string>& list) const;
+    static std::string ExtractDir(std::string_view name);
+
+    // Asks for disc until it is found or the user confirms leaving (false, after prompt.requestExit).
+    bool AskForDisc(int32_t disc, const TDiscPrompt& prompt);
+    // No search directories are kept, so no disc is ever found.
+    bool FindDisc(int32_t index) const;
+
+    const TVrLockList& Locks() const { return locks_; }
+
+private:
+    std::string DiskPathOf(std::string_view name) const;
+    const std::string& TempFolder();
+
+    TObjList<TVrFileCollection> collections_;
+    std::string baseDir_;
+    TVrLockList locks_;
+    std::unique_ptr<platform::TPrivateTempFolder> tempFolder_;  // made at the first extraction
+};
+
+// The one manager of the run, nullptr outside CreateFileSystem .. FreeFileSystem.
+TVrFileManager* VrFileManager();
+void CreateFileSystem();
+// Frees the manager, deletes the queued temporary files and removes the private temporary folder.
+void FreeFileSystem();
+
+// Temporary files waiting to be deleted (paths on disk).
+void QueueTempFileDeletion(std::string path);
+// Deletes every queued file, skipping silently those that cannot be deleted.
+void DeleteTempFiles();
+
+}  // namespace kavo

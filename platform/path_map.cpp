@@ -1,0 +1,97 @@
+#include "platform/path_map.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <memory>
+
+#include "platform/text_encoding.h"
+
+namespace kavo::platform {
+namespace {
+
+constexpr bool IsCp932Lead(unsigned char b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+bool SameAsciiFolded(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool Exists(const std::string& path) {
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+// The entry of folder whose name equals name but for letter case; "" when none.
+std::string FindFolded(const std::string& folder, const std::string& name) {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
+    if (!dir) return {};
+    std::string best;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view candidate(entry->d_name);
+        if (SameAsciiFolded(candidate, name) && (best.empty() || candidate < best)) best = candidate;
+    }
+    return best;
+}
+
+}  // namespace
+
+std::string MapPathToDisk(std::string_view path) {
+    std::string result;
+    if (!path.empty() && (path[0] == '\\' || path[0] == '/')) result = "/";
+    bool resolving = true;
+    size_t begin = 0;
+    auto take = [&](size_t end) {
+        if (end == begin) return;
+        const std::string component = Cp932ToUtf8(path.substr(begin, end - begin));
+        const std::string folder = result;
+        if (!result.empty() && result.back() != '/') result += '/';
+        if (resolving && component != "." && component != "..") {
+            if (!Exists(result + component)) {
+                const std::string found = FindFolded(folder, component);
+                if (!found.empty()) {
+                    result += found;
+                    return;
+                }
+                resolving = false;  // nothing below a missing folder can exist
+            }
+        }
+        result += component;
+    };
+    bool trailing = false;
+    for (size_t i = 0; i < path.size(); ++i) {
+        const auto b = static_cast<unsigned char>(path[i]);
+        if (IsCp932Lead(b)) {
+            ++i;
+            continue;
+        }
+        if (b == '\\' || b == '/') {
+            take(i);
+            begin = i + 1;
+            trailing = begin == path.size();
+        }
+    }
+    take(path.size());
+    if (trailing && !result.empty() && result.back() != '/') result += '/';
+    return result;
+}
+
+bool IsRegularFile(const std::string& diskPath) {
+    struct stat info;
+    return !diskPath.empty() && ::stat(diskPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool IsDirectory(const std::string& diskPath) {
+    struct stat info;
+    return !diskPath.empty() && ::stat(diskPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace kavo::platform

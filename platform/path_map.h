@@ -1,0 +1,19 @@
+#pragma once
+// Project paths on the disk. The projects were authored on a case-insensitive system with Shift-JIS
+// names and "\" between folders; here each component is converted to UTF-8 and matched against the
+// disk without regard to the case of ASCII letters.
+#include <string>
+#include <string_view>
+
+namespace kavo::platform {
+
+// A player path (CP932; "\" or "/" between components; a leading separator is the root) as a path on
+// disk (UTF-8). Components that exist in another letter case take the disk's spelling (an exact match
+// first, else the first match in byte order); the rest is converted as it stands.
+std::string MapPathToDisk(std::string_view path);
+
+// Disk paths (UTF-8); links are followed.
+bool IsRegularFile(const std::string& diskPath);
+bool IsDirectory(const std::string& diskPath);
+
+}  // namespace kavo::platform

@@ -1,0 +1,234 @@
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "files/error.h"
+#include "files/vr_file_manager.h"
+#include "platform/text_encoding.h"
+#include "tests/support/archive_writer.h"
+#include "tests/support/fake_message_box.h"
+#include "tests/support/read_back.h"
+#include "tests/support/temp_dir.h"
+
+namespace kavo {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::MessageResult;
+
+const std::string kMissing = platform::Utf8ToCp932(":ファイルがありません");
+
+// A project folder with loose files beside an archive, registered as the player does at start-up.
+class FileManager : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(dir.Path() / "Img");
+        dir.Write("Img/Title.PNG", "loose title");
+        dir.Write("both.txt", "loose both");
+        dir.Write(platform::Cp932ToUtf8(platform::Utf8ToCp932("台本.txt")), "script");
+        dir.Write("game.dat", test::BuildArchive(102, {
+                                                          {"both.txt", "archived both"},
+                                                          {"page\\start.ksb", std::string(2000, 'k'), false},
+                                                          {"se\\hit.wav", "RIFFWAVE"},
+                                                          {"empty.txt", ""},
+                                                          {"bad.bin", "zz", false},
+                                                          {"a.b/../../x", "escape"},
+                                                      }));
+        base = dir.Path().string();
+        manager.SetBaseDir(base);
+        manager.AddArchive("");
+        ASSERT_GE(manager.AddArchive(base + "/game.dat"), 0);
+    }
+
+    test::TempDir dir;
+    std::string base;
+    TVrFileManager manager;
+};
+
+TEST_F(FileManager, LoadsLooseFilesCaseInsensitivelyAndArchivedOnes) {
+    TMemoryStream out(std::string("old data that must go"));
+    manager.LoadFile(out, "IMG\\title.png");
+    EXPECT_EQ(out.GetPosition(), 0);
+    EXPECT_EQ(test::StreamBytes(out), "loose title");
+    manager.LoadFile(out, platform::Utf8ToCp932("台本.txt"));
+    EXPECT_EQ(test::StreamBytes(out), "script");
+    manager.LoadFile(out, "PAGE\\START.KSB");
+    EXPECT_EQ(test::StreamBytes(out), std::string(2000, 'k'));
+    manager.LoadFile(out, "empty.txt");
+    EXPECT_EQ(out.GetSize(), 0);
+    EXPECT_TRUE(manager.HasFile("img\\TITLE.png"));
+    EXPECT_TRUE(manager.HasFile("se\\hit.wav"));
+    EXPECT_FALSE(manager.HasFile(""));
+    EXPECT_FALSE(manager.HasFile("none.txt"));
+    try {
+        manager.LoadFile(out, "none.txt");
+        ADD_FAILURE() << "a missing file must raise";
+    } catch (const EKavoError& e) {
+        EXPECT_EQ(e.what(), "none.txt" + kMissing);
+    }
+    EXPECT_THROW(manager.OpenRange("none.txt"), EKavoError);
+}
+
+TEST_F(FileManager, LooseFilesWinOverArchivedOnes) {
+    EXPECT_NE(manager.FindEntry("both.txt"), nullptr);
+    TMemoryStream out;
+    manager.LoadFile(out, "both.txt");
+    EXPECT_EQ(test::StreamBytes(out), "loose both");
+    auto range = manager.OpenRange("BOTH.TXT");
+    EXPECT_EQ(test::StreamBytes(*range), "loose both");
+    EXPECT_EQ(manager.GetRealFileName("both.txt"), base + "/both.txt");
+}
+
+TEST_F(FileManager, RangesShowTheFileBytes) {
+    EXPECT_EQ(test::StreamBytes(*manager.OpenRange("se\\hit.wav")), "RIFFWAVE");
+    EXPECT_EQ(test::StreamBytes(*manager.OpenRange("page\\start.ksb")), std::string(2000, 'k'));
+    EXPECT_EQ(manager.OpenRange("empty.txt")->GetSize(), 0);
+    // In-memory entries are loaded but not offered as windows.
+    manager.GetArchive(0).AddMemory("mem:save").contents->WriteBuffer("saved", 5);
+    TMemoryStream out;
+    manager.LoadFile(out, "mem:save");
+    EXPECT_EQ(test::StreamBytes(out), "saved");
+    EXPECT_TRUE(manager.HasFile("MEM:SAVE"));
+    EXPECT_THROW(manager.OpenRange("mem:save"), EKavoError);
+    // An entry with neither carrier nor contents is known but cannot be loaded.
+    manager.GetArchive(0).AddFile("ghost.txt");
+    EXPECT_TRUE(manager.HasFile("ghost.txt"));
+    EXPECT_THROW(manager.LoadFile(out, "ghost.txt"), EKavoError);
+}
+
+TEST_F(FileManager, ExtractsOncePerRequestedNameIntoThePrivateFolder) {
+    const std::string first = manager.GetRealFileName("se\\hit.wav");
+    EXPECT_EQ(test::FileBytes(first), "RIFFWAVE");
+    EXPECT_EQ(manager.GetRealFileName("se\\hit.wav"), first);
+    EXPECT_EQ(manager.Locks().Find("se\\hit.wav")->refCount, 2);
+    const std::string other = manager.GetRealFileName("SE\\HIT.WAV");
+    EXPECT_NE(other, first);
+    EXPECT_EQ(test::FileBytes(other), "RIFFWAVE");
+    EXPECT_EQ(fs::path(first).filename(), "~kv00000000.wav");
+    EXPECT_EQ(fs::path(other).filename(), "~kv00000001.WAV");
+    const fs::path folder = fs::path(first).parent_path();
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(first).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(manager.GetRealFileName("none.txt"), "none.txt");
+    // A temporary file that vanished is extracted again, never handed out missing.
+    fs::remove(other);
+    const std::string again = manager.GetRealFileName("SE\\HIT.WAV");
+    EXPECT_EQ(test::FileBytes(again), "RIFFWAVE");
+
+    // An entry name is data: its "extension" cannot lead out of the private folder.
+    const std::string escape = manager.GetRealFileName("a.b/../../x");
+    EXPECT_EQ(fs::path(escape).parent_path(), folder);
+    EXPECT_EQ(test::FileBytes(escape), "escape");
+}
+
+TEST_F(FileManager, AFailedExtractionIsNotRemembered) {
+    // A copy of the archive whose compressed entry "bad.bin" has damaged zlib data.
+    std::string bytes = test::FileBytes(dir.File("game.dat"));
+    const TVrFile* bad = manager.FindEntry("bad.bin");
+    ASSERT_NE(bad, nullptr);
+    for (int64_t i = 2; i < bad->storedSize; ++i)
+        bytes[static_cast<size_t>(bad->offset + i)] ^= 0x5A;
+    fs::create_directory(dir.Path() / "disc");
+    TVrFileManager broken;
+    broken.AddArchive(dir.Write("disc/game.dat", bytes));
+    EXPECT_THROW(broken.GetRealFileName("bad.bin"), EStreamError);
+    EXPECT_EQ(broken.Locks().Count(), 0);
+    EXPECT_THROW(broken.GetRealFileName("bad.bin"), EStreamError);  // tried again, not a stale path
+    const std::string good = broken.GetRealFileName("se\\hit.wav");
+    for (const auto& entry : fs::directory_iterator(fs::path(good).parent_path()))
+        EXPECT_EQ(entry.path(), good) << "a partial file was left behind";
+}
+
+TEST_F(FileManager, ListsArchivesThenTheBaseFolder) {
+    std::vector<std::string> list;
+    manager.ListFiles("img\\", list);
+    EXPECT_EQ(list, std::vector<std::string>{"img\\Title.PNG"});
+    list.clear();
+    manager.ListFiles("", list);
+    // The archive's root entries, then the folder's files; the archive file itself is a file there too.
+    const std::vector<std::string> expected = {"both.txt",
+                                               "empty.txt",
+                                               "bad.bin",
+                                               "a.b/../../x",
+                                               "both.txt",
+                                               "game.dat",
+                                               platform::Utf8ToCp932("台本.txt")};
+    EXPECT_EQ(list, expected);
+}
+
+TEST(FileManagerSources, RegistrationAndDirectories) {
+    test::TempDir dir;
+    TVrFileManager manager;
+    EXPECT_EQ(manager.AddArchive(""), 0);
+    const std::string folder = dir.Path().string() + "\\";
+    EXPECT_EQ(manager.AddArchive(folder), 1);
+    EXPECT_EQ(manager.GetArchive(1).Folder(), folder);
+    EXPECT_EQ(manager.AddArchive(folder), -1);
+    EXPECT_EQ(manager.ArchiveCount(), 2);
+    EXPECT_THROW(manager.AddArchive(dir.Write("bad.dat", "vf")), EStreamError);
+    EXPECT_EQ(manager.ArchiveCount(), 2);
+    manager.DeleteArchive(1);
+    EXPECT_EQ(manager.ArchiveCount(), 1);
+    EXPECT_THROW(manager.GetArchive(5), EKavoError);
+    manager.SetBaseDir("proj");
+    EXPECT_EQ(manager.BaseDir(), "proj\\");
+    manager.SetBaseDir("");
+    EXPECT_EQ(manager.BaseDir(), "");
+    EXPECT_EQ(TVrFileManager::ExtractDir("img\\a.png"), "img\\");
+    EXPECT_EQ(TVrFileManager::ExtractDir("a.png"), "");
+}
+
+TEST(FileSystem, ShutDownRemovesTheTemporaryFiles) {
+    test::TempDir dir;
+    const std::string archive = dir.Write("game.dat", test::BuildArchive(101, {{"a.ogg", "OggS"}}));
+    CreateFileSystem();
+    TVrFileManager& manager = *VrFileManager();
+    manager.AddArchive(archive);
+    const std::string temp = manager.GetRealFileName("a.ogg");
+    EXPECT_TRUE(fs::exists(temp));
+    FreeFileSystem();
+    EXPECT_EQ(VrFileManager(), nullptr);
+    EXPECT_FALSE(fs::exists(temp));
+    EXPECT_FALSE(fs::exists(fs::path(temp).parent_path()));
+}
+
+class DiscPrompt : public ::testing::Test {
+protected:
+    TDiscPrompt Prompt() {
+        return {"Insert disc %d (%s %x %n %%)", "Leave?", "Title", [this] { ++exits; }};
+    }
+    TVrFileManager manager;
+    int exits = 0;
+};
+
+TEST_F(DiscPrompt, EndsOnlyWhenTheUserConfirmsLeaving) {
+    test::FakeMessageBox box({MessageResult::Ok, MessageResult::Cancel, MessageResult::Cancel,
+                              MessageResult::Cancel, MessageResult::Ok});
+    EXPECT_FALSE(manager.AskForDisc(2, Prompt()));
+    EXPECT_EQ(exits, 1);
+    ASSERT_EQ(box.shown.size(), 5u);
+    // The project's text is never a format: only the disc number goes in.
+    EXPECT_EQ(box.shown[0].text, "Insert disc 2 (%s %x %n %)");
+    EXPECT_EQ(box.shown[0].caption, "Title");
+    EXPECT_EQ(box.shown[0].buttons, platform::MessageButtons::OkCancel);
+    EXPECT_EQ(box.shown[2].text, "Leave?");  // Cancel, then Cancel on the exit question: asked again
+    EXPECT_EQ(box.shown[3].text, box.shown[0].text);
+    EXPECT_EQ(box.shown[4].text, "Leave?");
+}
+
+TEST_F(DiscPrompt, ABoxNobodySeesCannotLoopForever) {
+    test::FakeMessageBox box({}, false);  // always the first button
+    EXPECT_FALSE(manager.AskForDisc(3, Prompt()));
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(box.shown.size(), 2u);
+    test::FakeMessageBox stubborn({MessageResult::Cancel, MessageResult::Cancel}, false);
+    EXPECT_FALSE(manager.AskForDisc(3, Prompt()));
+    EXPECT_EQ(stubborn.shown.size(), 2u);
+}
+
+}  // namespace
+}  // namespace kavo
