@@ -104,7 +104,7 @@ void BM_OvRead16Streams60s(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_LibraryDecodeAndMix16Voices60s)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_OvRead16Streams60s)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LibraryDecodeAndMix16Voices60s)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OvRead16Streams60s)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
