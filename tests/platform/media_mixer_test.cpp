@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "tests/platform/media_fixture.h"
@@ -271,6 +273,28 @@ TEST_F(MediaMixer, DeletingStopsEveryUseOfTheStreamWhileTheThreadDecodes) {
     stop = true;
     device.join();
     EXPECT_EQ(library.VoiceCount(), 0);
+}
+
+TEST_F(MediaMixer, WithoutASoundDeviceSoundsStillEndInRealTime) {
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    const std::string saved = driver ? driver : "";
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    const bool opened = library.Init({TCallbackStream::GetSize, TCallbackStream::Read,
+                                      TCallbackStream::GetPosition, TCallbackStream::SetPosition});
+    if (driver)
+        setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
+    EXPECT_FALSE(opened);
+    library.SetUseThread(true);
+    auto& v = Voice(Add(WriteWav16(2, 44100, StereoRamp(4410))));  // 0.1 s
+    const auto start = std::chrono::steady_clock::now();
+    v.Play();
+    while (!v.IsEnd() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(v.IsEnd());
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(80));
+    library.Final();
 }
 
 TEST_F(MediaMixer, FinalFreesEverythingAndForgetsTheCallbacks) {
