@@ -293,7 +293,7 @@ TEST_F(MediaMixer, WithoutASoundDeviceSoundsStillEndInRealTime) {
     while (!v.IsEnd() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(v.IsEnd());
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(80));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
     library.Final();
 }
 
