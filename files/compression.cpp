@@ -14,7 +14,7 @@ namespace {
 constexpr int64_t kInflateChunk = 1'000'000;  // the least the output grows by
 
 // Puts the original bytes back when an operation fails half-way.
-void Restore(TMemoryStream& stream, const std::vector<uint8_t>& bytes, int64_t position) {
+void Restore(TMemoryStream& stream, const TByteBuffer& bytes, int64_t position) {
     stream.Clear();
     stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
     stream.SetPosition(position);
@@ -24,9 +24,9 @@ void Restore(TMemoryStream& stream, const std::vector<uint8_t>& bytes, int64_t p
 
 void CompressStream(TMemoryStream& stream) {
     const int64_t position = stream.GetPosition();
-    const std::vector<uint8_t> input = stream.TakeBytes();
+    const TByteBuffer input = stream.TakeBytes();
     uLongf outSize = compressBound(static_cast<uLong>(input.size()));
-    stream.SetSize(static_cast<int64_t>(outSize));
+    stream.SetSizeForOverwrite(static_cast<int64_t>(outSize));
     const int result =
         compress2(stream.Memory(), &outSize, input.data(), static_cast<uLong>(input.size()), 1);
     if (result != Z_OK) {
@@ -39,7 +39,7 @@ void CompressStream(TMemoryStream& stream) {
 
 void DecompressStream(TMemoryStream& stream, int64_t maxSize) {
     const int64_t position = stream.GetPosition();
-    const std::vector<uint8_t> input = stream.TakeBytes();
+    const TByteBuffer input = stream.TakeBytes();
     z_stream z{};
     if (inflateInit(&z) != Z_OK) {
         Restore(stream, input, position);
@@ -62,7 +62,7 @@ void DecompressStream(TMemoryStream& stream, int64_t maxSize) {
             // the buffer a few times only.
             const int64_t chunk = std::min({std::max({kInflateChunk, produced, inputSize}),
                                             maxSize - produced, int64_t{std::numeric_limits<uInt>::max()}});
-            stream.SetSize(produced + chunk);
+            stream.SetSizeForOverwrite(produced + chunk);
             z.next_out = stream.Memory() + produced;
             z.avail_out = static_cast<uInt>(chunk);
         }

@@ -46,7 +46,12 @@ int64_t TMemoryStream::Read(void* buffer, int64_t count) {
 int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
     if (count <= 0) return 0;
     const int64_t end = position_ + count;
-    if (end > GetSize()) data_.resize(static_cast<size_t>(end));
+    const int64_t size = GetSize();
+    if (end > size) {
+        data_.resize(static_cast<size_t>(end));
+        // A write beyond the end leaves a gap that reads as zero.
+        if (position_ > size) std::memset(data_.data() + size, 0, static_cast<size_t>(position_ - size));
+    }
     std::memcpy(data_.data() + position_, buffer, static_cast<size_t>(count));
     position_ = end;
     return count;
@@ -62,6 +67,12 @@ int64_t TMemoryStream::Seek(int64_t offset, SeekOrigin origin) {
 }
 
 void TMemoryStream::SetSize(int64_t size) {
+    const int64_t old = GetSize();
+    SetSizeForOverwrite(size);
+    if (size > old) std::memset(data_.data() + old, 0, static_cast<size_t>(size - old));
+}
+
+void TMemoryStream::SetSizeForOverwrite(int64_t size) {
     data_.resize(static_cast<size_t>(std::max<int64_t>(0, size)));
     position_ = std::min(position_, GetSize());
 }
@@ -71,7 +82,7 @@ void TMemoryStream::Clear() {
     position_ = 0;
 }
 
-std::vector<uint8_t> TMemoryStream::TakeBytes() {
+TByteBuffer TMemoryStream::TakeBytes() {
     position_ = 0;
     return std::exchange(data_, {});
 }

@@ -3,12 +3,35 @@
 // file forms. Positions and sizes are 64-bit.
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace kavo {
 
 enum class SeekOrigin { Begin, Current, End };
+
+// Leaves new elements uninitialised when a vector grows, so that a buffer about to be overwritten
+// (a whole file read into memory) is not zero-filled first.
+template <typename T>
+struct DefaultInitAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = DefaultInitAllocator<U>;
+    };
+    DefaultInitAllocator() = default;
+    template <typename U>
+    DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept {}
+    template <typename U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using TByteBuffer = std::vector<uint8_t, DefaultInitAllocator<uint8_t>>;
 
 class TStream {
 public:
@@ -38,25 +61,29 @@ public:
 class TMemoryStream : public TStream {
 public:
     TMemoryStream() = default;
-    explicit TMemoryStream(std::vector<uint8_t> bytes) : data_(std::move(bytes)) {}
+    explicit TMemoryStream(TByteBuffer bytes) : data_(std::move(bytes)) {}
+    explicit TMemoryStream(const std::vector<uint8_t>& bytes) : data_(bytes.begin(), bytes.end()) {}
     explicit TMemoryStream(const std::string& bytes) : data_(bytes.begin(), bytes.end()) {}
 
     int64_t Read(void* buffer, int64_t count) override;
     int64_t Write(const void* buffer, int64_t count) override;
     int64_t Seek(int64_t offset, SeekOrigin origin) override;
     int64_t GetSize() override { return static_cast<int64_t>(data_.size()); }
+    // New bytes read as zero.
     void SetSize(int64_t size) override;
+    // New bytes are left undefined: for a caller that fills them at once.
+    void SetSizeForOverwrite(int64_t size);
 
     void Clear();
     uint8_t* Memory() { return data_.data(); }
-    const std::vector<uint8_t>& Bytes() const { return data_; }
-    std::vector<uint8_t> TakeBytes();
+    const TByteBuffer& Bytes() const { return data_; }
+    TByteBuffer TakeBytes();
     // Paths are names on disk (UTF-8).
     void LoadFromFile(const std::string& path);
     void SaveToFile(const std::string& path);
 
 private:
-    std::vector<uint8_t> data_;
+    TByteBuffer data_;
     int64_t position_ = 0;
 };
 

@@ -83,7 +83,7 @@ void ReadLooseFile(const std::string& diskPath, TStream& target) {
     const int64_t size = file.GetSize();
     if (auto* memory = dynamic_cast<TMemoryStream*>(&target)) {
         const int64_t at = memory->GetPosition();
-        if (memory->GetSize() < at + size) memory->SetSize(at + size);
+        if (memory->GetSize() < at + size) memory->SetSizeForOverwrite(at + size);
         file.ReadBuffer(memory->Memory() + at, size);
         memory->SetPosition(at + size);
         return;
