@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "files/path_routines.h"
 #include "files/sjis_case.h"
 #include "platform/file_access.h"
 #include "platform/text_encoding.h"
@@ -18,25 +19,6 @@ struct TFoundEntry {
     std::string diskPath;
     bool directory = false;
 };
-
-// A trail byte 0x5C is part of a double-byte character, not a folder separator.
-bool EndsWithBackslash(std::string_view s) {
-    bool last = false;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (IsLeadByte(s[i]) && i + 1 < s.size()) {
-            ++i;
-            last = false;
-        } else {
-            last = s[i] == '\\';
-        }
-    }
-    return last;
-}
-
-std::string_view ExtensionOf(std::string_view name) {
-    const size_t dot = name.rfind('.');
-    return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
-}
 
 std::vector<TFoundEntry> ListFolder(const std::string& diskFolder) {
     std::vector<TFoundEntry> entries;
@@ -85,7 +67,7 @@ struct TSearch {
                 continue;
             }
             const bool selected = (mask & attributes) != 0 || (attributes == 0 && includePlainFiles);
-            if (selected && (filter.empty() || SameTextCp932(ExtensionOf(entry.name), filter)))
+            if (selected && (filter.empty() || SameTextCp932(ExtractFileExt(entry.name), filter)))
                 list.push_back(std::move(path));
         }
         chain.pop_back();
@@ -93,13 +75,6 @@ struct TSearch {
 };
 
 }  // namespace
-
-std::string PlainDiskPath(std::string_view playerPath) {
-    // Converted first: in CP932 a "\" byte may be the second half of a character.
-    std::string disk = platform::Cp932ToUtf8(playerPath);
-    std::replace(disk.begin(), disk.end(), '\\', '/');
-    return disk;
-}
 
 void FindFiles(std::string_view folder, int32_t attributeMask, bool includePlainFiles,
                std::string_view extensionFilter, bool /*clearAttributes*/, bool markFolders, bool recursive,

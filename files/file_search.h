@@ -2,12 +2,15 @@
 // Recursive file search over the disk, in the player's path form.
 //
 // Player paths are CP932 bytes with "\" between folders; disk paths are UTF-8 with "/". The search
-// takes and returns player paths and reaches the disk through a mapper.
+// takes and returns player paths and reaches the disk through a mapper, by default the
+// case-insensitive one of platform/path_map.h.
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/path_map.h"
 
 namespace kavo {
 
@@ -19,9 +22,6 @@ inline constexpr int32_t faSysFile = 0x04;
 inline constexpr int32_t faVolumeID = 0x08;
 inline constexpr int32_t faDirectory = 0x10;
 inline constexpr int32_t faArchive = 0x20;
-
-// Turns "\" into "/" and CP932 into UTF-8, nothing more (no case-insensitive matching).
-std::string PlainDiskPath(std::string_view playerPath);
 
 using TDiskPathMapper = std::function<std::string(std::string_view playerPath)>;
 
@@ -35,6 +35,7 @@ using TDiskPathMapper = std::function<std::string(std::string_view playerPath)>;
 // clearAttributes is accepted for the callers' sake: the search never changes anything on disk.
 void FindFiles(std::string_view folder, int32_t attributeMask, bool includePlainFiles,
                std::string_view extensionFilter, bool clearAttributes, bool markFolders, bool recursive,
-               std::vector<std::string>& list, bool clearList, const TDiskPathMapper& toDisk = PlainDiskPath);
+               std::vector<std::string>& list, bool clearList,
+               const TDiskPathMapper& toDisk = platform::MapPathToDisk);
 
 }  // namespace kavo

@@ -69,12 +69,15 @@ TEST_F(FileSearch, RecursesAfterEachFolderWithFoldersMarked) {
     EXPECT_EQ(Find(faDirectory, false, "", true, false), (Names{p + "sub\\"}));
 }
 
-TEST_F(FileSearch, KeepsOrClearsTheListAndToleratesMissingFolders) {
+TEST_F(FileSearch, KeepsOrClearsTheListToleratesMissingFoldersAndIgnoresCase) {
     Names list{"kept"};
     FindFiles(root + "\\sub\\", 0, true, "", false, false, false, list, false);
     EXPECT_EQ(list, (Names{"kept", root + "\\sub\\d.txt"}));
     FindFiles(root + "\\missing", kAnyFile | faDirectory, true, "", false, false, true, list, true);
     EXPECT_TRUE(list.empty());
+    // Folders are matched on the disk regardless of the case of letters; the names stay as given.
+    FindFiles(root + "\\SUB", 0, true, "", false, false, false, list, true);
+    EXPECT_EQ(list, (Names{root + "\\SUB\\d.txt"}));
 }
 
 TEST_F(FileSearch, ShiftJisNamesAndTrailBackslash) {
