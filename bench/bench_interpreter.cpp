@@ -1,0 +1,79 @@
+// Commands stepped per second: a page that loops a Calc a million times with While, run by the
+// interpreter, beside the same loop's expressions run directly (the cost of the expressions alone).
+#include <benchmark/benchmark.h>
+
+#include "engine/call_manager.h"
+#include "engine/param_store.h"
+#include "engine/parser.h"
+#include "engine/run_state.h"
+#include "files/vr_file_manager.h"
+#include "tests/support/page_writer.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace kavo;
+using namespace kavo::test;
+
+constexpr int32_t kLoops = 1000000;
+// While, Calc and WhileLoop each pass.
+constexpr int64_t kCommandsPerLoop = 3;
+
+void BM_InterpreterWhileCalc(benchmark::State& state) {
+    TempDir dir;
+    PageWriter page;
+    const Base rt = Base().RunThrough();
+    page.WhileInit(Assign("i", Int(0)));
+    page.While(Value(ocSmall, Var("i"), Int(kLoops)), 4, rt);
+    page.Calc(Assign("i", ocPlus, Var("i"), Int(1)), Base().Indent(1).RunThrough());
+    page.WhileLoop(None(), 1);
+    page.Exit();
+    dir.Write("loop.ksb", page.Bytes());
+    CreateFileSystem();
+    VrFileManager()->SetBaseDir(dir.Path().string());
+    TParamCollection store;
+    ParamMan = &store;
+    store.AddVariable(PT_INT).SetName("i");
+    TerminateFlag = false;
+    for (auto _ : state) {
+        TCallMan callMan;
+        callMan.Start("loop.ksb");
+        callMan.Run();
+        if (store.FindVariable("i")->GetAsInt() != kLoops) state.SkipWithError("the loop did not finish");
+    }
+    state.SetItemsProcessed(state.iterations() * kLoops * kCommandsPerLoop);
+    ParamMan = nullptr;
+    FreeFileSystem();
+}
+
+std::unique_ptr<TKavoParser> Compile(const Expr& expression) {
+    TMemoryStream stream;
+    WriteCompiledExpression(stream, expression);
+    stream.SetPosition(0);
+    auto parser = std::make_unique<TKavoParser>();
+    parser->LoadFromStream(stream);
+    return parser;
+}
+
+// The reference: the loop's condition and step evaluated without the interpreter.
+void BM_ExpressionsAlone(benchmark::State& state) {
+    TParamCollection store;
+    TParamCollectionItem& i = store.AddVariable(PT_INT);
+    i.SetName("i");
+    auto condition = Compile(Value(ocSmall, Var("i"), Int(kLoops)));
+    auto step = Compile(Assign("i", ocPlus, Var("i"), Int(1)));
+    for (auto _ : state) {
+        i.SetAsInt(0);
+        for (;;) {
+            condition->Execute(store, nullptr);
+            if (!condition->Result()->GetAsBool()) break;
+            step->Execute(store, nullptr);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kLoops * kCommandsPerLoop);
+}
+
+BENCHMARK(BM_InterpreterWhileCalc)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExpressionsAlone)->Unit(benchmark::kMillisecond);
+
+}  // namespace

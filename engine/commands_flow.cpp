@@ -1,0 +1,427 @@
+#include "engine/commands_flow.h"
+
+#include "engine/call_manager.h"
+#include "engine/page.h"
+#include "engine/param_store.h"
+#include "engine/project.h"
+#include "engine/run_state.h"
+#include "engine/vocabulary.h"
+#include "files/error.h"
+#include "files/stream_io.h"
+#include "platform/text_encoding.h"
+
+namespace kavo {
+
+namespace {
+
+// From the command at pc, pc moves past the commands after it that are indented deeper.
+void SkipBlock(const TCommand& command, int32_t& pc) {
+    const TPage& page = command.Page();
+    ++pc;
+    while (pc < page.CommandCount() && page.GetCommand(pc)->Indent() > command.Indent()) ++pc;
+}
+
+void ReadExpression(TStream& stream, TKavoParser& expression) { expression.LoadFromStream(stream); }
+
+}  // namespace
+
+TParamCollectionItem& AddNamedVariable(TParamCollection& store, uint8_t valueType, std::string_view name) {
+    TParamCollectionItem& item = store.AddVariable(valueType);
+    try {
+        item.SetName(name);
+    } catch (...) {
+        store.Delete(item.Index());
+        throw;
+    }
+    return item;
+}
+
+// --- blocks
+
+void TComIf::LoadFromStream(TStream& stream) {
+    TCommand::LoadFromStream(stream);
+    ReadExpression(stream, condition_);
+}
+
+void TComIf::Execute(TCallMan&, TPage*&, int32_t& pc) {
+    ++pc;
+    if (IsTrue(condition_)) return;
+    const TPage& page = Page();
+    while (pc < page.CommandCount()) {
+        TCommand& next = *page.GetCommand(pc);
+        if (next.Indent() > Indent()) {
+            ++pc;
+            continue;
+        }
+        if (next.Indent() < Indent()) return;
+        const auto code = static_cast<CommandCode>(next.GetCode());
+        if (code == CommandCode::Elseif) {
+            ++pc;
+            if (IsTrue(static_cast<TComIf&>(next).Condition())) return;
+            continue;
+        }
+        if (code == CommandCode::Else) ++pc;
+        return;
+    }
+}
+
+void TComElseif::Execute(TCallMan&, TPage*&, int32_t& pc) { SkipBlock(*this, pc); }
+
+void TComElse::Execute(TCallMan&, TPage*&, int32_t& pc) { SkipBlock(*this, pc); }
+
+void TComLabel::LoadFromStream(TStream& stream) {
+    TCommand::LoadFromStream(stream);
+    name_ = ReadStreamString(stream);
+}
+
+// --- jumps and calls
+
+void TComJump::LoadFromStream(TStream& stream) {
+    TCommand::LoadFromStream(stream);
+    pageName_ = ReadStreamString(stream);
+    target_ = ReadStreamInt(stream);
+    ReadExpression(stream, condition_);
+}
+
+void TComJump::Execute(TCallMan& callMan, TPage*& page, int32_t& pc) {
+    ++pc;
+    if (!IsTrue(condition_)) return;
+    if (!IsProjectFileAvailable(pageName_)) return;
+    const int32_t target = target_;
+    page = callMan.GetPage(pageName_);
+    pc = target;
+}
+
+void TComCall::LoadFromStream(TStream& stream) {
+    TCommand::LoadFromStream(stream);
+    pageName_ = ReadStreamString(stream);
+    target_ = ReadStreamInt(stream);
+    resultName_ = ReadStreamString(stream);
+    ReadExpression(stream, condition_);
+    ReadExpressionList(stream, arguments_);
+}
+
+void TComCall::Execute(TCallMan& callMan, TPage*& page, int32_t& pc) {
+    ++pc;
+    if (!IsTrue(condition_)) return;
+    if (!IsProjectFileAvailable(pageName_)) return;
+    TArrayString arguments;
+    for (auto& argument : arguments_) {
+        const TCustomParam* value = Evaluate(*argument);
+        if (value != nullptr) arguments.Add(value->GetAsStr());
+    }
+    // The page is loaded before the frame is pushed, so a page that fails to load leaves no frame.
+    const int32_t returnIndex = pc;
+    const int32_t target = target_;
+    TPage* called = callMan.GetPage(pageName_);
+    TStack& frame = callMan.Stack().Push();
+    frame.pageName = Page().GetName();
+    frame.returnIndex = returnIndex;
+    frame.resultName = resultName_;
+    frame.runThrough = callMan.RunThrough();
+    frame.sender = callMan.Sender();
+    frame.arguments.Assign(callMan.Arguments());
+    frame.returnValue = CreateValue(called->ResultType());
+    callMan.Arguments() = std::move(arguments);
+    page = called;
+    pc = target;
+}
+
+void TComExit::LoadFromStream(TStream& stream) {
+    TCommand::LoadFromStream(stream);
+    ReadExpression(stream, condition_);
+}
+
+void TComExit::Execute(TCallMan&, TPage*& page, int32_t& pc) {
+    if (IsTrue(condition_))
+        page = nullptr;
+    else
+        ++pc;
+}
+
+void TComBreak::LoadFromStream(TStream& stream) {
+    TComExit::LoadFromStream(stream);
+    target_ = ReadStreamInt(stream);
+}
+
+void TComBreak::Execute(TCallMan&, TPage*& page, int32_t& pc) {
+    if (!IsTrue(condition_)) {
+        ++pc;
+    } else if (target_ >= 0) {
+        pc = target_;
+    } else {
+        page = nullptr;
+    }
+}
+
+void TComContinue::LoadFromStream(TStream& stream) {
+    TComExit::LoadFromStream(stream);
+    target_ = ReadStreamInt(stream);
+}
+
+void TComContinue::Execute(TCallMan&, TPage*& page, int32_t& pc) {
+    ++pc;
+    if (!IsTrue(condition_)) return;
+    if (target_ < 0)
+        page = nullptr;
+    else
+        pc = target_;
+}
+
+// --- waiting
+
+void TComWait::LoadFromStream(TStream& stream) {
+    TCommand::LoadFromStream(stream);
+    ReadExpression(stream, condition_);
+    ReadExpression(stream, time_);
+    if (Page().Version() >= 107) ReadExpression(stream, blocks_);
+}
+
+void TComWait::Enter(TCallMan&) {
+    remaining_ = IntOf(time_, 0);
+    counter_ = 1;
+    blocksEvents_ = IsTrue(blocks_) ? 1 : 0;
+}
+
+void TComWait::Execute(TCallMan& callMan, TPage*&, int32_t& pc) {
+    const TCustomParam* condition = Evaluate(condition_);
+    if (condition != nullptr && !condition->GetAsBool()) {
+        ++pc;
+        return;
+    }
+    if (remaining_ != 0) {
+        if (counter_ > 0) {
+            --counter_;
+        } else {
+            const int64_t left = int64_t{remaining_} - TickGap.load(std::memory_order_relaxed);
+            if (left <= 0) {
+                ++pc;
+                return;
+            }
+            remaining_ = static_cast<int32_t>(left);
+        }
+    }
+    callMan.SetRunThrough(false);
+}
+
+void TComWait::SaveState(std::unique_ptr<TQrMemoryStream>& state) {
+    state = std::make_unique<TQrMemoryStream>();
+    WriteStateHeader(*state);
+    WriteStreamInt(*state, remaining_);
+    WriteStreamInt(*state, counter_);
+    WriteStreamByte(*state, blocksEvents_);
+}
+
+void TComWait::LoadState(TStream& stream) {
+    const int32_t version = ReadStateHeader(stream);
+    remaining_ = ReadStreamInt(stream);
+    counter_ = ReadStreamInt(stream);
+    if (version >= 100) blocksEvents_ = ReadStreamByte(stream);
+}
+
+// --- loops and expressions
+
+void TComWhile::LoadFromStream(TStream& stream) {
+    TCommand::LoadFromStream(stream);
+    ReadExpression(stream, condition_);
+    end_ = ReadStreamInt(stream);
+}
+
+void TComWhile::Execute(TCallMan&, TPage*&, int32_t& pc) {
+    ++pc;
+    if (!IsTrue(condition_)) pc = end_;
+}
+
+void TComWhileInit::LoadFromStream(TStream& stream) {
+    TCommand::LoadFromStream(stream);
+    ReadExpression(stream, expression_);
+}
+
+void TComWhileInit::Execute(TCallMan&, TPage*&, int32_t& pc) {
+    ++pc;
+    Evaluate(expression_);
+}
+
+void TComWhileLoop::LoadFromStream(TStream& stream) {
+    TComWhileInit::LoadFromStream(stream);
+    loop_ = ReadStreamInt(stream);
+}
+
+void TComWhileLoop::Execute(TCallMan&, TPage*&, int32_t& pc) {
+    pc = loop_;
+    Evaluate(expression_);
+}
+
+void TComCalc::LoadFromStream(TStream& stream) {
+    TCommand::LoadFromStream(stream);
+    ReadExpression(stream, expression_);
+}
+
+void TComCalc::Execute(TCallMan&, TPage*&, int32_t& pc) {
+    ++pc;
+    Evaluate(expression_);
+}
+
+// --- variables
+
+void TComVarNew::LoadFromStream(TStream& stream) {
+    TCommand::LoadFromStream(stream);
+    name_ = ReadStreamString(stream);
+    valueType_ = ReadStreamByte(stream);
+    ReadExpression(stream, initial_);
+    scope_ = ReadStreamByte(stream);
+}
+
+void TComVarNew::Execute(TCallMan& callMan, TPage*&, int32_t& pc) {
+    static const std::string kNoName = platform::Utf8ToCp932("変数名がありません");
+    ++pc;
+    if (name_.empty()) throw EKavoError(kNoName);
+    if (ParamMan == nullptr) return;
+    TParamCollection& store = *ParamMan;
+    TParamCollectionItem* item = store.FindScoped(name_, scope_ == 2);
+    if (item == nullptr) {
+        item = &AddNamedVariable(store, valueType_, name_);
+        if (scope_ == 1 || scope_ == 2) item->SetLevel(callMan.Stack().Count());
+        if (scope_ == 2) item->SetLocal(true);
+        if (scope_ == 3) item->SetStatus(true);
+    } else if (item->Status()) {
+        return;
+    }
+    const TCustomParam* value = Evaluate(initial_);
+    if (value == nullptr) return;
+    switch (valueType_) {
+        case PT_INT:
+            item->SetAsInt(value->GetAsInt());
+            break;
+        case PT_FLOAT:
+            item->SetAsFloat(value->GetAsFloat());
+            break;
+        case PT_BOOL:
+            item->SetAsBool(value->GetAsBool());
+            break;
+        case PT_STR:
+            item->SetAsStr(value->GetAsStr());
+            break;
+        default:
+            break;
+    }
+}
+
+void TComVarDel::LoadFromStream(TStream& stream) {
+    TCommand::LoadFromStream(stream);
+    name_ = ReadStreamString(stream);
+}
+
+void TComVarDel::Execute(TCallMan&, TPage*&, int32_t& pc) {
+    ++pc;
+    if (name_.empty() || ParamMan == nullptr) return;
+    if (TParamCollectionItem* item = ParamMan->FindVariable(name_)) ParamMan->Delete(item->Index());
+}
+
+// --- game save and load requests
+
+void TComGameSave::LoadFromStream(TStream& stream) {
+    TCommand::LoadFromStream(stream);
+    ReadExpression(stream, slot_);
+    name_ = ReadStreamString(stream);
+    number_ = Page().Version() >= 105 ? ReadStreamInt(stream) : 0;
+    ReadExpression(stream, caption_);
+}
+
+void TComGameSave::Execute(TCallMan&, TPage*&, int32_t& pc) {
+    ++pc;
+    const int32_t slot = IntOf(slot_, 0);
+    const std::string caption = StrOf(caption_);
+    if (Project != nullptr) Project->RequestSave(slot, name_, number_, caption);
+}
+
+void TComGameLoad::LoadFromStream(TStream& stream) {
+    TCommand::LoadFromStream(stream);
+    ReadExpression(stream, slot_);
+}
+
+void TComGameLoad::Execute(TCallMan&, TPage*&, int32_t& pc) {
+    ++pc;
+    const int32_t slot = IntOf(slot_, 0);
+    if (Project != nullptr) Project->RequestLoad(slot);
+}
+
+// --- resets and the end
+
+void TComPCReset::LoadFromStream(TStream& stream) {
+    TCommand::LoadFromStream(stream);
+    pageName_ = ReadStreamString(stream);
+    target_ = ReadStreamInt(stream);
+    fullReset_ = ReadStreamByte(stream);
+}
+
+void TComPCReset::Execute(TCallMan& callMan, TPage*& page, int32_t& pc) {
+    // Loading pages may evict this command's own page: nothing of it is read after the first load.
+    const std::string pageName = pageName_;
+    const int32_t target = target_;
+    const bool full = fullReset_ != 0;
+    TStackList& stack = callMan.Stack();
+    if (ParamMan != nullptr) ParamMan->FreeLevel(stack.Count());
+
+    if (full) {
+        for (int i = stack.Count() - 1; i >= 0; --i) {
+            if (ParamMan != nullptr) ParamMan->FreeLevel(i);
+            const TStack& frame = stack.GetFrame(i);
+            if (frame.sender != 0 || !frame.entered) continue;
+            // A transition interrupted there completes at once; a page that cannot be had is passed over.
+            try {
+                TPage* interrupted = callMan.GetPage(frame.pageName);
+                if (frame.returnIndex >= 0 && frame.returnIndex < interrupted->CommandCount())
+                    interrupted->GetCommand(frame.returnIndex)->FinishNow();
+            } catch (const EKavoError&) {
+            }
+        }
+        page = callMan.Start(pageName);
+        pc = target;
+        if (SceneLink != nullptr) SceneLink->ClearEvents();
+        return;
+    }
+
+    int position = -1;
+    for (int i = 0; i < stack.Count(); ++i) {
+        if (stack.GetFrame(i).sender != 0) {
+            position = i;
+            break;
+        }
+    }
+    if (position < 0 && !callMan.GetSenderName().empty()) position = stack.Count();
+    bool rewritten = false;
+    for (int i = position - 1; i >= 0; --i) {
+        TStack& frame = stack.GetFrame(i);
+        if (frame.sender != 0) continue;
+        if (ParamMan != nullptr) ParamMan->FreeLevel(i);
+        frame.pageName = pageName;
+        frame.returnIndex = target;
+        frame.entered = false;
+        frame.resultName.clear();
+        frame.arguments.Clear();
+        frame.state.reset();
+        ++pc;
+        rewritten = true;
+        break;
+    }
+    if (!rewritten) {
+        page = callMan.GetPage(pageName);
+        pc = target;
+    }
+    if (SceneLink != nullptr) SceneLink->RemoveRunningEvents();
+}
+
+void TComReset::Execute(TCallMan& callMan, TPage*& page, int32_t& pc) {
+    const std::string pageName = pageName_;
+    const int32_t target = target_;
+    if (SceneLink != nullptr) SceneLink->ResetScene();
+    if (ParamMan != nullptr) ParamMan->ClearGameVariables();
+    if (SceneLink != nullptr) SceneLink->ClearHistoryFormats();
+    page = callMan.Start(pageName);
+    pc = target;
+}
+
+void TComTerminate::Execute(TCallMan&, TPage*&, int32_t&) { RequestTermination(); }
+
+}  // namespace kavo

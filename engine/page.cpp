@@ -1,0 +1,180 @@
+#include "engine/page.h"
+
+#include <cstdio>
+
+#include "engine/call_manager.h"
+#include "engine/commands_component.h"
+#include "engine/commands_flow.h"
+#include "engine/commands_scene.h"
+#include "engine/param_store.h"
+#include "engine/run_state.h"
+#include "engine/shared_constants.h"
+#include "engine/vocabulary.h"
+#include "files/error.h"
+#include "files/stream_io.h"
+#include "files/vr_file_manager.h"
+#include "platform/message_box.h"
+#include "platform/text_encoding.h"
+
+namespace kavo {
+
+namespace {
+
+// The base record: indent, disabled, run-through and line number.
+constexpr int64_t kBaseRecordBytes = 10;
+
+template <typename T>
+std::unique_ptr<TCommand> Make(TPage& page, uint8_t code) {
+    return std::make_unique<T>(page, code);
+}
+
+using TCommandMaker = std::unique_ptr<TCommand> (*)(TPage&, uint8_t);
+
+// By command code.
+constexpr TCommandMaker kMakers[] = {
+    Make<TComIf>,           Make<TComElseif>,       Make<TComElse>,         Make<TComLabel>,
+    Make<TComJump>,         Make<TComCall>,         Make<TComExit>,         Make<TComWait>,
+    Make<TComBoxNew>,       Make<TComImgNew>,       Make<TComMesNew>,       Make<TComTimer>,
+    Make<TComMovie>,        Make<TComFlip>,         Make<TComCalc>,         Make<TComVarNew>,
+    Make<TComVarDel>,       Make<TComGetProp>,      Make<TComSetProp>,      Make<TComObjDel>,
+    Make<TComTextIns>,      Make<TComMovieStop>,    Make<TComClrHist>,      Make<TComCinema>,
+    Make<TComCaption>,      Make<TComMenu>,         Make<TComMenuClose>,    Make<TComComment>,
+    Make<TComTextClr>,      Make<TComCallHist>,     Make<TComBtnNew>,       Make<TComWhile>,
+    Make<TComWhileInit>,    Make<TComWhileLoop>,    Make<TComBreak>,        Make<TComContinue>,
+    Make<TComParticleNew>,  Make<TComFireNew>,      Make<TComGameSave>,     Make<TComGameLoad>,
+    Make<TComPCReset>,      Make<TComReset>,        Make<TComSound>,        Make<TComEditNew>,
+    Make<TComMemoNew>,      Make<TComTerminate>,    Make<TComDoEvent>,      Make<TComClrRead>,
+    Make<TComMapImgNew>,    Make<TComWaveNew>,      Make<TComTileNew>,      Make<TComSliderNew>,
+    Make<TComScrollbarNew>, Make<TComGaugeNew>,     Make<TComCGCaption>,    Make<TComMediaPlay>,
+    Make<TComPrevMenuNew>,  Make<TComPropMotion>,   Make<TComEntryHist>,    Make<TComCabinetSave>,
+    Make<TComCabinetLoad>,
+};
+static_assert(std::size(kMakers) == kCommandCount && kCommandCount == TPage::kMaskCount);
+
+const std::string& Cp932(const char* utf8, std::string& cache) {
+    if (cache.empty()) cache = platform::Utf8ToCp932(utf8);
+    return cache;
+}
+
+void TraceStep(TCallMan& callMan, const TPage& page, const TCommand& command) {
+    if (KavoLogWrite == nullptr || callMan.LastTraced() == &command) return;
+    char clock[16];
+    std::snprintf(clock, sizeof clock, "%.8x", GlobalClock.load(std::memory_order_relaxed));
+    std::string line = clock;
+    line += " : ";
+    line += page.GetName();
+    line += '(';
+    line += std::to_string(command.LineNumber());
+    line += ')';
+    KavoLogWrite(line.c_str());
+    callMan.SetLastTraced(&command);
+}
+
+}  // namespace
+
+TPage::~TPage() {
+    if (ParamMan == nullptr || name_.empty()) return;
+    const std::string own = "\x01" + name_;
+    if (TParamCollectionItem* item = ParamMan->FindVariable(own)) ParamMan->Delete(item->Index());
+}
+
+void TPage::Load(std::string_view name) {
+    commands_.Clear();
+    name_ = name;
+    TVrFileManager* files = VrFileManager();
+    if (files == nullptr) throw EKavoError(std::string(name) + ":" + platform::Utf8ToCp932("ファイルがありません"));
+    TMemoryStream stream;
+    files->LoadFile(stream, name);
+    if (LoadFromStream(stream)) return;
+    static std::string rebuild, warning;
+    TerminateFlag = true;
+    platform::CurrentMessageBox().Show(name_ + "\r\n" + Cp932("リビルドしてください", rebuild),
+                                       Cp932("警告", warning), platform::MessageButtons::Ok,
+                                       platform::MessageIcon::Warning);
+    RequestTermination();
+}
+
+bool TPage::LoadFromStream(TStream& stream) {
+    commands_.Clear();
+    for (auto& mask : masks_) mask.fill(0);
+    version_ = ReadStreamInt(stream);
+    if (version_ > kNewestVersion) return true;
+    if (version_ < kOldestVersion) return false;
+    resultType_ = ReadStreamByte(stream);
+
+    const int32_t maskCount = ReadStreamInt(stream);
+    const int32_t recordSize = ReadStreamInt(stream);
+    if (recordSize < 0) throw EStreamError("mask record size");
+    if (maskCount > 0 && recordSize > 0) {
+        CheckStreamHolds(stream, int64_t{maskCount} * recordSize);
+        for (int32_t i = 0; i < maskCount; ++i) {
+            if (i < kMaskCount) {
+                const int32_t kept = std::min(recordSize, kMaskBytes);
+                stream.ReadBuffer(masks_[static_cast<size_t>(i)].data(), kept);
+                stream.Seek(recordSize - kept, SeekOrigin::Current);
+            } else {
+                stream.Seek(recordSize, SeekOrigin::Current);
+            }
+        }
+    }
+
+    const int32_t count = ReadStreamCount(stream, 1 + kBaseRecordBytes);
+    for (int32_t i = 0; i < count; ++i) {
+        std::unique_ptr<TCommand> command = CreateCommand(ReadStreamByte(stream));
+        command->LoadFromStream(stream);
+        commands_.Add(std::move(command));
+    }
+    return true;
+}
+
+std::unique_ptr<TCommand> TPage::CreateCommand(uint8_t code) {
+    static std::string badCommand;
+    const auto index = static_cast<uint8_t>(code & 0x7F);
+    if (index >= kCommandCount) throw EKavoError(Cp932("不正なコマンド", badCommand));
+    return kMakers[index](*this, index);
+}
+
+int32_t TPage::IndexOfLabel(std::string_view name) const {
+    for (int32_t i = 0; i < commands_.Count(); ++i)
+        if (commands_[i]->MatchesLabel(name)) return i;
+    return -1;
+}
+
+int32_t TPage::IndexOfCommand(const TCommand* command) const { return commands_.IndexOf(command); }
+
+bool TPage::MaskHas(uint8_t code, int id) const {
+    const int index = code & 0x7F;
+    if (index >= kMaskCount || id < 0 || id >= kMaskBytes * 8) return false;
+    return (masks_[static_cast<size_t>(index)][static_cast<size_t>(id / 8)] >> (id % 8)) & 1;
+}
+
+void TPage::Step(TCallMan& callMan, TPage*& page, bool& yields, bool& entered, int32_t& pc) {
+    if (pc < 0 || pc >= commands_.Count()) {
+        page = nullptr;
+        return;
+    }
+    TCommand& command = *commands_[pc];
+    // Executing may free this page (a command that loads pages): only locals are used after it.
+    TPage* const pageBefore = page;
+    const int32_t pcBefore = pc;
+    try {
+        TraceStep(callMan, *this, command);
+        if (!entered) {
+            if (command.GetDisabled()) {
+                ++pc;
+                return;
+            }
+            command.Enter(callMan);
+            entered = true;
+        }
+        callMan.SetRunThrough(command.GetRunThrough());
+        yields = command.YieldsControl();
+        command.Execute(callMan, page, pc);
+    } catch (const std::exception&) {
+        // The script goes on with whatever the command did before it failed.
+    }
+    // Also after a failure, so that a command that moved on does not leave the next one entered.
+    if (page != pageBefore || pc != pcBefore) entered = false;
+}
+
+}  // namespace kavo

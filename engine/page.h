@@ -1,0 +1,63 @@
+#pragma once
+// A script page: the compiled commands of one page file, with the property masks that tell the
+// component commands which expressions their records carry.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/command.h"
+#include "files/obj_list.h"
+#include "files/stream.h"
+
+namespace kavo {
+
+class TCallMan;
+
+using TComList = TObjList<TCommand>;
+
+class TPage {
+public:
+    static constexpr int kMaskCount = 61;
+    static constexpr int kMaskBytes = 21;
+    static constexpr int32_t kOldestVersion = 103;
+
+    TPage() = default;
+    // Frees the page's own variable (byte 0x01 and the page name), if there is one.
+    ~TPage();
+    TPage(const TPage&) = delete;
+    TPage& operator=(const TPage&) = delete;
+
+    // Reads the page file through the file system; a missing file raises the file system's error. A
+    // page too old for this player sets the terminate flag, says so and keeps no commands.
+    void Load(std::string_view name);
+    // Reads a page file's bytes; false when the page is too old to be read (it then keeps no commands).
+    // A damaged file raises EKavoError.
+    bool LoadFromStream(TStream& stream);
+    // The command class of a code byte (its low 7 bits); "不正なコマンド" for a code outside the table.
+    std::unique_ptr<TCommand> CreateCommand(uint8_t code);
+
+    int32_t IndexOfLabel(std::string_view name) const;
+    int32_t IndexOfCommand(const TCommand* command) const;
+    const std::string& GetName() const { return name_; }
+    void SetName(std::string_view name) { name_ = name; }
+    int32_t CommandCount() const { return commands_.Count(); }
+    TCommand* GetCommand(int32_t index) const { return commands_[index]; }
+    uint8_t ResultType() const { return resultType_; }
+    int32_t Version() const { return version_; }
+    // Whether the mask of a command code carries property id.
+    bool MaskHas(uint8_t code, int id) const;
+
+    // Runs the command at pc once. page becomes nil when pc is outside the page.
+    void Step(TCallMan& callMan, TPage*& page, bool& yields, bool& entered, int32_t& pc);
+
+private:
+    uint8_t resultType_ = 1;
+    TComList commands_;
+    std::string name_;
+    std::array<std::array<uint8_t, kMaskBytes>, kMaskCount> masks_{};
+    int32_t version_ = 104;
+};
+
+}  // namespace kavo

@@ -1,0 +1,7 @@
+#include "engine/scene_link.h"
+
+namespace kavo {
+
+TSceneLink* SceneLink = nullptr;
+
+}  // namespace kavo
