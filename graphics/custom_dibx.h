@@ -78,6 +78,64 @@ public:
     virtual void DrawAddMask(int32_t x, int32_t y, TCustomDIBX& source, const TRect& sourceRect, bool flipH,
                              bool flipV, TCustomDIBX& mask, int32_t factor);
 
+    // Rotated and zoomed draws: the source point (pivotX, pivotY) lands on (x, y); angle in 1/256 of a
+    // turn, zooms in 1/256. Opacity 1..254 blends, 255 copies, 256..511 adds with opacity - 256.
+    virtual void DrawRotateZoom(int32_t x, int32_t y, int32_t zoomX, int32_t zoomY, TCustomDIBX& source,
+                                TRect sourceRect, int32_t pivotX, int32_t pivotY, int32_t angle, bool useKey,
+                                bool flipH, bool flipV, int32_t opacity);
+    virtual void DrawRotateZoomMask(int32_t x, int32_t y, int32_t zoomX, int32_t zoomY, TCustomDIBX& source,
+                                    TRect sourceRect, int32_t pivotX, int32_t pivotY, int32_t angle,
+                                    bool flipH, bool flipV, TCustomDIBX& mask, int32_t opacity);
+    // The source rect scaled over the destination rect, nearest pixel.
+    virtual void StretchDrawAlpha(TRect destRect, TCustomDIBX& source, TRect sourceRect, bool useKey,
+                                  bool flipH, bool flipV, int32_t opacity);
+    virtual void StretchDrawMask(TRect destRect, TCustomDIBX& source, TRect sourceRect, bool flipH,
+                                 bool flipV, TCustomDIBX& mask, int32_t opacity);
+    virtual void StretchDrawAdd(TRect destRect, TCustomDIBX& source, TRect sourceRect, bool useKey,
+                                bool flipH, bool flipV, int32_t factor);
+    virtual void StretchDrawAddMask(TRect destRect, TCustomDIBX& source, TRect sourceRect, bool flipH,
+                                    bool flipV, TCustomDIBX& mask, int32_t factor);
+
+    // The straight draws repeated over a rect, gap pixels apart; the offsets are the pattern position of
+    // the rect's top-left corner.
+    virtual void DrawTiled(TRect destRect, int32_t gapX, int32_t gapY, TCustomDIBX& source, TRect sourceRect,
+                           bool useKey, int32_t offsetX, int32_t offsetY);
+    virtual void DrawTiledAlpha(TRect destRect, int32_t gapX, int32_t gapY, TCustomDIBX& source,
+                                TRect sourceRect, bool useKey, int32_t opacity, int32_t offsetX,
+                                int32_t offsetY);
+    virtual void DrawTiledAdd(TRect destRect, int32_t gapX, int32_t gapY, TCustomDIBX& source,
+                              TRect sourceRect, bool useKey, int32_t factor, int32_t offsetX,
+                              int32_t offsetY);
+    virtual void DrawTiledMask(TRect destRect, int32_t gapX, int32_t gapY, TCustomDIBX& source,
+                               TRect sourceRect, TCustomDIBX& mask, int32_t offsetX, int32_t offsetY);
+    virtual void DrawTiledMaskAlpha(TRect destRect, int32_t gapX, int32_t gapY, TCustomDIBX& source,
+                                    TRect sourceRect, TCustomDIBX& mask, int32_t opacity, int32_t offsetX,
+                                    int32_t offsetY);
+    virtual void DrawTiledAddMask(TRect destRect, int32_t gapX, int32_t gapY, TCustomDIBX& source,
+                                  TRect sourceRect, TCustomDIBX& mask, int32_t factor, int32_t offsetX,
+                                  int32_t offsetY);
+    // One zoomed copy of the source rect per cell of pitch x pitch pixels (pitches before zooming).
+    virtual void StretchDrawTiled(TRect destRect, int32_t pitchX, int32_t pitchY, int32_t zoomX,
+                                  int32_t zoomY, TCustomDIBX& source, TRect sourceRect, bool useKey,
+                                  bool flipH, bool flipV, int32_t opacity, int32_t offsetX, int32_t offsetY);
+    virtual void StretchDrawTiledMask(TRect destRect, int32_t pitchX, int32_t pitchY, int32_t zoomX,
+                                      int32_t zoomY, TCustomDIBX& source, TRect sourceRect, TCustomDIBX& mask,
+                                      bool flipH, bool flipV, int32_t opacity, int32_t offsetX,
+                                      int32_t offsetY);
+    // An outline of four bands, each tiled with TileRect from its own top-left corner.
+    virtual void FrameRectTiled(TRect rect, int32_t bandWidth, TCustomDIBX& source, int32_t offsetX,
+                                int32_t offsetY);
+    // The whole source repeated over the rect, zoomed; opacity as for DrawRotateZoom.
+    virtual void ZoomTileRect(TRect destRect, int32_t zoomX, int32_t zoomY, TCustomDIBX& source,
+                              int32_t offsetX, int32_t offsetY, bool useKey, bool flipH, bool flipV,
+                              int32_t opacity);
+    virtual void ZoomTileRectMask(TRect destRect, int32_t zoomX, int32_t zoomY, TCustomDIBX& source,
+                                  int32_t offsetX, int32_t offsetY, bool flipH, bool flipV, TCustomDIBX& mask,
+                                  int32_t opacity);
+    // The whole source repeated over the rect as plain copies.
+    virtual void TileRect(TRect destRect, TCustomDIBX& source, int32_t offsetX, int32_t offsetY, bool flipH,
+                          bool flipV);
+
     virtual void Reset() { width_ = height_ = 0; }
     virtual void ReleaseSurface() {}
     virtual void GetPaletteEntries(TRGBQuad*) {}

@@ -211,6 +211,54 @@ void CopyKeyed32(Pixel32* d, const Pixel32* s, int n, uint32_t key) {
     rows_ref::CopyKeyed32(d + i, s + i, n - i, key);
 }
 
+void MaskCopy32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint32_t raw;
+        __m128i m4 = LoadMask4(m + i, raw);
+        if (raw == 0) continue;
+        __m128i sv = Load(s + i);
+        if (raw == 0xFFFFFFFFu) {
+            Store(d + i, sv);
+            continue;
+        }
+        __m128i dv = Load(d + i);
+        __m128i wlo, whi;
+        SpreadWeights(m4, wlo, whi);
+        __m128i keep = PixelMask(_mm_cmpeq_epi16(m4, zero));
+        __m128i copy = PixelMask(_mm_cmpeq_epi16(m4, full));
+        Store(d + i, Select(copy, sv, Select(keep, dv, Blend(dv, sv, wlo, whi))));
+    }
+    rows_ref::MaskCopy32(d + i, s + i, m + i, n - i);
+}
+
+void MaskBlend32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n, uint32_t a) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i av = _mm_set1_epi16(static_cast<int16_t>(a));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint32_t raw;
+        __m128i m4 = LoadMask4(m + i, raw);
+        if (raw == 0) continue;
+        __m128i dv = Load(d + i), sv = Load(s + i);
+        __m128i wlo, whi;
+        SpreadWeights(MaskWeights(m4, av), wlo, whi);
+        __m128i keep = PixelMask(_mm_cmpeq_epi16(m4, zero));
+        Store(d + i, Select(keep, dv, Blend(dv, sv, wlo, whi)));
+    }
+    rows_ref::MaskBlend32(d + i, s + i, m + i, n - i, a);
+}
+
+void AddUnkeyed32(Pixel32* d, const Pixel32* s, int n, uint32_t f) {
+    const __m128i fv = _mm_set1_epi16(static_cast<int16_t>(f));
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        Store(d + i, _mm_adds_epu8(Load(d + i), Scale(Load(s + i), fv, fv)));
+    rows_ref::AddUnkeyed32(d + i, s + i, n - i, f);
+}
+
 #else  // no SSE2: the plain forms
 
 void Blend32(Pixel32* d, const Pixel32* s, int n, uint32_t w, bool keyed, uint32_t key) {
@@ -242,6 +290,15 @@ void FillSub32(Pixel32* d, int n, uint32_t colour) {
 }
 void CopyKeyed32(Pixel32* d, const Pixel32* s, int n, uint32_t key) {
     rows_ref::CopyKeyed32(d, s, n, key);
+}
+void MaskCopy32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n) {
+    rows_ref::MaskCopy32(d, s, m, n);
+}
+void MaskBlend32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n, uint32_t a) {
+    rows_ref::MaskBlend32(d, s, m, n, a);
+}
+void AddUnkeyed32(Pixel32* d, const Pixel32* s, int n, uint32_t f) {
+    rows_ref::AddUnkeyed32(d, s, n, f);
 }
 
 #endif

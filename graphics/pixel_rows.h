@@ -17,5 +17,8 @@ void FillAlpha32(Pixel32* d, int n, uint32_t colour, uint32_t a);
 void FillAdd32(Pixel32* d, int n, uint32_t colour);
 void FillSub32(Pixel32* d, int n, uint32_t colour);
 void CopyKeyed32(Pixel32* d, const Pixel32* s, int n, uint32_t key);
+void MaskCopy32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n);
+void MaskBlend32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n, uint32_t a);
+void AddUnkeyed32(Pixel32* d, const Pixel32* s, int n, uint32_t f);
 
 }  // namespace kavo::rows

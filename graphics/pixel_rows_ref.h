@@ -101,6 +101,26 @@ inline void CopyKeyed32(Pixel32* d, const Pixel32* s, int n, uint32_t key) {
         if (s[i] != key) d[i] = s[i];
 }
 
+// The rows of the scaled draws, which blend a destination pixel equal to the source like any other.
+// m = 0 leaves the pixel, 255 copies, other values blend with weight m.
+inline void MaskCopy32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n) {
+    for (int i = 0; i < n; ++i) {
+        if (m[i] == 0) continue;
+        d[i] = m[i] == 255 ? s[i] : BlendBytes(d[i], s[i], m[i]);
+    }
+}
+
+// m = 0 leaves the pixel; otherwise blend with weight a where m = 255, else (m × a) >> 8.
+inline void MaskBlend32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n, uint32_t a) {
+    for (int i = 0; i < n; ++i)
+        if (m[i] != 0) d[i] = BlendBytes(d[i], s[i], m[i] == 255 ? a : (m[i] * a) >> 8);
+}
+
+inline void AddUnkeyed32(Pixel32* d, const Pixel32* s, int n, uint32_t f) {
+    for (int i = 0; i < n; ++i)
+        d[i] = AddBytes(d[i], s[i], f);
+}
+
 // The three channel masks of a 15- or 16-bit (or any) pixel.
 struct Masks {
     uint32_t r, g, b;

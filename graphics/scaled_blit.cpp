@@ -1,0 +1,213 @@
+#include "graphics/scaled_blit.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+#include "graphics/pixel_rows.h"
+#include "graphics/surface_lock.h"
+
+namespace kavo {
+
+void ApplyScaledRow32(const ScaledMode& mode, Pixel32* d, const uint32_t* s, const uint8_t* m, int n) {
+    const Pixel32* src = reinterpret_cast<const Pixel32*>(s);
+    switch (mode.op) {
+        case ScaledOp::Copy:
+            if (mode.keyed)
+                rows::CopyKeyed32(d, src, n, mode.key);
+            else
+                std::memcpy(d, s, static_cast<size_t>(n) * 4);
+            break;
+        case ScaledOp::Blend:
+            rows::Blend32(d, src, n, mode.weight, mode.keyed, mode.key);
+            break;
+        case ScaledOp::Add:
+            if (mode.keyed)
+                rows::Add32(d, src, n, mode.weight, mode.key);
+            else
+                rows::AddUnkeyed32(d, src, n, mode.weight);
+            break;
+        case ScaledOp::MaskCopy:
+            rows::MaskCopy32(d, src, m, n);
+            break;
+        case ScaledOp::MaskBlend:
+            rows::MaskBlend32(d, src, m, n, mode.weight);
+            break;
+        case ScaledOp::MaskAdd:
+            rows::AddMask32(d, src, m, n, mode.weight);
+            break;
+    }
+}
+
+void ApplyScaledRow16(const ScaledMode& mode, Pixel16* d, const uint32_t* s, const uint8_t* m, int n,
+                      const rows_ref::Masks& k) {
+    const uint32_t w = mode.weight;
+    const bool keyed = mode.keyed;
+    const uint32_t key = mode.key;
+    auto put = [&](int i, uint32_t v) { d[i] = static_cast<uint16_t>(v); };
+    switch (mode.op) {
+        case ScaledOp::Copy:
+            for (int i = 0; i < n; ++i)
+                if (!keyed || s[i] != key) put(i, s[i]);
+            break;
+        case ScaledOp::Blend:
+            for (int i = 0; i < n; ++i)
+                if ((!keyed || s[i] != key) && d[i] != s[i])
+                    put(i, rows_ref::BlendChannels(d[i], s[i], w, k));
+            break;
+        case ScaledOp::Add:
+            for (int i = 0; i < n; ++i)
+                if (!keyed || s[i] != key)
+                    put(i, rows_ref::AddChannels(d[i], rows_ref::ScaleChannels(s[i], w, k), k));
+            break;
+        case ScaledOp::MaskCopy:
+            for (int i = 0; i < n; ++i)
+                if (m[i] != 0) put(i, m[i] == 255 ? s[i] : rows_ref::BlendChannels(d[i], s[i], m[i], k));
+            break;
+        case ScaledOp::MaskBlend:
+            for (int i = 0; i < n; ++i)
+                if (m[i] != 0 && d[i] != s[i])
+                    put(i, rows_ref::BlendChannels(d[i], s[i], (m[i] * w) >> 8, k));
+            break;
+        case ScaledOp::MaskAdd:
+            for (int i = 0; i < n; ++i)
+                if (m[i] != 0)
+                    put(i, rows_ref::AddChannels(d[i], rows_ref::ScaleChannels(s[i], (m[i] * w) >> 8, k), k));
+            break;
+    }
+}
+
+bool ScaledPixel(const ScaledMode& mode, uint32_t d, uint32_t s, uint32_t m, const rows_ref::Masks& k,
+                 uint32_t& out) {
+    if (mode.Masked()) {
+        if (m == 0) return false;
+        // Opacity 255 of the masked copy weighs like any other opacity here.
+        const uint32_t w = (m * (mode.op == ScaledOp::MaskCopy ? 255 : mode.weight)) >> 8;
+        out = mode.op == ScaledOp::MaskAdd ? rows_ref::AddChannels(d, rows_ref::ScaleChannels(s, w, k), k)
+                                           : rows_ref::BlendChannels(d, s, w, k);
+        return true;
+    }
+    if (mode.keyed && s == mode.key) return false;
+    switch (mode.op) {
+        case ScaledOp::Copy:
+            out = s;
+            break;
+        case ScaledOp::Blend:
+            out = rows_ref::BlendChannels(d, s, mode.weight, k);
+            break;
+        default:
+            out = rows_ref::AddChannels(d, rows_ref::ScaleChannels(s, mode.weight, k), k);
+            break;
+    }
+    return true;
+}
+
+TRect ReadableRect(const TRect& sourceRect, TCustomDIBX& source, TCustomDIBX* mask) {
+    TRect r{std::max(sourceRect.Left, 0), std::max(sourceRect.Top, 0),
+            std::min(sourceRect.Right, source.GetWidth()), std::min(sourceRect.Bottom, source.GetHeight())};
+    if (mask) {
+        r.Right = std::min(r.Right, mask->GetWidth());
+        r.Bottom = std::min(r.Bottom, mask->GetHeight());
+    }
+    return r;
+}
+
+namespace {
+
+// Runs [first, last) of consecutive columns that sample something.
+std::vector<std::pair<int, int>> ColumnRuns(const std::vector<int32_t>& cols) {
+    std::vector<std::pair<int, int>> runs;
+    const int n = static_cast<int>(cols.size());
+    for (int i = 0; i < n;) {
+        while (i < n && cols[i] < 0)
+            ++i;
+        const int first = i;
+        while (i < n && cols[i] >= 0)
+            ++i;
+        if (first < i) runs.emplace_back(first, i);
+    }
+    return runs;
+}
+
+template <int Bpp>
+void DrawScaledRows(TCustomDIBX& dest, const TRect& destRect, TCustomDIBX& source, TCustomDIBX* mask,
+                    const std::vector<int32_t>& cols, const std::vector<int32_t>& rows,
+                    const ScaledMode& mode, const std::vector<std::pair<int, int>>& runs) {
+    TSurfaceLock dl(dest, destRect.Left, destRect.Top);
+    if (!dl) return;
+    TSurfaceLock sl(source, 0, 0);
+    if (!sl) return;
+    std::optional<TSurfaceLock> ml;
+    if (mask) {
+        ml.emplace(*mask, 0, 0);
+        if (!*ml) return;
+    }
+    const rows_ref::Masks k{dest.GetRedMask(), dest.GetGreenMask(), dest.GetBlueMask()};
+    const size_t n = cols.size();
+    std::vector<uint32_t> sbuf(n);
+    std::vector<uint8_t> mbuf(mask ? n : 0);
+    const int32_t* col = cols.data();
+    // An unkeyed 32-bit copy gathers straight into the destination.
+    const bool direct = Bpp == 4 && mode.op == ScaledOp::Copy && !mode.keyed;
+    for (size_t j = 0; j < rows.size(); ++j) {
+        const int32_t r = rows[j];
+        if (r < 0) continue;
+        const uint8_t* srow = sl.Row(r);
+        const uint8_t* mrow = ml ? ml->Row(r) : nullptr;
+        uint8_t* drow = dl.Row(static_cast<ptrdiff_t>(j));
+        for (const auto& [first, last] : runs) {
+            if constexpr (Bpp == 4) {
+                const Pixel32* sp = Pixels32(srow);
+                Pixel32* dp = Pixels32(drow);
+                if (direct) {
+                    for (int i = first; i < last; ++i)
+                        dp[i] = sp[col[i]];
+                    continue;
+                }
+                for (int i = first; i < last; ++i)
+                    sbuf[i] = sp[col[i]];
+            } else {
+                const Pixel16* sp = Pixels16(srow);
+                for (int i = first; i < last; ++i)
+                    sbuf[i] = sp[col[i]];
+            }
+            if (mrow)
+                for (int i = first; i < last; ++i)
+                    mbuf[i] = mrow[col[i]];
+            const uint8_t* mp = mrow ? mbuf.data() + first : nullptr;
+            if constexpr (Bpp == 4)
+                ApplyScaledRow32(mode, Pixels32(drow) + first, sbuf.data() + first, mp, last - first);
+            else
+                ApplyScaledRow16(mode, Pixels16(drow) + first, sbuf.data() + first, mp, last - first, k);
+        }
+    }
+}
+
+}  // namespace
+
+void DrawScaled(TCustomDIBX& dest, const TRect& destRect, TCustomDIBX& source, TCustomDIBX* mask,
+                const std::vector<int32_t>& cols, const std::vector<int32_t>& rows, const ScaledMode& mode) {
+    const std::vector<std::pair<int, int>> runs = ColumnRuns(cols);
+    if (runs.empty()) return;
+    const int32_t bits = dest.GetBitCount();
+    if (UseMMX && bits == 32) return DrawScaledRows<4>(dest, destRect, source, mask, cols, rows, mode, runs);
+    if (UseMMX && (bits == 15 || bits == 16))
+        return DrawScaledRows<2>(dest, destRect, source, mask, cols, rows, mode, runs);
+    const rows_ref::Masks k{dest.GetRedMask(), dest.GetGreenMask(), dest.GetBlueMask()};
+    for (size_t j = 0; j < rows.size(); ++j) {
+        const int32_t r = rows[j];
+        if (r < 0) continue;
+        const int32_t y = destRect.Top + static_cast<int32_t>(j);
+        for (const auto& [first, last] : runs)
+            for (int i = first; i < last; ++i) {
+                const int32_t c = cols[i], x = destRect.Left + i;
+                const uint32_t m = mask ? mask->GetPixel(c, r) : 255;
+                uint32_t out;
+                if (ScaledPixel(mode, dest.GetPixel(x, y), source.GetPixel(c, r), m, k, out))
+                    dest.SetPixel(x, y, out);
+            }
+    }
+}
+
+}  // namespace kavo
