@@ -355,7 +355,21 @@ void TComPCReset::LoadFromStream(TStream& stream) {
     fullReset_ = ReadStreamByte(stream);
 }
 
+// A target page that cannot be had would make the command fail at every step, for ever, and after
+// the reset had begun: it is loaded first, and on failure the command is passed over.
+void TComPCReset::LoadTarget(TCallMan& callMan, int32_t& pc) const {
+    const int32_t here = pc;
+    try {
+        callMan.GetPage(pageName_);
+    } catch (const EKavoError&) {
+        pc = here + 1;
+        throw;
+    }
+    pc = here;
+}
+
 void TComPCReset::Execute(TCallMan& callMan, TPage*& page, int32_t& pc) {
+    LoadTarget(callMan, pc);
     // Loading pages may evict this command's own page: nothing of it is read after the first load.
     const std::string pageName = pageName_;
     const int32_t target = target_;
@@ -413,6 +427,7 @@ void TComPCReset::Execute(TCallMan& callMan, TPage*& page, int32_t& pc) {
 }
 
 void TComReset::Execute(TCallMan& callMan, TPage*& page, int32_t& pc) {
+    LoadTarget(callMan, pc);
     const std::string pageName = pageName_;
     const int32_t target = target_;
     if (SceneLink != nullptr) SceneLink->ResetScene();

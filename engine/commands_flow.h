@@ -240,6 +240,8 @@ public:
     void Execute(TCallMan& callMan, TPage*& page, int32_t& pc) override;
 
 protected:
+    void LoadTarget(TCallMan& callMan, int32_t& pc) const;
+
     std::string pageName_;
     int32_t target_ = 0;
     uint8_t fullReset_ = 0;

@@ -157,6 +157,7 @@ void TPage::Step(TCallMan& callMan, TPage*& page, bool& yields, bool& entered, i
     // Executing may free this page (a command that loads pages): only locals are used after it.
     TPage* const pageBefore = page;
     const int32_t pcBefore = pc;
+    bool entering = false;
     try {
         TraceStep(callMan, *this, command);
         if (!entered) {
@@ -164,14 +165,18 @@ void TPage::Step(TCallMan& callMan, TPage*& page, bool& yields, bool& entered, i
                 ++pc;
                 return;
             }
+            entering = true;
             command.Enter(callMan);
+            entering = false;
             entered = true;
         }
         callMan.SetRunThrough(command.GetRunThrough());
         yields = command.YieldsControl();
         command.Execute(callMan, page, pc);
     } catch (const std::exception&) {
-        // The script goes on with whatever the command did before it failed.
+        // The script goes on with whatever the command did before it failed. A command that cannot
+        // even be entered would fail the same way at every step, for ever: it is passed over.
+        if (entering) ++pc;
     }
     // Also after a failure, so that a command that moved on does not leave the next one entered.
     if (page != pageBefore || pc != pcBefore) entered = false;

@@ -462,6 +462,42 @@ TEST_F(InterpreterTest, ResetClearsTheGame) {
     EXPECT_EQ(IntVar("done"), 1);
 }
 
+// A Wait whose time is read from a variable without a value type fails on entry at every step; it must
+// not hold the script (here: spin in one tick) for ever.
+TEST_F(InterpreterTest, ACommandThatCannotBeEnteredIsPassedOver) {
+    AddInt("x");
+    PageWriter main;
+    main.VarNew("ref", PT_NONE, None(), 0, RT).Wait(None(), Value(Var("ref")), None(), RT);
+    main.Calc(Assign("x", Int(1)));
+    WritePage("start.ksb", main);
+    StartOn("start.ksb");
+    Tick();
+    EXPECT_EQ(IntVar("x"), 1);
+}
+
+// A reset to a page that cannot be had resets nothing and is passed over, in a handler too (where a
+// command failing in place would spin the tick for ever).
+TEST_F(InterpreterTest, ResetToAMissingPage) {
+    AddStatusInt("after");
+    AddInt("game", 5);
+    PageWriter main;
+    main.Reset("gone.ksb", 0, RT).PCReset("gone.ksb", 0, true, RT).Calc(Inc("after"), RT);
+    main.Wait(None(), Value(Int(0)));
+    WritePage("start.ksb", main);
+    PageWriter handler;
+    handler.PCReset("gone.ksb", 0, false, RT).Calc(Inc("after"), RT);
+    WritePage("h.ksb", handler);
+    StartOn("start.ksb");
+    Tick();
+    EXPECT_EQ(IntVar("after"), 1);
+    EXPECT_EQ(IntVar("game"), 5);
+    EXPECT_EQ(scene.resets, 0);
+    Queue("h.ksb");
+    Tick();
+    EXPECT_EQ(IntVar("after"), 2);
+    EXPECT_EQ(scene.queue.Count(), 0);
+}
+
 TEST_F(InterpreterTest, DoEventEndsTheTicksRunAndTerminateStops) {
     AddInt("a");
     PageWriter main;
