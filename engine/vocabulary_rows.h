@@ -102,172 +102,177 @@
     X(LT_PROPMOTION, "プロパティモーション") \
     X(LT_CABINET, "キャビネット")
 
-// Component property ids: X(identifier, caption, value type of a read). Captions left empty are
-// not known.
+// Component property ids: X(identifier, caption, value type of a read, accessor word, value form,
+// base default, access, accessor index). Captions left empty are not known. The last five columns
+// make the component accessors (components/property_table.h): the word names the getter and setter
+// (Get<word>, Set<word>); the form is INT, FLAG, ENUM (one byte), STR, HANDLER (a label text), STYLE
+// (font-style set), REAL or REF (a component); the default is what the base getter answers; access is
+// RW (getter and setter), RO (getter only), IDX (a getter and setter shared by several ids, called with
+// the accessor index) or HAND (served by hand).
 #define KAVO_PROPERTY_ROWS(X) \
-    X(PR_NAME, "名前", PT_STR) \
-    X(PR_PARENT, "", PT_STR) \
-    X(PR_SOURCE, "", PT_STR) \
-    X(PR_LEFT, "X座標", PT_INT) \
-    X(PR_TOP, "", PT_INT) \
-    X(PR_WIDTH, "", PT_INT) \
-    X(PR_HEIGHT, "", PT_INT) \
-    X(PR_ZOOMX, "", PT_INT) \
-    X(PR_COLOR, "", PT_INT) \
-    X(PR_BORDERWIDTH, "", PT_INT) \
-    X(PR_BORDERCOLOR, "", PT_INT) \
-    X(PR_ALPHA, "アルファ", PT_INT) \
-    X(PR_PRIORITY, "", PT_INT) \
-    X(PR_OFFSETX, "", PT_INT) \
-    X(PR_OFFSETY, "", PT_INT) \
-    X(PR_FONTNAME, "", PT_STR) \
-    X(PR_FONTHEIGHT, "", PT_INT) \
-    X(PR_FONTSTYLE, "", PT_INT) \
-    X(PR_LINESPACE, "", PT_INT) \
-    X(PR_FONTCOLOR, "", PT_INT) \
-    X(PR_FONTLINKCOLOR, "", PT_INT) \
-    X(PR_FONTBORDERCOLOR, "", PT_INT) \
-    X(PR_FONTHOVERCOLOR, "", PT_INT) \
-    X(PR_FONTHOVERSTYLE, "", PT_INT) \
-    X(PR_HOVERCOLOR, "", PT_INT) \
-    X(PR_ANTIALIAS, "", PT_BOOL) \
-    X(PR_DELAY, "", PT_INT) \
-    X(PR_PAUSED, "", PT_BOOL) \
-    X(PR_VOLUME, "", PT_INT) \
-    X(PR_REPEAT, "", PT_BOOL) \
-    X(PR_BALANCE, "", PT_INT) \
-    X(PR_ANGLE, "", PT_INT) \
-    X(PR_ONPLAYING, "", PT_STR) \
-    X(PR_ONNOTIFY, "", PT_STR) \
-    X(PR_ONMOUSEMOVE, "", PT_STR) \
-    X(PR_ONMOUSEOUT, "", PT_STR) \
-    X(PR_ONLBTNDOWN, "", PT_STR) \
-    X(PR_ONLBTNUP, "", PT_STR) \
-    X(PR_ONRBTNDOWN, "", PT_STR) \
-    X(PR_ONRBTNUP, "", PT_STR) \
-    X(PR_ONWHEELDOWN, "", PT_STR) \
-    X(PR_ONWHEELUP, "", PT_STR) \
-    X(PR_BRIGHTNESS, "", PT_INT) \
-    X(PR_ONPLAYEND, "", PT_STR) \
-    X(PR_INDEX, "", PT_INT) \
-    X(PR_COUNT, "", PT_INT) \
-    X(PR_ONLINK, "", PT_STR) \
-    X(PR_VISIBLE, "", PT_BOOL) \
-    X(PR_COLCOUNT, "", PT_INT) \
-    X(PR_ROWCOUNT, "", PT_INT) \
-    X(PR_TEXT, "", PT_STR) \
-    X(PR_MARGINX, "", PT_INT) \
-    X(PR_MARGINY, "", PT_INT) \
-    X(PR_HALIGN, "", PT_INT) \
-    X(PR_BORDERSOURCETL, "", PT_STR) \
-    X(PR_BORDERSOURCETC, "", PT_STR) \
-    X(PR_BORDERSOURCETR, "", PT_STR) \
-    X(PR_BORDERSOURCECL, "", PT_STR) \
-    X(PR_BORDERSOURCECC, "", PT_STR) \
-    X(PR_BORDERSOURCECR, "", PT_STR) \
-    X(PR_BORDERSOURCEBL, "", PT_STR) \
-    X(PR_BORDERSOURCEBC, "", PT_STR) \
-    X(PR_BORDERSOURCEBR, "", PT_STR) \
-    X(PR_BORDERHALIGNT, "", PT_INT) \
-    X(PR_BORDERHALIGNC, "", PT_INT) \
-    X(PR_BORDERHALIGNB, "", PT_INT) \
-    X(PR_BORDERVALIGNL, "", PT_INT) \
-    X(PR_BORDERVALIGNC, "", PT_INT) \
-    X(PR_BORDERVALIGNR, "", PT_INT) \
-    X(PR_SCROLLSOURCE, "", PT_STR) \
-    X(PR_CHECKSOURCE, "", PT_STR) \
-    X(PR_AUTOSCRAP, "", PT_BOOL) \
-    X(PR_ONSELECT, "", PT_STR) \
-    X(PR_RCLICKSCRAP, "", PT_BOOL) \
-    X(PR_ONOPENING, "", PT_STR) \
-    X(PR_ONOPENED, "", PT_STR) \
-    X(PR_ONCLOSING, "", PT_STR) \
-    X(PR_ONCLOSED, "", PT_STR) \
-    X(PR_CARETX, "", PT_INT) \
-    X(PR_CARETY, "", PT_INT) \
-    X(PR_IGNOREMOUSE, "", PT_INT) \
-    X(PR_TEXTPAUSED, "", PT_BOOL) \
-    X(PR_TEXTDELAY, "", PT_INT) \
-    X(PR_HOVERSOURCE, "", PT_STR) \
-    X(PR_PRESSEDSOURCE, "", PT_STR) \
-    X(PR_GROUPINDEX, "", PT_INT) \
-    X(PR_ALLOWALLUP, "", PT_BOOL) \
-    X(PR_SELECTED, "", PT_BOOL) \
-    X(PR_CAPTUREMASK, "", PT_BOOL) \
-    X(PR_POWER, "", PT_INT) \
-    X(PR_ORIGWIDTH, "", PT_INT) \
-    X(PR_ORIGHEIGHT, "", PT_INT) \
-    X(PR_APPEARX, "", PT_INT) \
-    X(PR_APPEARY, "", PT_INT) \
-    X(PR_PARTMOTION, "", PT_INT) \
-    X(PR_PARAM1, "", PT_FLOAT) \
-    X(PR_PARAM2, "", PT_FLOAT) \
-    X(PR_TOPINDEX, "", PT_INT) \
-    X(PR_READONLY, "", PT_BOOL) \
-    X(PR_CURSOR, "", PT_STR) \
-    X(PR_POSZOOMED, "", PT_BOOL) \
-    X(PR_ONPLAYSTART, "", PT_STR) \
-    X(PR_PARAM3, "", PT_FLOAT) \
-    X(PR_ONMOUSEIN, "", PT_STR) \
-    X(PR_ONMAPIN, "", PT_STR) \
-    X(PR_ONMAPOUT, "", PT_STR) \
-    X(PR_MAPSOURCE, "", PT_STR) \
-    X(PR_AMP, "", PT_INT) \
-    X(PR_WAVELEN, "", PT_INT) \
-    X(PR_SCROLLX, "", PT_INT) \
-    X(PR_SCROLLY, "", PT_INT) \
-    X(PR_FLIPH, "", PT_BOOL) \
-    X(PR_FLIPV, "", PT_BOOL) \
-    X(PR_ONIDLE, "", PT_STR) \
-    X(PR_DISTANCEX, "", PT_INT) \
-    X(PR_DISTANCEY, "", PT_INT) \
-    X(PR_CLIPLEFT, "", PT_INT) \
-    X(PR_CLIPTOP, "", PT_INT) \
-    X(PR_CLIPWIDTH, "", PT_INT) \
-    X(PR_CLIPHEIGHT, "", PT_INT) \
-    X(PR_DURATION, "", PT_INT) \
-    X(PR_THUMBSOURCE, "", PT_STR) \
-    X(PR_BUTTONSOURCE, "", PT_STR) \
-    X(PR_MIN, "", PT_INT) \
-    X(PR_MAX, "", PT_INT) \
-    X(PR_VALUE, "", PT_INT) \
-    X(PR_ORIENTATION, "", PT_INT) \
-    X(PR_SMALLCHANGE, "", PT_INT) \
-    X(PR_LARGECHANGE, "", PT_INT) \
-    X(PR_MAPTEXT, "", PT_STR) \
-    X(PR_GLYPHWIDTH, "", PT_INT) \
-    X(PR_GLYPHHEIGHT, "", PT_INT) \
-    X(PR_ZOOMY, "", PT_INT) \
-    X(PR_CLICKEDSOURCE, "", PT_STR) \
-    X(PR_ANIPAUSED, "", PT_BOOL) \
-    X(PR_ONHOLD, "", PT_STR) \
-    X(PR_ONRELEASE, "", PT_STR) \
-    X(PR_REVERSE, "", PT_BOOL) \
-    X(PR_PLAYING, "", PT_BOOL) \
-    X(PR_REWINDONLOAD, "", PT_BOOL) \
-    X(PR_COMPOTYPE, "コンポーネントの種類", PT_INT) \
-    X(PR_FONTSHADOWCOLOR, "", PT_INT) \
-    X(PR_FONTBORDER, "", PT_INT) \
-    X(PR_FONTSHADOW, "", PT_INT) \
-    X(PR_ONKEYDOWN, "", PT_STR) \
-    X(PR_ONKEYUP, "", PT_STR) \
-    X(PR_ONKEYREPEAT, "", PT_STR) \
-    X(PR_HANDLEKEY, "", PT_INT) \
-    X(PR_ONFOCUSIN, "", PT_STR) \
-    X(PR_ONFOCUSOUT, "", PT_STR) \
-    X(PR_OVERLAY, "", PT_BOOL) \
-    X(PR_TAG, "", PT_STR) \
-    X(PR_CAPTURELINK, "", PT_BOOL) \
-    X(PR_FONTHOVERBORDER, "", PT_INT) \
-    X(PR_FONTHOVERBORDERCOLOR, "", PT_INT) \
-    X(PR_FONTHOVERSHADOW, "", PT_INT) \
-    X(PR_FONTHOVERSHADOWCOLOR, "", PT_INT) \
-    X(PR_BARSIZE, "", PT_INT) \
-    X(PR_MUTEONLOAD, "", PT_BOOL) \
-    X(PR_PLUSX, "", PT_INT) \
-    X(PR_PLUSY, "", PT_INT) \
-    X(PR_CARETHEIGHT, "", PT_INT) \
-    X(PR_REPEATPOS, "", PT_INT)
+    X(PR_NAME, "名前", PT_STR, Name, STR, {}, HAND, 0) \
+    X(PR_PARENT, "", PT_STR, Parent, REF, {}, HAND, 0) \
+    X(PR_SOURCE, "", PT_STR, Source, STR, {}, RW, 0) \
+    X(PR_LEFT, "X座標", PT_INT, Left, INT, 0, RW, 0) \
+    X(PR_TOP, "", PT_INT, Top, INT, 0, RW, 0) \
+    X(PR_WIDTH, "", PT_INT, Width, INT, 0, RW, 0) \
+    X(PR_HEIGHT, "", PT_INT, Height, INT, 0, RW, 0) \
+    X(PR_ZOOMX, "", PT_INT, ZoomX, INT, 256, RW, 0) \
+    X(PR_COLOR, "", PT_INT, Color, INT, 0xFFFFFF, RW, 0) \
+    X(PR_BORDERWIDTH, "", PT_INT, BorderWidth, INT, 0, RW, 0) \
+    X(PR_BORDERCOLOR, "", PT_INT, BorderColor, INT, -1, RW, 0) \
+    X(PR_ALPHA, "アルファ", PT_INT, Alpha, INT, 255, RW, 0) \
+    X(PR_PRIORITY, "", PT_INT, Priority, INT, 0, HAND, 0) \
+    X(PR_OFFSETX, "", PT_INT, OffsetX, INT, 0, RW, 0) \
+    X(PR_OFFSETY, "", PT_INT, OffsetY, INT, 0, RW, 0) \
+    X(PR_FONTNAME, "", PT_STR, FontName, STR, {}, RW, 0) \
+    X(PR_FONTHEIGHT, "", PT_INT, FontHeight, INT, 0, RW, 0) \
+    X(PR_FONTSTYLE, "", PT_INT, FontStyle, STYLE, {}, RW, 0) \
+    X(PR_LINESPACE, "", PT_INT, LineSpace, INT, 0, RW, 0) \
+    X(PR_FONTCOLOR, "", PT_INT, FontColor, INT, 0, RW, 0) \
+    X(PR_FONTLINKCOLOR, "", PT_INT, FontLinkColor, INT, 0, RW, 0) \
+    X(PR_FONTBORDERCOLOR, "", PT_INT, FontBorderColor, INT, 0, RW, 0) \
+    X(PR_FONTHOVERCOLOR, "", PT_INT, FontHoverColor, INT, 0, RW, 0) \
+    X(PR_FONTHOVERSTYLE, "", PT_INT, FontHoverStyle, STYLE, {}, RW, 0) \
+    X(PR_HOVERCOLOR, "", PT_INT, HoverColor, INT, -1, RW, 0) \
+    X(PR_ANTIALIAS, "", PT_BOOL, Antialias, FLAG, false, RW, 0) \
+    X(PR_DELAY, "", PT_INT, Delay, INT, 0, RW, 0) \
+    X(PR_PAUSED, "", PT_BOOL, Paused, FLAG, false, RW, 0) \
+    X(PR_VOLUME, "", PT_INT, Volume, INT, 0, RW, 0) \
+    X(PR_REPEAT, "", PT_BOOL, Repeat, FLAG, false, RW, 0) \
+    X(PR_BALANCE, "", PT_INT, Balance, INT, 0, RW, 0) \
+    X(PR_ANGLE, "", PT_INT, Angle, INT, 0, RW, 0) \
+    X(PR_ONPLAYING, "", PT_STR, OnPlaying, HANDLER, {}, RW, 0) \
+    X(PR_ONNOTIFY, "", PT_STR, OnNotify, HANDLER, {}, RW, 0) \
+    X(PR_ONMOUSEMOVE, "", PT_STR, OnMouseMove, HANDLER, {}, RW, 0) \
+    X(PR_ONMOUSEOUT, "", PT_STR, OnMouseOut, HANDLER, {}, RW, 0) \
+    X(PR_ONLBTNDOWN, "", PT_STR, OnLBtnDown, HANDLER, {}, RW, 0) \
+    X(PR_ONLBTNUP, "", PT_STR, OnLBtnUp, HANDLER, {}, RW, 0) \
+    X(PR_ONRBTNDOWN, "", PT_STR, OnRBtnDown, HANDLER, {}, RW, 0) \
+    X(PR_ONRBTNUP, "", PT_STR, OnRBtnUp, HANDLER, {}, RW, 0) \
+    X(PR_ONWHEELDOWN, "", PT_STR, OnWheelDown, HANDLER, {}, RW, 0) \
+    X(PR_ONWHEELUP, "", PT_STR, OnWheelUp, HANDLER, {}, RW, 0) \
+    X(PR_BRIGHTNESS, "", PT_INT, Brightness, INT, 255, RW, 0) \
+    X(PR_ONPLAYEND, "", PT_STR, OnPlayEnd, HANDLER, {}, RW, 0) \
+    X(PR_INDEX, "", PT_INT, Index, INT, -1, RW, 0) \
+    X(PR_COUNT, "", PT_INT, Count, INT, 0, RW, 0) \
+    X(PR_ONLINK, "", PT_STR, OnLink, HANDLER, {}, RW, 0) \
+    X(PR_VISIBLE, "", PT_BOOL, Visible, FLAG, false, RW, 0) \
+    X(PR_COLCOUNT, "", PT_INT, ColCount, INT, 0, RW, 0) \
+    X(PR_ROWCOUNT, "", PT_INT, RowCount, INT, 0, RW, 0) \
+    X(PR_TEXT, "", PT_STR, Text, STR, {}, RW, 0) \
+    X(PR_MARGINX, "", PT_INT, MarginX, INT, 0, RW, 0) \
+    X(PR_MARGINY, "", PT_INT, MarginY, INT, 0, RW, 0) \
+    X(PR_HALIGN, "", PT_INT, HAlign, ENUM, 0, RW, 0) \
+    X(PR_BORDERSOURCETL, "", PT_STR, BorderSource, STR, {}, IDX, 0) \
+    X(PR_BORDERSOURCETC, "", PT_STR, BorderSource, STR, {}, IDX, 1) \
+    X(PR_BORDERSOURCETR, "", PT_STR, BorderSource, STR, {}, IDX, 2) \
+    X(PR_BORDERSOURCECL, "", PT_STR, BorderSource, STR, {}, IDX, 3) \
+    X(PR_BORDERSOURCECC, "", PT_STR, BorderSource, STR, {}, IDX, 4) \
+    X(PR_BORDERSOURCECR, "", PT_STR, BorderSource, STR, {}, IDX, 5) \
+    X(PR_BORDERSOURCEBL, "", PT_STR, BorderSource, STR, {}, IDX, 6) \
+    X(PR_BORDERSOURCEBC, "", PT_STR, BorderSource, STR, {}, IDX, 7) \
+    X(PR_BORDERSOURCEBR, "", PT_STR, BorderSource, STR, {}, IDX, 8) \
+    X(PR_BORDERHALIGNT, "", PT_INT, BorderHAlign, ENUM, 0, IDX, 1) \
+    X(PR_BORDERHALIGNC, "", PT_INT, BorderHAlign, ENUM, 0, IDX, 4) \
+    X(PR_BORDERHALIGNB, "", PT_INT, BorderHAlign, ENUM, 0, IDX, 7) \
+    X(PR_BORDERVALIGNL, "", PT_INT, BorderVAlign, ENUM, 0, IDX, 3) \
+    X(PR_BORDERVALIGNC, "", PT_INT, BorderVAlign, ENUM, 0, IDX, 4) \
+    X(PR_BORDERVALIGNR, "", PT_INT, BorderVAlign, ENUM, 0, IDX, 5) \
+    X(PR_SCROLLSOURCE, "", PT_STR, ScrollSource, STR, {}, RW, 0) \
+    X(PR_CHECKSOURCE, "", PT_STR, CheckSource, STR, {}, RW, 0) \
+    X(PR_AUTOSCRAP, "", PT_BOOL, AutoScrap, FLAG, false, RW, 0) \
+    X(PR_ONSELECT, "", PT_STR, OnSelect, HANDLER, {}, RW, 0) \
+    X(PR_RCLICKSCRAP, "", PT_BOOL, RClickScrap, FLAG, false, RW, 0) \
+    X(PR_ONOPENING, "", PT_STR, OnOpening, HANDLER, {}, RW, 0) \
+    X(PR_ONOPENED, "", PT_STR, OnOpened, HANDLER, {}, RW, 0) \
+    X(PR_ONCLOSING, "", PT_STR, OnClosing, HANDLER, {}, RW, 0) \
+    X(PR_ONCLOSED, "", PT_STR, OnClosed, HANDLER, {}, RW, 0) \
+    X(PR_CARETX, "", PT_INT, CaretPos, INT, 0, HAND, 0) \
+    X(PR_CARETY, "", PT_INT, CaretPos, INT, 0, HAND, 0) \
+    X(PR_IGNOREMOUSE, "", PT_INT, IgnoreMouse, ENUM, 0, RW, 0) \
+    X(PR_TEXTPAUSED, "", PT_BOOL, TextPaused, FLAG, false, RW, 0) \
+    X(PR_TEXTDELAY, "", PT_INT, TextDelay, INT, 256, RW, 0) \
+    X(PR_HOVERSOURCE, "", PT_STR, HoverSource, STR, {}, RW, 0) \
+    X(PR_PRESSEDSOURCE, "", PT_STR, PressedSource, STR, {}, RW, 0) \
+    X(PR_GROUPINDEX, "", PT_INT, GroupIndex, INT, 0, RW, 0) \
+    X(PR_ALLOWALLUP, "", PT_BOOL, AllowAllUp, FLAG, false, RW, 0) \
+    X(PR_SELECTED, "", PT_BOOL, Selected, FLAG, false, RW, 0) \
+    X(PR_CAPTUREMASK, "", PT_BOOL, CaptureMask, FLAG, false, RW, 0) \
+    X(PR_POWER, "", PT_INT, Power, INT, 0, RW, 0) \
+    X(PR_ORIGWIDTH, "", PT_INT, OrigWidth, INT, GetWidth(), RW, 0) \
+    X(PR_ORIGHEIGHT, "", PT_INT, OrigHeight, INT, GetHeight(), RW, 0) \
+    X(PR_APPEARX, "", PT_INT, AppearX, INT, 0, HAND, 0) \
+    X(PR_APPEARY, "", PT_INT, AppearY, INT, 0, HAND, 0) \
+    X(PR_PARTMOTION, "", PT_INT, PartMotion, ENUM, 1, RW, 0) \
+    X(PR_PARAM1, "", PT_FLOAT, Param, REAL, 0, IDX, 0) \
+    X(PR_PARAM2, "", PT_FLOAT, Param, REAL, 0, IDX, 1) \
+    X(PR_TOPINDEX, "", PT_INT, TopIndex, INT, 0, RW, 0) \
+    X(PR_READONLY, "", PT_BOOL, ReadOnly, FLAG, false, RW, 0) \
+    X(PR_CURSOR, "", PT_STR, Cursor, STR, {}, RW, 0) \
+    X(PR_POSZOOMED, "", PT_BOOL, PosZoomed, FLAG, false, RW, 0) \
+    X(PR_ONPLAYSTART, "", PT_STR, OnPlayStart, HANDLER, {}, RW, 0) \
+    X(PR_PARAM3, "", PT_FLOAT, Param, REAL, 0, IDX, 2) \
+    X(PR_ONMOUSEIN, "", PT_STR, OnMouseIn, HANDLER, {}, RW, 0) \
+    X(PR_ONMAPIN, "", PT_STR, OnMapIn, HANDLER, {}, RW, 0) \
+    X(PR_ONMAPOUT, "", PT_STR, OnMapOut, HANDLER, {}, RW, 0) \
+    X(PR_MAPSOURCE, "", PT_STR, MapSource, STR, {}, RW, 0) \
+    X(PR_AMP, "", PT_INT, Amp, INT, 0, RW, 0) \
+    X(PR_WAVELEN, "", PT_INT, WaveLen, INT, 0, RW, 0) \
+    X(PR_SCROLLX, "", PT_INT, ScrollX, INT, 0, RW, 0) \
+    X(PR_SCROLLY, "", PT_INT, ScrollY, INT, 0, RW, 0) \
+    X(PR_FLIPH, "", PT_BOOL, FlipH, FLAG, false, RW, 0) \
+    X(PR_FLIPV, "", PT_BOOL, FlipV, FLAG, false, RW, 0) \
+    X(PR_ONIDLE, "", PT_STR, OnIdle, HANDLER, {}, RW, 0) \
+    X(PR_DISTANCEX, "", PT_INT, DistanceX, INT, 0, RW, 0) \
+    X(PR_DISTANCEY, "", PT_INT, DistanceY, INT, 0, RW, 0) \
+    X(PR_CLIPLEFT, "", PT_INT, ClipLeft, INT, 0, RW, 0) \
+    X(PR_CLIPTOP, "", PT_INT, ClipTop, INT, 0, RW, 0) \
+    X(PR_CLIPWIDTH, "", PT_INT, ClipWidth, INT, 0, RW, 0) \
+    X(PR_CLIPHEIGHT, "", PT_INT, ClipHeight, INT, 0, RW, 0) \
+    X(PR_DURATION, "", PT_INT, Duration, INT, 0, RW, 0) \
+    X(PR_THUMBSOURCE, "", PT_STR, ThumbSource, STR, {}, RW, 0) \
+    X(PR_BUTTONSOURCE, "", PT_STR, ButtonSource, STR, {}, RW, 0) \
+    X(PR_MIN, "", PT_INT, Min, INT, 0, RW, 0) \
+    X(PR_MAX, "", PT_INT, Max, INT, 0, RW, 0) \
+    X(PR_VALUE, "", PT_INT, Value, INT, 0, RW, 0) \
+    X(PR_ORIENTATION, "", PT_INT, Orientation, ENUM, 0, RW, 0) \
+    X(PR_SMALLCHANGE, "", PT_INT, SmallChange, INT, 1, RW, 0) \
+    X(PR_LARGECHANGE, "", PT_INT, LargeChange, INT, 1, RW, 0) \
+    X(PR_MAPTEXT, "", PT_STR, MapText, STR, {}, RW, 0) \
+    X(PR_GLYPHWIDTH, "", PT_INT, GlyphWidth, INT, 0, RW, 0) \
+    X(PR_GLYPHHEIGHT, "", PT_INT, GlyphHeight, INT, 0, RW, 0) \
+    X(PR_ZOOMY, "", PT_INT, ZoomY, INT, 256, RW, 0) \
+    X(PR_CLICKEDSOURCE, "", PT_STR, ClickedSource, STR, {}, RW, 0) \
+    X(PR_ANIPAUSED, "", PT_BOOL, AniPaused, FLAG, false, RW, 0) \
+    X(PR_ONHOLD, "", PT_STR, OnHold, HANDLER, {}, RW, 0) \
+    X(PR_ONRELEASE, "", PT_STR, OnRelease, HANDLER, {}, RW, 0) \
+    X(PR_REVERSE, "", PT_BOOL, Reverse, FLAG, false, RW, 0) \
+    X(PR_PLAYING, "", PT_BOOL, Playing, FLAG, false, RO, 0) \
+    X(PR_REWINDONLOAD, "", PT_BOOL, RewindOnLoad, FLAG, true, RW, 0) \
+    X(PR_COMPOTYPE, "コンポーネントの種類", PT_INT, CompoType, ENUM, 0, RO, 0) \
+    X(PR_FONTSHADOWCOLOR, "", PT_INT, FontShadowColor, INT, 0, RW, 0) \
+    X(PR_FONTBORDER, "", PT_INT, FontBorder, INT, 0, RW, 0) \
+    X(PR_FONTSHADOW, "", PT_INT, FontShadow, INT, 0, RW, 0) \
+    X(PR_ONKEYDOWN, "", PT_STR, OnKeyDown, HANDLER, {}, RW, 0) \
+    X(PR_ONKEYUP, "", PT_STR, OnKeyUp, HANDLER, {}, RW, 0) \
+    X(PR_ONKEYREPEAT, "", PT_STR, OnKeyRepeat, HANDLER, {}, RW, 0) \
+    X(PR_HANDLEKEY, "", PT_INT, HandleKey, FLAG, false, RW, 0) \
+    X(PR_ONFOCUSIN, "", PT_STR, OnFocusIn, HANDLER, {}, RW, 0) \
+    X(PR_ONFOCUSOUT, "", PT_STR, OnFocusOut, HANDLER, {}, RW, 0) \
+    X(PR_OVERLAY, "", PT_BOOL, Overlay, FLAG, true, RW, 0) \
+    X(PR_TAG, "", PT_STR, Tag, STR, {}, HAND, 0) \
+    X(PR_CAPTURELINK, "", PT_BOOL, CaptureLink, FLAG, false, RW, 0) \
+    X(PR_FONTHOVERBORDER, "", PT_INT, FontHoverBorder, INT, 0, RW, 0) \
+    X(PR_FONTHOVERBORDERCOLOR, "", PT_INT, FontHoverBorderColor, INT, 0, RW, 0) \
+    X(PR_FONTHOVERSHADOW, "", PT_INT, FontHoverShadow, INT, 0, RW, 0) \
+    X(PR_FONTHOVERSHADOWCOLOR, "", PT_INT, FontHoverShadowColor, INT, 0, RW, 0) \
+    X(PR_BARSIZE, "", PT_INT, BarSize, INT, 0, RW, 0) \
+    X(PR_MUTEONLOAD, "", PT_BOOL, MuteOnLoad, FLAG, false, RW, 0) \
+    X(PR_PLUSX, "", PT_INT, PlusX, INT, 0, RW, 0) \
+    X(PR_PLUSY, "", PT_INT, PlusY, INT, 0, RW, 0) \
+    X(PR_CARETHEIGHT, "", PT_INT, CaretHeight, INT, 0, RO, 0) \
+    X(PR_REPEATPOS, "", PT_INT, RepeatPos, INT, 0, RW, 0)
 
 // Transition types; the code is the transition factory's type: X(identifier, caption).
 #define KAVO_WIPE_ROWS(X) \

@@ -1,0 +1,32 @@
+#pragma once
+// A stored reference to a component that neither keeps it alive nor is fooled by a new object created
+// at the address of a freed one: the serial, never reused, decides.
+#include <cstdint>
+
+#include "components/kavo_object.h"
+#include "components/kavo_scene.h"
+
+namespace kavo {
+
+class TKavoHandle {
+public:
+    TKavoHandle() = default;
+    explicit TKavoHandle(TKavoObject* object) : object_(object), serial_(object ? object->Serial() : 0) {}
+
+    uint64_t Serial() const { return serial_; }
+    bool IsNull() const { return serial_ == 0; }
+    // Whether the handle was made from this object (which must exist).
+    bool Refers(const TKavoObject& object) const { return serial_ != 0 && object.Serial() == serial_; }
+    // The object while the scene still lists it, else nullptr. The address is only followed after the
+    // scene confirmed that something lives there.
+    TKavoObject* Get(const TKavoScene& scene) const {
+        if (!object_ || scene.IndexOfObject(object_) < 0) return nullptr;
+        return object_->Serial() == serial_ ? object_ : nullptr;
+    }
+
+private:
+    TKavoObject* object_ = nullptr;
+    uint64_t serial_ = 0;
+};
+
+}  // namespace kavo
