@@ -498,6 +498,27 @@ TEST_F(InterpreterTest, ResetToAMissingPage) {
     EXPECT_EQ(scene.queue.Count(), 0);
 }
 
+// The page to return to was evicted and can no longer be read: it ends at once, nothing escapes.
+TEST_F(InterpreterTest, ReturnToAPageThatCannotBeLoaded) {
+    PageWriter main;
+    main.Call("sub.ksb", 0, "", {}, True(), RT).Calc(None());
+    WritePage("start.ksb", main);
+    PageWriter sub;
+    for (int i = 0; i < 11; ++i) sub.Call("p" + std::to_string(i) + ".ksb", 0, "", {}, True(), RT);
+    sub.Wait(None(), Value(Int(1)));
+    WritePage("sub.ksb", sub);
+    PageWriter empty;
+    empty.Calc(None(), RT);
+    for (int i = 0; i < 11; ++i) WritePage("p" + std::to_string(i) + ".ksb", empty);
+    StartOn("start.ksb");
+    Tick();
+    for (int i = 0; i < callMan->PageCount(); ++i) ASSERT_NE(callMan->GetPageAt(i)->GetName(), "start.ksb");
+    std::filesystem::remove(dir.File("start.ksb"));
+    EXPECT_NO_THROW(Tick(3));
+    EXPECT_EQ(callMan->Stack().Count(), 0);
+    EXPECT_EQ(callMan->CurrentPage(), nullptr);
+}
+
 TEST_F(InterpreterTest, DoEventEndsTheTicksRunAndTerminateStops) {
     AddInt("a");
     PageWriter main;

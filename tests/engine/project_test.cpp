@@ -98,6 +98,15 @@ TEST_F(ProjectTest, NoUsableProjectFile) {
     EXPECT_TRUE(box.shown.empty());
 }
 
+TEST_F(ProjectTest, StartPageThatCannotBeRead) {
+    WriteProject({});
+    dir.Write("start.ksb", std::string("\x70\x00\x00\x00\x01", 5));
+    TProject& p = Open();
+    ASSERT_NE(p.CallMan(), nullptr);
+    EXPECT_TRUE(TerminateFlag);
+    EXPECT_EQ(p.CallMan()->CurrentPage(), nullptr);
+}
+
 TEST_F(ProjectTest, MissingStartPage) {
     WriteProject({});
     TProject& p = Open();
