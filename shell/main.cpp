@@ -1,8 +1,11 @@
-// Entry point of the player. The engine, the window and the tick are not in this build yet, so the
-// program says so instead of pretending to play.
-#include <cstdio>
+// KavoPlayerSS: the screen saver that plays a project.
+#include <string>
+#include <vector>
 
-int main() {
-    std::fputs("KavoPlayerSS: this build cannot play projects yet (no engine, window or tick).\n", stderr);
-    return 1;
+#include "shell/saver_entry.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+    return kavo::RunSaverCommandLine(arguments);
 }

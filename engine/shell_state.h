@@ -1,0 +1,34 @@
+#pragma once
+// What the shell publishes to the engine beside the clock (engine/run_state.h): the update count, the
+// date-time snapshot of the tick, the files to delete when the program ends, and the main window's
+// cursor setters, which the shell installs.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/local_time.h"
+
+namespace kavo {
+
+// Incremented once per tick after the component update.
+extern int32_t UpdateCount;
+
+// The current date and time, read from the system only when the clock has moved since the previous
+// call: within one tick every date part comes from the same instant.
+platform::TLocalDateTime GetClockDateTime();
+// Forgets the snapshot (tests).
+void ResetClockDateTime();
+
+// Files (disk paths) deleted when the program ends.
+void AddExitFile(std::string diskPath);
+const std::vector<std::string>& ExitFiles();
+// Deletes every listed file, skipping those that cannot be deleted, and empties the list.
+void DeleteExitFiles();
+
+// Moves the system cursor so that its X (or Y) in drawing-panel coordinates becomes the value, keeping
+// the other coordinate; nullptr while there is no main window.
+using TCursorSetter = void (*)(int32_t value);
+extern TCursorSetter SetCursorX;
+extern TCursorSetter SetCursorY;
+
+}  // namespace kavo

@@ -1,0 +1,55 @@
+#pragma once
+// A window for tests: events are queued by the test, and everything the player does to the window is
+// recorded.
+#include <deque>
+#include <string>
+
+#include "platform/window.h"
+
+namespace kavo::platform {
+
+class TFakeWindow : public IWindow {
+public:
+    TFakeWindow(int32_t width, int32_t height) : width(width), height(height) {}
+
+    int32_t ClientWidth() const override { return width; }
+    int32_t ClientHeight() const override { return height; }
+    bool IsForeign() const override { return foreign; }
+    bool HasFocus() const override { return focused; }
+    void SetTitle(const std::string& utf8) override { title = utf8; }
+    void SetCursorVisible(bool visible) override { cursorVisible = visible; }
+    void Hide() override { hidden = true; }
+
+    bool WaitEvent(uint32_t timeoutMs, TWindowEvent& event) override {
+        lastWait = timeoutMs;
+        ++waitCount;
+        if (events.empty()) return false;
+        event = events.front();
+        events.pop_front();
+        return true;
+    }
+
+    TWindowPoint GetCursorPos() const override { return cursor; }
+    void SetCursorPos(TWindowPoint screen) override { cursor = screen; }
+    TWindowPoint ClientToScreen(TWindowPoint client) const override {
+        return {client.x + origin.x, client.y + origin.y};
+    }
+    SDL_Window* NativeWindow() const override { return nullptr; }
+
+    void Push(const TWindowEvent& event) { events.push_back(event); }
+
+    int32_t width;
+    int32_t height;
+    bool foreign = false;
+    bool focused = true;
+    bool hidden = false;
+    bool cursorVisible = true;
+    std::string title;
+    TWindowPoint origin;
+    TWindowPoint cursor;
+    std::deque<TWindowEvent> events;
+    uint32_t lastWait = 0;
+    int waitCount = 0;
+};
+
+}  // namespace kavo::platform

@@ -1,0 +1,85 @@
+#pragma once
+// The player's one window: in a full run a borderless window covering the display and kept on top; in
+// the preview a window of another program (an X11 window id) or, where that id names none, a small
+// window of our own. Input arrives as events with virtual-key codes and client coordinates. The real
+// form is SDL2 (window_sdl.cpp); tests use TFakeWindow (platform/fake_window.h).
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct SDL_Window;
+
+namespace kavo::platform {
+
+enum class WindowEventKind : uint8_t {
+    KeyDown,  // also each auto-repeat while a key is held
+    KeyUp,
+    ButtonDown,
+    ButtonUp,
+    MouseMove,
+    Wheel,
+    FocusGained,
+    FocusLost,
+    Exposed,       // the picture must be shown again
+    CloseRequest,  // the window manager or the session asks the program to end
+};
+
+enum class MouseButton : uint8_t { None, Left, Middle, Right, Other };
+
+struct TWindowEvent {
+    WindowEventKind kind = WindowEventKind::Exposed;
+    uint8_t key = 0;  // virtual-key code; 0 for a key the table does not know
+    MouseButton button = MouseButton::None;
+    int32_t x = 0;  // client coordinates of the pointer
+    int32_t y = 0;
+    int32_t wheel = 0;  // > 0 away from the user (up), < 0 towards the user (down)
+};
+
+struct TWindowPoint {
+    int32_t x = 0;
+    int32_t y = 0;
+    friend bool operator==(const TWindowPoint&, const TWindowPoint&) = default;
+};
+
+enum class WindowKind : uint8_t { FullRun, Preview };
+
+struct TWindowOptions {
+    WindowKind kind = WindowKind::FullRun;
+    // Preview: the X11 window id to draw into; 0 or an id that names no window opens our own window.
+    uint64_t parentId = 0;
+    std::string title;  // UTF-8
+};
+
+// The size of the preview window the player opens for itself.
+inline constexpr int32_t kOwnPreviewWidth = 152;
+inline constexpr int32_t kOwnPreviewHeight = 112;
+
+class IWindow {
+public:
+    virtual ~IWindow() = default;
+
+    virtual int32_t ClientWidth() const = 0;
+    virtual int32_t ClientHeight() const = 0;
+    // Whether the window belongs to another program (the preview pane).
+    virtual bool IsForeign() const = 0;
+    virtual bool HasFocus() const = 0;
+    virtual void SetTitle(const std::string& utf8) = 0;
+    virtual void SetCursorVisible(bool visible) = 0;
+    virtual void Hide() = 0;
+
+    // Waits at most timeoutMs for the next event (0: only looks); false when none came.
+    virtual bool WaitEvent(uint32_t timeoutMs, TWindowEvent& event) = 0;
+
+    // The pointer in screen coordinates, and a client point in screen coordinates.
+    virtual TWindowPoint GetCursorPos() const = 0;
+    virtual void SetCursorPos(TWindowPoint screen) = 0;
+    virtual TWindowPoint ClientToScreen(TWindowPoint client) const = 0;
+
+    // What the display draws into; nullptr for a window without one.
+    virtual SDL_Window* NativeWindow() const = 0;
+};
+
+// Starts SDL's video and opens the window; nullptr with error filled in when no window can be had.
+std::unique_ptr<IWindow> CreateSdlWindow(const TWindowOptions& options, std::string& error);
+
+}  // namespace kavo::platform

@@ -1,0 +1,164 @@
+#include <SDL.h>
+
+#include <cstring>
+
+#include "platform/key_table.h"
+#include "platform/window.h"
+#include "platform/x11_window_check.h"
+
+namespace kavo::platform {
+namespace {
+
+MouseButton ButtonOf(uint8_t sdlButton) {
+    switch (sdlButton) {
+        case SDL_BUTTON_LEFT: return MouseButton::Left;
+        case SDL_BUTTON_MIDDLE: return MouseButton::Middle;
+        case SDL_BUTTON_RIGHT: return MouseButton::Right;
+        default: return MouseButton::Other;
+    }
+}
+
+class TSdlWindow : public IWindow {
+public:
+    TSdlWindow(SDL_Window* window, bool foreign) : window_(window), foreign_(foreign) {}
+    ~TSdlWindow() override {
+        if (cursorHidden_) SDL_ShowCursor(SDL_ENABLE);
+        SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    TSdlWindow(const TSdlWindow&) = delete;
+    TSdlWindow& operator=(const TSdlWindow&) = delete;
+
+    int32_t ClientWidth() const override { return Size().x; }
+    int32_t ClientHeight() const override { return Size().y; }
+    bool IsForeign() const override { return foreign_; }
+    bool HasFocus() const override { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0; }
+    void SetTitle(const std::string& utf8) override {
+        if (!foreign_) SDL_SetWindowTitle(window_, utf8.c_str());
+    }
+    void SetCursorVisible(bool visible) override {
+        SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+        cursorHidden_ = !visible;
+    }
+    void Hide() override {
+        if (!foreign_) SDL_HideWindow(window_);
+    }
+
+    bool WaitEvent(uint32_t timeoutMs, TWindowEvent& event) override {
+        SDL_Event e;
+        for (;;) {
+            const int got = timeoutMs == 0 ? SDL_PollEvent(&e)
+                                           : SDL_WaitEventTimeout(&e, static_cast<int>(timeoutMs));
+            if (got == 0) return false;
+            if (Translate(e, event)) return true;
+            timeoutMs = 0;  // an event we ignore ends the wait like any other
+        }
+    }
+
+    TWindowPoint GetCursorPos() const override {
+        int x = 0, y = 0;
+        SDL_GetGlobalMouseState(&x, &y);
+        return {x, y};
+    }
+    void SetCursorPos(TWindowPoint screen) override { SDL_WarpMouseGlobal(screen.x, screen.y); }
+    TWindowPoint ClientToScreen(TWindowPoint client) const override {
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(window_, &x, &y);
+        return {client.x + x, client.y + y};
+    }
+    SDL_Window* NativeWindow() const override { return window_; }
+
+private:
+    TWindowPoint Size() const {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        return {w, h};
+    }
+
+    bool Translate(const SDL_Event& e, TWindowEvent& out) const {
+        out = TWindowEvent{};
+        switch (e.type) {
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                out.kind = e.type == SDL_KEYDOWN ? WindowEventKind::KeyDown : WindowEventKind::KeyUp;
+                out.key = VirtualKeyFromScancode(e.key.keysym.scancode);
+                return true;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                out.kind = e.type == SDL_MOUSEBUTTONDOWN ? WindowEventKind::ButtonDown : WindowEventKind::ButtonUp;
+                out.button = ButtonOf(e.button.button);
+                out.x = e.button.x;
+                out.y = e.button.y;
+                return true;
+            case SDL_MOUSEMOTION:
+                out.kind = WindowEventKind::MouseMove;
+                out.x = e.motion.x;
+                out.y = e.motion.y;
+                return true;
+            case SDL_MOUSEWHEEL:
+                if (e.wheel.y == 0) return false;
+                out.kind = WindowEventKind::Wheel;
+                out.wheel = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+                SDL_GetMouseState(&out.x, &out.y);
+                return true;
+            case SDL_QUIT:
+                out.kind = WindowEventKind::CloseRequest;
+                return true;
+            case SDL_WINDOWEVENT:
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_FOCUS_GAINED: out.kind = WindowEventKind::FocusGained; return true;
+                    case SDL_WINDOWEVENT_FOCUS_LOST: out.kind = WindowEventKind::FocusLost; return true;
+                    case SDL_WINDOWEVENT_EXPOSED: out.kind = WindowEventKind::Exposed; return true;
+                    case SDL_WINDOWEVENT_CLOSE: out.kind = WindowEventKind::CloseRequest; return true;
+                    default: return false;
+                }
+            default:
+                return false;
+        }
+    }
+
+    SDL_Window* window_;
+    bool foreign_;
+    bool cursorHidden_ = false;
+};
+
+// Only the X11 driver can adopt another program's window, and only one that exists.
+SDL_Window* AdoptForeignWindow(uint64_t id) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (id == 0 || driver == nullptr || std::strcmp(driver, "x11") != 0) return nullptr;
+    if (!X11WindowExists(id)) return nullptr;
+    return SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<uintptr_t>(id)));
+}
+
+}  // namespace
+
+std::unique_ptr<IWindow> CreateSdlWindow(const TWindowOptions& options, std::string& error) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    SDL_Window* window = nullptr;
+    bool foreign = false;
+    if (options.kind == WindowKind::Preview) {
+        window = AdoptForeignWindow(options.parentId);
+        foreign = window != nullptr;
+        if (window == nullptr) {
+            window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                      kOwnPreviewWidth, kOwnPreviewHeight, SDL_WINDOW_SHOWN);
+        }
+    } else {
+        SDL_Rect bounds{0, 0, 640, 480};
+        SDL_GetDisplayBounds(0, &bounds);
+        window = SDL_CreateWindow(options.title.c_str(), bounds.x, bounds.y, bounds.w, bounds.h,
+                                  SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP);
+        if (window != nullptr) SDL_RaiseWindow(window);
+    }
+    if (window == nullptr) {
+        error = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    return std::make_unique<TSdlWindow>(window, foreign);
+}
+
+}  // namespace kavo::platform

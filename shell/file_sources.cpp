@@ -1,0 +1,60 @@
+#include "shell/file_sources.h"
+
+#include <fstream>
+
+#include "files/vr_file_manager.h"
+#include "platform/module_resources.h"
+#include "platform/path_map.h"
+#include "platform/text_encoding.h"
+
+namespace kavo {
+namespace {
+
+constexpr const char* kResourceType = "BINTYPE";
+constexpr const char* kResourceName = "DUMMY";
+
+bool EndsWith(const std::string& diskPath, uint64_t end, const char (&two)[3]) {
+    if (end < 2) return false;
+    std::ifstream file(diskPath, std::ios::binary);
+    char tail[2] = {};
+    file.seekg(static_cast<std::streamoff>(end - 2));
+    return file.read(tail, 2) && tail[0] == two[0] && tail[1] == two[1];
+}
+
+std::string FolderOf(const std::string& diskPath) {
+    const size_t slash = diskPath.rfind('/');
+    return slash == std::string::npos ? std::string("./") : diskPath.substr(0, slash + 1);
+}
+
+}  // namespace
+
+bool HasResourceArchive(const std::string& executablePath) {
+    const platform::ModuleResource resource =
+        platform::FindModuleResource(executablePath, kResourceType, kResourceName);
+    if (resource.status != platform::ModuleResourceStatus::Found || resource.size < 2) return false;
+    return EndsWith(executablePath, resource.offset + resource.size, "vf");
+}
+
+bool HasAppendedArchive(const std::string& diskPath) {
+    std::ifstream file(diskPath, std::ios::binary | std::ios::ate);
+    if (!file) return false;
+    const std::streamoff size = file.tellg();
+    return size >= 2 && EndsWith(diskPath, static_cast<uint64_t>(size), "kv");
+}
+
+void RegisterFileSources(TVrFileManager& files, const std::optional<std::string>& secondArgument,
+                         const std::string& executablePath) {
+    files.AddArchive("");
+    if (secondArgument && !secondArgument->empty() && platform::IsDirectory(*secondArgument)) {
+        const std::string folder = platform::Utf8ToCp932(*secondArgument);
+        files.SetBaseDir(folder);
+        files.AddArchive(files.BaseDir());
+        return;
+    }
+    files.SetBaseDir(platform::Utf8ToCp932(FolderOf(executablePath)));
+    const std::string executable = platform::Utf8ToCp932(executablePath);
+    if (HasResourceArchive(executablePath)) files.AddResourceArchive(executable, kResourceType, kResourceName);
+    if (HasAppendedArchive(executablePath)) files.AddArchive(executable);
+}
+
+}  // namespace kavo

@@ -1,0 +1,299 @@
+#include "shell/form_view.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+
+#include "engine/param_store.h"
+#include "engine/run_state.h"
+#include "engine/shell_state.h"
+#include "files/error.h"
+#include "files/trace_hook.h"
+#include "files/vr_file_manager.h"
+#include "platform/message_box.h"
+#include "platform/text_encoding.h"
+#include "platform/window.h"
+#include "shell/file_sources.h"
+
+namespace kavo {
+
+TFormView* FormView = nullptr;
+
+namespace {
+
+std::string FolderOf(const std::string& diskPath) {
+    const size_t slash = diskPath.rfind('/');
+    return slash == std::string::npos ? std::string("./") : diskPath.substr(0, slash + 1);
+}
+
+void ShowWarning(const std::string& cp932Text) {
+    static const std::string caption = platform::Utf8ToCp932("警告");
+    platform::CurrentMessageBox().Show(cp932Text, caption, platform::MessageButtons::Ok,
+                                       platform::MessageIcon::Warning);
+}
+
+}  // namespace
+
+TFormView::TFormView(const TFormOptions& options, const TFormParts& parts) : options_(options), parts_(parts) {}
+
+TFormView::~TFormView() {
+    if (FormView == this) FormView = nullptr;
+}
+
+int32_t TFormView::PreviewZoom(int32_t clientWidth, int32_t clientHeight, int32_t sceneWidth,
+                               int32_t sceneHeight) {
+    // An axis without a size sets no limit; a scene without any keeps one to one.
+    int64_t zoom = INT64_MAX;
+    if (sceneWidth > 0) zoom = std::min<int64_t>(zoom, int64_t{clientWidth} * 100 / sceneWidth);
+    if (sceneHeight > 0) zoom = std::min<int64_t>(zoom, int64_t{clientHeight} * 100 / sceneHeight);
+    if (zoom == INT64_MAX) return 100;
+    zoom = std::min<int64_t>(zoom, INT32_MAX) / 10 * 10;
+    return zoom <= 0 ? 10 : static_cast<int32_t>(zoom);
+}
+
+bool TFormView::FormCreate() {
+    std::error_code ignored;
+    std::filesystem::remove(FolderOf(options_.executablePath) + kStaleLogName, ignored);
+    TraceHook("FormCreate", 0);
+    firstMouseX_ = -1;
+    firstMouseY_ = -1;
+    panelLeft_ = 0;
+    panelTop_ = 0;
+    if (!options_.preview) parts_.window->SetCursorVisible(false);
+    closed_ = false;
+    saverDriver_ = !options_.preview;
+
+    try {
+        if (VrFileManager() != nullptr)
+            RegisterFileSources(*VrFileManager(), options_.secondArgument, options_.executablePath);
+    } catch (const std::exception& e) {
+        ShowWarning(e.what());
+        Close();
+        return false;
+    }
+
+    TraceHook("TBasePanel.Create", 0);
+    panelWidth_ = parts_.window->ClientWidth();
+    panelHeight_ = parts_.window->ClientHeight();
+    ParamMan = new TParamCollection();
+
+    // The preview's entry starts the engine itself.
+    if (options_.preview) return true;
+    try {
+        InitializeEngine();
+    } catch (const std::exception& e) {
+        ShowWarning(e.what());
+        Close();
+        return false;
+    }
+    return !closed_;
+}
+
+void TFormView::InitializeEngine() {
+    // The sound device is opened by the media library's start-up on this platform.
+    TraceHook("DXSound.Initialize", 0);
+    TraceHook("KavoInitialize", 0);
+    if (parts_.scene) parts_.scene->CreateGlobals();
+    TraceHook("TProject.Create", 0);
+    parts_.project->Create();
+    const std::string title = parts_.project->Title();
+    if (!title.empty()) parts_.window->SetTitle(platform::Cp932ToUtf8(title));
+    TraceHook("MediaInit", 0);
+    TMediaWindows windows;
+    windows.window = parts_.window;
+    windows.panel = parts_.window;
+    if (parts_.media)
+        parts_.media->Init(windows, parts_.project->Width(), parts_.project->Height(),
+                           parts_.project->FullScreenWidth(), parts_.project->FullScreenHeight());
+    TraceHook("KavoInitColor", 0);
+    if (parts_.scene) {
+        parts_.scene->InitColor();
+        parts_.scene->SetSize(parts_.project->Width(), parts_.project->Height());
+    }
+    PlacePanel();
+    // The loop driver, with the full run's screen-saver driver or the preview's timer beside it.
+    drivers_ = std::make_unique<TTickDrivers>(parts_.clock, saverDriver_, options_.preview);
+}
+
+void TFormView::PlacePanel() {
+    const int32_t clientWidth = parts_.window->ClientWidth();
+    const int32_t clientHeight = parts_.window->ClientHeight();
+    const int32_t sceneWidth = parts_.scene ? parts_.scene->Width() : parts_.project->Width();
+    const int32_t sceneHeight = parts_.scene ? parts_.scene->Height() : parts_.project->Height();
+    int64_t width = sceneWidth;
+    int64_t height = sceneHeight;
+    if (options_.preview) {
+        zoom_ = PreviewZoom(clientWidth, clientHeight, sceneWidth, sceneHeight);
+        if (parts_.scene) parts_.scene->SetZoom(zoom_);
+        width = width * zoom_ / 100;
+        height = height * zoom_ / 100;
+    }
+    panelWidth_ = static_cast<int32_t>(std::clamp<int64_t>(width, 0, INT32_MAX));
+    panelHeight_ = static_cast<int32_t>(std::clamp<int64_t>(height, 0, INT32_MAX));
+    // Truncating toward zero: a panel wider than the window starts left of it.
+    panelLeft_ = static_cast<int32_t>((int64_t{clientWidth} - panelWidth_) / 2);
+    panelTop_ = static_cast<int32_t>((int64_t{clientHeight} - panelHeight_) / 2);
+}
+
+void TFormView::ShutdownEngine() {
+    if (engineShutDown_) return;
+    engineShutDown_ = true;
+    drivers_.reset();
+    TraceHook("Project.Free", 0);
+    parts_.project->Free();
+    TraceHook("SysFuncMan.Free", 0);
+    TraceHook("ParamMan.Free", 0);
+    delete ParamMan;
+    ParamMan = nullptr;
+    TraceHook("KavoFinalize", 0);
+    if (parts_.scene) parts_.scene->Finalize();
+    TraceHook("MediaFinal", 0);
+    if (parts_.media) parts_.media->Final();
+}
+
+void TFormView::DoTick() {
+    if (!parts_.project->Exists()) return;
+    // Delayed releases of extracted files are never made on this player: every extracted file stays
+    // until shut-down, so only the deletion list is worked off.
+    DeleteTempFiles();
+    if (parts_.scene) parts_.scene->ProcessInput();
+    parts_.project->Run();
+    if (TerminateFlag) return;
+    // The media library decodes Ogg on its own thread in this build, so the tick never feeds it.
+    if (parts_.scene) parts_.scene->Update();
+    ++UpdateCount;
+    if (parts_.project->ProcessPending()) skipDraw_ = 1;
+    if (skipDraw_ >= 1) {
+        --skipDraw_;
+        return;
+    }
+    if (parts_.scene) parts_.scene->Draw();
+    if (parts_.media) parts_.media->Present();
+    if (parts_.scene) {
+        parts_.scene->ClearDirtyLists(0);
+        parts_.scene->ClearDirtyLists(1);
+    }
+    if (parts_.media) parts_.media->ReleaseFrames();
+}
+
+void TFormView::Run() {
+    while (!closed_) RunOnce(UINT32_MAX);
+}
+
+void TFormView::RunOnce(uint32_t maxWaitMs) {
+    uint32_t wait = drivers_ ? std::min(drivers_->TimeUntilDue(), maxWaitMs) : maxWaitMs;
+    // SDL takes the timeout as an int.
+    wait = std::min<uint32_t>(wait, INT32_MAX);
+    platform::TWindowEvent event;
+    while (!closed_ && parts_.window->WaitEvent(wait, event)) {
+        HandleEvent(event);
+        wait = 0;
+    }
+    if (!closed_ && drivers_) drivers_->RunDue([this] { DoTick(); });
+    if (closePosted_ && !closed_) {
+        closePosted_ = false;
+        Close();
+    }
+}
+
+void TFormView::HandleEvent(const platform::TWindowEvent& event) {
+    using platform::WindowEventKind;
+    switch (event.kind) {
+        case WindowEventKind::KeyDown:
+            // The panel's key state first, then the form's close.
+            if (active_ && event.key != 0 && parts_.scene && parts_.scene->Exists()) {
+                parts_.scene->SetKeyState(event.key, true);
+                parts_.scene->SetKeyClicked(event.key, true);
+            }
+            if (!options_.preview) Close();
+            break;
+        case WindowEventKind::KeyUp:
+            if (event.key != 0 && parts_.scene && parts_.scene->Exists()) parts_.scene->SetKeyState(event.key, false);
+            break;
+        case WindowEventKind::ButtonDown:
+            if (!options_.preview) Close();
+            break;
+        case WindowEventKind::ButtonUp:
+            if (parts_.scene && parts_.scene->Exists()) parts_.scene->ReleaseButtons();
+            break;
+        case WindowEventKind::MouseMove:
+            FormMouseMove(event.x, event.y);
+            break;
+        case WindowEventKind::Wheel:
+            if (parts_.scene && parts_.scene->Exists()) parts_.scene->SetWheel(event.wheel < 0);
+            break;
+        case WindowEventKind::FocusGained:
+            Activate();
+            break;
+        case WindowEventKind::FocusLost:
+            Deactivate();
+            break;
+        case WindowEventKind::CloseRequest:
+            Close();
+            break;
+        case WindowEventKind::Exposed:
+            // The screen manager shows the whole picture again at its next present.
+            break;
+    }
+}
+
+void TFormView::FormMouseMove(int32_t x, int32_t y) {
+    if (firstMouseX_ == -1 && firstMouseY_ == -1) {
+        firstMouseX_ = x;
+        firstMouseY_ = y;
+        return;
+    }
+    if ((x != firstMouseX_ || y != firstMouseY_) && !options_.preview) Close();
+}
+
+void TFormView::Close() {
+    if (closed_) return;
+    if (!CloseQuery()) {
+        // A refused close lets the saver go on and records the next pointer position afresh.
+        firstMouseX_ = -1;
+        firstMouseY_ = -1;
+        return;
+    }
+    FormClose();
+}
+
+void TFormView::FormClose() {
+    if (drivers_) drivers_->StopSaver();
+    saverDriver_ = false;
+    closed_ = true;
+    parts_.window->SetCursorVisible(true);
+    parts_.window->Hide();
+    TerminateFlag = true;
+    if (!options_.preview) ShutdownEngine();
+    TraceHook("FormClose", 0);
+}
+
+void TFormView::Deactivate() {
+    if (drivers_) drivers_->SuspendLoop();
+    if (!parts_.scene || !parts_.scene->Exists()) return;
+    active_ = false;
+    if (parts_.media) parts_.media->Deactivate();
+    parts_.scene->ResetKeys();
+}
+
+void TFormView::Activate() {
+    if (drivers_) drivers_->ResumeLoop();
+    if (!parts_.scene || !parts_.scene->Exists()) return;
+    active_ = true;
+    if (drivers_) drivers_->SetLastWakeTime(parts_.clock());
+    if (parts_.media) parts_.media->Activate();
+}
+
+void TFormView::SetCursorX(int32_t x) {
+    const platform::TWindowPoint cursor = parts_.window->GetCursorPos();
+    const platform::TWindowPoint point = parts_.window->ClientToScreen({panelLeft_ + x, panelTop_});
+    parts_.window->SetCursorPos({point.x, cursor.y});
+}
+
+void TFormView::SetCursorY(int32_t y) {
+    const platform::TWindowPoint cursor = parts_.window->GetCursorPos();
+    const platform::TWindowPoint point = parts_.window->ClientToScreen({panelLeft_, panelTop_ + y});
+    parts_.window->SetCursorPos({cursor.x, point.y});
+}
+
+}  // namespace kavo

@@ -1,0 +1,119 @@
+#include "shell/saver_entry.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "engine/run_state.h"
+#include "engine/shell_state.h"
+#include "files/vr_file_manager.h"
+#include "platform/executable_path.h"
+#include "platform/message_box_sdl.h"
+#include "platform/text_encoding.h"
+#include "platform/timing.h"
+#include "platform/window.h"
+#include "shell/command_line.h"
+#include "shell/engine_binding.h"
+#include "shell/form_view.h"
+
+namespace kavo {
+namespace {
+
+// The process-wide parts that outlive the window: made before the entry dispatches to a window,
+// ended after it.
+class TUnitLife {
+public:
+    TUnitLife() { CreateFileSystem(); }
+    ~TUnitLife() {
+        FreeFileSystem();
+        DeleteExitFiles();
+    }
+    TUnitLife(const TUnitLife&) = delete;
+    TUnitLife& operator=(const TUnitLife&) = delete;
+};
+
+// The engine reaches the window only through these hooks while the form exists.
+class TFormHooks {
+public:
+    explicit TFormHooks(TFormView& form) {
+        FormView = &form;
+        CloseMainWindow = [] {
+            if (FormView) FormView->PostClose();
+        };
+        SetCursorX = [](int32_t x) {
+            if (FormView) FormView->SetCursorX(x);
+        };
+        SetCursorY = [](int32_t y) {
+            if (FormView) FormView->SetCursorY(y);
+        };
+    }
+    ~TFormHooks() {
+        CloseMainWindow = nullptr;
+        SetCursorX = nullptr;
+        SetCursorY = nullptr;
+        FormView = nullptr;
+    }
+    TFormHooks(const TFormHooks&) = delete;
+    TFormHooks& operator=(const TFormHooks&) = delete;
+};
+
+int RunWindow(const TSaverCommandLine& command) {
+    const bool preview = command.mode == SaverMode::Preview;
+    platform::TWindowOptions windowOptions;
+    windowOptions.kind = preview ? platform::WindowKind::Preview : platform::WindowKind::FullRun;
+    windowOptions.parentId = command.parentWindow;
+    windowOptions.title = "KavoPlayer";
+    std::string error;
+    std::unique_ptr<platform::IWindow> window = platform::CreateSdlWindow(windowOptions, error);
+    if (!window) {
+        std::fprintf(stderr, "KavoPlayerSS: no window can be opened: %s\n", error.c_str());
+        return 1;
+    }
+    platform::TSdlMessageBox messageBox(window->NativeWindow());
+    platform::InstallMessageBox(&messageBox);
+
+    TFormOptions options;
+    options.preview = preview;
+    options.executablePath = platform::ExecutablePath();
+    options.secondArgument = command.secondArgument;
+    TProjectBinding project;
+    TFormParts parts;
+    parts.window = window.get();
+    parts.clock = platform::TimeGetTime;
+    parts.project = &project;
+    {
+        TFormView form(options, parts);
+        TFormHooks hooks(form);
+        if (preview) {
+            if (form.FormCreate()) {
+                form.InitializeEngine();
+                form.Run();
+            }
+            form.ShutdownEngine();
+        } else if (form.FormCreate()) {
+            form.Run();
+        }
+    }
+    platform::InstallMessageBox(nullptr);
+    return 0;
+}
+
+}  // namespace
+
+int RunSaverCommandLine(const std::vector<std::string>& arguments) {
+    const TSaverCommandLine command = ParseSaverCommandLine(arguments);
+    switch (command.mode) {
+        case SaverMode::Password:
+            // Screen-saver passwords belong to the desktop's locker on this platform.
+            return 0;
+        case SaverMode::Settings:
+            std::fputs("KavoPlayerSS: the settings dialog is not available yet.\n", stderr);
+            return 1;
+        case SaverMode::Preview:
+        case SaverMode::Run:
+            break;
+    }
+    TUnitLife unit;
+    return RunWindow(command);
+}
+
+}  // namespace kavo

@@ -1,0 +1,71 @@
+#include "shell/tick_drivers.h"
+
+#include <algorithm>
+
+#include "engine/run_state.h"
+
+namespace kavo {
+
+TTickDrivers::TTickDrivers(TClockSource now, bool saverDriver, bool previewTimer)
+    : now_(std::move(now)), saver_(saverDriver), preview_(previewTimer) {
+    const uint32_t start = now_();
+    lastTick_ = start;
+    loopWake_ = start;
+    loopDeadline_ = start + 1;
+    previewDeadline_ = start + kPreviewPeriod;
+    lastWakeTime_ = start;
+}
+
+uint32_t TTickDrivers::TimeUntilDue() const {
+    if (saver_) return 0;
+    const uint32_t now = now_();
+    int64_t wait = UINT32_MAX;  // a suspended loop driver alone waits for activation
+    if (!loopSuspended_) wait = std::min<int64_t>(wait, Until(loopDeadline_, now));
+    if (preview_) wait = std::min<int64_t>(wait, Until(previewDeadline_, now));
+    return static_cast<uint32_t>(std::max<int64_t>(wait, 0));
+}
+
+void TTickDrivers::ResumeLoop() {
+    if (!loopSuspended_) return;
+    loopSuspended_ = false;
+    // The wait it was in ends now; the long gap since its previous wake-up makes that wake-up a stall.
+    loopDeadline_ = now_();
+}
+
+void TTickDrivers::CountTick(uint32_t now) {
+    const uint32_t gap = now - lastTick_;
+    lastTick_ = now;
+    GlobalClock.fetch_add(gap, std::memory_order_relaxed);
+    TickGap.store(static_cast<int32_t>(gap), std::memory_order_relaxed);
+}
+
+void TTickDrivers::RunLoopDriver(const TTick& tick) {
+    const uint32_t now = now_();
+    const uint32_t d = now - loopWake_;
+    int64_t wait = 1;
+    if (d < kStallLimit) {
+        lastWakeTime_ = now;
+        CountTick(now);
+        tick();
+        // The next wake-up comes 15 ms after this one, or 1 ms after a tick that took longer.
+        wait = int64_t{kLoopPeriod} - static_cast<int32_t>(now_() - now);
+    }
+    loopWake_ = now;
+    loopDeadline_ = now_() + static_cast<uint32_t>(std::max<int64_t>(1, wait));
+}
+
+void TTickDrivers::RunDue(const TTick& tick) {
+    if (!loopSuspended_ && Until(loopDeadline_, now_()) <= 0) RunLoopDriver(tick);
+    if (preview_ && Until(previewDeadline_, now_()) <= 0) {
+        const uint32_t now = now_();
+        CountTick(now);
+        previewDeadline_ = now + kPreviewPeriod;
+        tick();
+    }
+    if (saver_) {
+        CountTick(now_());
+        tick();
+    }
+}
+
+}  // namespace kavo

@@ -1,0 +1,58 @@
+#pragma once
+// The tick drivers as deadlines of the one event loop on the main thread. The loop driver runs in every
+// mode: it aims at one tick every 15 ms, waiting 15 ms minus the time its tick took and at least 1 ms,
+// and a wake-up 300 ms or more after its previous one (a stall, a suspension) runs no tick. A full run adds the screen-saver driver, due at once after every tick; the preview adds a
+// 100 ms timer. Each tick, whichever driver runs it, advances the clock by the real time since the
+// previous tick and stores that as the last gap, so two drivers never count the same interval.
+#include <cstdint>
+#include <functional>
+
+namespace kavo {
+
+class TTickDrivers {
+public:
+    using TClockSource = std::function<uint32_t()>;
+    using TTick = std::function<void()>;
+
+    static constexpr uint32_t kLoopPeriod = 15;
+    static constexpr uint32_t kStallLimit = 300;
+    static constexpr uint32_t kPreviewPeriod = 100;
+
+    // now reads the millisecond counter (platform::TimeGetTime in the player).
+    TTickDrivers(TClockSource now, bool saverDriver, bool previewTimer);
+
+    // Milliseconds until a driver is due; 0 when one is due now.
+    uint32_t TimeUntilDue() const;
+    // Runs every driver that is due, each with one tick of its own.
+    void RunDue(const TTick& tick);
+
+    // Deactivation suspends the loop driver and activation resumes it.
+    void SuspendLoop() { loopSuspended_ = true; }
+    void ResumeLoop();
+    bool LoopSuspended() const { return loopSuspended_; }
+    // The screen-saver driver ends with the window; the preview timer while the form goes away.
+    void StopSaver() { saver_ = false; }
+    void StopPreviewTimer() { preview_ = false; }
+
+    // The loop driver's latest counted wake-up; activation sets it anew.
+    uint32_t LastWakeTime() const { return lastWakeTime_; }
+    void SetLastWakeTime(uint32_t time) { lastWakeTime_ = time; }
+
+private:
+    // Adds the time since the previous tick to the clock and stores it as the last gap.
+    void CountTick(uint32_t now);
+    void RunLoopDriver(const TTick& tick);
+    static int32_t Until(uint32_t deadline, uint32_t now) { return static_cast<int32_t>(deadline - now); }
+
+    TClockSource now_;
+    bool saver_;
+    bool preview_;
+    bool loopSuspended_ = false;
+    uint32_t lastTick_;       // when the previous tick of any driver was counted
+    uint32_t loopWake_;       // the loop driver's previous wake-up (t0)
+    uint32_t loopDeadline_;   // its next wake-up
+    uint32_t previewDeadline_;
+    uint32_t lastWakeTime_;
+};
+
+}  // namespace kavo

@@ -1,0 +1,124 @@
+// The player's real project and interpreter under the form's event loop, on a fake clock.
+#include <gtest/gtest.h>
+
+#include "engine/param_store.h"
+#include "engine/project.h"
+#include "engine/run_state.h"
+#include "files/vr_file_manager.h"
+#include "platform/fake_window.h"
+#include "platform/text_encoding.h"
+#include "shell/engine_binding.h"
+#include "shell/form_view.h"
+#include "tests/support/fake_message_box.h"
+#include "tests/support/page_writer.h"
+#include "tests/support/project_writer.h"
+#include "tests/support/temp_dir.h"
+
+namespace kavo {
+namespace {
+
+using namespace kavo::test;
+
+// Waiting for events is where the fake time passes: the full timeout, at least 1 ms a pass.
+class SleepingWindow : public platform::TFakeWindow {
+public:
+    SleepingWindow(uint32_t& now) : TFakeWindow(640, 480), now_(now) {}
+    bool WaitEvent(uint32_t timeoutMs, platform::TWindowEvent& event) override {
+        if (TFakeWindow::WaitEvent(timeoutMs, event)) return true;
+        now_ += std::max<uint32_t>(1, std::min<uint32_t>(timeoutMs, 1000));
+        return false;
+    }
+
+private:
+    uint32_t& now_;
+};
+
+class FormClockTest : public ::testing::TestWithParam<bool> {
+protected:
+    FormClockTest() {
+        CreateFileSystem();
+        TerminateFlag = false;
+        GlobalClock = 0;
+        ProjectFile file;
+        dir.Write("kavo.kpb", ProjectFileBytes(file));
+    }
+    ~FormClockTest() override {
+        CloseMainWindow = nullptr;
+        FormView = nullptr;
+        delete ParamMan;
+        ParamMan = nullptr;
+        FreeFileSystem();
+        TerminateFlag = false;
+    }
+
+    // Runs the player on the folder until the script ends it; the fake milliseconds that passed.
+    uint32_t Play(bool preview) {
+        SleepingWindow window(now);
+        TProjectBinding project;
+        TFormOptions options;
+        options.preview = preview;
+        options.executablePath = dir.File("KavoPlayerSS");
+        options.secondArgument = dir.Path().string();
+        TFormParts parts;
+        parts.window = &window;
+        parts.clock = [this] { return now; };
+        parts.project = &project;
+        TFormView form(options, parts);
+        FormView = &form;
+        CloseMainWindow = [] { FormView->PostClose(); };
+        const uint32_t start = now;
+        EXPECT_TRUE(form.FormCreate());
+        if (preview) form.InitializeEngine();
+        while (!form.Closed() && now - start < 10000) form.RunOnce(UINT32_MAX);
+        EXPECT_TRUE(form.Closed());
+        if (preview) form.ShutdownEngine();
+        return now - start;
+    }
+
+    TempDir dir;
+    FakeMessageBox box;
+    uint32_t now = 70000;
+};
+
+TEST_P(FormClockTest, AOneSecondWaitTakesOneSecond) {
+    PageWriter page;
+    page.Wait(None(), Value(Int(1000)));
+    page.Terminate();
+    dir.Write("start.ksb", page.Bytes());
+    const uint32_t elapsed = Play(GetParam());
+    EXPECT_GE(elapsed, 1000u);
+    EXPECT_LE(elapsed, 1030u);
+    EXPECT_GE(GlobalClock.load(), 1000u);
+    EXPECT_LE(GlobalClock.load(), elapsed);
+    EXPECT_TRUE(box.shown.empty());
+}
+
+TEST_P(FormClockTest, AMissingStartPageIsReportedAndThePlayerStaysUntilClosed) {
+    const uint32_t start = now;
+    SleepingWindow window(now);
+    TProjectBinding project;
+    TFormOptions options;
+    options.preview = GetParam();
+    options.executablePath = dir.File("KavoPlayerSS");
+    options.secondArgument = dir.Path().string();
+    TFormParts parts;
+    parts.window = &window;
+    parts.clock = [this] { return now; };
+    parts.project = &project;
+    TFormView form(options, parts);
+    ASSERT_TRUE(form.FormCreate());
+    if (GetParam()) form.InitializeEngine();
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].text, platform::Utf8ToCp932("スタートページがありません"));
+    while (now - start < 2000) form.RunOnce(UINT32_MAX);
+    EXPECT_FALSE(form.Closed());
+    form.HandleEvent(platform::TWindowEvent{platform::WindowEventKind::CloseRequest});
+    EXPECT_TRUE(form.Closed());
+    if (GetParam()) form.ShutdownEngine();
+}
+
+INSTANTIATE_TEST_SUITE_P(FullRunAndPreview, FormClockTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Preview" : "FullRun"; });
+
+}  // namespace
+}  // namespace kavo

@@ -1,0 +1,121 @@
+#pragma once
+// Fakes of the main window's ports that write every call into one shared log, so that a test reads the
+// order of the steps.
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/run_state.h"
+#include "files/error.h"
+#include "shell/engine_ports.h"
+
+namespace kavo::test {
+
+using CallLog = std::vector<std::string>;
+
+class FakeProject : public IProjectPort {
+public:
+    explicit FakeProject(CallLog& log) : log_(log) {}
+
+    void Create() override {
+        log_.push_back("project.Create");
+        if (!createError.empty()) throw EKavoError(createError);
+        exists = true;
+    }
+    void Free() override {
+        log_.push_back("project.Free");
+        exists = false;
+    }
+    bool Exists() const override { return exists; }
+    int32_t Width() const override { return width; }
+    int32_t Height() const override { return height; }
+    int32_t FullScreenWidth() const override { return 1024; }
+    int32_t FullScreenHeight() const override { return 768; }
+    std::string Title() const override { return title; }
+    void Run() override {
+        log_.push_back("project.Run");
+        if (terminateOnRun) TerminateFlag = true;
+        if (onRun) onRun();
+    }
+    bool ProcessPending() override {
+        log_.push_back("project.ProcessPending");
+        const bool load = loadRequest;
+        loadRequest = false;
+        return load;
+    }
+
+    bool exists = false;
+    int32_t width = 640, height = 480;
+    std::string title;
+    std::string createError;
+    bool terminateOnRun = false;
+    bool loadRequest = false;
+    std::function<void()> onRun;
+
+private:
+    CallLog& log_;
+};
+
+class FakeScene : public IScenePort {
+public:
+    explicit FakeScene(CallLog& log) : log_(log) {}
+
+    void CreateGlobals() override {
+        log_.push_back("scene.CreateGlobals");
+        exists = true;
+    }
+    void Finalize() override {
+        log_.push_back("scene.Finalize");
+        exists = false;
+    }
+    bool Exists() const override { return exists; }
+    void InitColor() override { log_.push_back("scene.InitColor"); }
+    void SetSize(int32_t w, int32_t h) override {
+        log_.push_back("scene.SetSize " + std::to_string(w) + "x" + std::to_string(h));
+        width = w;
+        height = h;
+    }
+    int32_t Width() const override { return width; }
+    int32_t Height() const override { return height; }
+    void SetZoom(int32_t percent) override { log_.push_back("scene.SetZoom " + std::to_string(percent)); }
+    void ProcessInput() override { log_.push_back("scene.ProcessInput"); }
+    void Update() override { log_.push_back("scene.Update"); }
+    void Draw() override { log_.push_back("scene.Draw"); }
+    void ClearDirtyLists(int screen) override { log_.push_back("scene.ClearDirtyLists " + std::to_string(screen)); }
+    void SetKeyState(uint8_t key, bool down) override {
+        log_.push_back("scene.SetKeyState " + std::to_string(key) + (down ? " down" : " up"));
+    }
+    void SetKeyClicked(uint8_t key, bool clicked) override {
+        log_.push_back("scene.SetKeyClicked " + std::to_string(key) + (clicked ? " on" : " off"));
+    }
+    void ResetKeys() override { log_.push_back("scene.ResetKeys"); }
+    void ReleaseButtons() override { log_.push_back("scene.ReleaseButtons"); }
+    void SetWheel(bool down) override { log_.push_back(down ? "scene.WheelDown" : "scene.WheelUp"); }
+
+    bool exists = false;
+    int32_t width = 0, height = 0;
+
+private:
+    CallLog& log_;
+};
+
+class FakeMedia : public IMediaPort {
+public:
+    explicit FakeMedia(CallLog& log) : log_(log) {}
+
+    void Init(const TMediaWindows&, int32_t w, int32_t h, int32_t fw, int32_t fh) override {
+        log_.push_back("media.Init " + std::to_string(w) + "x" + std::to_string(h) + " " + std::to_string(fw) +
+                       "x" + std::to_string(fh));
+    }
+    void Final() override { log_.push_back("media.Final"); }
+    void Present() override { log_.push_back("media.Present"); }
+    void ReleaseFrames() override { log_.push_back("media.ReleaseFrames"); }
+    void Deactivate() override { log_.push_back("media.Deactivate"); }
+    void Activate() override { log_.push_back("media.Activate"); }
+
+private:
+    CallLog& log_;
+};
+
+}  // namespace kavo::test

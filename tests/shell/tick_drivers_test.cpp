@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/run_state.h"
+#include "shell/tick_drivers.h"
+
+namespace kavo {
+namespace {
+
+class TickDriversTest : public ::testing::Test {
+protected:
+    TickDriversTest() {
+        GlobalClock = 0;
+        TickGap = 0;
+    }
+    ~TickDriversTest() override {
+        GlobalClock = 0;
+        TickGap = 0;
+    }
+
+    TTickDrivers Make(bool saver, bool preview) {
+        return TTickDrivers([this] { return now; }, saver, preview);
+    }
+
+    // Runs the event loop of the drivers for span ms of the fake time: waits as the loop would, then
+    // runs what is due; each tick costs cost ms.
+    void Drive(TTickDrivers& drivers, uint32_t span, uint32_t cost) {
+        const uint32_t end = now + span;
+        while (static_cast<int32_t>(end - now) > 0) {
+            const uint32_t wait = drivers.TimeUntilDue();
+            now += wait == 0 ? 1 : std::min(wait, end - now);
+            drivers.RunDue([&] {
+                tickTimes.push_back(now);
+                gaps.push_back(TickGap.load());
+                now += cost;
+            });
+        }
+    }
+
+    uint32_t now = 1000;
+    std::vector<uint32_t> tickTimes;
+    std::vector<int32_t> gaps;
+};
+
+TEST_F(TickDriversTest, TheClockRunsAtRealTimeWhateverDriversTick) {
+    struct Case {
+        bool saver, preview;
+        uint32_t cost;
+    };
+    for (const Case c : {Case{true, false, 0}, Case{true, false, 3}, Case{false, true, 0}, Case{false, true, 20},
+                         Case{false, false, 2}}) {
+        GlobalClock = 0;
+        now = 5000;
+        TTickDrivers drivers = Make(c.saver, c.preview);
+        tickTimes.clear();
+        gaps.clear();
+        Drive(drivers, 1000, c.cost);
+        ASSERT_FALSE(tickTimes.empty());
+        // The clock holds the time from the start to the latest tick, every interval counted once.
+        EXPECT_EQ(GlobalClock.load(), tickTimes.back() - 5000) << c.saver << c.preview << c.cost;
+        EXPECT_GE(GlobalClock.load(), 1000u - 25u - c.cost);
+        int64_t sum = 0;
+        for (int32_t gap : gaps) sum += gap;
+        EXPECT_EQ(sum, int64_t{GlobalClock.load()});
+    }
+}
+
+TEST_F(TickDriversTest, TheLoopDriverTicksEveryFifteenMilliseconds) {
+    TTickDrivers drivers = Make(false, false);
+    Drive(drivers, 301, 4);
+    ASSERT_GE(tickTimes.size(), 3u);
+    EXPECT_EQ(tickTimes[0], 1001u);  // the first wait is 1 ms
+    for (size_t i = 1; i < tickTimes.size(); ++i) EXPECT_EQ(tickTimes[i] - tickTimes[i - 1], 15u) << i;
+    EXPECT_EQ(gaps[1], 15);
+}
+
+TEST_F(TickDriversTest, ASlowTickLeavesOneMillisecondToTheNext) {
+    TTickDrivers drivers = Make(false, false);
+    Drive(drivers, 200, 40);
+    ASSERT_GE(tickTimes.size(), 3u);
+    for (size_t i = 1; i < tickTimes.size(); ++i) EXPECT_EQ(tickTimes[i] - tickTimes[i - 1], 41u) << i;
+}
+
+TEST_F(TickDriversTest, AStallOfTheLoopDriverRunsNoTickThenItGoesOn) {
+    TTickDrivers drivers = Make(false, false);
+    Drive(drivers, 50, 0);
+    const size_t before = tickTimes.size();
+    now += 400;  // the main thread was held up
+    drivers.RunDue([&] { tickTimes.push_back(now); });
+    EXPECT_EQ(tickTimes.size(), before) << "a wake-up 300 ms after the previous one runs no tick";
+    EXPECT_EQ(drivers.TimeUntilDue(), 1u);
+    Drive(drivers, 30, 0);
+    EXPECT_GT(tickTimes.size(), before);
+}
+
+TEST_F(TickDriversTest, SuspensionStopsTheLoopDriverButNotTheOthers) {
+    TTickDrivers loopOnly = Make(false, false);
+    loopOnly.SuspendLoop();
+    EXPECT_EQ(loopOnly.TimeUntilDue(), UINT32_MAX);
+    now += 50;
+    loopOnly.RunDue([&] { tickTimes.push_back(now); });
+    EXPECT_TRUE(tickTimes.empty());
+    loopOnly.ResumeLoop();
+    EXPECT_EQ(loopOnly.TimeUntilDue(), 0u);
+
+    TTickDrivers preview = Make(false, true);
+    preview.SuspendLoop();
+    EXPECT_EQ(preview.TimeUntilDue(), 100u);
+    Drive(preview, 1000, 0);
+    EXPECT_GE(tickTimes.size(), 9u);
+    for (size_t i = 1; i < tickTimes.size(); ++i) EXPECT_EQ(tickTimes[i] - tickTimes[i - 1], 100u);
+}
+
+TEST_F(TickDriversTest, TheSaverDriverIsAlwaysDueUntilStopped) {
+    TTickDrivers drivers = Make(true, false);
+    EXPECT_EQ(drivers.TimeUntilDue(), 0u);
+    drivers.StopSaver();
+    EXPECT_EQ(drivers.TimeUntilDue(), 1u);
+}
+
+TEST_F(TickDriversTest, ActivationRecordsTheLastWakeTime) {
+    TTickDrivers drivers = Make(false, false);
+    Drive(drivers, 20, 0);
+    EXPECT_EQ(drivers.LastWakeTime(), tickTimes.back());
+    drivers.SetLastWakeTime(77);
+    EXPECT_EQ(drivers.LastWakeTime(), 77u);
+}
+
+}  // namespace
+}  // namespace kavo
