@@ -49,46 +49,43 @@ void Stretch(TCustomDIBX& dest, TRect destRect, TCustomDIBX& source, TRect sourc
     DrawScaled(dest, d, source, mask, cols, rows, mode);
 }
 
+ScaledMode Mode(ScaledOp op, int32_t weight, bool useKey, const TCustomDIBX& source) {
+    ScaledMode mode;
+    mode.op = op;
+    mode.weight = static_cast<uint32_t>(std::min(weight, 255));
+    mode.keyed = useKey;
+    mode.key = static_cast<uint32_t>(source.ColorKey);
+    return mode;
+}
+
 }  // namespace
 
 void TCustomDIBX::StretchDrawAlpha(TRect destRect, TCustomDIBX& source, TRect sourceRect, bool useKey,
                                    bool flipH, bool flipV, int32_t opacity) {
     if (opacity <= 0) return;
-    ScaledMode mode;
-    mode.op = opacity >= 255 ? ScaledOp::Copy : ScaledOp::Blend;
-    mode.weight = static_cast<uint32_t>(std::min(opacity, 255));
-    mode.keyed = useKey;
-    mode.key = static_cast<uint32_t>(source.ColorKey);
-    Stretch(*this, destRect, source, sourceRect, flipH, flipV, nullptr, mode);
+    Stretch(*this, destRect, source, sourceRect, flipH, flipV, nullptr,
+            Mode(opacity >= 255 ? ScaledOp::Copy : ScaledOp::Blend, opacity, useKey, source));
 }
 
 void TCustomDIBX::StretchDrawMask(TRect destRect, TCustomDIBX& source, TRect sourceRect, bool flipH,
                                   bool flipV, TCustomDIBX& mask, int32_t opacity) {
     if (opacity <= 0) return;
-    ScaledMode mode;
-    mode.op = opacity >= 255 ? ScaledOp::MaskCopy : ScaledOp::MaskBlend;
-    mode.weight = static_cast<uint32_t>(std::min(opacity, 255));
-    Stretch(*this, destRect, source, sourceRect, flipH, flipV, &mask, mode);
+    Stretch(*this, destRect, source, sourceRect, flipH, flipV, &mask,
+            Mode(opacity >= 255 ? ScaledOp::MaskCopy : ScaledOp::MaskBlend, opacity, false, source));
 }
 
 void TCustomDIBX::StretchDrawAdd(TRect destRect, TCustomDIBX& source, TRect sourceRect, bool useKey,
                                  bool flipH, bool flipV, int32_t factor) {
     if (factor <= 0) return;
-    ScaledMode mode;
-    mode.op = ScaledOp::Add;
-    mode.weight = static_cast<uint32_t>(std::min(factor, 255));
-    mode.keyed = useKey;
-    mode.key = static_cast<uint32_t>(source.ColorKey);
-    Stretch(*this, destRect, source, sourceRect, flipH, flipV, nullptr, mode);
+    Stretch(*this, destRect, source, sourceRect, flipH, flipV, nullptr,
+            Mode(ScaledOp::Add, factor, useKey, source));
 }
 
 void TCustomDIBX::StretchDrawAddMask(TRect destRect, TCustomDIBX& source, TRect sourceRect, bool flipH,
                                      bool flipV, TCustomDIBX& mask, int32_t factor) {
     if (factor <= 0) return;
-    ScaledMode mode;
-    mode.op = ScaledOp::MaskAdd;
-    mode.weight = static_cast<uint32_t>(std::min(factor, 255));
-    Stretch(*this, destRect, source, sourceRect, flipH, flipV, &mask, mode);
+    Stretch(*this, destRect, source, sourceRect, flipH, flipV, &mask,
+            Mode(ScaledOp::MaskAdd, factor, false, source));
 }
 
 }  // namespace kavo

@@ -136,18 +136,9 @@ TEST(RotateZoom, FollowsThePixelRulesOnRandomInput) {
         ScopedMMX mmx(vector);
         test::PixelDice dice(rng, bits);
         const int sw = 1 + rng() % 9, sh = 1 + rng() % 7;
-        auto src = MakeSurface(bits, sw, sh);
-        dice.Fill(*src);
+        auto [src, mask, a, b] = test::MakeRandomCase(dice, bits, sw, sh, 24, 20);
         src->ColorKey = rng() % 2 ? static_cast<int32_t>(dice.Key()) : -1;
-        auto mask = MakeSurface(8, sw, sh);
-        dice.Fill(*mask);
         const bool masked = rng() % 3 == 0;
-        auto a = MakeSurface(bits, 24, 20);
-        dice.Fill(*a);
-        auto b = MakeSurface(bits, 24, 20);
-        for (int y = 0; y < 20; ++y)
-            for (int x = 0; x < 24; ++x)
-                b->SetPixel(x, y, a->GetPixel(x, y));
         if (rng() % 3 == 0) {
             const TRect clip{static_cast<int32_t>(rng() % 10), static_cast<int32_t>(rng() % 10),
                              12 + static_cast<int32_t>(rng() % 12), 11 + static_cast<int32_t>(rng() % 9)};

@@ -5,8 +5,10 @@
 // random inputs, so that the span cutting, column tables and row loops cannot drift from the rules.
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <numbers>
 #include <random>
+#include <vector>
 
 #include "graphics/dibx.h"
 #include "graphics/pixel_rows_ref.h"
@@ -277,5 +279,30 @@ private:
     std::mt19937& rng_;
     uint32_t values_[6];
 };
+
+// The surfaces of one random case: a source carrying the dice's key, a mask of its size, and two equal
+// destinations, one for the draw and one for the rules.
+struct RandomCase {
+    std::unique_ptr<TDIBX> src, mask, a, b;
+};
+
+inline std::unique_ptr<TDIBX> NewSurface(int bits, int32_t w, int32_t h) {
+    auto s = std::make_unique<TDIBX>();
+    s->SetSize(w, h, bits);
+    return s;
+}
+
+inline RandomCase MakeRandomCase(PixelDice& dice, int bits, int32_t sw, int32_t sh, int32_t dw, int32_t dh) {
+    RandomCase c{NewSurface(bits, sw, sh), NewSurface(8, sw, sh), NewSurface(bits, dw, dh),
+                 NewSurface(bits, dw, dh)};
+    dice.Fill(*c.src);
+    c.src->ColorKey = static_cast<int32_t>(dice.Key());
+    dice.Fill(*c.mask);
+    dice.Fill(*c.a);
+    for (int32_t y = 0; y < dh; ++y)
+        for (int32_t x = 0; x < dw; ++x)
+            c.b->SetPixel(x, y, c.a->GetPixel(x, y));
+    return c;
+}
 
 }  // namespace kavo::test

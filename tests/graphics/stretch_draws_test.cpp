@@ -123,17 +123,7 @@ TEST(StretchDraw, FollowsThePixelRulesOnRandomInput) {
         ScopedMMX mmx(vector);
         test::PixelDice dice(rng, bits);
         const int sw = 1 + rng() % 12, sh = 1 + rng() % 8;
-        auto src = MakeSurface(bits, sw, sh);
-        dice.Fill(*src);
-        src->ColorKey = static_cast<int32_t>(dice.Key());
-        auto mask = MakeSurface(8, sw, sh);
-        dice.Fill(*mask);
-        auto a = MakeSurface(bits, 30, 20);
-        dice.Fill(*a);
-        auto b = MakeSurface(bits, 30, 20);
-        for (int y = 0; y < 20; ++y)
-            for (int x = 0; x < 30; ++x)
-                b->SetPixel(x, y, a->GetPixel(x, y));
+        auto [src, mask, a, b] = test::MakeRandomCase(dice, bits, sw, sh, 30, 20);
         const TRect clip{static_cast<int32_t>(rng() % 8), static_cast<int32_t>(rng() % 6),
                          20 + static_cast<int32_t>(rng() % 10), 12 + static_cast<int32_t>(rng() % 8)};
         a->SetClipRect(clip);

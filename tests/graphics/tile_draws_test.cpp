@@ -69,17 +69,7 @@ TEST(ZoomTileRect, FollowsThePixelRulesOnRandomInput) {
         ScopedMMX mmx(vector);
         test::PixelDice dice(rng, bits);
         const int sw = 1 + rng() % 7, sh = 1 + rng() % 6;
-        auto src = MakeSurface(bits, sw, sh);
-        dice.Fill(*src);
-        src->ColorKey = static_cast<int32_t>(dice.Key());
-        auto mask = MakeSurface(8, sw, sh);
-        dice.Fill(*mask);
-        auto a = MakeSurface(bits, 26, 18);
-        dice.Fill(*a);
-        auto b = MakeSurface(bits, 26, 18);
-        for (int y = 0; y < 18; ++y)
-            for (int x = 0; x < 26; ++x)
-                b->SetPixel(x, y, a->GetPixel(x, y));
+        auto [src, mask, a, b] = test::MakeRandomCase(dice, bits, sw, sh, 26, 18);
         const TRect clip{static_cast<int32_t>(rng() % 6), static_cast<int32_t>(rng() % 6),
                          14 + static_cast<int32_t>(rng() % 12), 10 + static_cast<int32_t>(rng() % 8)};
         a->SetClipRect(clip);
