@@ -62,6 +62,9 @@ private:
     std::vector<TFontFace> faces_;
 };
 
+// The fontconfig catalog of this process, loaded on first use.
+IFontCatalog& SystemFontCatalog();
+
 class TFakeFontCatalog : public IFontCatalog {
 public:
     std::vector<TFontFace> faces;

@@ -106,4 +106,9 @@ const std::vector<TFontFace>& TFontconfigCatalog::Faces() {
     return faces_;
 }
 
+IFontCatalog& SystemFontCatalog() {
+    static TFontconfigCatalog catalog;
+    return catalog;
+}
+
 }  // namespace kavo::platform
