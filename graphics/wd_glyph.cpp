@@ -1,0 +1,297 @@
+#include "graphics/wd_glyph.h"
+
+#include <algorithm>
+
+#include "graphics/qr_word.h"
+#include "graphics/wd_text_glyphs.h"
+
+namespace kavo {
+
+namespace {
+
+// Floating images keep the place layout gave them and take no part in the row's bands.
+bool IsFloat(const TWdGlyph& glyph) {
+    if (glyph.GetKind() != kGlyphKindImage) return false;
+    const uint8_t align = glyph.GetAlign();
+    return align == kAlignLeft || align == kAlignRight;
+}
+
+}  // namespace
+
+TWdGlyph::~TWdGlyph() {
+    if (auto* composite = dynamic_cast<TWdComposite*>(parent_)) composite->ForgetChild(this);
+}
+
+const std::string& TWdGlyph::EmptyText() {
+    static const std::string empty;
+    return empty;
+}
+
+TWdPage* TWdGlyph::GetPage() {
+    return parent_ != nullptr ? parent_->GetPage() : nullptr;
+}
+
+int32_t TWdGlyph::GetScreenX() const {
+    return parent_ != nullptr ? parent_->GetScreenX() + x_ : x_;
+}
+
+int32_t TWdGlyph::GetScreenY() const {
+    return parent_ != nullptr ? parent_->GetScreenY() + y_ : y_;
+}
+
+int32_t TWdGlyph::GetSurfaceX() const {
+    return parent_ != nullptr ? parent_->GetSurfaceX() + x_ : x_;
+}
+
+int32_t TWdGlyph::GetSurfaceY() const {
+    return parent_ != nullptr ? parent_->GetSurfaceY() + y_ : y_;
+}
+
+std::string TWdGlyph::GetText() const {
+    const uint16_t code = GetCode();
+    if (code > 255) return {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+    return std::string(1, static_cast<char>(code));
+}
+
+void TWdGlyph::SetBounds(int32_t x, int32_t y, int32_t width, int32_t height) {
+    x_ = x;
+    y_ = y;
+    width_ = width;
+    height_ = height;
+}
+
+void TWdGlyph::Invalidate() {
+    document_->AddDirtyRect(Bounds(GetScreenX(), GetScreenY(), width_, height_));
+}
+
+void TWdGlyph::AssignGlyph(const TWdGlyph& source) {
+    x_ = source.x_;
+    y_ = source.y_;
+    width_ = source.width_;
+    height_ = source.height_;
+}
+
+TWdGlyph* TWdGlyph::PrevGlyph() const {
+    const int index = document_->IndexOfGlyph(this);
+    if (index <= 0) return nullptr;
+    TWdGlyph* previous = document_->GetGlyph(index - 1);
+    return previous->GetKind() == kGlyphKindReturn ? nullptr : previous;
+}
+
+TWdGlyph* TWdGlyph::NextGlyph() const {
+    if (GetKind() == kGlyphKindReturn) return nullptr;
+    const int index = document_->IndexOfGlyph(this);
+    return index < 0 ? nullptr : document_->GetGlyph(index + 1);
+}
+
+bool TWdGlyph::HasRealChild() const {
+    for (int i = 0; i < GetChildCount(); ++i)
+        if (dynamic_cast<const TWdReal*>(GetChild(i)) != nullptr) return true;
+    return false;
+}
+
+TWdComposite::~TWdComposite() {
+    for (TWdGlyph* child : children_)
+        if (child->parent_ == this) child->parent_ = nullptr;
+    children_.clear();
+    for (auto& glyph : owned_)
+        if (glyph->parent_ == this) glyph->parent_ = nullptr;
+    owned_.clear();
+}
+
+TWdGlyph* TWdComposite::GetChild(int index) const {
+    return index >= 0 && index < GetChildCount() ? children_[static_cast<size_t>(index)] : nullptr;
+}
+
+std::string TWdComposite::GetText() const {
+    std::string text;
+    for (const TWdGlyph* child : children_)
+        text += child->GetText();
+    return text;
+}
+
+std::string TWdComposite::GetShownText() const {
+    std::string text;
+    for (const TWdGlyph* child : children_) {
+        if (child->GetAlpha() <= 0) break;
+        text += child->GetShownText();
+    }
+    return text;
+}
+
+int TWdComposite::IndexOfChild(const TWdGlyph* child) const {
+    const auto it = std::find(children_.begin(), children_.end(), child);
+    return it == children_.end() ? -1 : static_cast<int>(it - children_.begin());
+}
+
+void TWdComposite::AddOwned(std::unique_ptr<TWdGlyph> glyph) {
+    owned_.push_back(std::move(glyph));
+}
+
+void TWdComposite::RemoveOwned(TWdGlyph* glyph) {
+    const auto it =
+        std::find_if(owned_.begin(), owned_.end(), [&](const auto& g) { return g.get() == glyph; });
+    if (it == owned_.end()) return;
+    std::unique_ptr<TWdGlyph> freed = std::move(*it);
+    owned_.erase(it);
+}
+
+void TWdComposite::DeleteChild(int index) {
+    if (index < 0 || index >= GetChildCount()) return;
+    TWdGlyph* child = children_[static_cast<size_t>(index)];
+    if (child->parent_ == this) child->parent_ = nullptr;
+    children_.erase(children_.begin() + index);
+}
+
+void TWdComposite::ClearChildren() {
+    for (TWdGlyph* child : children_)
+        if (child->parent_ == this) child->parent_ = nullptr;
+    children_.clear();
+}
+
+void TWdComposite::ForgetChild(const TWdGlyph* child) {
+    const auto it = std::find(children_.begin(), children_.end(), child);
+    if (it != children_.end()) children_.erase(it);
+}
+
+void TWdComposite::SetAlphaAll(int32_t alpha) {
+    for (TWdGlyph* child : children_)
+        child->SetAlphaAll(alpha);
+}
+
+void TWdComposite::Hide() {
+    for (TWdGlyph* child : children_)
+        child->Hide();
+}
+
+void TWdComposite::ReleaseSurfaces() {
+    for (TWdGlyph* child : children_)
+        child->ReleaseSurfaces();
+}
+
+void TWdComposite::RestoreSurfaces() {
+    for (TWdGlyph* child : children_)
+        child->RestoreSurfaces();
+}
+
+TWdGlyph* TWdComposite::FirstTextGlyph() {
+    for (TWdGlyph* child : children_)
+        if (TWdGlyph* found = child->FirstTextGlyph()) return found;
+    return nullptr;
+}
+
+TWdGlyph* TWdComposite::LastTextGlyph() {
+    for (auto it = children_.rbegin(); it != children_.rend(); ++it)
+        if (TWdGlyph* found = (*it)->LastTextGlyph()) return found;
+    return nullptr;
+}
+
+void TWdComposite::CollectVariables(std::vector<std::string>& lines) const {
+    for (const TWdGlyph* child : children_)
+        child->CollectVariables(lines);
+}
+
+void TWdRow::AddChild(TWdGlyph* child) {
+    children_.push_back(child);
+    if (IsFloat(*child)) return;
+    const int32_t h = child->GetHeight();
+    switch (child->GetAlign()) {
+        case kAlignCenter: {
+            const int32_t band = AddClamped(AddClamped(h, -int64_t{base_}), 1) / 2;
+            above_ = std::max(above_, band);
+            below_ = std::max(below_, band);
+            break;
+        }
+        case kAlignTop:
+            below_ = std::max(below_, AddClamped(h, -int64_t{base_}));
+            break;
+        case kAlignBottom:
+            above_ = std::max(above_, AddClamped(h, -int64_t{base_}));
+            break;
+        default:
+            base_ = std::max(base_, h);
+            break;
+    }
+    UpdateHeight();
+}
+
+void TWdRow::UpdateHeight() {
+    height_ = AddClamped(AddClamped(above_, base_), below_);
+}
+
+void TWdRow::Arrange() {
+    int32_t start = leftLimit_;
+    if (alignment_ == kAlignRight)
+        start = AddClamped(rightLimit_, -int64_t{width_});
+    else if (alignment_ == kAlignCenter)
+        start = AddClamped(leftLimit_, (int64_t{rightLimit_} - leftLimit_ - width_) / 2);
+    width_ = AddClamped(width_, start);
+
+    int32_t position = start;
+    base_ = 0;
+    for (TWdGlyph* child : children_) {
+        if (IsFloat(*child)) continue;
+        child->SetX(position);
+        position = AddClamped(position, child->GetWidth());
+        const uint8_t align = child->GetAlign();
+        if (align != kAlignCenter && align != kAlignTop && align != kAlignBottom)
+            base_ = std::max(base_, child->GetHeight());
+    }
+    above_ = 0;
+    below_ = 0;
+    for (const TWdGlyph* child : children_) {
+        const int32_t rise = AddClamped(child->GetHeight(), -int64_t{base_});
+        switch (child->GetAlign()) {
+            case kAlignCenter:
+                if (!IsFloat(*child)) {
+                    above_ = std::max(above_, AddClamped(rise, 1) / 2);
+                    below_ = std::max(below_, AddClamped(rise, 1) / 2);
+                }
+                break;
+            case kAlignTop:
+                below_ = std::max(below_, rise);
+                break;
+            case kAlignBottom:
+                above_ = std::max(above_, rise);
+                break;
+            default:
+                break;
+        }
+    }
+    UpdateHeight();
+    for (TWdGlyph* child : children_) {
+        const int32_t h = child->GetHeight();
+        if (IsFloat(*child))
+            child->SetY(0);
+        else if (h == 0)
+            child->SetY(above_);
+        else if (child->GetAlign() == kAlignCenter)
+            child->SetY(AddClamped(above_, (int64_t{base_} - h) / 2));
+        else if (child->GetAlign() == kAlignTop)
+            child->SetY(above_);
+        else
+            child->SetY(AddClamped(AddClamped(height_, -int64_t{below_}), -int64_t{h}));
+    }
+}
+
+int32_t TWdPage::GetWidth() const {
+    return Document().width;
+}
+
+int32_t TWdPage::GetScreenX() const {
+    return Document().x;
+}
+
+int32_t TWdPage::GetScreenY() const {
+    return Document().pageBreak != 0 ? Document().y : AddClamped(Document().y, -int64_t{scroll_});
+}
+
+void TWdPage::Arrange() {
+    height_ = 0;
+    for (TWdGlyph* row : children_) {
+        row->Arrange();
+        height_ = std::max(height_, AddClamped(row->Y(), row->GetHeight()));
+    }
+}
+
+}  // namespace kavo

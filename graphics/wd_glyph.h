@@ -1,0 +1,274 @@
+#pragma once
+// The glyph tree of rich text. A document holds a flat list of glyphs (characters, images, line breaks
+// and operators); layout groups the same glyphs into rows, and rows into pages, which are glyphs too.
+// Rows and pages list their glyphs without owning them; a page owns its rows, a row its indent blank.
+// Every operation has a plain default here; each glyph class overrides the ones it keeps.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/stream.h"
+#include "graphics/geometry.h"
+
+namespace kavo {
+
+class TQrWord;
+class TWdPage;
+
+// Kind bytes, shared with the glyph stream.
+enum : uint8_t {
+    kGlyphKindNone = 0,
+    kGlyphKindChar = 1,
+    kGlyphKindAlign = 2,
+    kGlyphKindReturn = 3,
+    kGlyphKindIndent = 4,
+    kGlyphKindUndent = 5,
+    kGlyphKindEvent = 6,
+    kGlyphKindVar = 7,
+    kGlyphKindImage = 9,
+};
+
+// Alignment bytes of rows, alignment glyphs and images.
+enum : uint8_t {
+    kAlignNone = 0,
+    kAlignLeft = 1,  // a left float for an image
+    kAlignRight = 2,
+    kAlignCenter = 3,
+    kAlignTop = 4,
+    kAlignBottom = 5,
+};
+
+class TWdGlyph {
+public:
+    explicit TWdGlyph(TQrWord& document) : document_(&document) {}
+    // Leaves the row or page that lists it.
+    virtual ~TWdGlyph();
+    TWdGlyph(const TWdGlyph&) = delete;
+    TWdGlyph& operator=(const TWdGlyph&) = delete;
+
+    TQrWord& Document() const { return *document_; }
+    int32_t X() const { return x_; }
+    int32_t Y() const { return y_; }
+    void SetX(int32_t x) { x_ = x; }
+    void SetY(int32_t y) { y_ = y; }
+    void SetWidth(int32_t width) { width_ = width; }
+    void SetHeight(int32_t height) { height_ = height; }
+    // The row or page that holds the glyph; nullptr while it is not laid out.
+    TWdGlyph* Parent() const { return parent_; }
+    void SetParent(TWdGlyph* parent) { parent_ = parent; }
+
+    virtual TWdPage* GetPage();
+    virtual uint8_t GetKind() const { return kGlyphKindNone; }
+    virtual int GetChildCount() const { return 0; }
+    virtual TWdGlyph* GetChild(int /*index*/) const { return nullptr; }
+    virtual int32_t GetWidth() const { return width_; }
+    virtual int32_t GetHeight() const { return height_; }
+    virtual const std::string& GetFontName() const { return EmptyText(); }
+    virtual void SetFontName(std::string_view) {}
+    virtual int32_t GetFontSize() const { return 0; }
+    virtual void SetFontSize(int32_t) {}
+    virtual uint8_t GetFontStyle() const { return 0; }
+    virtual void SetFontStyle(uint8_t) {}
+    virtual int32_t GetColor() const { return 0; }
+    virtual void SetColor(int32_t) {}
+    virtual int32_t GetBorderColor() const { return 0; }
+    virtual void SetBorderColor(int32_t) {}
+    virtual int32_t GetBorderWidth() const { return 0; }
+    virtual void SetBorderWidth(int32_t) {}
+    virtual uint8_t GetNoBreak() const { return 0; }
+    virtual void SetNoBreak(uint8_t) {}
+    virtual const std::string& GetRuby() const { return EmptyText(); }
+    virtual void SetRuby(std::string_view) {}
+    virtual uint16_t GetCode() const { return 0; }
+    virtual void SetCode(uint16_t) {}
+    virtual uint8_t GetAlign() const { return kAlignNone; }
+    virtual void SetAlign(uint8_t) {}
+    virtual int32_t GetLeftLimit() const { return 0; }
+    virtual void SetLeftLimit(int32_t) {}
+    virtual int32_t GetRightLimit() const { return 0; }
+    virtual void SetRightLimit(int32_t) {}
+    // Position on the target surface.
+    virtual int32_t GetScreenX() const;
+    virtual int32_t GetScreenY() const;
+    // The code as text (one byte, or lead and trail); for rows and pages their glyphs' texts.
+    virtual std::string GetText() const;
+    // Position on the document's work surfaces (inside the page box).
+    virtual int32_t GetSurfaceY() const;
+    virtual const std::string& GetLink() const { return EmptyText(); }
+    virtual void SetLink(std::string_view) {}
+    virtual uint8_t GetHover() const { return 0; }
+    virtual void SetHover(uint8_t) {}
+    virtual int32_t GetAlpha() const { return 255; }
+    virtual void SetAlpha(int32_t) {}
+    // Reveal delay weight; negative: an absolute wait in ms.
+    virtual int32_t GetWait() const { return 0; }
+    virtual void SetWait(int32_t) {}
+    virtual uint8_t GetPageBreak() const { return 0; }
+    virtual void SetPageBreak(uint8_t) {}
+    // Event text, expression text or image file name.
+    virtual const std::string& GetValue() const { return EmptyText(); }
+    virtual void SetValue(std::string_view) {}
+    // The text shown so far: characters, CR LF for line breaks.
+    virtual std::string GetShownText() const { return {}; }
+    virtual int32_t GetShadow() const { return 0; }
+    virtual void SetShadow(int32_t) {}
+    virtual int32_t GetShadowColor() const { return 0; }
+    virtual void SetShadowColor(int32_t) {}
+    // 1 for every glyph of the source text or stream, 0 for rows, pages and glyphs a variable inserted.
+    virtual int GetCharCount() const { return 0; }
+    virtual TWdGlyph* GetFirstChild() const { return nullptr; }
+    virtual TWdGlyph* GetLastChild() const { return nullptr; }
+    void SetBounds(int32_t x, int32_t y, int32_t width, int32_t height);
+    virtual int IndexOfChild(const TWdGlyph* /*child*/) const { return -1; }
+    virtual void AddChild(TWdGlyph* /*child*/) {}
+    virtual void AddOwned(std::unique_ptr<TWdGlyph> /*glyph*/) {}
+    // Frees the glyph when this composite owns it.
+    virtual void RemoveOwned(TWdGlyph* /*glyph*/) {}
+    virtual void DeleteChild(int /*index*/) {}
+    virtual void ClearChildren() {}
+    virtual void Measure() {}
+    virtual void Arrange() {}
+    virtual void SetAlphaAll(int32_t /*alpha*/) {}
+    // Adds the glyph's screen rectangle to the document's dirty rectangles.
+    virtual void Invalidate();
+    virtual void Hide() { SetAlpha(0); }
+    // Reads the glyph's record of a glyph stream of the given version.
+    virtual void LoadFromStream(TStream& /*stream*/, int32_t /*version*/) {}
+    virtual void EvaluateVariable() {}
+    virtual void ResetVariable() {}
+    virtual bool IsAnimated() const { return false; }
+    virtual void ReleaseSurfaces() {}
+    virtual void RestoreSurfaces() {}
+    virtual TWdGlyph* FirstTextGlyph() { return GetCharCount() == 1 ? this : nullptr; }
+    virtual TWdGlyph* LastTextGlyph() { return GetCharCount() == 1 ? this : nullptr; }
+    // Copies the source's fields (a glyph of the same kind) into this glyph.
+    virtual void AssignGlyph(const TWdGlyph& source);
+    // Adds name=value lines for the variable glyphs not yet listed.
+    virtual void CollectVariables(std::vector<std::string>& /*lines*/) const {}
+
+    int32_t GetSurfaceX() const;
+    // The glyph before it in the document, nullptr when that is a line break or there is none.
+    TWdGlyph* PrevGlyph() const;
+    // The glyph after it in the document, nullptr when this glyph is a line break or the last one.
+    TWdGlyph* NextGlyph() const;
+    bool HasRealChild() const;
+    TRect GetBoundsRect() const { return Bounds(x_, y_, width_, height_); }
+
+    // The document's index of the glyph when it was last found there: lookups start from it.
+    int IndexHint() const { return indexHint_; }
+    void SetIndexHint(int index) const { indexHint_ = index; }
+
+protected:
+    static const std::string& EmptyText();
+
+    int32_t x_ = 0;
+    int32_t y_ = 0;
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+
+private:
+    friend class TWdComposite;
+    TQrWord* document_;
+    TWdGlyph* parent_ = nullptr;
+    mutable int indexHint_ = -1;
+};
+
+class TWdComposite : public TWdGlyph {
+public:
+    using TWdGlyph::TWdGlyph;
+    ~TWdComposite() override;
+
+    int GetChildCount() const override { return static_cast<int>(children_.size()); }
+    TWdGlyph* GetChild(int index) const override;
+    std::string GetText() const override;
+    std::string GetShownText() const override;
+    TWdGlyph* GetFirstChild() const override { return children_.empty() ? nullptr : children_.front(); }
+    TWdGlyph* GetLastChild() const override { return children_.empty() ? nullptr : children_.back(); }
+    int IndexOfChild(const TWdGlyph* child) const override;
+    void AddChild(TWdGlyph* child) override { children_.push_back(child); }
+    void AddOwned(std::unique_ptr<TWdGlyph> glyph) override;
+    void RemoveOwned(TWdGlyph* glyph) override;
+    void DeleteChild(int index) override;
+    void ClearChildren() override;
+    void SetAlphaAll(int32_t alpha) override;
+    void Hide() override;
+    void ReleaseSurfaces() override;
+    void RestoreSurfaces() override;
+    TWdGlyph* FirstTextGlyph() override;
+    TWdGlyph* LastTextGlyph() override;
+    void CollectVariables(std::vector<std::string>& lines) const override;
+
+    // Drops a child that is being freed.
+    void ForgetChild(const TWdGlyph* child);
+
+protected:
+    std::vector<TWdGlyph*> children_;
+    std::vector<std::unique_ptr<TWdGlyph>> owned_;
+};
+
+// One line of a page: the glyphs placed between its left and right limits, standing on a common base
+// line. The bands above and below the base band make room for centred, top- and bottom-aligned images.
+class TWdRow : public TWdComposite {
+public:
+    using TWdComposite::TWdComposite;
+
+    uint8_t GetAlign() const override { return alignment_; }
+    void SetAlign(uint8_t alignment) override { alignment_ = alignment; }
+    int32_t GetLeftLimit() const override { return leftLimit_; }
+    void SetLeftLimit(int32_t limit) override { leftLimit_ = limit; }
+    int32_t GetRightLimit() const override { return rightLimit_; }
+    void SetRightLimit(int32_t limit) override { rightLimit_ = limit; }
+    // Appends and widens the height bands for the glyph.
+    void AddChild(TWdGlyph* child) override;
+    void Arrange() override;
+
+    int32_t Above() const { return above_; }
+    int32_t Base() const { return base_; }
+    int32_t Below() const { return below_; }
+
+private:
+    void UpdateHeight();
+
+    int32_t leftLimit_ = 0;
+    int32_t rightLimit_ = 0;
+    uint8_t alignment_ = kAlignLeft;
+    int32_t above_ = 0;
+    int32_t base_ = 0;
+    int32_t below_ = 0;
+};
+
+// A page of rows. The reveal state beside the scroll offset belongs to the reveal of the page.
+class TWdPage : public TWdComposite {
+public:
+    using TWdComposite::TWdComposite;
+
+    TWdPage* GetPage() override { return this; }
+    int32_t GetWidth() const override;
+    int32_t GetScreenX() const override;
+    int32_t GetScreenY() const override;
+    int32_t GetSurfaceY() const override { return 0; }
+    void Arrange() override;
+
+    // Offset of the rows shown when page breaks are off.
+    int32_t Scroll() const { return scroll_; }
+    void SetScroll(int32_t scroll) { scroll_ = scroll; }
+
+private:
+    int32_t scroll_ = 0;
+};
+
+// The blank at the start of an indented row.
+class TWdSpace : public TWdGlyph {
+public:
+    using TWdGlyph::TWdGlyph;
+};
+
+// Saturating 32-bit sum: layout adds up stored sizes that nothing bounds.
+inline int32_t AddClamped(int64_t a, int64_t b) {
+    const int64_t sum = a + b;
+    return sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : static_cast<int32_t>(sum);
+}
+
+}  // namespace kavo
