@@ -1,0 +1,86 @@
+#pragma once
+// The media managers: one list per media kind that owns its items, pauses them all when the application
+// loses activation and turns a whole kind of sound off and on. The run's managers are made by MediaInit
+// and reached through media_startup.h.
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "media/media_item.h"
+
+namespace kavo {
+
+class TMediaManager {
+public:
+    TMediaManager() = default;
+    // Frees every item.
+    virtual ~TMediaManager();
+    TMediaManager(const TMediaManager&) = delete;
+    TMediaManager& operator=(const TMediaManager&) = delete;
+
+    // Frees every item in list order, then empties the list.
+    void Clear();
+    int Count() const { return static_cast<int>(items_.size()); }
+    // nullptr outside 0 .. Count - 1.
+    TDMediaItem* GetItem(int index) const;
+    // Frees an item of this list; anything else, nullptr included, is left alone.
+    void FreeItem(TDMediaItem* item);
+
+    // Pauses every item that plays, remembering it; once, until ResumeAll. Nothing while disabled.
+    void SuspendAll();
+    // Plays the remembered items again.
+    void ResumeAll();
+    // Disabling suspends first; enabling resumes after.
+    void SetEnabled(bool value);
+    bool Enabled() const { return enabled_; }
+    bool Suspended() const { return suspended_; }
+
+protected:
+    template <class T>
+    T& Append(std::unique_ptr<T> item) {
+        T& added = *item;
+        items_.push_back(std::move(item));
+        return added;
+    }
+
+private:
+    std::vector<std::unique_ptr<TDMediaItem>> items_;
+    bool enabled_ = true;
+    bool suspended_ = false;
+};
+
+class TOggManager : public TMediaManager {
+public:
+    // Ogg Vorbis when the extension is ".ogg" in any case, WAV otherwise. Raises "%s:ファイルがありません"
+    // for a missing file and "サウンドデータが不正です" for data the library cannot play.
+    TDMediaItem& CreateItem(std::string_view fileName);
+    // Sound buffers lost by the output are refilled by the library.
+    void Restore();
+};
+
+// Windows Media audio: its items come with their own work; the list and Restore are here.
+class TWmpManager : public TMediaManager {
+public:
+    void Restore();
+};
+
+// CD audio and MIDI: their items and their own operations come with their own work.
+class TCddaManager : public TMediaManager {};
+class TMidiManager : public TMediaManager {};
+
+// Movies: never disabled, so suspension depends on Suspended alone.
+class TVideoManager : public TMediaManager {
+public:
+    void SetEnabled(bool) = delete;
+    // Lets the library give up and remake its video device around a display change.
+    void SuspendDevice();
+    void ResumeDevice();
+};
+
+// The manager kind that plays a sound file, by its extension in any case: ".mid" and ".sgt" MIDI,
+// ".wma", ".asf" and ".wmv" Windows Media, ".ogg" and ".wav" Ogg; else a name beginning with "CD_"
+// (exact case) a CD track; anything else is not played.
+enum class TSoundKind { None, Midi, Wmp, Ogg, Cdda };
+TSoundKind SoundKindOf(std::string_view fileName);
+
+}  // namespace kavo

@@ -1,0 +1,50 @@
+#pragma once
+// Media start-up and shut-down: hands the media library its callbacks, makes the screen manager and the
+// media managers, and frees them again. The managers exist from MediaInit to MediaFinal.
+#include <cstdint>
+
+#include "media/media_managers.h"
+
+namespace kavo {
+namespace platform {
+class IDisplay;
+}
+class TScreenManager;
+
+// What the engine hands over at start-up.
+struct TMediaHost {
+    // Native handles of the main window and of the drawing panel, kept in the cells the library gets.
+    void* mainWindow = nullptr;
+    void* panel = nullptr;
+    // What the screen manager presents to; not owned, it must outlive MediaFinal. Without it no screen
+    // manager is made and surfaces are memory surfaces of 32 bits.
+    platform::IDisplay* display = nullptr;
+    // The player runs in the display settings' preview pane.
+    bool preview = false;
+};
+
+// Called once by the engine initialisation after the project exists, with the project's screen size and
+// its preferred full-screen size. The screen manager is made only when width and height are positive;
+// its "DirectDrawを初期化できません" passes out of here.
+void MediaInit(const TMediaHost& host, int32_t width, int32_t height, int32_t preferredWidth,
+               int32_t preferredHeight);
+// The last step of the engine shut-down: frees the screen manager and the managers (and so every item),
+// then ends the library.
+void MediaFinal();
+
+// Around a display change: nothing before MediaInit.
+void SuspendVideo();
+void ResumeVideo();
+
+// The run's screen manager and managers; nullptr outside MediaInit .. MediaFinal.
+TScreenManager* ScreenMan();
+TVideoManager* VideoMan();
+TWmpManager* WmpMan();
+TOggManager* OggMan();
+TCddaManager* CddaMan();
+TMidiManager* MidiMan();
+
+// The manager of the run that plays a sound file (SoundKindOf), nullptr when none does or it is absent.
+TMediaManager* SoundManagerFor(std::string_view fileName);
+
+}  // namespace kavo

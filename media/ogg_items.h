@@ -1,0 +1,87 @@
+#pragma once
+// Ogg Vorbis and WAV sounds of the Ogg manager. A TOggItem is played by the media library, which reads
+// the file through the stream callbacks (archived sounds are never extracted); a TOggStream is a
+// read-only stream of the decoded PCM bytes.
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "files/stream.h"
+#include "media/media_item.h"
+#include "platform/media_library/kavo_api.h"
+
+namespace kavo {
+
+// The file of a sound as a stream: an absolute name ("\" or "/" first, or ":" second) straight from the
+// disk, anything else through the virtual file system. Raises "%s:ファイルがありません" for a missing file.
+std::unique_ptr<TStream> OpenSoundSource(std::string_view fileName);
+// Ogg when the extension is ".ogg" in any case; everything else is taken for WAV.
+bool IsOggName(std::string_view fileName);
+
+class TCustomOggItem : public TDMediaItem {
+public:
+    using TDMediaItem::TDMediaItem;
+};
+
+class TOggItem : public TCustomOggItem {
+public:
+    // Raises "サウンドデータが不正です" when the library cannot play the data: such an item would never
+    // play nor reach its end.
+    TOggItem(TMediaManager& manager, std::string_view fileName);
+    // The library lets go of the stream before the stream is freed.
+    ~TOggItem() override;
+
+    bool GetAutoRepeat() override;
+    void SetAutoRepeat(bool value) override;
+    int32_t GetRepeatPosition() override;
+    void SetRepeatPosition(int32_t ms) override;
+    int32_t GetPan() override;
+    int32_t GetVolume() override;
+    void SetPan(int32_t pan) override;
+    void SetVolume(int32_t volume) override;
+    int32_t GetPosition() override;
+    // Negative positions seek to 0; a new end can be reported afterwards.
+    void SetPosition(int32_t ms) override;
+    int32_t GetLength() override;
+    // True once per end: later calls give false until SetPosition.
+    bool IsEnd() override;
+    bool IsPlaying() override;
+    bool IsPaused() override;
+    // While the manager is disabled, only remembered until it is enabled again.
+    void Play() override;
+    void Pause() override;
+
+    kavo_handle Handle() const { return handle_; }
+
+private:
+    std::unique_ptr<TStream> source_;
+    kavo_handle handle_ = 0;
+    bool endReported_ = false;
+};
+
+// The decoded PCM bytes (16-bit, the file's rate and channels) of a sound, read through the library.
+// The source stream is not owned and must outlive this stream.
+class TOggStream : public TStream {
+public:
+    // Raises "サウンドデータが不正です" when the library cannot decode the source.
+    TOggStream(TStream& source, bool isOgg);
+    ~TOggStream() override;
+
+    int64_t Read(void* buffer, int64_t count) override;
+    // Writes nothing.
+    int64_t Write(const void*, int64_t) override { return 0; }
+    // The target is clamped to 0 .. the decoded size.
+    int64_t Seek(int64_t offset, SeekOrigin origin) override;
+    int64_t GetSize() override;
+
+    // In ms.
+    int32_t GetLength() const;
+    const KavoWaveFormat& Format() const { return format_; }
+    bool GetFormat(KavoWaveFormat& format) const;
+
+private:
+    kavo_handle handle_ = 0;
+    KavoWaveFormat format_{};
+};
+
+}  // namespace kavo

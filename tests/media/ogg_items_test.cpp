@@ -1,0 +1,279 @@
+// Ogg and WAV items driven through the binding over a media library in this process, heard sample by
+// sample.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "files/error.h"
+#include "files/vr_file_manager.h"
+#include "graphics/screen_manager.h"
+#include "media/media_binding.h"
+#include "media/media_startup.h"
+#include "media/ogg_items.h"
+#include "platform/text_encoding.h"
+#include "tests/media/in_process_library.h"
+#include "tests/support/archive_writer.h"
+#include "tests/support/fake_display.h"
+#include "tests/support/ogg_writer.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/wav_writer.h"
+
+namespace kavo {
+namespace {
+
+using test::PeakOf;
+
+constexpr int kLevel = 10000;
+// 0.1 s of a constant level on both channels.
+const std::string kWav = test::WriteWav16(2, 44100, std::vector<int16_t>(2 * 4410, kLevel));
+
+// A project folder with loose sounds and an archive, the media started over the in-process library.
+class OggItems : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ogg_ = test::WriteOggTone(2, 44100, 0.1, 441);
+        std::filesystem::create_directories(dir.Path() / "SE");
+        dir.Write("SE/Hit.wav", kWav);
+        dir.Write("loose.ogg", ogg_);
+        dir.Write("bad.wav", "RIFF but not a sound");
+        dir.Write("data.dat", test::BuildArchive(102, {{"bgm\\Theme.OGG", ogg_, true},
+                                                       {"se\\packed.wav", kWav, false},
+                                                       {"se\\ogg.wav", ogg_, true}}));
+        CreateFileSystem();
+        VrFileManager()->SetBaseDir(dir.Path().string());
+        ASSERT_GE(VrFileManager()->AddArchive(dir.File("data.dat")), 0);
+        MediaInit({}, 0, 0, 0, 0);
+        ASSERT_NE(OggMan(), nullptr);
+    }
+    void TearDown() override {
+        MediaFinal();
+        FreeFileSystem();
+    }
+
+    TDMediaItem& Create(const std::string& name) { return OggMan()->CreateItem(name); }
+    std::vector<int16_t> Mix(size_t frames) { return library.Mix(frames); }
+
+    test::TInProcessLibrary library;
+    test::TempDir dir;
+    std::string ogg_;
+};
+
+TEST_F(OggItems, HearsOggAndWavPlayedLoopedFadedAndStopped) {
+    // A loose file, a stored archive entry and a compressed one, all read through the stream callbacks.
+    for (const char* name : {"se\\HIT.WAV", "bgm\\theme.ogg", "se\\packed.wav", "LOOSE.ogg"}) {
+        SCOPED_TRACE(name);
+        TDMediaItem& item = Create(name);
+        EXPECT_EQ(item.GetLength(), 100);
+        EXPECT_EQ(PeakOf(Mix(1000), 0, 1000), 0);  // made stopped
+        item.Play();
+        EXPECT_TRUE(item.IsPlaying());
+        auto out = Mix(4410 + 1000);
+        const int full = PeakOf(out, 0, 4000);
+        EXPECT_GT(full, 4000);
+        EXPECT_EQ(PeakOf(out, 4420, 980), 0);  // played once, then silence
+        EXPECT_TRUE(item.IsEnd());
+
+        item.SetAutoRepeat(true);
+        EXPECT_TRUE(item.GetAutoRepeat());
+        item.SetPosition(0);
+        item.Play();
+        out = Mix(3 * 4410);
+        EXPECT_GT(PeakOf(out, 2 * 4410 + 500, 3000), 4000);  // looped past its end
+        EXPECT_FALSE(item.IsEnd());
+
+        // Faded by volume: -6 dB is half the amplitude, -100 dB silence.
+        int last = full;
+        for (int32_t volume : {-600, -2000, -10000}) {
+            item.SetVolume(volume);
+            EXPECT_EQ(item.GetVolume(), volume);
+            const int peak = PeakOf(Mix(4410), 500, 3000);
+            EXPECT_LT(peak, last) << volume;
+            if (volume == -600) {
+                EXPECT_NEAR(peak, full / 2, full / 50);
+            }
+            last = peak;
+        }
+        EXPECT_EQ(last, 0);
+        item.SetVolume(0);
+        EXPECT_GT(PeakOf(Mix(4410), 500, 3000), 4000);
+
+        // Stopped by freeing it.
+        OggMan()->FreeItem(&item);
+        EXPECT_EQ(OggMan()->Count(), 0);
+        EXPECT_EQ(library.Library().VoiceCount(), 0);
+        EXPECT_EQ(PeakOf(Mix(2000), 0, 2000), 0);
+    }
+}
+
+TEST_F(OggItems, PanAndRepeatPositionReachTheLibrary) {
+    TDMediaItem& item = Create("se\\hit.wav");
+    item.SetPan(-10000);
+    EXPECT_EQ(item.GetPan(), -10000);
+    item.SetRepeatPosition(50);
+    EXPECT_EQ(item.GetRepeatPosition(), 50);
+    item.Play();
+    const auto out = Mix(1000);
+    EXPECT_EQ(out[100 * 2], kLevel);  // left
+    EXPECT_EQ(out[100 * 2 + 1], 0);   // right
+}
+
+TEST_F(OggItems, ReportsTheEndOncePerSetPosition) {
+    TDMediaItem& item = Create("se\\hit.wav");
+    item.Play();
+    Mix(5000);
+    EXPECT_FALSE(item.IsPlaying());
+    EXPECT_EQ(item.GetPosition(), 100);
+    EXPECT_TRUE(item.IsEnd());
+    EXPECT_FALSE(item.IsEnd());
+    item.SetPosition(-100);
+    EXPECT_EQ(item.GetPosition(), 0);
+    EXPECT_FALSE(item.IsEnd());
+    item.Play();
+    Mix(5000);
+    EXPECT_TRUE(item.IsEnd());
+    EXPECT_FALSE(item.IsEnd());
+}
+
+TEST_F(OggItems, DeactivationPausesWhatPlaysAndActivationResumesIt) {
+    TDMediaItem& playing = Create("se\\hit.wav");
+    TDMediaItem& paused = Create("loose.ogg");
+    playing.SetAutoRepeat(true);
+    playing.Play();
+    paused.Play();
+    paused.Pause();
+    EXPECT_TRUE(paused.IsPaused());
+    EXPECT_FALSE(paused.IsPlaying());  // playing in the library, but paused
+    Mix(1000);
+
+    OggMan()->SuspendAll();
+    EXPECT_TRUE(playing.IsPaused());
+    EXPECT_EQ(PeakOf(Mix(2000), 0, 2000), 0);
+    OggMan()->ResumeAll();
+    EXPECT_FALSE(playing.IsPaused());
+    EXPECT_TRUE(paused.IsPaused());
+    EXPECT_EQ(PeakOf(Mix(2000), 0, 2000), kLevel);
+}
+
+TEST_F(OggItems, PlayWhileSoundIsOffWaitsForSoundOn) {
+    TDMediaItem& item = Create("se\\hit.wav");
+    OggMan()->SetEnabled(false);
+    item.Play();
+    EXPECT_FALSE(item.IsPlaying());
+    EXPECT_EQ(PeakOf(Mix(1000), 0, 1000), 0);
+    OggMan()->SetEnabled(true);
+    EXPECT_TRUE(item.IsPlaying());
+    EXPECT_EQ(PeakOf(Mix(1000), 0, 1000), kLevel);
+}
+
+TEST_F(OggItems, MissingOrUndecodableFilesMakeNoItem) {
+    const std::string missing = platform::Utf8ToCp932(":ファイルがありません");
+    const std::string bad = platform::Utf8ToCp932("サウンドデータが不正です");
+    const struct {
+        std::string name, message;
+    } cases[] = {
+        {"none.ogg", "none.ogg" + missing},
+        {"bad.wav", bad},
+        // Ogg data under another extension is handed over as WAV.
+        {"se\\ogg.wav", bad},
+        {dir.File("nowhere.wav"), dir.File("nowhere.wav") + missing},
+    };
+    for (const auto& c : cases) {
+        try {
+            Create(c.name);
+            ADD_FAILURE() << c.name << " made an item";
+        } catch (const EKavoError& e) {
+            EXPECT_EQ(e.what(), c.message);
+        }
+    }
+    EXPECT_EQ(OggMan()->Count(), 0);
+    EXPECT_EQ(library.Library().VoiceCount(), 0);
+}
+
+TEST_F(OggItems, AbsoluteNamesAreReadFromTheDisk) {
+    TDMediaItem& item = Create(dir.File("SE/Hit.wav"));
+    item.Play();
+    EXPECT_EQ(PeakOf(Mix(1000), 0, 1000), kLevel);
+}
+
+TEST_F(OggItems, MediaStartUpAsksForTheDecodingThreadAndMakesEveryManager) {
+    EXPECT_TRUE(library.UseThreadAsked());
+    EXPECT_EQ(ScreenMan(), nullptr);  // no screen size
+    EXPECT_NE(VideoMan(), nullptr);
+    EXPECT_NE(WmpMan(), nullptr);
+    EXPECT_NE(CddaMan(), nullptr);
+    EXPECT_NE(MidiMan(), nullptr);
+    EXPECT_EQ(SoundManagerFor("a.ogg"), OggMan());
+    EXPECT_EQ(SoundManagerFor("a.mid"), MidiMan());
+    EXPECT_EQ(SoundManagerFor("a.txt"), nullptr);
+    // Not exported here: the calls are not made.
+    WmpMan()->Restore();
+    SuspendVideo();
+    ResumeVideo();
+    OggMan()->Restore();
+}
+
+TEST(MediaStartUp, AScreenWithASizeGetsTheScreenManager) {
+    test::TInProcessLibrary library;
+    test::FakeDisplay display;
+    display.available = false;  // memory surfaces only
+    MediaInit({nullptr, nullptr, &display, false}, 640, 480, 800, 600);
+    ASSERT_NE(ScreenMan(), nullptr);
+    EXPECT_EQ(ScreenManager, ScreenMan());
+    EXPECT_EQ(ScreenMan()->ScreenWidth(), 640);
+    EXPECT_EQ(ScreenMan()->PreferredHeight(), 600);
+    EXPECT_NE(OggMan(), nullptr);
+    MediaFinal();
+    EXPECT_EQ(ScreenManager, nullptr);
+    EXPECT_EQ(ScreenMan(), nullptr);
+
+    // The screen manager's failure passes out of the start-up.
+    display.available = true;
+    display.openFails = true;
+    EXPECT_THROW(MediaInit({nullptr, nullptr, &display, false}, 640, 480, 800, 600), EKavoError);
+    EXPECT_EQ(ScreenMan(), nullptr);
+    MediaFinal();
+}
+
+TEST(MediaStartUp, VideoCallsBeforeStartUpDoNothing) {
+    SuspendVideo();
+    ResumeVideo();
+    EXPECT_EQ(VideoMan(), nullptr);
+}
+
+TEST(OggStream, ReadsAndSeeksTheDecodedBytes) {
+    test::TInProcessLibrary library;
+    MediaInit({}, 0, 0, 0, 0);
+    std::vector<int16_t> samples;
+    for (int i = 0; i < 1000; ++i)
+        samples.push_back(static_cast<int16_t>(i));
+    TMemoryStream source(test::WriteWav16(1, 22050, samples));
+    {
+        TOggStream stream(source, false);
+        EXPECT_EQ(stream.Format().channels, 1);
+        EXPECT_EQ(stream.Format().samples_per_sec, 22050u);
+        EXPECT_EQ(stream.Format().bits_per_sample, 16);
+        EXPECT_EQ(stream.Format().extra_size, 0);
+        EXPECT_EQ(stream.GetSize(), 2000);
+        EXPECT_EQ(stream.GetLength(), 1000 * 1000 / 22050);
+        int16_t read[4] = {};
+        EXPECT_EQ(stream.Seek(20, SeekOrigin::Begin), 20);
+        EXPECT_EQ(stream.Read(read, sizeof read), 8);
+        EXPECT_EQ(read[0], 10);
+        EXPECT_EQ(read[3], 13);
+        EXPECT_EQ(stream.Seek(-8, SeekOrigin::Current), 20);
+        EXPECT_EQ(stream.Seek(1 << 30, SeekOrigin::Begin), 2000);  // past the end: the decoded size
+        EXPECT_EQ(stream.Seek(INT64_MAX, SeekOrigin::Current), 2000);
+        EXPECT_EQ(stream.Seek(-10, SeekOrigin::End), 1990);
+        EXPECT_EQ(stream.Seek(INT64_MIN, SeekOrigin::Current), 0);
+        EXPECT_EQ(stream.Read(read, 0), 0);
+        EXPECT_EQ(stream.Write(read, 8), 0);
+    }
+    TMemoryStream garbage(std::string("not a sound"));
+    EXPECT_THROW(TOggStream(garbage, true), EKavoError);
+    MediaFinal();
+}
+
+}  // namespace
+}  // namespace kavo
