@@ -23,6 +23,8 @@ std::vector<std::string>& ExitFileList() {
 int32_t UpdateCount = 0;
 TCursorSetter SetCursorX = nullptr;
 TCursorSetter SetCursorY = nullptr;
+TFullScreenSetter SetFullScreen = nullptr;
+TDisplayModeApplier ApplyDisplayMode = nullptr;
 
 platform::TLocalDateTime GetClockDateTime() {
     const uint32_t clock = GlobalClock.load(std::memory_order_relaxed);

@@ -25,10 +25,17 @@ const std::vector<std::string>& ExitFiles();
 // Deletes every listed file, skipping those that cannot be deleted, and empties the list.
 void DeleteExitFiles();
 
+// The main window's operations that system variables call; nullptr while there is no main window.
 // Moves the system cursor so that its X (or Y) in drawing-panel coordinates becomes the value, keeping
-// the other coordinate; nullptr while there is no main window.
+// the other coordinate.
 using TCursorSetter = void (*)(int32_t value);
 extern TCursorSetter SetCursorX;
 extern TCursorSetter SetCursorY;
+// Switches between the window and the selected full-screen mode.
+using TFullScreenSetter = void (*)(bool full);
+extern TFullScreenSetter SetFullScreen;
+// In full screen, switches to the selected display mode.
+using TDisplayModeApplier = void (*)();
+extern TDisplayModeApplier ApplyDisplayMode;
 
 }  // namespace kavo

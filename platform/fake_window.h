@@ -19,6 +19,13 @@ public:
     void SetTitle(const std::string& utf8) override { title = utf8; }
     void SetCursorVisible(bool visible) override { cursorVisible = visible; }
     void Hide() override { hidden = true; }
+    void SetPlacement(bool isBordered, int32_t x, int32_t y, int32_t clientWidth, int32_t clientHeight) override {
+        bordered = isBordered;
+        if (x != kKeepPosition && y != kKeepPosition) origin = {x, y};
+        width = clientWidth;
+        height = clientHeight;
+        ++placements;
+    }
 
     bool WaitEvent(uint32_t timeoutMs, TWindowEvent& event) override {
         lastWait = timeoutMs;
@@ -43,6 +50,8 @@ public:
     bool foreign = false;
     bool focused = true;
     bool hidden = false;
+    bool bordered = false;
+    int placements = 0;
     bool cursorVisible = true;
     std::string title;
     TWindowPoint origin;

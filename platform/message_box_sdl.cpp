@@ -44,6 +44,9 @@ bool TSdlMessageBox::Interactive() const {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver != nullptr) return std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
     // Video not started: only a display that SDL could open would show the box.
+    const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
+    if (wanted != nullptr && (std::strcmp(wanted, "offscreen") == 0 || std::strcmp(wanted, "dummy") == 0))
+        return false;
     const char* display = SDL_getenv("DISPLAY");
     const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
     return (display != nullptr && *display != '\0') || (wayland != nullptr && *wayland != '\0');

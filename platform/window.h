@@ -66,6 +66,10 @@ public:
     virtual void SetTitle(const std::string& utf8) = 0;
     virtual void SetCursorVisible(bool visible) = 0;
     virtual void Hide() = 0;
+    // Places the window: with or without a border, at a screen position (kKeepPosition: where it is),
+    // with a client size. Nothing for another program's window.
+    static constexpr int32_t kKeepPosition = INT32_MIN;
+    virtual void SetPlacement(bool bordered, int32_t x, int32_t y, int32_t clientWidth, int32_t clientHeight) = 0;
 
     // Waits at most timeoutMs for the next event (0: only looks); false when none came.
     virtual bool WaitEvent(uint32_t timeoutMs, TWindowEvent& event) = 0;

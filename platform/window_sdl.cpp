@@ -43,6 +43,12 @@ public:
     void Hide() override {
         if (!foreign_) SDL_HideWindow(window_);
     }
+    void SetPlacement(bool bordered, int32_t x, int32_t y, int32_t clientWidth, int32_t clientHeight) override {
+        if (foreign_) return;
+        SDL_SetWindowBordered(window_, bordered ? SDL_TRUE : SDL_FALSE);
+        SDL_SetWindowSize(window_, clientWidth, clientHeight);
+        if (x != kKeepPosition && y != kKeepPosition) SDL_SetWindowPosition(window_, x, y);
+    }
 
     bool WaitEvent(uint32_t timeoutMs, TWindowEvent& event) override {
         SDL_Event e;

@@ -1,6 +1,9 @@
 #include "shell/engine_binding.h"
 
 #include "engine/project.h"
+#include "graphics/screen_manager.h"
+#include "media/media_startup.h"
+#include "platform/display.h"
 
 namespace kavo {
 
@@ -49,6 +52,93 @@ void TProjectBinding::Run() {
 
 bool TProjectBinding::ProcessPending() {
     return Project && Project->ProcessPending();
+}
+
+TMediaStartupPort::TMediaStartupPort(SDL_Window* window, bool preview) : window_(window), preview_(preview) {}
+
+TMediaStartupPort::~TMediaStartupPort() {
+    Final();
+}
+
+void TMediaStartupPort::Init(const TMediaWindows& windows, int32_t width, int32_t height, int32_t fullWidth,
+                             int32_t fullHeight) {
+    if (window_ != nullptr && !display_) display_ = platform::CreateSdlDisplay(window_);
+    TMediaHost host;
+    host.mainWindow = windows.window;
+    host.panel = windows.panel;
+    host.display = display_.get();
+    host.preview = preview_;
+    started_ = true;
+    MediaInit(host, width, height, fullWidth, fullHeight);
+}
+
+void TMediaStartupPort::Final() {
+    if (!started_) return;
+    started_ = false;
+    MediaFinal();
+    display_.reset();
+}
+
+void TMediaStartupPort::Present() {
+    // The scene that the screen manager presents comes with the scene root; until then there is no
+    // picture to copy.
+    if (ScreenMan() != nullptr) ScreenMan()->Present(nullptr);
+}
+
+void TMediaStartupPort::ReleaseFrames() {
+    // Video items keep no captured frames until the movie items exist.
+}
+
+void TMediaStartupPort::Deactivate() {
+    if (VideoMan()) VideoMan()->SuspendAll();
+    if (WmpMan()) WmpMan()->SuspendAll();
+    if (OggMan()) OggMan()->SuspendAll();
+    if (CddaMan()) CddaMan()->SuspendAll();
+    if (MidiMan()) MidiMan()->SuspendAll();
+}
+
+void TMediaStartupPort::Activate() {
+    if (VideoMan()) VideoMan()->ResumeAll();
+    if (WmpMan()) WmpMan()->ResumeAll();
+    if (OggMan()) OggMan()->ResumeAll();
+    if (CddaMan()) CddaMan()->ResumeAll();
+    if (MidiMan()) MidiMan()->ResumeAll();
+}
+
+void TMediaStartupPort::SuspendVideo() {
+    kavo::SuspendVideo();
+}
+
+void TMediaStartupPort::ResumeVideo() {
+    kavo::ResumeVideo();
+}
+
+bool TMediaStartupPort::HasScreenManager() const {
+    return ScreenMan() != nullptr;
+}
+
+bool TMediaStartupPort::IsFullScreen() const {
+    return ScreenMan() != nullptr && ScreenMan()->IsFullScreen != 0;
+}
+
+int32_t TMediaStartupPort::ModeCount() const {
+    return ScreenMan() != nullptr ? ScreenMan()->GetModeCount() : 0;
+}
+
+int32_t TMediaStartupPort::SelectedModeIndex() const {
+    return ScreenMan() != nullptr ? ScreenMan()->SelectedModeIndex : -1;
+}
+
+int32_t TMediaStartupPort::ModeIndex() const {
+    return ScreenMan() != nullptr ? ScreenMan()->ModeIndex() : -1;
+}
+
+void TMediaStartupPort::SetModeIndex(int32_t index) {
+    if (ScreenMan() != nullptr) ScreenMan()->SetModeIndex(index);
+}
+
+void TMediaStartupPort::FreeScreenSurfaces() {
+    if (ScreenMan() != nullptr) ScreenMan()->FreeSurfaces();
 }
 
 }  // namespace kavo

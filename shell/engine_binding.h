@@ -1,8 +1,15 @@
 #pragma once
 // The ports of the main window bound to the real subsystems of the player.
+#include <memory>
+
 #include "shell/engine_ports.h"
 
+struct SDL_Window;
+
 namespace kavo {
+namespace platform {
+class IDisplay;
+}
 
 // The global project (engine/project.h).
 class TProjectBinding : public IProjectPort {
@@ -18,6 +25,38 @@ public:
     std::string Title() const override;
     void Run() override;
     bool ProcessPending() override;
+};
+
+// The media start-up, its managers and its screen manager (media/media_startup.h), with the SDL display
+// of the player's window.
+class TMediaStartupPort : public IMediaPort {
+public:
+    // window: what the display presents into; nullptr leaves the player without a screen manager.
+    TMediaStartupPort(SDL_Window* window, bool preview);
+    ~TMediaStartupPort() override;
+
+    void Init(const TMediaWindows& windows, int32_t width, int32_t height, int32_t fullWidth,
+              int32_t fullHeight) override;
+    void Final() override;
+    void Present() override;
+    void ReleaseFrames() override;
+    void Deactivate() override;
+    void Activate() override;
+    void SuspendVideo() override;
+    void ResumeVideo() override;
+    bool HasScreenManager() const override;
+    bool IsFullScreen() const override;
+    int32_t ModeCount() const override;
+    int32_t SelectedModeIndex() const override;
+    int32_t ModeIndex() const override;
+    void SetModeIndex(int32_t index) override;
+    void FreeScreenSurfaces() override;
+
+private:
+    SDL_Window* window_;
+    bool preview_;
+    bool started_ = false;
+    std::unique_ptr<platform::IDisplay> display_;
 };
 
 }  // namespace kavo

@@ -58,6 +58,10 @@ public:
     virtual void ReleaseButtons() = 0;
     // Sets the wheel-down or wheel-up flag of the active screen.
     virtual void SetWheel(bool down) = 0;
+
+    // Around a display change: the components' device surfaces go, and are made again.
+    virtual void ReleaseSurfaces() = 0;
+    virtual void RecreateSurfaces() = 0;
 };
 
 // The window handles the media library is given: the main window and the drawing panel, which on this
@@ -83,6 +87,21 @@ public:
     // Losing and regaining activation: the managers suspend and resume their items.
     virtual void Deactivate() = 0;
     virtual void Activate() = 0;
+
+    // The video device around a display change.
+    virtual void SuspendVideo() = 0;
+    virtual void ResumeVideo() = 0;
+
+    // The screen manager's display modes; false for every question without a screen manager.
+    virtual bool HasScreenManager() const = 0;
+    virtual bool IsFullScreen() const = 0;
+    virtual int32_t ModeCount() const = 0;
+    // The full-screen mode chosen (-1: none) and the mode in force (-1: the window).
+    virtual int32_t SelectedModeIndex() const = 0;
+    virtual int32_t ModeIndex() const = 0;
+    // Switches the display; a mode that does not take leaves the window.
+    virtual void SetModeIndex(int32_t index) = 0;
+    virtual void FreeScreenSurfaces() = 0;
 };
 
 }  // namespace kavo

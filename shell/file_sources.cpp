@@ -21,12 +21,12 @@ bool EndsWith(const std::string& diskPath, uint64_t end, const char (&two)[3]) {
     return file.read(tail, 2) && tail[0] == two[0] && tail[1] == two[1];
 }
 
+}  // namespace
+
 std::string FolderOf(const std::string& diskPath) {
     const size_t slash = diskPath.rfind('/');
     return slash == std::string::npos ? std::string("./") : diskPath.substr(0, slash + 1);
 }
-
-}  // namespace
 
 bool HasResourceArchive(const std::string& executablePath) {
     const platform::ModuleResource resource =

@@ -10,6 +10,9 @@ namespace kavo {
 
 class TVrFileManager;
 
+// The folder of a disk path, with its trailing "/"; "./" for a bare name.
+std::string FolderOf(const std::string& diskPath);
+
 // The executable (a disk path) has the resource "DUMMY" of type "BINTYPE" ending in "vf".
 bool HasResourceArchive(const std::string& executablePath);
 // The file's last two bytes are "kv".

@@ -21,11 +21,6 @@ TFormView* FormView = nullptr;
 
 namespace {
 
-std::string FolderOf(const std::string& diskPath) {
-    const size_t slash = diskPath.rfind('/');
-    return slash == std::string::npos ? std::string("./") : diskPath.substr(0, slash + 1);
-}
-
 void ShowWarning(const std::string& cp932Text) {
     static const std::string caption = platform::Utf8ToCp932("警告");
     platform::CurrentMessageBox().Show(cp932Text, caption, platform::MessageButtons::Ok,
@@ -282,6 +277,71 @@ void TFormView::Activate() {
     active_ = true;
     if (drivers_) drivers_->SetLastWakeTime(parts_.clock());
     if (parts_.media) parts_.media->Activate();
+}
+
+void TFormView::SetFullScreen(bool full) {
+    TraceHook("SetFullScreen", 0);
+    // Without a screen manager there is no display mode to switch.
+    IMediaPort* media = parts_.media;
+    if (media == nullptr || !media->HasScreenManager() || full == media->IsFullScreen()) return;
+    const int32_t sceneWidth = parts_.scene ? parts_.scene->Width() : parts_.project->Width();
+    const int32_t sceneHeight = parts_.scene ? parts_.scene->Height() : parts_.project->Height();
+    if (full) {
+        TraceHook("SetFullScreen.Full", 0);
+        const int32_t selected = media->SelectedModeIndex();
+        if (selected < 0) return;
+        TraceHook("SetFullScreen.Full.Bases.FreeDX", 0);
+        if (parts_.scene) parts_.scene->ReleaseSurfaces();
+        TraceHook("SetFullScreen.Full.MediaSuspend", 0);
+        media->SuspendVideo();
+        TraceHook("SetFullScreen.Full.ScreenMan.FreeDX", 0);
+        media->FreeScreenSurfaces();
+        TraceHook("SetFullScreen.Full.StoreWindow", 0);
+        parts_.window->SetPlacement(false, 0, 0, sceneWidth, sceneHeight);
+        TraceHook("SetFullScreen.Full.SetScreenManIndex", 0);
+        media->SetModeIndex(selected);
+        if (!media->IsFullScreen()) {
+            TraceHook("SetFullScreen.Full.SetScreenManIndexFail", 0);
+            parts_.window->SetPlacement(true, platform::IWindow::kKeepPosition, platform::IWindow::kKeepPosition,
+                                        sceneWidth, sceneHeight);
+        }
+    } else {
+        TraceHook("SetFullScreen.Normal", 0);
+        if (parts_.scene) parts_.scene->ReleaseSurfaces();
+        media->FreeScreenSurfaces();
+        media->SuspendVideo();
+        parts_.window->SetPlacement(true, platform::IWindow::kKeepPosition, platform::IWindow::kKeepPosition,
+                                    sceneWidth, sceneHeight);
+        media->SetModeIndex(-1);
+    }
+    FinishDisplayChange(media->IsFullScreen());
+}
+
+void TFormView::ApplyDisplayMode() {
+    IMediaPort* media = parts_.media;
+    if (media == nullptr || !media->HasScreenManager() || !media->IsFullScreen()) return;
+    const int32_t selected = media->SelectedModeIndex();
+    if (selected < 0 || selected >= media->ModeCount() || selected == media->ModeIndex()) return;
+    if (parts_.scene) parts_.scene->ReleaseSurfaces();
+    media->SuspendVideo();
+    media->FreeScreenSurfaces();
+    media->SetModeIndex(selected);
+    FinishDisplayChange(media->IsFullScreen());
+}
+
+void TFormView::FinishDisplayChange(bool full) {
+    TraceHook("SetFullScreen.SetBounds", 0);
+    const int32_t sceneWidth = parts_.scene ? parts_.scene->Width() : parts_.project->Width();
+    const int32_t sceneHeight = parts_.scene ? parts_.scene->Height() : parts_.project->Height();
+    panelWidth_ = std::max(sceneWidth, 0);
+    panelHeight_ = std::max(sceneHeight, 0);
+    panelLeft_ = static_cast<int32_t>((int64_t{parts_.window->ClientWidth()} - panelWidth_) / 2);
+    // The window has no toolbar above the panel on this platform.
+    panelTop_ = full ? static_cast<int32_t>((int64_t{parts_.window->ClientHeight()} - panelHeight_) / 2) : 0;
+    TraceHook("SetFullScreen.Bases.Reload", 0);
+    if (parts_.scene) parts_.scene->RecreateSurfaces();
+    TraceHook("SetFullScreen.MediaResume", 0);
+    parts_.media->ResumeVideo();
 }
 
 void TFormView::SetCursorX(int32_t x) {

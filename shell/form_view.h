@@ -72,6 +72,12 @@ public:
     void SetCursorX(int32_t x);
     void SetCursorY(int32_t y);
 
+    // Switches between the window and the screen manager's selected full-screen mode, the scene's
+    // surfaces released and made again around it.
+    void SetFullScreen(bool full);
+    // In full screen, switches to the selected mode when it is valid and not the one in force.
+    void ApplyDisplayMode();
+
     bool Preview() const { return options_.preview; }
     bool Active() const { return active_; }
     int32_t PanelLeft() const { return panelLeft_; }
@@ -91,6 +97,9 @@ private:
     void FormClose();
     void FormMouseMove(int32_t x, int32_t y);
     void PlacePanel();
+    // The end of a display change: the panel centred in full screen or at the top of the window, the
+    // surfaces made again.
+    void FinishDisplayChange(bool full);
 
     TFormOptions options_;
     TFormParts parts_;

@@ -6,6 +6,7 @@
 #include "engine/run_state.h"
 #include "engine/shell_state.h"
 #include "files/vr_file_manager.h"
+#include "media/media_binding.h"
 #include "platform/executable_path.h"
 #include "platform/message_box_sdl.h"
 #include "platform/text_encoding.h"
@@ -22,10 +23,17 @@ namespace {
 // ended after it.
 class TUnitLife {
 public:
-    TUnitLife() { CreateFileSystem(); }
+    // A media library that cannot be bound ends the program here, after its "Error" box.
+    TUnitLife() {
+        InitDll();
+        KavoLogWrite = KavoLogWriteEntry();
+        CreateFileSystem();
+    }
     ~TUnitLife() {
         FreeFileSystem();
         DeleteExitFiles();
+        KavoLogWrite = nullptr;
+        FreeDll();
     }
     TUnitLife(const TUnitLife&) = delete;
     TUnitLife& operator=(const TUnitLife&) = delete;
@@ -45,18 +53,26 @@ public:
         SetCursorY = [](int32_t y) {
             if (FormView) FormView->SetCursorY(y);
         };
+        SetFullScreen = [](bool full) {
+            if (FormView) FormView->SetFullScreen(full);
+        };
+        ApplyDisplayMode = [] {
+            if (FormView) FormView->ApplyDisplayMode();
+        };
     }
     ~TFormHooks() {
         CloseMainWindow = nullptr;
         SetCursorX = nullptr;
         SetCursorY = nullptr;
+        SetFullScreen = nullptr;
+        ApplyDisplayMode = nullptr;
         FormView = nullptr;
     }
     TFormHooks(const TFormHooks&) = delete;
     TFormHooks& operator=(const TFormHooks&) = delete;
 };
 
-int RunWindow(const TSaverCommandLine& command) {
+int RunWindow(const TSaverCommandLine& command, platform::TSdlMessageBox& messageBox) {
     const bool preview = command.mode == SaverMode::Preview;
     platform::TWindowOptions windowOptions;
     windowOptions.kind = preview ? platform::WindowKind::Preview : platform::WindowKind::FullRun;
@@ -68,18 +84,19 @@ int RunWindow(const TSaverCommandLine& command) {
         std::fprintf(stderr, "KavoPlayerSS: no window can be opened: %s\n", error.c_str());
         return 1;
     }
-    platform::TSdlMessageBox messageBox(window->NativeWindow());
-    platform::InstallMessageBox(&messageBox);
+    messageBox.SetOwner(window->NativeWindow());
 
     TFormOptions options;
     options.preview = preview;
     options.executablePath = platform::ExecutablePath();
     options.secondArgument = command.secondArgument;
     TProjectBinding project;
+    TMediaStartupPort media(window->NativeWindow(), preview);
     TFormParts parts;
     parts.window = window.get();
     parts.clock = platform::TimeGetTime;
     parts.project = &project;
+    parts.media = &media;
     {
         TFormView form(options, parts);
         TFormHooks hooks(form);
@@ -93,7 +110,7 @@ int RunWindow(const TSaverCommandLine& command) {
             form.Run();
         }
     }
-    platform::InstallMessageBox(nullptr);
+    messageBox.SetOwner(nullptr);
     return 0;
 }
 
@@ -112,8 +129,16 @@ int RunSaverCommandLine(const std::vector<std::string>& arguments) {
         case SaverMode::Run:
             break;
     }
-    TUnitLife unit;
-    return RunWindow(command);
+    // Boxes before the window exists (a media library that cannot be loaded) have no owner.
+    platform::TSdlMessageBox messageBox;
+    platform::InstallMessageBox(&messageBox);
+    int status = 0;
+    {
+        TUnitLife unit;
+        status = RunWindow(command, messageBox);
+    }
+    platform::InstallMessageBox(nullptr);
+    return status;
 }
 
 }  // namespace kavo

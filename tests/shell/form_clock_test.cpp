@@ -51,27 +51,37 @@ protected:
         TerminateFlag = false;
     }
 
-    // Runs the player on the folder until the script ends it; the fake milliseconds that passed.
-    uint32_t Play(bool preview) {
-        SleepingWindow window(now);
+    // The player's form on the folder, with the real project.
+    struct Player {
+        Player(FormClockTest& test, bool preview) : window(test.now) {
+            TFormOptions options;
+            options.preview = preview;
+            options.executablePath = test.dir.File("KavoPlayerSS");
+            options.secondArgument = test.dir.Path().string();
+            TFormParts parts;
+            parts.window = &window;
+            parts.clock = [&test] { return test.now; };
+            parts.project = &project;
+            form = std::make_unique<TFormView>(options, parts);
+            FormView = form.get();
+            CloseMainWindow = [] { FormView->PostClose(); };
+            EXPECT_TRUE(form->FormCreate());
+            if (preview) form->InitializeEngine();
+        }
+        ~Player() {
+            if (form->Preview()) form->ShutdownEngine();
+        }
+        SleepingWindow window;
         TProjectBinding project;
-        TFormOptions options;
-        options.preview = preview;
-        options.executablePath = dir.File("KavoPlayerSS");
-        options.secondArgument = dir.Path().string();
-        TFormParts parts;
-        parts.window = &window;
-        parts.clock = [this] { return now; };
-        parts.project = &project;
-        TFormView form(options, parts);
-        FormView = &form;
-        CloseMainWindow = [] { FormView->PostClose(); };
+        std::unique_ptr<TFormView> form;
+    };
+
+    // Runs the player until the script ends it; the fake milliseconds that passed.
+    uint32_t Play(bool preview) {
         const uint32_t start = now;
-        EXPECT_TRUE(form.FormCreate());
-        if (preview) form.InitializeEngine();
-        while (!form.Closed() && now - start < 10000) form.RunOnce(UINT32_MAX);
-        EXPECT_TRUE(form.Closed());
-        if (preview) form.ShutdownEngine();
+        Player player(*this, preview);
+        while (!player.form->Closed() && now - start < 10000) player.form->RunOnce(UINT32_MAX);
+        EXPECT_TRUE(player.form->Closed());
         return now - start;
     }
 
@@ -95,26 +105,13 @@ TEST_P(FormClockTest, AOneSecondWaitTakesOneSecond) {
 
 TEST_P(FormClockTest, AMissingStartPageIsReportedAndThePlayerStaysUntilClosed) {
     const uint32_t start = now;
-    SleepingWindow window(now);
-    TProjectBinding project;
-    TFormOptions options;
-    options.preview = GetParam();
-    options.executablePath = dir.File("KavoPlayerSS");
-    options.secondArgument = dir.Path().string();
-    TFormParts parts;
-    parts.window = &window;
-    parts.clock = [this] { return now; };
-    parts.project = &project;
-    TFormView form(options, parts);
-    ASSERT_TRUE(form.FormCreate());
-    if (GetParam()) form.InitializeEngine();
+    Player player(*this, GetParam());
     ASSERT_EQ(box.shown.size(), 1u);
     EXPECT_EQ(box.shown[0].text, platform::Utf8ToCp932("スタートページがありません"));
-    while (now - start < 2000) form.RunOnce(UINT32_MAX);
-    EXPECT_FALSE(form.Closed());
-    form.HandleEvent(platform::TWindowEvent{platform::WindowEventKind::CloseRequest});
-    EXPECT_TRUE(form.Closed());
-    if (GetParam()) form.ShutdownEngine();
+    while (now - start < 2000) player.form->RunOnce(UINT32_MAX);
+    EXPECT_FALSE(player.form->Closed());
+    player.form->HandleEvent(platform::TWindowEvent{platform::WindowEventKind::CloseRequest});
+    EXPECT_TRUE(player.form->Closed());
 }
 
 INSTANTIATE_TEST_SUITE_P(FullRunAndPreview, FormClockTest, ::testing::Bool(),

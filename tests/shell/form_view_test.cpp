@@ -344,6 +344,73 @@ TEST_F(FormViewTest, TheCursorSettersTakePanelCoordinates) {
     EXPECT_EQ(window->cursor, (platform::TWindowPoint{1087, 2063}));
 }
 
+TEST_F(FormViewTest, SwitchingToFullScreenAndBack) {
+    TFormView& f = Running();
+    f.SetFullScreen(true);
+    EXPECT_TRUE(log.empty()) << "no full-screen mode is selected";
+    media.selected = 1;
+    f.SetFullScreen(true);
+    EXPECT_EQ(log, (CallLog{"scene.ReleaseSurfaces", "media.SuspendVideo", "media.FreeScreenSurfaces",
+                            "media.SetModeIndex 1", "scene.RecreateSurfaces", "media.ResumeVideo"}));
+    EXPECT_FALSE(window->bordered);
+    EXPECT_EQ(window->origin, (platform::TWindowPoint{0, 0}));
+    EXPECT_EQ(window->width, 640);
+    EXPECT_EQ(f.PanelLeft(), 0);
+    EXPECT_EQ(f.PanelTop(), 0);
+    log.clear();
+    f.SetFullScreen(true);
+    EXPECT_TRUE(log.empty()) << "already there";
+
+    window->width = 800;  // the window manager gave a wider window
+    f.SetFullScreen(false);
+    EXPECT_EQ(log, (CallLog{"scene.ReleaseSurfaces", "media.FreeScreenSurfaces", "media.SuspendVideo",
+                            "media.SetModeIndex -1", "scene.RecreateSurfaces", "media.ResumeVideo"}));
+    EXPECT_TRUE(window->bordered);
+    EXPECT_EQ(f.PanelLeft(), 0) << "the window is the scene's size again";
+    EXPECT_EQ(f.PanelTop(), 0);
+}
+
+TEST_F(FormViewTest, AFullScreenModeThatDoesNotTakeLeavesABorderedWindow) {
+    TFormView& f = Running();
+    media.selected = 0;
+    media.refuseModes = true;
+    window->origin = {50, 60};
+    f.SetFullScreen(true);
+    EXPECT_TRUE(window->bordered);
+    EXPECT_EQ(window->placements, 2);
+    EXPECT_EQ(window->origin, (platform::TWindowPoint{0, 0}));
+    EXPECT_EQ(f.PanelTop(), 0);
+    EXPECT_EQ(log.back(), "media.ResumeVideo");
+}
+
+TEST_F(FormViewTest, WithoutAScreenManagerThereIsNoDisplayModeToSwitch) {
+    TFormView& f = Running();
+    media.screenManager = false;
+    media.selected = 1;
+    f.SetFullScreen(true);
+    f.ApplyDisplayMode();
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(window->placements, 0);
+}
+
+TEST_F(FormViewTest, ApplyingTheSelectedModeInFullScreen) {
+    TFormView& f = Running();
+    media.selected = 1;
+    f.ApplyDisplayMode();
+    EXPECT_TRUE(log.empty()) << "not in full screen";
+    media.modeIndex = 1;
+    f.ApplyDisplayMode();
+    EXPECT_TRUE(log.empty()) << "the mode in force";
+    media.selected = 3;
+    f.ApplyDisplayMode();
+    EXPECT_TRUE(log.empty()) << "outside the list";
+    media.selected = 2;
+    f.ApplyDisplayMode();
+    EXPECT_EQ(log, (CallLog{"scene.ReleaseSurfaces", "media.SuspendVideo", "media.FreeScreenSurfaces",
+                            "media.SetModeIndex 2", "scene.RecreateSurfaces", "media.ResumeVideo"}));
+    EXPECT_EQ(window->placements, 0) << "the window keeps its style";
+}
+
 TEST_F(FormViewTest, TheEventLoopWaitsForTheNextDeadline) {
     TFormView& f = Make(true, 152, 112);
     ASSERT_TRUE(f.FormCreate());

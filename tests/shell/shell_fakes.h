@@ -92,6 +92,8 @@ public:
     void ResetKeys() override { log_.push_back("scene.ResetKeys"); }
     void ReleaseButtons() override { log_.push_back("scene.ReleaseButtons"); }
     void SetWheel(bool down) override { log_.push_back(down ? "scene.WheelDown" : "scene.WheelUp"); }
+    void ReleaseSurfaces() override { log_.push_back("scene.ReleaseSurfaces"); }
+    void RecreateSurfaces() override { log_.push_back("scene.RecreateSurfaces"); }
 
     bool exists = false;
     int32_t width = 0, height = 0;
@@ -113,6 +115,24 @@ public:
     void ReleaseFrames() override { log_.push_back("media.ReleaseFrames"); }
     void Deactivate() override { log_.push_back("media.Deactivate"); }
     void Activate() override { log_.push_back("media.Activate"); }
+    void SuspendVideo() override { log_.push_back("media.SuspendVideo"); }
+    void ResumeVideo() override { log_.push_back("media.ResumeVideo"); }
+    bool HasScreenManager() const override { return screenManager; }
+    bool IsFullScreen() const override { return modeIndex >= 0; }
+    int32_t ModeCount() const override { return modeCount; }
+    int32_t SelectedModeIndex() const override { return selected; }
+    int32_t ModeIndex() const override { return modeIndex; }
+    void SetModeIndex(int32_t index) override {
+        log_.push_back("media.SetModeIndex " + std::to_string(index));
+        modeIndex = index >= 0 && index < modeCount && !refuseModes ? index : -1;
+    }
+    void FreeScreenSurfaces() override { log_.push_back("media.FreeScreenSurfaces"); }
+
+    bool screenManager = true;
+    int32_t modeCount = 3;
+    int32_t selected = -1;
+    int32_t modeIndex = -1;
+    bool refuseModes = false;
 
 private:
     CallLog& log_;

@@ -1,0 +1,198 @@
+// The real KavoPlayerSS on generated projects: a folder, an archive appended to a copy of the program,
+// the archive in the program's ELF section. The player runs without a display or a sound device.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "engine/vocabulary.h"
+#include "platform/text_encoding.h"
+#include "tests/support/archive_writer.h"
+#include "tests/support/demo_project.h"
+#include "tests/support/page_writer.h"
+#include "tests/support/project_writer.h"
+#include "tests/support/temp_dir.h"
+
+namespace kavo {
+namespace {
+
+using namespace kavo::test;
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+struct RunResult {
+    int status = -1;  // 124: still running when the time was up
+    std::string errors;
+    double seconds = 0;
+};
+
+class PlayerTest : public ::testing::Test {
+protected:
+    // A folder with a copy of the player and of its libraries (each run writes its trace beside the
+    // program, so every test has a program of its own).
+    PlayerTest() {
+        fs::copy_file(KAVO_PLAYER_PATH, dir.File("KavoPlayerSS"));
+        fs::copy_file(KAVO_MEDIA_LIBRARY_PATH, dir.File("kavo.so"));
+        fs::copy_file(KAVO_LOG_LIBRARY_PATH, dir.File("KavoLog.so"));
+    }
+
+    // Runs the copied player with its arguments for at most seconds.
+    RunResult Run(const std::string& arguments, int seconds = 30) {
+        const std::string quoted = "'" + dir.Path().string() + "'";
+        const std::string command = "cd " + quoted +
+                                    " && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen "
+                                    "SDL_AUDIODRIVER=dummy timeout -k 10 " +
+                                    std::to_string(seconds) + " ./KavoPlayerSS " + arguments +
+                                    " 2> stderr.txt; echo $? > status.txt";
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        RunResult result;
+        result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        result.status = std::stoi(ReadFile(dir.File("status.txt")));
+        result.errors = ReadFile(dir.File("stderr.txt"));
+        return result;
+    }
+
+    std::vector<std::string> Trace() const { return Lines(ReadFile(dir.File("dbglog.txt"))); }
+
+    // A project of two pages: start calls sub, waits, then ends the run.
+    static std::vector<ArchiveEntry> SmallProject(const std::string& startPage = "start.ksb") {
+        ProjectFile project;
+        project.startPage = startPage;
+        PageWriter start;
+        start.Calc(Assign("a", Int(1)));
+        start.Call("sub.ksb", 0);
+        start.Wait(None(), Value(Int(300)));
+        start.Terminate();
+        PageWriter sub;
+        sub.Calc(Assign("b", Int(2)));
+        sub.Exit();
+        return {{"kavo.kpb", ProjectFileBytes(project)}, {"start.ksb", start.Bytes()}, {"sub.ksb", sub.Bytes()}};
+    }
+
+    void WriteFolder(const std::string& folder, const std::vector<ArchiveEntry>& files) {
+        fs::create_directories(dir.Path() / folder);
+        for (const ArchiveEntry& file : files) dir.Write(folder + "/" + file.name, file.data);
+    }
+
+    void ExpectSmallProjectTrace() {
+        const std::vector<std::string> trace = Trace();
+        const std::regex line("[0-9a-f]{8} : [a-z]+\\.ksb\\([0-9]+\\)");
+        for (const std::string& l : trace) EXPECT_TRUE(std::regex_match(l, line)) << l;
+        std::vector<std::string> steps;
+        for (const std::string& l : trace) steps.push_back(l.substr(11));
+        EXPECT_EQ(steps, (std::vector<std::string>{"start.ksb(1)", "start.ksb(2)", "sub.ksb(1)", "sub.ksb(2)",
+                                                   "start.ksb(3)", "start.ksb(4)"}));
+        // The clock reached the end of the 300 ms wait.
+        ASSERT_FALSE(trace.empty());
+        EXPECT_GE(std::stoul(trace.back().substr(0, 8), nullptr, 16), 300u);
+    }
+
+    TempDir dir;
+};
+
+TEST_F(PlayerTest, PlaysAProjectFolderToItsTerminate) {
+    WriteFolder("game", SmallProject());
+    const RunResult run = Run("/S game");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    ExpectSmallProjectTrace();
+}
+
+TEST_F(PlayerTest, PlaysAnArchiveAppendedToTheProgram) {
+    const std::string program = ReadFile(dir.File("KavoPlayerSS"));
+    dir.Write("KavoPlayerSS", AppendArchive(program, BuildArchive(101, SmallProject())));
+    fs::permissions(dir.File("KavoPlayerSS"), fs::perms::owner_all);
+    const RunResult run = Run("/s");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    ExpectSmallProjectTrace();
+}
+
+TEST_F(PlayerTest, PlaysTheArchiveInTheProgramsResourceSection) {
+    // The program takes its resource as an archive only when the resource ends in "vf".
+    dir.Write("archive.bin", BuildArchive(102, SmallProject()) + "vf");
+    const std::string objcopy = "cd '" + dir.Path().string() +
+                                "' && objcopy --add-section .rsrc.BINTYPE.DUMMY=archive.bin KavoPlayerSS";
+    ASSERT_EQ(std::system(objcopy.c_str()), 0);
+    fs::remove(dir.File("archive.bin"));
+    const RunResult run = Run("/S");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    ExpectSmallProjectTrace();
+}
+
+TEST_F(PlayerTest, AMissingStartPageIsReportedAndThePlayerWaitsForTheUser) {
+    WriteFolder("game", SmallProject("nothere.ksb"));
+    const RunResult run = Run("/S game", 4);
+    EXPECT_EQ(run.status, 124) << "still running: " << run.errors;
+    EXPECT_NE(run.errors.find("警告: スタートページがありません"), std::string::npos) << run.errors;
+    EXPECT_TRUE(Trace().empty());
+}
+
+TEST_F(PlayerTest, AMissingMediaLibraryStopsTheProgramWithItsMessage) {
+    fs::remove(dir.File("kavo.so"));
+    WriteFolder("game", SmallProject());
+    const RunResult run = Run("/S game");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errors.find("Error: " + dir.File("kavo.so") + "\r\nファイルがありません"), std::string::npos)
+        << run.errors;
+}
+
+TEST_F(PlayerTest, WithoutTheLogLibraryNoTraceIsWrittenAndTheStaleLogGoes) {
+    fs::remove(dir.File("KavoLog.so"));
+    dir.Write("kavoplay.log", "stale");
+    WriteFolder("game", SmallProject());
+    const RunResult run = Run("/S game");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_FALSE(fs::exists(dir.File("dbglog.txt")));
+    EXPECT_FALSE(fs::exists(dir.File("kavoplay.log")));
+}
+
+TEST_F(PlayerTest, ThePreviewOpensItsOwnWindowWhenTheHandleNamesNone) {
+    const RunResult run = Run("/p 1234", 3);
+    EXPECT_EQ(run.status, 124) << run.errors;
+    EXPECT_TRUE(Trace().empty()) << "no project beside the program";
+    EXPECT_EQ(run.errors, "");
+}
+
+TEST_F(PlayerTest, TheDemoEndsByItselfAfterAFewSeconds) {
+    fs::create_directories(dir.Path() / "demo");
+    for (const auto& [name, bytes] : DemoProjectFiles()) dir.Write("demo/" + name, bytes);
+    const RunResult run = Run("/S demo");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    const std::vector<std::string> trace = Trace();
+    ASSERT_FALSE(trace.empty());
+    const unsigned long clock = std::stoul(trace.back().substr(0, 8), nullptr, 16);
+    EXPECT_GE(clock, 3000u);
+    EXPECT_LE(clock, 6000u);
+}
+
+TEST_F(PlayerTest, TheSettingsAndPasswordSwitches) {
+    RunResult run = Run("");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errors.find("settings dialog is not available"), std::string::npos);
+    run = Run("/c");
+    EXPECT_EQ(run.status, 1);
+    run = Run("/a 77");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
+}
+
+}  // namespace
+}  // namespace kavo

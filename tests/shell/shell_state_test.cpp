@@ -1,0 +1,46 @@
+#include "engine/shell_state.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "engine/run_state.h"
+#include "tests/support/temp_dir.h"
+
+namespace kavo {
+namespace {
+
+TEST(ClockDateTime, OneTickReadsOneInstant) {
+    ResetClockDateTime();
+    GlobalClock = 500;
+    const platform::TLocalDateTime first = GetClockDateTime();
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    EXPECT_EQ(GetClockDateTime(), first) << "the clock has not moved, so neither has the snapshot";
+    EXPECT_GE(first.year, 2020);
+    EXPECT_GE(first.month, 1);
+    EXPECT_LE(first.month, 12);
+    GlobalClock = 516;
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    const platform::TLocalDateTime second = GetClockDateTime();
+    const auto ms = [](const platform::TLocalDateTime& t) {
+        return ((t.hour * 60 + t.minute) * 60 + t.second) * 1000 + t.millisecond;
+    };
+    EXPECT_NE(ms(second), ms(first)) << "a new tick reads the system again";
+    GlobalClock = 0;
+    ResetClockDateTime();
+}
+
+TEST(ExitFiles, AreDeletedWhenTheProgramEnds) {
+    test::TempDir dir;
+    AddExitFile(dir.Write("kavowall.bmp", "x"));
+    AddExitFile(dir.File("never-written"));
+    EXPECT_EQ(ExitFiles().size(), 2u);
+    DeleteExitFiles();
+    EXPECT_FALSE(std::filesystem::exists(dir.File("kavowall.bmp")));
+    EXPECT_TRUE(ExitFiles().empty());
+}
+
+}  // namespace
+}  // namespace kavo
