@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "files/stream.h"
@@ -30,9 +31,11 @@ struct TDecorateValues {
     friend bool operator==(const TDecorateValues&, const TDecorateValues&) = default;
 };
 
+size_t HashOf(const TDecorateValues& values);
+
 class TDecorate {
 public:
-    explicit TDecorate(TDecorateValues values) : values_(std::move(values)) {}
+    TDecorate(TDecorateValues values, uint64_t serial) : values_(std::move(values)), serial_(serial) {}
 
     int32_t RefCount() const { return refCount_; }
     const TDecorateValues& Values() const { return values_; }
@@ -41,14 +44,22 @@ private:
     friend class TDecorateList;
     int32_t refCount_ = 0;
     TDecorateValues values_;
+    uint64_t serial_;  // rises in list order
+    bool released_ = false;
 };
 
 // The document's distinct styles. Styles are copy-on-write: a glyph changes its style through Change,
 // which never alters a style that other glyphs still use.
 class TDecorateList {
 public:
-    int Count() const { return static_cast<int>(styles_.size()); }
-    TDecorate* Item(int index) const { return styles_.at(static_cast<size_t>(index)).get(); }
+    int Count() const {
+        Compact();
+        return static_cast<int>(styles_.size());
+    }
+    TDecorate* Item(int index) const {
+        Compact();
+        return styles_.at(static_cast<size_t>(index)).get();
+    }
     int IndexOf(const TDecorate* style) const;
 
     TDecorate* Find(const TDecorateValues& values) const;
@@ -58,14 +69,26 @@ public:
     // One more user of a style already in the list.
     static void AddRef(TDecorate& style) { ++style.refCount_; }
     void Change(TDecorate*& style, const TDecorateValues& values);
-    void Clear() { styles_.clear(); }
+    void Clear();
+    // Until the next Clear, releasing does nothing: for freeing every user of the list at once.
+    void Freeze() { frozen_ = true; }
 
     // Appends the stored style records of a glyph stream of the given version. Their use counts start at
     // 0: the glyphs that refer to them count themselves in as they are read.
     void LoadFromStream(TStream& stream, int32_t version);
 
 private:
-    std::vector<std::unique_ptr<TDecorate>> styles_;
+    TDecorate* Append(TDecorateValues values);
+    void Unindex(TDecorate* style);
+    // Frees the released styles, so that releasing many styles costs no more than one pass.
+    void Compact() const;
+
+    mutable std::vector<std::unique_ptr<TDecorate>> styles_;
+    mutable size_t gaps_ = 0;
+    // The styles by the hash of their values, so that finding one stays fast with many styles.
+    std::unordered_multimap<size_t, TDecorate*> index_;
+    uint64_t nextSerial_ = 0;
+    bool frozen_ = false;
 };
 
 }  // namespace kavo

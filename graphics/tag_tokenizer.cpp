@@ -115,7 +115,7 @@ std::vector<std::string> TTokenizer::Run() {
             ++i;
             continue;
         }
-        if (Block(i)) continue;
+        if ((c == '<' || c == '-') && Block(i)) continue;
         if (blockDepth_ > 0) {
             token_ += c;
             if (c == kCR) token_ += kLF;
