@@ -1,0 +1,249 @@
+#include "graphics/wd_render.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "graphics/font_pixel_manager.h"
+#include "graphics/qr_word.h"
+#include "graphics/screen_manager.h"
+#include "graphics/sjis_codes.h"
+#include "graphics/text_image_list.h"
+#include "graphics/wd_text_glyphs.h"
+
+namespace kavo {
+
+namespace {
+
+// Border and shadow widths as the glyph painter takes them.
+int32_t BoundExtra(int32_t value) {
+    return std::clamp(value, 0, kMaxTextFontSize);
+}
+
+bool SameDecoration(const TWdGlyph& a, const TWdGlyph& b) {
+    return a.GetBorderWidth() == b.GetBorderWidth() && a.GetShadow() == b.GetShadow() &&
+           a.GetBorderColor() == b.GetBorderColor() && a.GetShadowColor() == b.GetShadowColor();
+}
+
+// Whether the glyph starts (step -1) or ends (step 1) a run of like-decorated characters of its row:
+// shadow strips start and main strips end there.
+bool EndsRun(const TWdChar& glyph, int step) {
+    const TWdGlyph* row = glyph.Parent();
+    if (row == nullptr) return true;
+    const TWdGlyph* neighbour = row->GetChild(row->IndexOfChild(&glyph) + step);
+    return neighbour == nullptr || neighbour->GetKind() != kGlyphKindChar ||
+           !SameDecoration(*neighbour, glyph);
+}
+
+TRect JoinRects(const TRect& a, const TRect& b) {
+    if (RectIsEmpty(a)) return b;
+    if (RectIsEmpty(b)) return a;
+    return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+            std::max(a.Bottom, b.Bottom)};
+}
+
+// Cuts dest to clip and source by the same amounts on each side; false when nothing is left.
+bool CutTogether(TRect& dest, TRect& source, const TRect& clip) {
+    const TRect cut = ClipRectToRect(dest, clip);
+    if (RectIsEmpty(cut)) return false;
+    source.Left += cut.Left - dest.Left;
+    source.Top += cut.Top - dest.Top;
+    source.Right -= dest.Right - cut.Right;
+    source.Bottom -= dest.Bottom - cut.Bottom;
+    dest = cut;
+    return true;
+}
+
+}  // namespace
+
+int32_t TextColorOf(const TWdChar& glyph) {
+    const TQrWord& document = glyph.Document();
+    if (glyph.GetHover() != 0) return document.hoverColor;
+    const int32_t own = glyph.GetColor();
+    if (own != -1) return own;
+    return glyph.GetLink().empty() ? document.color : document.linkColor;
+}
+
+TWdRenderer::TWdRenderer(TQrWord& document) : document_(document) {
+    alpha_.SetSize(0, 0, 8);
+}
+
+void TWdRenderer::Draw(TWdGlyph& glyph, bool reset) {
+    switch (glyph.GetKind()) {
+        case kGlyphKindChar:
+            DrawChar(static_cast<TWdChar&>(glyph), reset);
+            return;
+        case kGlyphKindImage:
+            if (reset) glyph.SetAlpha(0);
+            return;
+        case kGlyphKindNone:
+            break;
+        default:
+            return;
+    }
+    if (dynamic_cast<TWdPage*>(&glyph) != nullptr) {
+        const int32_t depth = ScreenDepth();
+        if (color_.GetWidth() != document_.width || color_.GetHeight() != document_.height ||
+            color_.GetBitCount() != depth) {
+            color_.SetSize(document_.width, document_.height, depth);
+            alpha_.SetSize(document_.width, document_.height, 8);
+        }
+        color_.Clear(0);
+        alpha_.Clear(0);
+        if (color_.IsEmpty()) return;
+    }
+    // A page's rows, a row's glyphs.
+    for (int i = 0; i < glyph.GetChildCount(); ++i)
+        Draw(*glyph.GetChild(i), reset);
+}
+
+void TWdRenderer::DrawChar(TWdChar& glyph, bool reset) {
+    if (reset) glyph.SetAlpha(0);
+    const TDecorateValues& style = glyph.StyleValues();
+    const std::string& face = !style.face.empty()       ? style.face
+                              : !document_.face.empty() ? document_.face
+                                                        : DefaultTextFace();
+    const uint8_t flags = static_cast<uint8_t>(style.style | (glyph.GetLink().empty() ? 0 : kGlyphUnderline));
+    const int32_t size = style.size != 0 ? style.size : document_.fontSize;
+    TFontPixelManager& cache = FontPixelMan();
+    cache.SetQuality(document_.quality);
+    glyph.SetDrawnRect({});
+
+    const int32_t x = glyph.GetSurfaceX();
+    int32_t top = glyph.GetSurfaceY();
+    const auto text = static_cast<uint32_t>(color_.ColorToPixel(TextColorOf(glyph)));
+    const auto border = static_cast<uint32_t>(
+        color_.ColorToPixel(style.borderColor == -1 ? document_.borderColor : style.borderColor));
+    const auto shadow = static_cast<uint32_t>(
+        color_.ColorToPixel(style.shadowColor == -1 ? document_.shadowColor : style.shadowColor));
+    const int32_t borderWidth = BoundExtra(glyph.GetBorderWidth());
+    const int32_t shadowOffset = BoundExtra(glyph.GetShadow());
+
+    int32_t r = 0;
+    if (!style.ruby.empty()) {
+        r = std::max(1, size / 2);
+        const TWdGlyph* previous = glyph.PrevGlyph();
+        // The first character of a ruby group draws the whole reading over the group.
+        if (previous == nullptr || previous->GetRuby() != style.ruby) {
+            int64_t groupWidth = glyph.GetWidth();
+            for (const TWdGlyph* next = glyph.NextGlyph(); next != nullptr && next->GetRuby() == style.ruby;
+                 next = next->NextGlyph())
+                groupWidth += next->GetWidth();
+            const std::vector<uint16_t> codes = SjisCodes(style.ruby);
+            const double step = static_cast<double>(groupWidth) / static_cast<double>(codes.size()) / 2;
+            for (size_t k = 1; k <= codes.size(); ++k) {
+                const uint16_t c = codes[k - 1];
+                const double centre = std::nearbyint(static_cast<double>(2 * k - 1) * step);
+                const int64_t left = static_cast<int64_t>(centre) + x - (c > 255 ? r / 2 : r / 4);
+                const TRect cell = Bounds(AddClamped(left, 0), top, r, r);
+                TRect covered;
+                cache.GetGlyph(c, face, r, static_cast<uint8_t>(flags & 3))
+                    .Draw(color_, alpha_, cell, std::min(1, borderWidth), std::min(1, shadowOffset), false,
+                          false, text, border, shadow, covered);
+            }
+        }
+        // Every character of the group shows the ruby band above itself.
+        top = AddClamped(top, r);
+        glyph.SetDrawnRect(Bounds(x, glyph.GetSurfaceY(), glyph.GetWidth(), glyph.GetHeight()));
+    }
+
+    const TRect cell = Bounds(x, top, glyph.GetWidth(), AddClamped(glyph.GetHeight(), -int64_t{r}));
+    TRect covered;
+    cache.GetGlyph(glyph.GetCode(), face, size, flags)
+        .Draw(color_, alpha_, cell, borderWidth, shadowOffset, EndsRun(glyph, -1), EndsRun(glyph, 1), text,
+              border, shadow, covered);
+    glyph.SetDrawnRect(JoinRects(glyph.DrawnRect(), covered));
+}
+
+void TWdRenderer::Erase(TWdGlyph& glyph) {
+    const uint8_t kind = glyph.GetKind();
+    if (kind != kGlyphKindChar && kind != kGlyphKindImage) return;
+    color_.FillRect(Bounds(glyph.GetSurfaceX(), glyph.GetSurfaceY(), glyph.GetWidth(), glyph.GetHeight()), 0);
+}
+
+void TWdRenderer::Paint(TWdGlyph& glyph) {
+    switch (glyph.GetKind()) {
+        case kGlyphKindChar:
+            PaintChar(static_cast<TWdChar&>(glyph));
+            return;
+        case kGlyphKindImage:
+            PaintImage(static_cast<TWdImg&>(glyph));
+            return;
+        case kGlyphKindNone:
+            break;
+        default:
+            return;
+    }
+    if (dynamic_cast<TWdRow*>(&glyph) != nullptr) {
+        const TRect area =
+            Bounds(glyph.GetScreenX(), glyph.GetScreenY(), glyph.GetWidth(), glyph.GetHeight());
+        if (!RectsOverlap(area, document_.clipRect)) return;
+    }
+    for (int i = 0; i < glyph.GetChildCount(); ++i)
+        Paint(*glyph.GetChild(i));
+}
+
+void TWdRenderer::PaintChar(TWdChar& glyph) {
+    TCustomDIBX* target = document_.target;
+    const int32_t alpha = glyph.GetAlpha();
+    TRect source = glyph.DrawnRect();
+    if (target == nullptr || alpha == 0 || RectIsEmpty(source)) return;
+    const int64_t dx = int64_t{glyph.GetScreenX()} - glyph.GetSurfaceX();
+    const int64_t dy = int64_t{glyph.GetScreenY()} - glyph.GetSurfaceY();
+    TRect dest{AddClamped(source.Left, dx), AddClamped(source.Top, dy), AddClamped(source.Right, dx),
+               AddClamped(source.Bottom, dy)};
+    if (dest.Width() != source.Width() || dest.Height() != source.Height()) return;
+    // The source stays on the work surfaces too: a scrolled page may reach past them.
+    const TRect box = Bounds(document_.x, document_.y, document_.width, document_.height);
+    if (!CutTogether(dest, source, box) || !CutTogether(source, dest, alpha_.GetBoundsRect())) return;
+    if (glyph.GetBorderWidth() != 0 || glyph.GetShadow() != 0) {
+        if (alpha < 255)
+            target->DrawMaskAlpha(dest.Left, dest.Top, color_, source, false, false, alpha_, alpha);
+        else
+            target->DrawMask(dest.Left, dest.Top, color_, source, false, false, alpha_);
+    } else {
+        target->DrawMaskColor(dest.Left, dest.Top, alpha_, source, false, false,
+                              static_cast<uint32_t>(target->ColorToPixel(TextColorOf(glyph))), alpha);
+    }
+}
+
+void TWdRenderer::PaintImage(TWdImg& glyph) {
+    TCustomDIBX* target = document_.target;
+    ITextImageList* list = glyph.ImageList();
+    if (target == nullptr || list == nullptr) return;
+    const int frame = list->FrameIndex();
+    TCustomDIBX* surface = list->FrameSurface(frame);
+    if (surface == nullptr) return;
+    TCustomDIBX* mask = list->FrameMask(frame);
+    const int32_t a = glyph.GetAlpha();
+    const int32_t p = document_.opacity;
+    const int32_t o = p == 255  ? a
+                      : p < 256 ? static_cast<int32_t>((int64_t{a} * p) >> 8)
+                                : static_cast<int32_t>(int64_t{a} * (int64_t{p} - 256) / 256 + 256);
+    const int32_t x = glyph.GetScreenX();
+    const int32_t y = glyph.GetScreenY();
+    const TRect whole = surface->GetBoundsRect();
+    if (mask != nullptr) {
+        if (o <= 254)
+            target->DrawMaskAlpha(x, y, *surface, whole, false, false, *mask, o);
+        else if (o == 255)
+            target->DrawMask(x, y, *surface, whole, false, false, *mask);
+        else
+            target->DrawAddMask(x, y, *surface, whole, false, false, *mask, o - 256);
+        return;
+    }
+    const bool keyed = surface->ColorKey != -1;
+    if (o <= 254)
+        target->DrawAlpha(x, y, *surface, whole, keyed, false, false, o);
+    else if (o == 255)
+        target->Draw(x, y, *surface, whole, keyed, false, false);
+    else
+        target->DrawAdd(x, y, *surface, whole, keyed, false, false, o - 256);
+}
+
+void AnimateGlyph(TWdGlyph& glyph) {
+    auto* image = dynamic_cast<TWdImg*>(&glyph);
+    if (image == nullptr || image->ImageList() == nullptr) return;
+    if (image->ImageList()->Animate()) image->Invalidate();
+}
+
+}  // namespace kavo

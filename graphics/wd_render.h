@@ -1,0 +1,55 @@
+#pragma once
+// The two stages of showing a laid-out page. Draw renders the page's characters once into the
+// document's work surfaces (a colour surface at the screen depth and an 8-bit coverage surface, both of
+// the box's size), ruby, borders, shadows and lines included. Paint, run whenever the box is drawn,
+// copies each revealed character from the work surfaces through its coverage at its reveal opacity,
+// and draws images straight from their frames. Revealing changes opacities only, never the rendering.
+#include <cstdint>
+
+#include "graphics/dibx.h"
+#include "graphics/geometry.h"
+
+namespace kavo {
+
+class TQrWord;
+class TWdChar;
+class TWdGlyph;
+class TWdImg;
+class TWdPage;
+
+class TWdRenderer {
+public:
+    explicit TWdRenderer(TQrWord& document);
+    TWdRenderer(const TWdRenderer&) = delete;
+    TWdRenderer& operator=(const TWdRenderer&) = delete;
+
+    TQrWord& Document() const { return document_; }
+    TDIBX& ColorSurface() { return color_; }
+    TDIBX& AlphaSurface() { return alpha_; }
+
+    // A page sizes and clears the work surfaces, then draws its rows; a row its glyphs; a character is
+    // rendered (hidden first with reset); any other revealed glyph is only hidden with reset.
+    void Draw(TWdGlyph& glyph, bool reset);
+    // Clears a revealed glyph's cell on the colour work surface.
+    void Erase(TWdGlyph& glyph);
+    // Onto the document's target: a page its rows, a row its glyphs while it meets the document's clip
+    // rectangle, a shown character from the work surfaces, an image from its current frame.
+    void Paint(TWdGlyph& glyph);
+
+private:
+    void DrawChar(TWdChar& glyph, bool reset);
+    void PaintChar(TWdChar& glyph);
+    void PaintImage(TWdImg& glyph);
+
+    TQrWord& document_;
+    TDIBX color_;
+    TDIBX alpha_;
+};
+
+// Moves an image glyph's frame clock on; the glyph is invalidated when its frame changed.
+void AnimateGlyph(TWdGlyph& glyph);
+
+// The text colour of a character (0x00BBGGRR): hovered, its own, the link's or the document's.
+int32_t TextColorOf(const TWdChar& glyph);
+
+}  // namespace kavo
