@@ -1,5 +1,6 @@
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/key_table.h"
@@ -20,7 +21,9 @@ MouseButton ButtonOf(uint8_t sdlButton) {
 
 class TSdlWindow : public IWindow {
 public:
-    TSdlWindow(SDL_Window* window, bool foreign) : window_(window), foreign_(foreign) {}
+    // watch: the other program's window, for a foreign one.
+    TSdlWindow(SDL_Window* window, std::unique_ptr<TX11WindowWatch> watch)
+        : window_(window), foreign_(watch != nullptr), watch_(std::move(watch)) {}
     ~TSdlWindow() override {
         if (cursorHidden_) SDL_ShowCursor(SDL_ENABLE);
         SDL_DestroyWindow(window_);
@@ -51,6 +54,13 @@ public:
     }
 
     bool WaitEvent(uint32_t timeoutMs, TWindowEvent& event) override {
+        if (ParentGone()) {
+            event = TWindowEvent{};
+            event.kind = WindowEventKind::CloseRequest;
+            return true;
+        }
+        // A foreign window's end comes as no event: look again at least twice a second.
+        if (foreign_) timeoutMs = std::min<uint32_t>(timeoutMs, kWatchPeriod);
         SDL_Event e;
         for (;;) {
             const int got = timeoutMs == 0 ? SDL_PollEvent(&e)
@@ -75,6 +85,16 @@ public:
     SDL_Window* NativeWindow() const override { return window_; }
 
 private:
+    static constexpr uint32_t kWatchPeriod = 500;
+
+    bool ParentGone() {
+        if (!watch_) return false;
+        const uint32_t now = SDL_GetTicks();
+        if (now - lastWatch_ < kWatchPeriod) return false;
+        lastWatch_ = now;
+        return !watch_->Exists();
+    }
+
     TWindowPoint Size() const {
         int w = 0, h = 0;
         SDL_GetWindowSize(window_, &w, &h);
@@ -125,15 +145,20 @@ private:
 
     SDL_Window* window_;
     bool foreign_;
+    std::unique_ptr<TX11WindowWatch> watch_;
+    uint32_t lastWatch_ = 0;
     bool cursorHidden_ = false;
 };
 
 // Only the X11 driver can adopt another program's window, and only one that exists.
-SDL_Window* AdoptForeignWindow(uint64_t id) {
+SDL_Window* AdoptForeignWindow(uint64_t id, std::unique_ptr<TX11WindowWatch>& watch) {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (id == 0 || driver == nullptr || std::strcmp(driver, "x11") != 0) return nullptr;
-    if (!X11WindowExists(id)) return nullptr;
-    return SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<uintptr_t>(id)));
+    auto candidate = std::make_unique<TX11WindowWatch>(id);
+    if (!candidate->Exists()) return nullptr;
+    SDL_Window* window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<uintptr_t>(id)));
+    if (window != nullptr) watch = std::move(candidate);
+    return window;
 }
 
 }  // namespace
@@ -144,10 +169,9 @@ std::unique_ptr<IWindow> CreateSdlWindow(const TWindowOptions& options, std::str
         return nullptr;
     }
     SDL_Window* window = nullptr;
-    bool foreign = false;
+    std::unique_ptr<TX11WindowWatch> watch;
     if (options.kind == WindowKind::Preview) {
-        window = AdoptForeignWindow(options.parentId);
-        foreign = window != nullptr;
+        window = AdoptForeignWindow(options.parentId, watch);
         if (window == nullptr) {
             window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                       kOwnPreviewWidth, kOwnPreviewHeight, SDL_WINDOW_SHOWN);
@@ -164,7 +188,7 @@ std::unique_ptr<IWindow> CreateSdlWindow(const TWindowOptions& options, std::str
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
-    return std::make_unique<TSdlWindow>(window, foreign);
+    return std::make_unique<TSdlWindow>(window, std::move(watch));
 }
 
 }  // namespace kavo::platform

@@ -12,20 +12,26 @@ int NoteBadWindow(Display*, XErrorEvent*) {
     return 0;
 }
 
-}  // namespace
-
-bool X11WindowExists(uint64_t id) {
-    if (id == 0) return false;
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) return false;
+bool AskAbout(Display* display, uint64_t id) {
     badWindow = false;
     const auto previous = XSetErrorHandler(NoteBadWindow);
     XWindowAttributes attributes{};
     const Status status = XGetWindowAttributes(display, static_cast<Window>(id), &attributes);
     XSync(display, False);
     XSetErrorHandler(previous);
-    XCloseDisplay(display);
     return status != 0 && !badWindow;
+}
+
+}  // namespace
+
+TX11WindowWatch::TX11WindowWatch(uint64_t id) : display_(id != 0 ? XOpenDisplay(nullptr) : nullptr), id_(id) {}
+
+TX11WindowWatch::~TX11WindowWatch() {
+    if (display_ != nullptr) XCloseDisplay(static_cast<Display*>(display_));
+}
+
+bool TX11WindowWatch::Exists() {
+    return display_ != nullptr && AskAbout(static_cast<Display*>(display_), id_);
 }
 
 }  // namespace kavo::platform

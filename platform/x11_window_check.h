@@ -1,11 +1,25 @@
 #pragma once
-// Whether an X11 window id names a window on the display of $DISPLAY.
+// Whether an X11 window id names a window on the display of $DISPLAY, asked on a connection of our own
+// with an error handler of our own, because the default one ends the program on an id that names no
+// window.
 #include <cstdint>
 
 namespace kavo::platform {
 
-// False without a display. Asked on a connection of our own with an error handler of our own, because
-// the default one ends the program on an id that names no window.
-bool X11WindowExists(uint64_t id);
+// Watches another program's window, so that a preview ends when its pane goes away.
+class TX11WindowWatch {
+public:
+    explicit TX11WindowWatch(uint64_t id);
+    ~TX11WindowWatch();
+    TX11WindowWatch(const TX11WindowWatch&) = delete;
+    TX11WindowWatch& operator=(const TX11WindowWatch&) = delete;
+
+    // False once the window is gone (or when no display can be reached).
+    bool Exists();
+
+private:
+    void* display_;  // Display*
+    uint64_t id_;
+};
 
 }  // namespace kavo::platform
