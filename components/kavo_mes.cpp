@@ -3,6 +3,7 @@
 #include "components/kavo_read_list.h"
 #include "components/kavo_scene.h"
 #include "components/kavo_screen.h"
+#include "components/text_image_lists.h"
 #include "files/array_string.h"
 #include "files/text_lines.h"
 #include "graphics/custom_dibx.h"
@@ -21,6 +22,7 @@ TArrayString LinesOf(std::string_view text) {
 }  // namespace
 
 TKavoMes::TKavoMes(TKavoScene* owner) : TKavoControl(owner) {
+    InstallTextImageLists();
     document_.quality = 3;
     document_.pageBreak = 1;
     document_.eventCallback = [this](TQrWord&, const std::string& text) { Notify(text); };
