@@ -133,16 +133,16 @@ void TKavoMes::SetTextDelay(int32_t value) {
 }
 
 void TKavoMes::SetPaused(bool value) {
-    if (value == paused_) return;
-    paused_ = value;
-    document_.hold = paused_ || textPaused_ ? 1 : 0;
-    if (document_.hold == 0)
-        if (TWdPageReveal* reveal = ShownReveal()) reveal->ResetFade();
+    ChangeHold(paused_, value);
 }
 
 void TKavoMes::SetTextPaused(bool value) {
-    if (value == textPaused_) return;
-    textPaused_ = value;
+    ChangeHold(textPaused_, value);
+}
+
+void TKavoMes::ChangeHold(bool& field, bool value) {
+    if (field == value) return;
+    field = value;
     document_.hold = paused_ || textPaused_ ? 1 : 0;
     if (document_.hold == 0)
         if (TWdPageReveal* reveal = ShownReveal()) reveal->ResetFade();

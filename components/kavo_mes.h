@@ -154,6 +154,8 @@ private:
     // Invalidate, store, render, invalidate; false when the value was there already.
     bool ChangeLook(int32_t& field, int32_t value);
     void Render() { needsRender_ = true; }
+    // Paused or TextPaused; the document holds the reveal while either is set.
+    void ChangeHold(bool& field, bool value);
     void FreePages();
     // Makes the reveal of every new page.
     void AdoptPages();
