@@ -164,8 +164,8 @@ void TKavoMes::SetOnNotify(std::string_view value) {
 }
 
 std::string TKavoMes::GetText() const {
-    const TWdPage* page = ShownPage();
-    return page != nullptr ? page->GetShownText() : std::string();
+    const TWdPageReveal* reveal = ShownReveal();
+    return reveal != nullptr ? reveal->GetRevealedText() : std::string();
 }
 
 bool TKavoMes::GetPlaying() const {

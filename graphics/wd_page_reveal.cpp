@@ -163,6 +163,19 @@ void TWdPageReveal::Rewind() {
     animated_.clear();
 }
 
+std::string TWdPageReveal::GetRevealedText() const {
+    std::string text;
+    for (int r = 0; r < page_.GetChildCount(); ++r) {
+        const TWdGlyph& row = *page_.GetChild(r);
+        for (int i = 0; i < row.GetChildCount(); ++i) {
+            const TWdGlyph& glyph = *row.GetChild(i);
+            if (glyph.GetAlpha() <= 0) return text;
+            text += glyph.GetShownText();
+        }
+    }
+    return text;
+}
+
 void TWdPageReveal::CaptureVariables() {
     std::vector<std::string> lines;
     page_.CollectVariables(lines);

@@ -34,6 +34,9 @@ public:
     // Reveals again from the first glyph (the caller draws the page again with reset).
     void Rewind();
 
+    // The texts of the page's glyphs up to the first one not yet visible: the text revealed so far.
+    std::string GetRevealedText() const;
+
     // name=value lines of the page's variables, for the history.
     void CaptureVariables();
     const std::string& CapturedVariables() const { return capturedVariables_; }

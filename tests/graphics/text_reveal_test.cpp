@@ -135,10 +135,12 @@ TEST_F(RevealTest, OneGlyphStartsPerWaitAndCompletionIsReportedOnce) {
     EXPECT_EQ(Tick(16), "");  // the first tick after creation does nothing
     EXPECT_EQ(Alphas(), (std::vector<int32_t>{0, 0, 0, 0}));
     EXPECT_EQ(Tick(16), "A");  // the very start counts no time
+    EXPECT_EQ(reveal->GetRevealedText(), "");
     EXPECT_EQ(Alphas(), (std::vector<int32_t>{0, 0, 0, 0}));
     EXPECT_TRUE(reveal->IsBusy());
     EXPECT_EQ(Tick(50), "B");
     EXPECT_EQ(Alphas(), (std::vector<int32_t>{255, 255, 0, 0}));
+    EXPECT_EQ(reveal->GetRevealedText(), "AB");
     EXPECT_EQ(Tick(25), "");
     EXPECT_EQ(Tick(25), "C");
     EXPECT_EQ(Tick(49), "");
@@ -255,6 +257,7 @@ TEST_F(RevealTest, ARowBelowTheBoxWaitsForTheScroll) {
     Tick(16);
     EXPECT_EQ(Tick(16), "ABCD");  // the third row starts at 24, below the box
     Tick(16);
+    EXPECT_EQ(reveal->GetRevealedText(), "AB\r\nCD\r\n");
     EXPECT_FALSE(reveal->IsBusy());
     EXPECT_EQ(Tick(16), "");
     pages[0]->SetScroll(12);
