@@ -3,7 +3,6 @@
 #include "engine/project.h"
 #include "graphics/screen_manager.h"
 #include "media/media_startup.h"
-#include "platform/display.h"
 
 namespace kavo {
 
@@ -54,7 +53,8 @@ bool TProjectBinding::ProcessPending() {
     return Project && Project->ProcessPending();
 }
 
-TMediaStartupPort::TMediaStartupPort(SDL_Window* window, bool preview) : window_(window), preview_(preview) {}
+TMediaStartupPort::TMediaStartupPort(platform::IDisplay* display, bool preview)
+    : display_(display), preview_(preview) {}
 
 TMediaStartupPort::~TMediaStartupPort() {
     Final();
@@ -62,11 +62,10 @@ TMediaStartupPort::~TMediaStartupPort() {
 
 void TMediaStartupPort::Init(const TMediaWindows& windows, int32_t width, int32_t height, int32_t fullWidth,
                              int32_t fullHeight) {
-    if (window_ != nullptr && !display_) display_ = platform::CreateSdlDisplay(window_);
     TMediaHost host;
     host.mainWindow = windows.window;
     host.panel = windows.panel;
-    host.display = display_.get();
+    host.display = display_;
     host.preview = preview_;
     started_ = true;
     MediaInit(host, width, height, fullWidth, fullHeight);
@@ -76,13 +75,10 @@ void TMediaStartupPort::Final() {
     if (!started_) return;
     started_ = false;
     MediaFinal();
-    display_.reset();
 }
 
 void TMediaStartupPort::Present() {
-    // The scene that the screen manager presents comes with the scene root; until then there is no
-    // picture to copy.
-    if (ScreenMan() != nullptr) ScreenMan()->Present(nullptr);
+    if (ScreenMan() != nullptr) ScreenMan()->Present(presentScene_ ? presentScene_() : nullptr);
 }
 
 void TMediaStartupPort::ReleaseFrames() {

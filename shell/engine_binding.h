@@ -1,15 +1,15 @@
 #pragma once
 // The ports of the main window bound to the real subsystems of the player.
+#include <functional>
 #include <memory>
 
 #include "shell/engine_ports.h"
-
-struct SDL_Window;
 
 namespace kavo {
 namespace platform {
 class IDisplay;
 }
+class IPresentScene;
 
 // The global project (engine/project.h).
 class TProjectBinding : public IProjectPort {
@@ -27,13 +27,17 @@ public:
     bool ProcessPending() override;
 };
 
-// The media start-up, its managers and its screen manager (media/media_startup.h), with the SDL display
-// of the player's window.
+// The media start-up, its managers and its screen manager (media/media_startup.h).
 class TMediaStartupPort : public IMediaPort {
 public:
-    // window: what the display presents into; nullptr leaves the player without a screen manager.
-    TMediaStartupPort(SDL_Window* window, bool preview);
+    // display: what the screen manager presents to (not owned; it must outlive Final); nullptr leaves
+    // the player without a screen manager.
+    TMediaStartupPort(platform::IDisplay* display, bool preview);
     ~TMediaStartupPort() override;
+
+    // What the present step shows: the main scene's view, nullptr while there is none.
+    using TPresentSource = std::function<IPresentScene*()>;
+    void SetPresentSource(TPresentSource source) { presentScene_ = std::move(source); }
 
     void Init(const TMediaWindows& windows, int32_t width, int32_t height, int32_t fullWidth,
               int32_t fullHeight) override;
@@ -53,10 +57,10 @@ public:
     void FreeScreenSurfaces() override;
 
 private:
-    SDL_Window* window_;
+    platform::IDisplay* display_;
     bool preview_;
     bool started_ = false;
-    std::unique_ptr<platform::IDisplay> display_;
+    TPresentSource presentScene_;
 };
 
 }  // namespace kavo

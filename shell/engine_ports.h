@@ -43,12 +43,16 @@ public:
     virtual int32_t Height() const = 0;
     // Display zoom in percent (100 = one to one).
     virtual void SetZoom(int32_t percent) = 0;
+    // Where the drawing panel lies in the window's client area.
+    virtual void SetPanelBounds(int32_t left, int32_t top, int32_t width, int32_t height) = 0;
 
     // The frame steps.
     virtual void ProcessInput() = 0;
     virtual void Update() = 0;
     virtual void Draw() = 0;
     virtual void ClearDirtyLists(int screen) = 0;
+    // The window must be painted again: the panel shows the scene's picture.
+    virtual void Repaint() = 0;
 
     // Input from the window.
     virtual void SetKeyState(uint8_t key, bool down) = 0;

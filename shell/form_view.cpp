@@ -32,6 +32,8 @@ void ShowWarning(const std::string& cp932Text) {
 TFormView::TFormView(const TFormOptions& options, const TFormParts& parts) : options_(options), parts_(parts) {}
 
 TFormView::~TFormView() {
+    // A run that ends by an exception still shuts the engine down in its order.
+    if (created_) ShutdownEngine();
     if (FormView == this) FormView = nullptr;
 }
 
@@ -71,6 +73,7 @@ bool TFormView::FormCreate() {
     panelWidth_ = parts_.window->ClientWidth();
     panelHeight_ = parts_.window->ClientHeight();
     ParamMan = new TParamCollection();
+    created_ = true;
 
     // The preview's entry starts the engine itself.
     if (options_.preview) return true;
@@ -128,6 +131,7 @@ void TFormView::PlacePanel() {
     // Truncating toward zero: a panel wider than the window starts left of it.
     panelLeft_ = static_cast<int32_t>((int64_t{clientWidth} - panelWidth_) / 2);
     panelTop_ = static_cast<int32_t>((int64_t{clientHeight} - panelHeight_) / 2);
+    if (parts_.scene) parts_.scene->SetPanelBounds(panelLeft_, panelTop_, panelWidth_, panelHeight_);
 }
 
 void TFormView::ShutdownEngine() {
@@ -227,7 +231,7 @@ void TFormView::HandleEvent(const platform::TWindowEvent& event) {
             Close();
             break;
         case WindowEventKind::Exposed:
-            // The screen manager shows the whole picture again at its next present.
+            if (parts_.scene) parts_.scene->Repaint();
             break;
     }
 }
@@ -338,6 +342,7 @@ void TFormView::FinishDisplayChange(bool full) {
     panelLeft_ = static_cast<int32_t>((int64_t{parts_.window->ClientWidth()} - panelWidth_) / 2);
     // The window has no toolbar above the panel on this platform.
     panelTop_ = full ? static_cast<int32_t>((int64_t{parts_.window->ClientHeight()} - panelHeight_) / 2) : 0;
+    if (parts_.scene) parts_.scene->SetPanelBounds(panelLeft_, panelTop_, panelWidth_, panelHeight_);
     TraceHook("SetFullScreen.Bases.Reload", 0);
     if (parts_.scene) parts_.scene->RecreateSurfaces();
     TraceHook("SetFullScreen.MediaResume", 0);

@@ -109,6 +109,7 @@ private:
     int32_t firstMouseY_ = -1;
     bool closed_ = false;
     bool closePosted_ = false;
+    bool created_ = false;  // the window's creation made the variable store
     bool engineShutDown_ = false;
     int32_t panelLeft_ = 0, panelTop_ = 0, panelWidth_ = 0, panelHeight_ = 0;
     int32_t zoom_ = 100;

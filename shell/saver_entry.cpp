@@ -1,12 +1,14 @@
 #include "shell/saver_entry.h"
 
 #include <cstdio>
+#include <exception>
 #include <memory>
 
 #include "engine/run_state.h"
 #include "engine/shell_state.h"
 #include "files/vr_file_manager.h"
 #include "media/media_binding.h"
+#include "platform/display.h"
 #include "platform/executable_path.h"
 #include "platform/message_box_sdl.h"
 #include "platform/text_encoding.h"
@@ -85,13 +87,19 @@ int RunWindow(const TSaverCommandLine& command, platform::TSdlMessageBox& messag
         return 1;
     }
     messageBox.SetOwner(window->NativeWindow());
+    // The box never outlives the window it is owned by, however the run ends.
+    struct TOwnerGuard {
+        platform::TSdlMessageBox& box;
+        ~TOwnerGuard() { box.SetOwner(nullptr); }
+    } ownerGuard{messageBox};
 
     TFormOptions options;
     options.preview = preview;
     options.executablePath = platform::ExecutablePath();
     options.secondArgument = command.secondArgument;
+    const std::unique_ptr<platform::IDisplay> display = platform::CreateSdlDisplay(window->NativeWindow());
     TProjectBinding project;
-    TMediaStartupPort media(window->NativeWindow(), preview);
+    TMediaStartupPort media(display.get(), preview);
     TFormParts parts;
     parts.window = window.get();
     parts.clock = platform::TimeGetTime;
@@ -110,7 +118,6 @@ int RunWindow(const TSaverCommandLine& command, platform::TSdlMessageBox& messag
             form.Run();
         }
     }
-    messageBox.SetOwner(nullptr);
     return 0;
 }
 
@@ -133,9 +140,15 @@ int RunSaverCommandLine(const std::vector<std::string>& arguments) {
     platform::TSdlMessageBox messageBox;
     platform::InstallMessageBox(&messageBox);
     int status = 0;
-    {
+    try {
         TUnitLife unit;
         status = RunWindow(command, messageBox);
+    } catch (const std::exception& e) {
+        // The preview's engine start has no guard of its own, and nothing else may end the program
+        // without a word: the failure is shown and the program ends.
+        platform::CurrentMessageBox().Show(e.what(), "Error", platform::MessageButtons::Ok,
+                                           platform::MessageIcon::Error);
+        status = 1;
     }
     platform::InstallMessageBox(nullptr);
     return status;

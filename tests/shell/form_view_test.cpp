@@ -162,6 +162,13 @@ TEST_F(FormViewTest, TheTickRunsItsStepsInOrder) {
     EXPECT_EQ(UpdateCount, 1);
 }
 
+TEST_F(FormViewTest, TheSceneKnowsThePanelAndRepaintsAnExposedWindow) {
+    TFormView& f = Running();
+    EXPECT_EQ(scene.panel, (std::array<int32_t, 4>{80, 60, 640, 480}));
+    f.HandleEvent(Event(WindowEventKind::Exposed));
+    EXPECT_EQ(log, (CallLog{"scene.Repaint"}));
+}
+
 TEST_F(FormViewTest, WithoutAProjectTheTickDoesNothing) {
     TFormView& f = Running();
     project.exists = false;
@@ -225,6 +232,13 @@ TEST_F(FormViewTest, ClosingThePreviewLeavesTheShutDownToTheEntry) {
     EXPECT_TRUE(log.empty());
     f.ShutdownEngine();
     EXPECT_EQ(log, (CallLog{"project.Free", "scene.Finalize", "media.Final"}));
+}
+
+TEST_F(FormViewTest, AFormGoneWithoutClosingStillShutsTheEngineDownInOrder) {
+    Running();
+    form.reset();
+    EXPECT_EQ(log, (CallLog{"project.Free", "scene.Finalize", "media.Final"}));
+    EXPECT_EQ(ParamMan, nullptr);
 }
 
 TEST_F(FormViewTest, AFailingEngineStartShowsAWarningAndClosesTheWindow) {

@@ -1,6 +1,8 @@
 #pragma once
 // Fakes of the main window's ports that write every call into one shared log, so that a test reads the
 // order of the steps.
+#include <array>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -79,10 +81,14 @@ public:
     int32_t Width() const override { return width; }
     int32_t Height() const override { return height; }
     void SetZoom(int32_t percent) override { log_.push_back("scene.SetZoom " + std::to_string(percent)); }
+    void SetPanelBounds(int32_t left, int32_t top, int32_t w, int32_t h) override {
+        panel = {left, top, w, h};
+    }
     void ProcessInput() override { log_.push_back("scene.ProcessInput"); }
     void Update() override { log_.push_back("scene.Update"); }
     void Draw() override { log_.push_back("scene.Draw"); }
     void ClearDirtyLists(int screen) override { log_.push_back("scene.ClearDirtyLists " + std::to_string(screen)); }
+    void Repaint() override { log_.push_back("scene.Repaint"); }
     void SetKeyState(uint8_t key, bool down) override {
         log_.push_back("scene.SetKeyState " + std::to_string(key) + (down ? " down" : " up"));
     }
@@ -97,6 +103,7 @@ public:
 
     bool exists = false;
     int32_t width = 0, height = 0;
+    std::array<int32_t, 4> panel{};  // left, top, width, height
 
 private:
     CallLog& log_;
