@@ -1,9 +1,127 @@
 #include "engine/commands_component.h"
 
+#include "components/component_props.h"
+#include "components/kavo_base_list.h"
+#include "components/kavo_box.h"
+#include "components/kavo_control.h"
+#include "components/kavo_custom_image.h"
+#include "components/kavo_images.h"
+#include "components/kavo_label.h"
+#include "components/kavo_mes.h"
+#include "components/kavo_screen.h"
+#include "components/property_table.h"
 #include "engine/page.h"
+#include "engine/param_value.h"
 #include "files/stream_io.h"
 
 namespace kavo {
+namespace {
+
+// The value an applied property takes when its expression leaves none.
+int32_t CreationDefault(int id) {
+    switch (id) {
+        case PR_ZOOMX:
+        case PR_ZOOMY:
+        case PR_TEXTDELAY:
+            return 256;
+        case PR_COLOR:
+        case PR_BORDERCOLOR:
+        case PR_HOVERCOLOR:
+            return -1;
+        case PR_ALPHA:
+            return 255;
+        case PR_FONTHEIGHT:
+            return 16;
+        case PR_VOLUME:
+            return 1000;
+        case PR_WAVELEN:
+            return 100;
+        case PR_COLCOUNT:
+        case PR_ROWCOUNT:
+        case PR_AMP:
+        case PR_SMALLCHANGE:
+        case PR_LARGECHANGE:
+        case PR_GLYPHWIDTH:
+        case PR_GLYPHHEIGHT:
+        case PR_VISIBLE:
+        case PR_OVERLAY:
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+// The creation default as a value of the property's form.
+void ApplyDefault(TKavoObject& component, uint8_t id) {
+    switch (GetPropertyForm(id)) {
+        case PropertyForm::Str:
+        case PropertyForm::Handler: {
+            TParamStr value;
+            SetComponentProp(component, id, value);
+            return;
+        }
+        case PropertyForm::Flag: {
+            TParamFlag value;
+            value.SetAsBool(CreationDefault(id) != 0);
+            SetComponentProp(component, id, value);
+            return;
+        }
+        case PropertyForm::Real: {
+            TParamFloat value;
+            SetComponentProp(component, id, value);
+            return;
+        }
+        default: {
+            TParamInt value;
+            value.SetAsInt(CreationDefault(id));
+            SetComponentProp(component, id, value);
+            return;
+        }
+    }
+}
+
+// Read-only or taken over by a command of their own: never applied.
+bool IsApplied(int id) {
+    switch (id) {
+        case PR_CARETX:
+        case PR_CARETY:
+        case PR_APPEARX:
+        case PR_APPEARY:
+        case PR_PLAYING:
+        case PR_COMPOTYPE:
+        case PR_PLUSX:
+        case PR_PLUSY:
+        case PR_CARETHEIGHT:
+            return false;
+        default:
+            return true;
+    }
+}
+
+// A parent name that is missing, empty or names no control puts the component on the active screen.
+void ApplyParent(TComComponent& command, TKavoObject& component) {
+    TKavoScene* scene = component.GetOwner();
+    if (!scene) return;
+    TKavoControl* parent = scene->FindControl(command.GetStr(PR_PARENT, {}));
+    if (!parent) parent = scene->GetActiveBase();
+    component.SetParent(parent);
+}
+
+// Makes a component of class T in the main scene, lets before prepare it and applies the command.
+template <typename T, typename Before>
+void CreateAndApply(TComComponent& command, Before before) {
+    if (!Bases) return;
+    T& component = CreateComponent<T>(*Bases);
+    before(component);
+    ApplyComponentProperties(command, component);
+}
+
+template <typename T>
+void CreateAndApply(TComComponent& command) {
+    CreateAndApply<T>(command, [](T&) {});
+}
+
+}  // namespace
 
 TComComponent::TComComponent(TPage& page, uint8_t code) : TCommand(page, code) {
     for (int id = 0; id < kPropertyCount; ++id)
@@ -20,27 +138,86 @@ TKavoParser* TComComponent::Expression(int id) const {
     return id >= 0 && id < kPropertyCount ? expressions_[static_cast<size_t>(id)].get() : nullptr;
 }
 
-int32_t TComComponent::GetInt(int id, int32_t otherwise) const {
+const TCustomParam* TComComponent::Value(int id) const {
     TKavoParser* expression = Expression(id);
-    return expression != nullptr ? IntOf(*expression, otherwise) : otherwise;
+    return expression != nullptr ? Evaluate(*expression) : nullptr;
+}
+
+int32_t TComComponent::GetInt(int id, int32_t otherwise) const {
+    const TCustomParam* value = Value(id);
+    return value != nullptr ? value->GetAsInt() : otherwise;
 }
 
 Extended TComComponent::GetFloat(int id, Extended otherwise) const {
-    TKavoParser* expression = Expression(id);
-    const TCustomParam* value = expression != nullptr ? Evaluate(*expression) : nullptr;
+    const TCustomParam* value = Value(id);
     return value != nullptr ? value->GetAsFloat() : otherwise;
 }
 
 bool TComComponent::GetBool(int id, bool otherwise) const {
-    TKavoParser* expression = Expression(id);
-    const TCustomParam* value = expression != nullptr ? Evaluate(*expression) : nullptr;
+    const TCustomParam* value = Value(id);
     return value != nullptr ? value->GetAsBool() : otherwise;
 }
 
 std::string TComComponent::GetStr(int id, std::string_view otherwise) const {
-    TKavoParser* expression = Expression(id);
-    const TCustomParam* value = expression != nullptr ? Evaluate(*expression) : nullptr;
+    const TCustomParam* value = Value(id);
     return value != nullptr ? value->GetAsStr() : std::string(otherwise);
+}
+
+void ApplyComponentProperties(TComComponent& command, TKavoObject& component) {
+    for (const PropertyId id : kPropertyApplyOrder) {
+        // A command without a parent still puts its control on the active screen.
+        if (id == PR_PARENT) {
+            ApplyParent(command, component);
+            continue;
+        }
+        if (command.Expression(id) == nullptr || !IsApplied(id)) continue;
+        switch (id) {
+            case PR_NAME:
+                // A component made without a name keeps its default one.
+                if (const std::string name = command.GetStr(id, {}); !name.empty()) component.SetName(name);
+                continue;
+            case PR_TAG:
+                component.SetTag(command.GetStr(id, {}));
+                continue;
+            case PR_LEFT:
+                // An image waiting for its layout takes its picture's size before it is placed.
+                if (auto* image = dynamic_cast<TKavoCustomImage*>(&component);
+                    image && image->GetNeedsRelayout()) {
+                    image->FitWidthToImage();
+                    image->FitHeightToImage();
+                }
+                break;
+            default:
+                break;
+        }
+        if (const TCustomParam* value = command.Value(id))
+            SetComponentProp(component, id, *value);
+        else
+            ApplyDefault(component, id);
+    }
+    component.Invalidate();
+}
+
+void TComBoxNew::Execute(TCallMan&, TPage*&, int32_t& pc) {
+    ++pc;
+    CreateAndApply<TKavoBox>(*this);
+}
+
+void TComImgNew::Execute(TCallMan&, TPage*&, int32_t& pc) {
+    ++pc;
+    CreateAndApply<TKavoImages>(*this, [this](TKavoImages& images) {
+        if (TKavoParser* delay = Expression(PR_DELAY)) images.DelayExpression().Assign(*delay);
+    });
+}
+
+void TComCaption::Execute(TCallMan&, TPage*&, int32_t& pc) {
+    ++pc;
+    CreateAndApply<TKavoLabel>(*this);
+}
+
+void TComMesNew::Execute(TCallMan&, TPage*&, int32_t& pc) {
+    ++pc;
+    CreateAndApply<TKavoMes>(*this);
 }
 
 void TComCabinet::LoadFromStream(TStream& stream) {

@@ -1,7 +1,8 @@
 #pragma once
 // The commands that create components, and the cabinet commands: one compiled expression per property
-// that the page's mask for the command's code carries, in id order. Reading them is done here; creating
-// the components and applying the properties comes with the scene.
+// that the page's mask for the command's code carries, in id order. A creating command makes its
+// component in the main scene and applies the properties it carries; the kinds whose component class
+// does not exist yet only move past.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,8 @@
 
 namespace kavo {
 
+class TKavoObject;
+
 class TComComponent : public TCommand {
 public:
     // Takes the page's mask for the command's code.
@@ -21,6 +24,8 @@ public:
 
     // The expression of a property id; nullptr when the command does not carry it.
     TKavoParser* Expression(int id) const;
+    // Runs the expression of the id; its value, or nullptr when it is absent or leaves none.
+    const TCustomParam* Value(int id) const;
     // The expression's reading, or the default when it is absent or leaves no value.
     int32_t GetInt(int id, int32_t otherwise) const;
     Extended GetFloat(int id, Extended otherwise) const;
@@ -36,18 +41,33 @@ public:
     using TComComponent::TComComponent;
 };
 
-#define KAVO_COMPONENT_COMMAND(name, base)  \
+// Applies the properties the command carries to a new component, in the fixed application order, each
+// with its creation default where its expression leaves no value, then invalidates the component. A
+// setter that raises ends the application.
+void ApplyComponentProperties(TComComponent& command, TKavoObject& component);
+
+// The commands whose component class exists: each makes its component and applies the properties.
+#define KAVO_CREATING_COMMAND(name, base)                                    \
+    class name final : public base {                                         \
+    public:                                                                  \
+        using base::base;                                                    \
+        void Execute(TCallMan& callMan, TPage*& page, int32_t& pc) override; \
+    };
+KAVO_CREATING_COMMAND(TComBoxNew, TComControl)
+// Before the properties, the image's frame-delay expression becomes a copy of the command's PR_DELAY.
+KAVO_CREATING_COMMAND(TComImgNew, TComControl)
+KAVO_CREATING_COMMAND(TComCaption, TComControl)
+KAVO_CREATING_COMMAND(TComMesNew, TComControl)
+#undef KAVO_CREATING_COMMAND
+
+#define KAVO_COMPONENT_COMMAND(name, base) \
     class name final : public base {       \
     public:                                \
         using base::base;                  \
     };
-KAVO_COMPONENT_COMMAND(TComBoxNew, TComControl)
-KAVO_COMPONENT_COMMAND(TComImgNew, TComControl)
-KAVO_COMPONENT_COMMAND(TComMesNew, TComControl)
 KAVO_COMPONENT_COMMAND(TComTimer, TComComponent)
 KAVO_COMPONENT_COMMAND(TComMovie, TComControl)
 KAVO_COMPONENT_COMMAND(TComCinema, TComControl)
-KAVO_COMPONENT_COMMAND(TComCaption, TComControl)
 KAVO_COMPONENT_COMMAND(TComMenu, TComControl)
 KAVO_COMPONENT_COMMAND(TComBtnNew, TComControl)
 KAVO_COMPONENT_COMMAND(TComParticleNew, TComControl)

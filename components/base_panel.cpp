@@ -1,0 +1,142 @@
+#include "components/base_panel.h"
+
+#include <memory>
+
+#include "components/clip_manager.h"
+#include "components/kavo_base_list.h"
+#include "components/kavo_read_list.h"
+#include "engine/fire_palette.h"
+#include "engine/scene_link.h"
+#include "files/trace_hook.h"
+#include "graphics/dibx.h"
+#include "graphics/screen_manager.h"
+#include "graphics/surface_lock.h"
+#include "graphics/vesk_collection.h"
+#include "platform/display.h"
+
+namespace kavo {
+namespace {
+
+constexpr int32_t Grey(int i) {
+    return i | i << 8 | i << 16;
+}
+
+// 5-6-5 to 5-5-5: red and the upper five bits of green move down one bit, blue stays.
+constexpr uint16_t To555(uint16_t v) {
+    return static_cast<uint16_t>((((v >> 6) << 5) & 0x7FFF) | (v & 0x1F));
+}
+
+// Paints each grey into a 1 x 1 surface of the depth and reads the native value back.
+void FillGreyRamp(std::array<uint32_t, 256>& ramp, int32_t bitCount) {
+    TDIBX pixel;
+    pixel.SetSize(1, 1, bitCount);
+    for (int i = 0; i < 256; ++i) {
+        pixel.FillRect(pixel.GetBoundsRect(), static_cast<uint32_t>(pixel.ColorToPixel(Grey(i))));
+        ramp[static_cast<size_t>(i)] = pixel.GetPixel(0, 0);
+    }
+}
+
+template <typename T>
+void FreeGlobal(std::string_view label, T*& global) {
+    TraceHook(label, 0);
+    T* object = global;
+    delete object;
+    global = nullptr;
+}
+
+}  // namespace
+
+void TBasePanel::CreateGlobals() {
+    DrawingPanel = this;
+    if (!Bases) {
+        Bases = new TKavoBaseList(nullptr);
+        SceneLink = &Bases->Link();
+    }
+    if (!TextRead) TextRead = new TKavoReadList();
+    if (!VeskCollection) VeskCollection = new TVeskCollection();
+    if (!ClipMan) ClipMan = new TClipManager();
+    CreatePatternSurfaces();
+    KavoInitColor();
+}
+
+void TBasePanel::SetClientSize(int32_t width, int32_t height) {
+    clientWidth_ = width;
+    clientHeight_ = height;
+}
+
+void TBasePanel::SetCursor(int cursor) {
+    cursor_ = cursor;
+    if (services_.showCursor) services_.showCursor(cursor);
+}
+
+void TBasePanel::LoadCursor(const std::string& diskFile) {
+    if (services_.loadCursor) services_.loadCursor(diskFile);
+}
+
+bool TBasePanel::GetCursorPos(TPoint& point) const {
+    return services_.cursorPos && services_.cursorPos(point);
+}
+
+void TBasePanel::WMPaint() {
+    if (!Bases || !ScreenManager) return;
+    TCustomDIBX* image = Bases->GetImage();
+    if (display_ && image && !image->IsEmpty() && display_->BeginPresent()) {
+        // The display is given back however the copy ends.
+        struct TPresent {
+            platform::IDisplay& display;
+            ~TPresent() { display.EndPresent(); }
+        } present{*display_};
+        TSurfaceLock lock(*image, 0, 0);
+        if (lock) {
+            const platform::TPixelView pixels{lock.Row(0), lock.Pitch(), image->GetWidth(),
+                                              image->GetHeight(), image->GetBitCount()};
+            display_->CopyPixels(pixels, {0, 0, image->GetWidth(), image->GetHeight()},
+                                 {0, 0, clientWidth_, clientHeight_});
+        }
+    }
+    if (services_.videoRepaint) services_.videoRepaint();
+}
+
+void KavoInitColor() {
+    const int32_t depth = ScreenDepth();
+    for (size_t i = 0; i < FirePalette16.size(); ++i)
+        FirePalette16Work[i] = depth == 15 ? To555(FirePalette16[i]) : FirePalette16[i];
+    FillGreyRamp(GreyRamp16, depth == 15 ? 15 : 16);
+    FillGreyRamp(GreyRamp32, 32);
+}
+
+void CreatePatternSurfaces() {
+    auto selection = std::make_unique<TDIBX>();
+    selection->SetSize(2, 2, 32);
+    selection->Clear(0);
+    const uint32_t white = static_cast<uint32_t>(selection->ColorToPixel(0xFFFFFF));
+    selection->SetPixel(0, 0, white);
+    selection->SetPixel(1, 1, white);
+
+    // Both surfaces have one format, so the selection pattern's values serve for both.
+    auto checker = std::make_unique<TDIBX>();
+    checker->SetSize(32, 32, 32);
+    checker->FillRect(checker->GetBoundsRect(), static_cast<uint32_t>(selection->ColorToPixel(0x808080)));
+    const uint32_t silver = static_cast<uint32_t>(selection->ColorToPixel(0xC0C0C0));
+    checker->FillRect(Bounds(0, 0, 16, 16), silver);
+    checker->FillRect(Bounds(16, 16, 16, 16), silver);
+
+    delete SelRectDIB;
+    SelRectDIB = selection.release();
+    delete TransBGDIB;
+    TransBGDIB = checker.release();
+}
+
+void KavoFinalize() {
+    // The scene goes while the image cache still exists: its components release their images into it.
+    FreeGlobal("TextRead.Free", TextRead);
+    if (Bases && SceneLink == &Bases->Link()) SceneLink = nullptr;
+    FreeGlobal("Bases.Free", Bases);
+    FreeGlobal("SelRectDIB.Free", SelRectDIB);
+    FreeGlobal("TransBGDIB.Free", TransBGDIB);
+    FreeGlobal("VeskMan.Free", VeskCollection);
+    FreeGlobal("ClipMan.Free", ClipMan);
+    DrawingPanel = nullptr;
+}
+
+}  // namespace kavo

@@ -1,0 +1,89 @@
+#pragma once
+// TBasePanel, the drawing panel of the main window, and the process-wide objects of the components made
+// with it: the main scene, the already-read marks, the image cache, the clip manager, the two pattern
+// surfaces and the colour tables that depend on the display depth. The shell makes the panel, hands it the
+// display it shows through and the few window services it stands on, and calls CreateGlobals and
+// KavoFinalize.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "graphics/geometry.h"
+
+namespace kavo {
+
+namespace platform {
+class IDisplay;
+}
+
+class TDIBX;
+
+class TBasePanel {
+public:
+    // What the window layer supplies; each may be empty.
+    struct TServices {
+        // Loads a cursor from a file on disk and installs it as cursor 1 (an empty name: no cursor).
+        std::function<void(const std::string& diskFile)> loadCursor;
+        // Shows cursor 0 (the standard arrow) or 1 (the installed one) over the panel.
+        std::function<void(int cursor)> showCursor;
+        // The system cursor in panel coordinates; false when it cannot be read.
+        std::function<bool(TPoint& point)> cursorPos;
+        // Lets a playing video paint itself over the panel after a repaint.
+        std::function<void()> videoRepaint;
+    };
+
+    TBasePanel() = default;
+    TBasePanel(const TBasePanel&) = delete;
+    TBasePanel& operator=(const TBasePanel&) = delete;
+
+    // Remembers the panel as the drawing panel, then makes the scene, the read marks, the image cache
+    // and the clip manager, the pattern surfaces and the colour tables. A second call keeps them.
+    void CreateGlobals();
+    // A repaint of the window: the scene's picture stretched over the whole panel, then the video.
+    // Nothing before the scene and the screen manager exist.
+    void WMPaint();
+
+    void SetDisplay(platform::IDisplay* display) { display_ = display; }
+    void SetClientSize(int32_t width, int32_t height);
+    int32_t ClientWidth() const { return clientWidth_; }
+    int32_t ClientHeight() const { return clientHeight_; }
+    void SetServices(TServices services) { services_ = std::move(services); }
+
+    // The panel's cursor: 0 the standard arrow, 1 the installed cursor.
+    int GetCursor() const { return cursor_; }
+    void SetCursor(int cursor);
+    void LoadCursor(const std::string& diskFile);
+    bool GetCursorPos(TPoint& point) const;
+
+private:
+    platform::IDisplay* display_ = nullptr;
+    int32_t clientWidth_ = 0;
+    int32_t clientHeight_ = 0;
+    int cursor_ = 0;
+    TServices services_;
+};
+
+// Builds the colour tables for the current display depth (the screen manager's, 32 without one).
+void KavoInitColor();
+// The selection pattern and the transparency checkerboard.
+void CreatePatternSurfaces();
+// Frees what CreateGlobals made: the read marks, the scene (whose components release their images into
+// the cache), the pattern surfaces, the image cache and the clip manager, clearing each global.
+void KavoFinalize();
+
+// The drawing panel; not owned.
+inline TBasePanel* DrawingPanel = nullptr;
+// 2 x 2, black with white at (0, 0) and (1, 1): tiled into the outline of a highlighted control.
+inline TDIBX* SelRectDIB = nullptr;
+// 32 x 32 grey and silver squares of 16 pixels.
+inline TDIBX* TransBGDIB = nullptr;
+
+// The fire's 5-6-5 ramp, or on a display of depth 15 the same ramp in 5-5-5.
+inline std::array<uint16_t, 256> FirePalette16Work{};
+// Native pixel values of the grey RGB(i, i, i): 16-bit (5-5-5 at depth 15, else 5-6-5) and 8-8-8.
+inline std::array<uint32_t, 256> GreyRamp16{};
+inline std::array<uint32_t, 256> GreyRamp32{};
+
+}  // namespace kavo

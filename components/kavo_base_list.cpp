@@ -1,0 +1,523 @@
+#include "components/kavo_base_list.h"
+
+#include <algorithm>
+#include <climits>
+#include <utility>
+
+#include "components/base_panel.h"
+#include "components/kavo_base.h"
+#include "components/kavo_box.h"
+#include "components/kavo_images.h"
+#include "components/kavo_label.h"
+#include "components/kavo_mes.h"
+#include "components/scene_wipe.h"
+#include "engine/run_state.h"
+#include "engine/scene_link.h"
+#include "engine/shared_constants.h"
+#include "graphics/clip_list.h"
+#include "graphics/dibx.h"
+#include "graphics/screen_manager.h"
+#include "graphics/vesk_collection.h"
+
+namespace kavo {
+namespace {
+
+constexpr std::string_view kBase0Name =
+    "\x01"
+    "BASE0";
+constexpr std::string_view kBase1Name =
+    "\x01"
+    "BASE1";
+
+bool ValidKey(int code) {
+    return code >= 0 && code < TKavoBaseList::kKeyCount;
+}
+
+// What the screen manager's present step reads.
+class TScenePresentView final : public IPresentScene {
+public:
+    explicit TScenePresentView(TKavoBaseList& scene) : scene_(scene) {}
+    TCustomDIBX* GetImage() override { return scene_.GetImage(); }
+    int32_t GetWidth() override { return scene_.GetWidth(); }
+    int32_t GetHeight() override { return scene_.GetHeight(); }
+    int32_t GetZoom() override { return scene_.DisplayScale(); }
+    int32_t GetActiveIndex() override { return scene_.GetActiveIndex(); }
+    TRect GetPresentRect() override { return scene_.TransitionRect(); }
+    TClipList& GetDirtyList(int screen) override { return scene_.Base(screen & 1)->DirtyRects(); }
+
+private:
+    TKavoBaseList& scene_;
+};
+
+// What the interpreter reaches of the scene.
+class TSceneLinkView final : public TSceneLink {
+public:
+    explicit TSceneLinkView(TKavoBaseList& scene) : scene_(scene) {}
+    TEventRecord* NextWaitingEvent() override { return scene_.Events().NextWaiting(); }
+    void RemoveEvent(TEventRecord* event) override { scene_.Events().Remove(event); }
+    void RemoveEventsByLevel(int32_t level) override { scene_.Events().RemoveByLevel(level); }
+    void RemoveRunningEvents() override { scene_.Events().RemoveRunning(); }
+    void ClearEvents() override { scene_.Events().Clear(); }
+    std::string ComponentName(TComponentId id) const override;
+    void ResetScene() override { scene_.Reset(); }
+    // The history formats come with the message history; until then there is nothing to clear.
+    void ClearHistoryFormats() override {}
+
+private:
+    TKavoBaseList& scene_;
+};
+
+std::string TSceneLinkView::ComponentName(TComponentId id) const {
+    if (id == 0) return {};
+    for (int i = 0; i < 2; ++i)
+        if (TKavoBase* base = scene_.Base(i); base && base->Serial() == id) return base->GetName();
+    const int count = scene_.GetObjectCount();
+    for (int i = 0; i < count; ++i)
+        if (TKavoObject* object = scene_.GetObjectAt(i); object && object->Serial() == id)
+            return object->GetName();
+    return {};
+}
+
+}  // namespace
+
+TKavoBaseList::TKavoBaseList(TKavoScene* owner)
+    : TKavoScene(owner),
+      surface_(std::make_unique<TDIBX>()),
+      events_(this),
+      present_(std::make_unique<TScenePresentView>(*this)),
+      link_(std::make_unique<TSceneLinkView>(*this)) {
+    CreateScreens();
+}
+
+TKavoBaseList::~TKavoBaseList() {
+    wipe_.reset();
+    FreeScreens();
+    FreeAllObjects();
+    scrap_.clear();
+    focused_ = nullptr;
+}
+
+void TKavoBaseList::CreateScreens() {
+    for (int i = 0; i < 2; ++i) {
+        auto screen = std::make_unique<TKavoBase>(this);
+        screen->SetNameField(i == 0 ? kBase0Name : kBase1Name);
+        screens_[static_cast<size_t>(i)] = std::move(screen);
+    }
+}
+
+void TKavoBaseList::FreeScreens() {
+    std::array<std::unique_ptr<TKavoBase>, 2> screens;
+    screens.swap(screens_);
+    for (auto& screen : screens)
+        screen.reset();
+}
+
+void TKavoBaseList::FreeAllObjects() {
+    // From the head, one at a time: a control takes its children out of the list as it goes.
+    while (!objects_.empty()) {
+        std::unique_ptr<TKavoObject> object = std::move(objects_.front());
+        objects_.erase(objects_.begin());
+        object.reset();
+    }
+}
+
+void TKavoBaseList::FreeListed(TKavoObject& object) {
+    // The parent lets go of the object before it is destroyed, so its area is marked here.
+    object.Invalidate();
+    FreeObject(object);
+}
+
+int TKavoBaseList::AddObject(std::unique_ptr<TKavoObject> object) {
+    objects_.push_back(std::move(object));
+    return GetObjectCount() - 1;
+}
+
+std::unique_ptr<TKavoObject> TKavoBaseList::RemoveObject(TKavoObject& object) {
+    auto it =
+        std::find_if(objects_.begin(), objects_.end(), [&](const auto& o) { return o.get() == &object; });
+    if (it == objects_.end()) return nullptr;
+    const int index = static_cast<int>(it - objects_.begin());
+    std::unique_ptr<TKavoObject> owned = std::move(*it);
+    objects_.erase(it);
+    // The update step goes on with the object that followed the one it stands on.
+    if (index < updateIndex_) --updateIndex_;
+    return owned;
+}
+
+int TKavoBaseList::IndexOfObject(const TKavoObject* object) const {
+    if (!object) return -1;
+    const int count = GetObjectCount();
+    for (int i = 0; i < count; ++i)
+        if (objects_[static_cast<size_t>(i)].get() == object) return i;
+    for (int i = 0; i < 2; ++i)
+        if (screens_[static_cast<size_t>(i)] && screens_[static_cast<size_t>(i)].get() == object)
+            return count + i;
+    return -1;
+}
+
+bool TKavoBaseList::IsInScrapList(const TKavoObject& object) const {
+    return std::any_of(scrap_.begin(), scrap_.end(), [&](const TKavoHandle& h) { return h.Refers(object); });
+}
+
+void TKavoBaseList::AddToScrapList(TKavoObject& object) {
+    if (!IsInScrapList(object)) scrap_.emplace_back(&object);
+}
+
+TKavoObject* TKavoBaseList::GetObjectAt(int index) const {
+    if (index < 0 || index >= GetObjectCount()) return nullptr;
+    return objects_[static_cast<size_t>(index)].get();
+}
+
+TKavoObject* TKavoBaseList::CreateComponent(uint8_t kind) {
+    switch (kind & 0x7F) {
+        case LT_BOX:
+            return &kavo::CreateComponent<TKavoBox>(*this);
+        case LT_IMAGES:
+            return &kavo::CreateComponent<TKavoImages>(*this);
+        case LT_LABEL:
+            return &kavo::CreateComponent<TKavoLabel>(*this);
+        case LT_MES:
+            return &kavo::CreateComponent<TKavoMes>(*this);
+        default:
+            return nullptr;
+    }
+}
+
+TKavoObject* TKavoBaseList::FindComponent(std::string_view name) const {
+    if (name.empty() || name == kBase0Name) return Base(activeIndex_);
+    if (name == kInternalNameMarker || name == kBase1Name) return Base(activeIndex_ ^ 1);
+    for (const auto& object : objects_)
+        if (dynamic_cast<const TKavoComponent*>(object.get()) && object->GetName() == name)
+            return object.get();
+    return nullptr;
+}
+
+TKavoControl* TKavoBaseList::FindControl(std::string_view name) const {
+    if (name.empty()) return Base(activeIndex_);
+    if (name == kInternalNameMarker) return Base(activeIndex_ ^ 1);
+    if (name == kBase0Name) return Base(0);
+    if (name == kBase1Name) return Base(1);
+    for (const auto& object : objects_)
+        if (auto* control = dynamic_cast<TKavoControl*>(object.get()); control && control->GetName() == name)
+            return control;
+    return nullptr;
+}
+
+int TKavoBaseList::ListComponentNames(std::vector<std::string>& names, int32_t kind,
+                                      const TKavoObject* parent) const {
+    if (!parent) return 0;
+    int added = 0;
+    for (const auto& object : objects_) {
+        if (kind != 0 && object->GetCompoType() != kind) continue;
+        if (parent != this && object->GetParent() != parent) continue;
+        names.push_back(object->GetName());
+        ++added;
+    }
+    return added;
+}
+
+TKavoScreen* TKavoBaseList::GetBase(int index) const {
+    return Base(index);
+}
+
+TKavoBase* TKavoBaseList::Base(int index) const {
+    if (index < 0 || index > 1) return nullptr;
+    return screens_[static_cast<size_t>(index)].get();
+}
+
+void TKavoBaseList::SetFocusedControl(TKavoControl* control) {
+    if (control == focused_) return;
+    // A control being destroyed has already left the list, so it is never asked anything here.
+    if (TKavoControl* old = focused_;
+        old && IndexOfObject(old) >= 0 && !old->GetName().empty() && !old->IsClosing())
+        old->FireEvent(old->GetOnFocusOut(), PR_ONFOCUSOUT);
+    focused_ = control;
+    if (control && !control->IsClosing()) control->FireEvent(control->GetOnFocusIn(), PR_ONFOCUSIN);
+    focusSearchPending_ = false;
+    if (control) control->TakeFocus();
+}
+
+void TKavoBaseList::AddEvent(const TKavoObject& sender, std::string_view handler, uint8_t eventId,
+                             const TArrayString* args) {
+    events_.AddEvent(sender.Serial(), handler, eventId, args);
+}
+
+int TKavoBaseList::IndexOfEvent(const TKavoObject& sender, uint8_t eventId) const {
+    return events_.IndexOfEvent(sender.Serial(), eventId);
+}
+
+void TKavoBaseList::RemoveWaitingOf(const TKavoObject& sender) {
+    events_.RemoveWaitingOf(sender.Serial());
+}
+
+void TKavoBaseList::SetKeyState(int code, bool down) {
+    if (!ValidKey(code)) return;
+    const size_t k = static_cast<size_t>(code);
+    if (keyDown_[k] == down) return;
+    keyDown_[k] = down;
+    repeatedNow_[k] = down;
+    const uint8_t byte = static_cast<uint8_t>(code);
+    if (down) {
+        repeatCountdown_[k] = kAutoRepeatDelayMs;
+        keyDownPending_ = true;
+        keyRepeatPending_ = true;
+        downCodes_.push_back(byte);
+        repeatCodes_.push_back(byte);
+    } else {
+        keyUpPending_ = true;
+        upCodes_.push_back(byte);
+    }
+}
+
+void TKavoBaseList::SetKeyClicked(int code, bool clicked) {
+    if (ValidKey(code)) clickedNow_[static_cast<size_t>(code)] = clicked;
+}
+
+bool TKavoBaseList::IsKeyDown(int code) const {
+    return ValidKey(code) && keyDown_[static_cast<size_t>(code)];
+}
+
+bool TKavoBaseList::WasKeyClicked(int code) const {
+    return ValidKey(code) && clickedLast_[static_cast<size_t>(code)];
+}
+
+bool TKavoBaseList::WasKeyRepeated(int code) const {
+    return ValidKey(code) && repeatedLast_[static_cast<size_t>(code)];
+}
+
+void TKavoBaseList::ResetKeys() {
+    keyDown_.fill(false);
+    clickedNow_.fill(false);
+    repeatedNow_.fill(false);
+    repeatCountdown_.fill(0);
+    keyDownPending_ = keyUpPending_ = keyRepeatPending_ = false;
+    downCodes_.clear();
+    upCodes_.clear();
+    repeatCodes_.clear();
+}
+
+void TKavoBaseList::ProcessInput() {
+    if (focusSearchPending_) {
+        TKavoBase* active = ActiveBase();
+        SetFocusedControl(active ? active->FindFocusCandidate() : nullptr);
+        focusSearchPending_ = false;
+    }
+    clickedLast_ = clickedNow_;
+    clickedNow_.fill(false);
+    repeatedLast_ = repeatedNow_;
+
+    if (TKavoBase* active = ActiveBase()) active->ProcessMouse();
+
+    // Each handler only queues events, but the control is looked up again before every call.
+    auto focusedTakesKeys = [this] {
+        return focused_ && IndexOfObject(focused_) >= 0 && focused_->GetHandleKey();
+    };
+    if (focusedTakesKeys()) {
+        if (keyDownPending_) focused_->DoKeyDown();
+        if (keyRepeatPending_ && focusedTakesKeys()) focused_->DoKeyRepeat();
+        if (keyUpPending_ && focusedTakesKeys()) focused_->DoKeyUp();
+    }
+    keyDownPending_ = keyUpPending_ = keyRepeatPending_ = false;
+    downCodes_.clear();
+    upCodes_.clear();
+    repeatCodes_.clear();
+
+    const int32_t gap = TickGap.load(std::memory_order_relaxed);
+    for (int code = 0; code < kKeyCount; ++code) {
+        const size_t k = static_cast<size_t>(code);
+        if (!keyDown_[k]) continue;
+        // 64 bits: a long gap must not wrap the countdown round to a large positive value.
+        const int64_t left = int64_t{repeatCountdown_[k]} - gap;
+        repeatedNow_[k] = left <= 0;
+        if (left <= 0) {
+            repeatCountdown_[k] =
+                static_cast<int32_t>(std::max<int64_t>(left + kAutoRepeatIntervalMs, INT32_MIN));
+            keyRepeatPending_ = true;
+            repeatCodes_.push_back(static_cast<uint8_t>(code));
+        } else {
+            repeatCountdown_[k] = static_cast<int32_t>(left);
+        }
+    }
+}
+
+bool TKavoBaseList::Update() {
+    for (int i = 0; i < 2; ++i)
+        if (TKavoBase* base = Base(i)) base->Update();
+
+    for (updateIndex_ = 0; updateIndex_ < GetObjectCount();) {
+        TKavoObject& object = *objects_[static_cast<size_t>(updateIndex_)];
+        const uint64_t serial = object.Serial();
+        const bool inCabinet = object.IsInCabinet();
+        if (const std::string handler = object.GetOnIdle();
+            !handler.empty() && !inCabinet && !object.IsClosing() && IndexOfEvent(object, PR_ONIDLE) < 0)
+            AddEvent(object, handler, PR_ONIDLE, nullptr);
+        const bool skipped = object.GetPaused() || IsInScrapList(object) || inCabinet;
+        const bool destroy = !skipped && object.Update();
+        // An object that went during its own update left its place to the next one already.
+        if (updateIndex_ >= GetObjectCount() ||
+            objects_[static_cast<size_t>(updateIndex_)]->Serial() != serial)
+            continue;
+        if (!destroy) {
+            ++updateIndex_;
+            continue;
+        }
+        // Freed at once; whatever follows it moves up into this place (RemoveObject keeps the index
+        // right when children listed earlier go with it).
+        FreeListed(object);
+    }
+    updateIndex_ = -1;
+
+    std::vector<TKavoHandle> scrap;
+    scrap.swap(scrap_);
+    for (const TKavoHandle& handle : scrap)
+        // An earlier free may have taken later ones with it; the screens are not freed this way.
+        if (TKavoObject* object = handle.Get(*this); object && !object->IsScreen()) FreeListed(*object);
+    return false;
+}
+
+void TKavoBaseList::Draw() {
+    transitionRect_ = {};
+    for (int i = 0; i < 2; ++i)
+        if (TKavoBase* base = Base(i)) base->Draw();
+    if (wipe_) {
+        transitionRect_ = wipe_->GetDestRect();
+        wipe_->Step();
+    }
+}
+
+void TKavoBaseList::SetWidth(int32_t value) {
+    if (value != width_) Resize(value, height_);
+}
+
+void TKavoBaseList::SetHeight(int32_t value) {
+    if (value != height_) Resize(width_, value);
+}
+
+void TKavoBaseList::Resize(int32_t width, int32_t height) {
+    width_ = width;
+    height_ = height;
+    surface_->SetSize(width_, height_, ScreenDepth());
+    for (int i = 0; i < 2; ++i) {
+        if (TKavoBase* base = Base(i)) {
+            base->SetWidth(width_);
+            base->SetHeight(height_);
+        }
+    }
+}
+
+void TKavoBaseList::SetColor(int32_t value) {
+    TKavoScene::SetColor(value);
+    for (int i = 0; i < 2; ++i)
+        if (TKavoBase* base = Base(i)) base->SetColor(value);
+}
+
+TCustomDIBX* TKavoBaseList::GetImage() const {
+    if (this == Bases) return ScreenManager ? ScreenManager->ScreenSurface() : nullptr;
+    return surface_.get();
+}
+
+void TKavoBaseList::ReleaseSurfaces() {
+    surface_->ReleaseSurface();
+    if (this == Bases)
+        for (int i = 0; i < 2; ++i)
+            if (TKavoBase* base = Base(i)) base->ReleaseSurfaces();
+    for (int i = 0; i < GetObjectCount(); ++i)
+        objects_[static_cast<size_t>(i)]->ReleaseSurfaces();
+    if (VeskCollection) VeskCollection->ReleaseSurfaces();
+    wipe_.reset();
+}
+
+void TKavoBaseList::RecreateSurfaces() {
+    surface_->SetSize(width_, height_, ScreenDepth());
+    const bool main = this == Bases;
+    if (main && VeskCollection) VeskCollection->ReloadAll(true);
+    if (main)
+        for (int i = 0; i < 2; ++i)
+            if (TKavoBase* base = Base(i)) base->RecreateSurfaces();
+    for (int i = 0; i < GetObjectCount(); ++i)
+        objects_[static_cast<size_t>(i)]->RecreateSurfaces();
+    if (main) InvalidateScreens();
+}
+
+void TKavoBaseList::InvalidateScreens() {
+    for (int i = 0; i < 2; ++i)
+        if (TKavoBase* base = Base(i)) base->AddDirtyRect(base->GetBoundsRect());
+}
+
+bool TKavoBaseList::GetCGDither() const {
+    return VeskCollection && VeskCollection->GetDepthConversion();
+}
+
+void TKavoBaseList::SetCGDither(bool value) {
+    if (!VeskCollection || value == VeskCollection->GetDepthConversion()) return;
+    VeskCollection->SetDepthConversion(value);
+    InvalidateScreens();
+}
+
+void TKavoBaseList::SetSoundEnabled(bool value) {
+    if (value == soundEnabled_) return;
+    soundEnabled_ = value;
+    if (SoundEnabledHook) SoundEnabledHook(value);
+}
+
+TSceneWipe* TKavoBaseList::StartTransition(int activeIndex, uint8_t type, int32_t duration, int32_t elapsed,
+                                           bool restart, bool reverse) {
+    SetActiveIndex(activeIndex);
+    TSceneWipe* made = nullptr;
+    if (restart || (type != 0 && !wipe_)) {
+        wipe_.reset();
+        InvalidateScreens();
+        TKavoBase* active = ActiveBase();
+        TKavoBase* other = Base(activeIndex_ ^ 1);
+        if (type != 0 && active && other) {
+            // The transition starts from what is on display: while none ran, that is the scene's image.
+            TCustomDIBX* current = active->GetImage();
+            if (current && current != &active->BackBuffer()) active->BackBuffer().Assign(*current);
+            if (TCustomDIBX* image = GetImage(); image && WipeFactory) {
+                wipe_ = WipeFactory(type, *image, active->BackBuffer(), other->BackBuffer());
+                if (wipe_) {
+                    wipe_->SetTotalTime(duration);
+                    wipe_->SetReverse(reverse);
+                    made = wipe_.get();
+                }
+            }
+        }
+        if (!focused_ || focused_->GetOwnerBase() != ActiveBase()) {
+            focused_ = nullptr;
+            focusSearchPending_ = true;
+        }
+    }
+    transitionType_ = type;
+    if (wipe_) wipe_->SetElapsedTime(elapsed);
+    return made;
+}
+
+int32_t TKavoBaseList::GetTransitionDuration() const {
+    return wipe_ ? wipe_->GetTotalTime() : 0;
+}
+
+void TKavoBaseList::SetTransitionElapsed(int32_t ms) {
+    if (wipe_) wipe_->SetElapsedTime(ms);
+}
+
+void TKavoBaseList::Reset() {
+    const int32_t width = width_;
+    const int32_t height = height_;
+    wipe_.reset();
+    FreeScreens();
+    events_.Clear();
+    FreeAllObjects();
+    scrap_.clear();
+    // With the wipe gone no transition runs: the active screen draws into the scene's image again.
+    transitionType_ = 0;
+    CreateScreens();
+    // Straight to the remembered size: going through 8 x 8 would leave new screens without a size
+    // when the scene is 8 pixels wide or high.
+    Resize(width, height);
+    TPoint mouse;
+    if (DrawingPanel && DrawingPanel->GetCursorPos(mouse))
+        for (int i = 0; i < 2; ++i)
+            Base(i)->SetMousePos(mouse);
+}
+
+}  // namespace kavo
