@@ -580,6 +580,21 @@ TEST_F(SceneTest, ResetKeepsTheSizeAndEmptiesEverything) {
     big.Update();  // the old scrap list is gone: nothing is freed twice
 }
 
+// A scene 8 pixels high would lose its screens' size if the reset went through 8 x 8; a reset in the
+// middle of a transition leaves the active screen drawing into the scene's image again.
+TEST_F(SceneTest, ResetOfAnEightPixelSceneAndOfATransition) {
+    TKavoBaseList small;
+    small.SetWidth(16);
+    small.SetHeight(8);
+    small.StartTransition(0, 7, 500, 0, true, false);
+    small.Reset();
+    EXPECT_EQ(small.Base(0)->GetWidth(), 16);
+    EXPECT_EQ(small.Base(0)->GetHeight(), 8);
+    EXPECT_EQ(small.Base(1)->GetHeight(), 8);
+    EXPECT_EQ(small.TransitionType(), 0);
+    EXPECT_EQ(small.Base(0)->GetImage(), small.GetImage());
+}
+
 TEST_F(SceneTest, ReleaseAndRecreateSurfacesMarkTheScreens) {
     scene->ReleaseSurfaces();
     scene->Base(0)->DirtyRects().Clear();
