@@ -1,6 +1,7 @@
 #pragma once
 // A window for tests: events are queued by the test, and everything the player does to the window is
 // recorded.
+#include <array>
 #include <deque>
 #include <string>
 
@@ -25,6 +26,10 @@ public:
         width = clientWidth;
         height = clientHeight;
         ++placements;
+    }
+
+    void SetPanelArea(int32_t left, int32_t top, int32_t width, int32_t height) override {
+        panelArea = {left, top, width, height};
     }
 
     bool WaitEvent(uint32_t timeoutMs, TWindowEvent& event) override {
@@ -52,6 +57,7 @@ public:
     bool hidden = false;
     bool bordered = false;
     int placements = 0;
+    std::array<int32_t, 4> panelArea{};  // left, top, width, height
     bool cursorVisible = true;
     std::string title;
     TWindowPoint origin;

@@ -71,6 +71,10 @@ public:
     static constexpr int32_t kKeepPosition = INT32_MIN;
     virtual void SetPlacement(bool bordered, int32_t x, int32_t y, int32_t clientWidth, int32_t clientHeight) = 0;
 
+    // Where the drawing panel lies in the client area: the picture the display draws lands there (the
+    // window's renderer draws into that part).
+    virtual void SetPanelArea(int32_t left, int32_t top, int32_t width, int32_t height) = 0;
+
     // Waits at most timeoutMs for the next event (0: only looks); false when none came.
     virtual bool WaitEvent(uint32_t timeoutMs, TWindowEvent& event) = 0;
 

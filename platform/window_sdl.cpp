@@ -26,6 +26,7 @@ public:
         : window_(window), foreign_(watch != nullptr), watch_(std::move(watch)) {}
     ~TSdlWindow() override {
         if (cursorHidden_) SDL_ShowCursor(SDL_ENABLE);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
         SDL_DestroyWindow(window_);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
@@ -51,6 +52,13 @@ public:
         SDL_SetWindowBordered(window_, bordered ? SDL_TRUE : SDL_FALSE);
         SDL_SetWindowSize(window_, clientWidth, clientHeight);
         if (x != kKeepPosition && y != kKeepPosition) SDL_SetWindowPosition(window_, x, y);
+    }
+
+    void SetPanelArea(int32_t left, int32_t top, int32_t width, int32_t height) override {
+        panel_ = {left, top, width, height};
+        // The display draws through the window's renderer; made here, it draws into the panel's part.
+        if (!renderer_ && !SDL_GetRenderer(window_)) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        ApplyPanelArea();
     }
 
     bool WaitEvent(uint32_t timeoutMs, TWindowEvent& event) override {
@@ -95,6 +103,10 @@ private:
         return !watch_->Exists();
     }
 
+    void ApplyPanelArea() const {
+        if (SDL_Renderer* renderer = SDL_GetRenderer(window_)) SDL_RenderSetViewport(renderer, &panel_);
+    }
+
     TWindowPoint Size() const {
         int w = 0, h = 0;
         SDL_GetWindowSize(window_, &w, &h);
@@ -135,6 +147,10 @@ private:
                     case SDL_WINDOWEVENT_FOCUS_GAINED: out.kind = WindowEventKind::FocusGained; return true;
                     case SDL_WINDOWEVENT_FOCUS_LOST: out.kind = WindowEventKind::FocusLost; return true;
                     case SDL_WINDOWEVENT_EXPOSED: out.kind = WindowEventKind::Exposed; return true;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        // A new size resets the renderer to the whole window.
+                        ApplyPanelArea();
+                        return false;
                     case SDL_WINDOWEVENT_CLOSE: out.kind = WindowEventKind::CloseRequest; return true;
                     default: return false;
                 }
@@ -147,6 +163,8 @@ private:
     bool foreign_;
     std::unique_ptr<TX11WindowWatch> watch_;
     uint32_t lastWatch_ = 0;
+    SDL_Renderer* renderer_ = nullptr;  // when the window made it
+    SDL_Rect panel_{0, 0, 0, 0};
     bool cursorHidden_ = false;
 };
 

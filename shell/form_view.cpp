@@ -131,6 +131,11 @@ void TFormView::PlacePanel() {
     // Truncating toward zero: a panel wider than the window starts left of it.
     panelLeft_ = static_cast<int32_t>((int64_t{clientWidth} - panelWidth_) / 2);
     panelTop_ = static_cast<int32_t>((int64_t{clientHeight} - panelHeight_) / 2);
+    ShowPanelBounds();
+}
+
+void TFormView::ShowPanelBounds() {
+    parts_.window->SetPanelArea(panelLeft_, panelTop_, panelWidth_, panelHeight_);
     if (parts_.scene) parts_.scene->SetPanelBounds(panelLeft_, panelTop_, panelWidth_, panelHeight_);
 }
 
@@ -342,7 +347,7 @@ void TFormView::FinishDisplayChange(bool full) {
     panelLeft_ = static_cast<int32_t>((int64_t{parts_.window->ClientWidth()} - panelWidth_) / 2);
     // The window has no toolbar above the panel on this platform.
     panelTop_ = full ? static_cast<int32_t>((int64_t{parts_.window->ClientHeight()} - panelHeight_) / 2) : 0;
-    if (parts_.scene) parts_.scene->SetPanelBounds(panelLeft_, panelTop_, panelWidth_, panelHeight_);
+    ShowPanelBounds();
     TraceHook("SetFullScreen.Bases.Reload", 0);
     if (parts_.scene) parts_.scene->RecreateSurfaces();
     TraceHook("SetFullScreen.MediaResume", 0);

@@ -97,6 +97,8 @@ private:
     void FormClose();
     void FormMouseMove(int32_t x, int32_t y);
     void PlacePanel();
+    // Tells the window and the scene where the panel now lies.
+    void ShowPanelBounds();
     // The end of a display change: the panel centred in full screen or at the top of the window, the
     // surfaces made again.
     void FinishDisplayChange(bool full);

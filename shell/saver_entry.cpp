@@ -17,6 +17,7 @@
 #include "shell/command_line.h"
 #include "shell/engine_binding.h"
 #include "shell/form_view.h"
+#include "shell/scene_binding.h"
 
 namespace kavo {
 namespace {
@@ -100,10 +101,23 @@ int RunWindow(const TSaverCommandLine& command, platform::TSdlMessageBox& messag
     const std::unique_ptr<platform::IDisplay> display = platform::CreateSdlDisplay(window->NativeWindow());
     TProjectBinding project;
     TMediaStartupPort media(display.get(), preview);
+    TBasePanel::TServices services;
+    // The scene reads the pointer in panel coordinates.
+    services.cursorPos = [&window](TPoint& point) {
+        if (!FormView) return false;
+        const platform::TWindowPoint cursor = window->GetCursorPos();
+        const platform::TWindowPoint origin =
+            window->ClientToScreen({FormView->PanelLeft(), FormView->PanelTop()});
+        point = {cursor.x - origin.x, cursor.y - origin.y};
+        return true;
+    };
+    TSceneBinding scene(display.get(), std::move(services));
+    media.SetPresentSource([&scene] { return scene.PresentScene(); });
     TFormParts parts;
     parts.window = window.get();
     parts.clock = platform::TimeGetTime;
     parts.project = &project;
+    parts.scene = &scene;
     parts.media = &media;
     {
         TFormView form(options, parts);

@@ -165,6 +165,7 @@ TEST_F(FormViewTest, TheTickRunsItsStepsInOrder) {
 TEST_F(FormViewTest, TheSceneKnowsThePanelAndRepaintsAnExposedWindow) {
     TFormView& f = Running();
     EXPECT_EQ(scene.panel, (std::array<int32_t, 4>{80, 60, 640, 480}));
+    EXPECT_EQ(window->panelArea, scene.panel);
     f.HandleEvent(Event(WindowEventKind::Exposed));
     EXPECT_EQ(log, (CallLog{"scene.Repaint"}));
 }
