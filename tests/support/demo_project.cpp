@@ -2,7 +2,6 @@
 
 #include "engine/vocabulary.h"
 #include "platform/text_encoding.h"
-#include "platform/text_encoding.h"
 #include "tests/support/page_writer.h"
 #include "tests/support/project_writer.h"
 
@@ -12,8 +11,7 @@ namespace {
 // Several operations in one expression.
 Expr Join(std::initializer_list<Expr> parts) {
     Expr all;
-    for (const Expr& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
+    for (const Expr& part : parts) all.insert(all.end(), part.begin(), part.end());
     return all;
 }
 
@@ -57,24 +55,6 @@ void Message(PageWriter& page) {
                    Step());
 }
 
-// A message box at the foot of the screen that says, in Japanese and English, what the demo shows.
-void Message(PageWriter& page) {
-    const std::string text = platform::Utf8ToCp932(
-        "KavoPlayer のデモ：色の箱が動いています。<BR>The KavoPlayer demo: boxes moving.");
-    page.Component(CommandCode::MesNew,
-                   {{PR_NAME, Value(Text("message"))},
-                    {PR_LEFT, Value(Int(20))},
-                    {PR_TOP, Value(Int(430))},
-                    {PR_WIDTH, Value(Int(600))},
-                    {PR_HEIGHT, Value(Int(40))},
-                    {PR_FONTHEIGHT, Value(Int(14))},
-                    {PR_FONTCOLOR, Value(Int(0xFFFFFF))},
-                    {PR_TEXTDELAY, Value(Int(32))},
-                    {PR_VISIBLE, True()},
-                    {PR_TEXT, Value(Text(text))}},
-                   Step());
-}
-
 }  // namespace
 
 std::map<std::string, std::string> DemoProjectFiles() {
@@ -87,13 +67,11 @@ std::map<std::string, std::string> DemoProjectFiles() {
 
     // Colours are 0x00BBGGRR.
     PageWriter page;
-    for (const char* name : {"i", "x", "y", "c"})
-        page.VarNew(name, PT_INT, Value(Int(0)), 0, Step());
+    for (const char* name : {"i", "x", "y", "c"}) page.VarNew(name, PT_INT, Value(Int(0)), 0, Step());
     Box(page, "back", 0, 0, 640, 480, 0x3A1E10);
     Box(page, "red", 40, 60, 160, 160, 0x3030E0);
     Box(page, "green", 240, 160, 160, 160, 0x30C040);
     Box(page, "blue", 440, 260, 160, 160, 0xE08030);
-    Message(page);
     Message(page);
     page.WhileInit(Assign("i", Int(0)), Step());
     const int32_t loop = page.Next();
@@ -102,11 +80,9 @@ std::map<std::string, std::string> DemoProjectFiles() {
     // The red box walks right, the blue one up, the green one turns from green to yellow.
     page.Calc(Join({Assign("x", ocMul, Var("i"), Int(6)), Assign("x", ocPlus, Var("x"), Int(40))}), Step(1));
     Set(page, "red", PR_LEFT, "x");
-    page.Calc(Join({Assign("y", ocMul, Var("i"), Int(-4)), Assign("y", ocPlus, Var("y"), Int(260))}),
-              Step(1));
+    page.Calc(Join({Assign("y", ocMul, Var("i"), Int(-4)), Assign("y", ocPlus, Var("y"), Int(260))}), Step(1));
     Set(page, "blue", PR_TOP, "y");
-    page.Calc(Join({Assign("c", ocMul, Var("i"), Int(4)), Assign("c", ocPlus, Var("c"), Int(0x30C040))}),
-              Step(1));
+    page.Calc(Join({Assign("c", ocMul, Var("i"), Int(4)), Assign("c", ocPlus, Var("c"), Int(0x30C040))}), Step(1));
     Set(page, "green", PR_COLOR, "c");
     page.Wait(None(), Value(Int(50)), None(), Base().Indent(1));
     page.Calc(Assign("i", ocPlus, Var("i"), Int(1)), Step(1));
