@@ -6,11 +6,15 @@
 
 namespace kavo {
 
+// Every variable lookup hashes its name, so the two bytes are folded in place rather than through a
+// lowered copy: byte n - 2 is folded unless the walk over the characters finds it a trail byte.
 uint8_t HashOfName(std::string_view name) {
     const size_t n = name.size();
     if (n <= 1) return static_cast<uint8_t>(n * 16);
-    const std::string lower = LowerCaseCp932(name);
-    return static_cast<uint8_t>(n * 16 + static_cast<uint8_t>(lower[n - 2]) + static_cast<uint8_t>(lower[0]));
+    size_t start = 0;
+    while (start < n - 2) start += IsLeadByte(name[start]) ? 2 : 1;
+    const char second = start == n - 2 ? FoldLower(name[n - 2]) : name[n - 2];
+    return static_cast<uint8_t>(n * 16 + static_cast<uint8_t>(second) + static_cast<uint8_t>(FoldLower(name[0])));
 }
 
 // --- THashCollectionItem

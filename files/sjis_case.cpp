@@ -17,12 +17,11 @@ std::string FoldCopy(std::string_view s, Fold fold) {
     return out;
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
 
-std::string LowerCaseCp932(std::string_view s) { return FoldCopy(s, Lower); }
+std::string LowerCaseCp932(std::string_view s) { return FoldCopy(s, FoldLower); }
 std::string UpperCaseCp932(std::string_view s) { return FoldCopy(s, Upper); }
 
 int CompareTextCp932(std::string_view a, std::string_view b) {
@@ -32,8 +31,8 @@ int CompareTextCp932(std::string_view a, std::string_view b) {
         uint8_t ca = static_cast<uint8_t>(a[i]);
         uint8_t cb = static_cast<uint8_t>(b[i]);
         if (!trail) {
-            ca = static_cast<uint8_t>(Lower(static_cast<char>(ca)));
-            cb = static_cast<uint8_t>(Lower(static_cast<char>(cb)));
+            ca = static_cast<uint8_t>(FoldLower(static_cast<char>(ca)));
+            cb = static_cast<uint8_t>(FoldLower(static_cast<char>(cb)));
         }
         if (ca != cb) return ca < cb ? -1 : 1;
         trail = !trail && IsLeadByte(ca);

@@ -10,6 +10,9 @@ namespace kavo {
 constexpr bool IsLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 constexpr bool IsLeadByte(char c) { return IsLeadByte(static_cast<uint8_t>(c)); }
 
+// The folding of one byte that starts a character; a lead byte is no letter and stays.
+constexpr char FoldLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
 std::string LowerCaseCp932(std::string_view s);
 std::string UpperCaseCp932(std::string_view s);
 

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
+#include "files/sjis_case.h"
+
 namespace kavo {
 namespace {
 
@@ -13,6 +18,26 @@ TEST(HashOfName, FoldsCaseAndUsesLengthFirstAndSecondToLastByte) {
     EXPECT_EQ(HashOfName("ABC"), HashOfName("abc"));
     // A trail byte that looks like a capital letter ("ソ" is 0x83 0x5C, "Ａ" 0x82 0x60) is not folded.
     EXPECT_EQ(HashOfName("\x83\x41z"), (3 * 16 + 0x41 + 0x83) % 256);
+    // A letter after a double-byte character starts a character of its own and is folded.
+    EXPECT_EQ(HashOfName("\x83\x41Zz"), (4 * 16 + 'z' + 0x83) % 256);
+    EXPECT_EQ(HashOfName("a\x83\x41Zz"), (5 * 16 + 'z' + 'a') % 256);
+    EXPECT_EQ(HashOfName("Q\x83"), (2 * 16 + 'q' + 'q') % 256);
+}
+
+// The hash folds in place; it must agree with the formula over the lowered copy for any bytes.
+TEST(HashOfName, AgreesWithTheFormulaOverTheLoweredName) {
+    std::mt19937 random(7);
+    const char alphabet[] = {'a', 'Z', '_', '\x41', '\x5C', '\x81', '\x83', '\x9F', '\xE0', '\xFC', '\xA1'};
+    for (int round = 0; round < 5000; ++round) {
+        std::string name(random() % 7, ' ');
+        for (char& c : name) c = alphabet[random() % sizeof alphabet];
+        const std::string lower = LowerCaseCp932(name);
+        const size_t n = name.size();
+        const int expected = n <= 1 ? static_cast<int>(n * 16)
+                                    : static_cast<int>((n * 16 + static_cast<uint8_t>(lower[n - 2]) +
+                                                        static_cast<uint8_t>(lower[0])) % 256);
+        ASSERT_EQ(HashOfName(name), expected) << name;
+    }
 }
 
 TEST(HashCollection, LooksUpCaseInsensitivelyAndRelinksOnRename) {
