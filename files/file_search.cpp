@@ -57,15 +57,16 @@ struct TSearch {
         chain.push_back(identity);
         for (const TFoundEntry& entry : ListFolder(diskFolder)) {
             std::string path = folder + entry.name;
-            int32_t attributes = entry.directory ? faDirectory : 0;
-            if (!entry.name.empty() && entry.name[0] == '.') attributes |= faHidden;
-            if (!platform::IsWritableByUs(entry.diskPath)) attributes |= faReadOnly;
             if (entry.directory) {
                 if (markFolders) path += '\\';
                 if (mask & faDirectory) list.push_back(path);
                 if (recursive) Run(markFolders ? path : path + '\\', entry.diskPath, true, true);
                 continue;
             }
+            // Only a file's attributes decide; a folder is chosen by faDirectory alone.
+            int32_t attributes = 0;
+            if (!entry.name.empty() && entry.name[0] == '.') attributes |= faHidden;
+            if (!platform::IsWritableByUs(entry.diskPath)) attributes |= faReadOnly;
             const bool selected = (mask & attributes) != 0 || (attributes == 0 && includePlainFiles);
             if (selected && (filter.empty() || SameTextCp932(ExtractFileExt(entry.name), filter)))
                 list.push_back(std::move(path));
@@ -81,8 +82,7 @@ void FindFiles(std::string_view folder, int32_t attributeMask, bool includePlain
                std::vector<std::string>& list, bool clearList, const TDiskPathMapper& toDisk) {
     if (clearList) list.clear();
     TSearch search{attributeMask, includePlainFiles, extensionFilter, list, {}};
-    std::string start(folder);
-    if (!EndsWithBackslash(start)) start += '\\';
+    const std::string start = IncludeTrailingBackslash(folder);
     search.Run(start, toDisk(start), markFolders, recursive);
 }
 
