@@ -10,6 +10,7 @@
 
 #include "engine/param_system.h"
 #include "engine/param_value.h"
+#include "engine/shared_constants.h"
 #include "files/hash_collection.h"
 
 namespace kavo {
@@ -118,7 +119,7 @@ public:
     void SetCallLevel(int32_t level) { callLevel_ = level; }
 
     // Storage of system variables.
-    static constexpr int32_t kDefaultTextDelay = 50;
+    static constexpr int32_t kDefaultTextDelay = kavo::kDefaultTextDelay;
     int32_t TextDelay() const { return textDelay_; }
     void SetTextDelay(int32_t delay) { textDelay_ = delay; }
     const std::string& CursorFile() const { return cursorFile_; }
