@@ -180,6 +180,48 @@ void BindArrayElement(TParamVar& reference, const TOpeData& op) {
     reference.SetIndex(flat < INT32_MIN ? INT32_MIN : static_cast<int32_t>(flat));
 }
 
+// The value type of the temporary that an operation creates for its target.
+uint8_t TemporaryType(const TOpeData& op, TSysFuncExecutor* executor) {
+    switch (op.OpCode()) {
+        case ocNone:
+            RaiseMalformedOperation(op);
+        case ocTo:
+            return op.Operand(0).GetValueType();
+        case ocPlus: {
+            const uint8_t a = op.Operand(0).GetValueType();
+            return a == PT_STR || a == PT_FLOAT ? a : uint8_t{PT_INT};
+        }
+        case ocMinus:
+        case ocMul:
+        case ocDiv:
+            return op.Operand(0).GetValueType() == PT_FLOAT ? PT_FLOAT : PT_INT;
+        case ocDimTo:
+            return PT_NONE;
+        case ocFunc:
+            // The function table has no row to give the temporary a type.
+            if (op.FuncIndex() >= kSysFuncCount) RaiseMalformedOperation(op);
+            if (executor == nullptr) throw EKavoError(ScriptMessage(ScriptText::NoSysFuncExecutor));
+            if (op.FuncIndex() == static_cast<uint8_t>(SysFunc::GetProp)) {
+                if (op.OperandCount() < 2) RaiseMalformedOperation(op);
+                const auto id = static_cast<uint8_t>(op.Operand(1).GetAsInt() & 0xFF);
+                if (id >= kPropertyCount) throw EKavoError(ScriptMessage(ScriptText::GetPropArgument));
+                return PropertyValueType(id);
+            }
+            return executor->SysFuncResultType(op.FuncIndex());
+        case ocEqual:
+        case ocBig:
+        case ocSmall:
+        case ocEBig:
+        case ocESmall:
+        case ocNEqual:
+            return PT_BOOL;
+        case ocComboStr:
+            return PT_STR;
+        default:  // mod, bit operations and shifts
+            return PT_INT;
+    }
+}
+
 // --- TOpeData
 
 void TOpeData::LoadFromStream(TStream& stream) {
@@ -314,12 +356,10 @@ void TKavoParser::PrepareSlots() {
         op->targetBucket_ = HashOfName(op->targetName_);
         op->targetSlot_ = IsTempName(op->targetName_) ? slotOf(op->targetName_) : -1;
         op->operandSlots_.clear();
-        op->hasLiterals_ = false;
         for (auto& operand : op->operands_) {
             TParamVar* reference = AsReference(*operand);
             if (reference == nullptr) {
                 op->operandSlots_.push_back(kLiteralOperand);
-                op->hasLiterals_ = true;
             } else {
                 op->operandSlots_.push_back(IsTempName(reference->VarName()) ? slotOf(reference->VarName())
                                                                              : kStoreOperand);
@@ -405,58 +445,7 @@ void TKavoParser::RunOperation(TOpeData& op, TRun& run) {
             if (existing != nullptr && !existing->IsTemporary()) {
                 slot = existing;
             } else {
-                uint8_t type = PT_INT;
-                const TCustomParam* a = op.operands_.empty() ? nullptr : op.operands_[0].get();
-                switch (op.opCode_) {
-                    case ocNone:
-                        RaiseMalformedOperation(op);
-                    case ocTo:
-                        type = a->GetValueType();
-                        break;
-                    case ocPlus:
-                        type = a->GetValueType() == PT_STR     ? PT_STR
-                               : a->GetValueType() == PT_FLOAT ? PT_FLOAT
-                                                               : PT_INT;
-                        break;
-                    case ocMinus:
-                    case ocMul:
-                    case ocDiv:
-                        type = a->GetValueType() == PT_FLOAT ? PT_FLOAT : PT_INT;
-                        break;
-                    case ocDimTo:
-                        type = PT_NONE;
-                        break;
-                    case ocFunc:
-                        // The function table has no row to give the temporary a type.
-                        if (op.funcIndex_ >= kSysFuncCount) RaiseMalformedOperation(op);
-                        if (run.Executor() == nullptr)
-                            throw EKavoError(ScriptMessage(ScriptText::NoSysFuncExecutor));
-                        if (op.funcIndex_ == static_cast<uint8_t>(SysFunc::GetProp)) {
-                            if (op.OperandCount() < 2) RaiseMalformedOperation(op);
-                            const auto id = static_cast<uint8_t>(op.operands_[1]->GetAsInt() & 0xFF);
-                            if (id >= kPropertyCount)
-                                throw EKavoError(ScriptMessage(ScriptText::GetPropArgument));
-                            type = PropertyValueType(id);
-                        } else {
-                            type = run.Executor()->SysFuncResultType(op.funcIndex_);
-                        }
-                        break;
-                    case ocEqual:
-                    case ocBig:
-                    case ocSmall:
-                    case ocEBig:
-                    case ocESmall:
-                    case ocNEqual:
-                        type = PT_BOOL;
-                        break;
-                    case ocComboStr:
-                        type = PT_STR;
-                        break;
-                    default:  // mod, bit operations and shifts
-                        type = PT_INT;
-                        break;
-                }
-                TParamCollectionItem& item = store.AddVariable(type);
+                TParamCollectionItem& item = store.AddVariable(TemporaryType(op, run.Executor()));
                 item.SetTemporary(true);
                 run.Own(item);
                 item.SetName(op.targetName_);

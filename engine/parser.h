@@ -40,11 +40,10 @@ private:
     std::vector<std::unique_ptr<TCustomParam>> operands_;
 
     // Filled by the parser after loading: the bucket of the target's name, the temporary slot of the
-    // target and of each operand (-1: none), and whether any operand is a literal.
+    // target (-1: none) and of each operand (-1: a variable of the store, -2: a literal).
     uint8_t targetBucket_ = 0;
     int16_t targetSlot_ = -1;
     std::vector<int16_t> operandSlots_;
-    bool hasLiterals_ = false;
 };
 
 // reference := the element of the variable bound to op's first operand at the indexes of the other
