@@ -23,6 +23,19 @@ bool IsProjectFileAvailable(std::string_view name) {
     return VrFileManager() != nullptr && VrFileManager()->HasFile(name);
 }
 
+void WriteTraceLine(std::string_view place, int32_t line) {
+    if (KavoLogWrite == nullptr) return;
+    char clock[16];
+    std::snprintf(clock, sizeof clock, "%.8x", GlobalClock.load(std::memory_order_relaxed));
+    std::string text = clock;
+    text += " : ";
+    text += place;
+    text += '(';
+    text += std::to_string(line);
+    text += ')';
+    KavoLogWrite(text.c_str());
+}
+
 std::string QuoteStringConstant(std::string_view text) {
     std::string quoted = "\"";
     quoted.reserve(text.size() + 2);
@@ -223,13 +236,8 @@ int TCallMan::DispatchEvent(int32_t level) {
     currentPage_ = handler;
     const int32_t start = label.empty() ? -1 : handler->IndexOfLabel(label);
     pc_ = start < 0 ? 0 : start;
-    if (KavoLogWrite != nullptr && pc_ < handler->CommandCount()) {
-        char clock[16];
-        std::snprintf(clock, sizeof clock, "%.8x", GlobalClock.load(std::memory_order_relaxed));
-        const std::string line = std::string(clock) + " : <Event>" + file + "(" +
-                                 std::to_string(handler->GetCommand(pc_)->LineNumber()) + ")";
-        KavoLogWrite(line.c_str());
-    }
+    if (KavoLogWrite != nullptr && pc_ < handler->CommandCount())
+        WriteTraceLine("<Event>" + file, handler->GetCommand(pc_)->LineNumber());
     entered_ = false;
     event->level = level;
     arguments_.Assign(event->arguments);

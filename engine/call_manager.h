@@ -115,6 +115,10 @@ private:
     const TCommand* lastTraced_ = nullptr;
 };
 
+// One line of the script trace, "<clock in 8 hex digits> : <place>(<line>)"; nothing without the log
+// library.
+void WriteTraceLine(std::string_view place, int32_t line);
+
 // Whether a project file can be had: the project's test (which may ask for a disc), else the file
 // system's.
 bool IsProjectFileAvailable(std::string_view name);

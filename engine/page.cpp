@@ -1,7 +1,5 @@
 #include "engine/page.h"
 
-#include <cstdio>
-
 #include "engine/call_manager.h"
 #include "engine/commands_component.h"
 #include "engine/commands_flow.h"
@@ -51,22 +49,10 @@ constexpr TCommandMaker kMakers[] = {
 };
 static_assert(std::size(kMakers) == kCommandCount && kCommandCount == TPage::kMaskCount);
 
-const std::string& Cp932(const char* utf8, std::string& cache) {
-    if (cache.empty()) cache = platform::Utf8ToCp932(utf8);
-    return cache;
-}
-
+// A command stepped again and again while it waits is traced once.
 void TraceStep(TCallMan& callMan, const TPage& page, const TCommand& command) {
     if (KavoLogWrite == nullptr || callMan.LastTraced() == &command) return;
-    char clock[16];
-    std::snprintf(clock, sizeof clock, "%.8x", GlobalClock.load(std::memory_order_relaxed));
-    std::string line = clock;
-    line += " : ";
-    line += page.GetName();
-    line += '(';
-    line += std::to_string(command.LineNumber());
-    line += ')';
-    KavoLogWrite(line.c_str());
+    WriteTraceLine(page.GetName(), command.LineNumber());
     callMan.SetLastTraced(&command);
 }
 
@@ -86,10 +72,10 @@ void TPage::Load(std::string_view name) {
     TMemoryStream stream;
     files->LoadFile(stream, name);
     if (LoadFromStream(stream)) return;
-    static std::string rebuild, warning;
+    static const std::string kRebuild = platform::Utf8ToCp932("リビルドしてください");
+    static const std::string kWarning = platform::Utf8ToCp932("警告");
     TerminateFlag = true;
-    platform::CurrentMessageBox().Show(name_ + "\r\n" + Cp932("リビルドしてください", rebuild),
-                                       Cp932("警告", warning), platform::MessageButtons::Ok,
+    platform::CurrentMessageBox().Show(name_ + "\r\n" + kRebuild, kWarning, platform::MessageButtons::Ok,
                                        platform::MessageIcon::Warning);
     RequestTermination();
 }
@@ -128,9 +114,9 @@ bool TPage::LoadFromStream(TStream& stream) {
 }
 
 std::unique_ptr<TCommand> TPage::CreateCommand(uint8_t code) {
-    static std::string badCommand;
+    static const std::string kBadCommand = platform::Utf8ToCp932("不正なコマンド");
     const auto index = static_cast<uint8_t>(code & 0x7F);
-    if (index >= kCommandCount) throw EKavoError(Cp932("不正なコマンド", badCommand));
+    if (index >= kCommandCount) throw EKavoError(kBadCommand);
     return kMakers[index](*this, index);
 }
 
