@@ -57,6 +57,10 @@ std::string TCommand::StrOf(TKavoParser& expression) {
     return value != nullptr ? value->GetAsStr() : std::string();
 }
 
+void ReadExpressions(TStream& stream, std::initializer_list<TKavoParser*> expressions) {
+    for (TKavoParser* expression : expressions) expression->LoadFromStream(stream);
+}
+
 void ReadExpressionList(TStream& stream, std::vector<std::unique_ptr<TKavoParser>>& list) {
     // An expression is at least its operation count.
     const int32_t count = ReadStreamCount(stream, 4);

@@ -2,6 +2,7 @@
 // The command base: every command of a script page reads its own record, is entered once when the
 // program counter first reaches it and is executed at every step until it moves the program counter.
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -70,5 +71,7 @@ private:
 
 // Reads an int32 count and that many expressions.
 void ReadExpressionList(TStream& stream, std::vector<std::unique_ptr<TKavoParser>>& list);
+// Reads the stored expressions one after another, in the order given.
+void ReadExpressions(TStream& stream, std::initializer_list<TKavoParser*> expressions);
 
 }  // namespace kavo

@@ -21,8 +21,6 @@ void SkipBlock(const TCommand& command, int32_t& pc) {
     while (pc < page.CommandCount() && page.GetCommand(pc)->Indent() > command.Indent()) ++pc;
 }
 
-void ReadExpression(TStream& stream, TKavoParser& expression) { expression.LoadFromStream(stream); }
-
 }  // namespace
 
 TParamCollectionItem& AddNamedVariable(TParamCollection& store, uint8_t valueType, std::string_view name) {
@@ -40,7 +38,7 @@ TParamCollectionItem& AddNamedVariable(TParamCollection& store, uint8_t valueTyp
 
 void TComIf::LoadFromStream(TStream& stream) {
     TCommand::LoadFromStream(stream);
-    ReadExpression(stream, condition_);
+    condition_.LoadFromStream(stream);
 }
 
 void TComIf::Execute(TCallMan&, TPage*&, int32_t& pc) {
@@ -80,7 +78,7 @@ void TComJump::LoadFromStream(TStream& stream) {
     TCommand::LoadFromStream(stream);
     pageName_ = ReadStreamString(stream);
     target_ = ReadStreamInt(stream);
-    ReadExpression(stream, condition_);
+    condition_.LoadFromStream(stream);
 }
 
 void TComJump::Execute(TCallMan& callMan, TPage*& page, int32_t& pc) {
@@ -97,7 +95,7 @@ void TComCall::LoadFromStream(TStream& stream) {
     pageName_ = ReadStreamString(stream);
     target_ = ReadStreamInt(stream);
     resultName_ = ReadStreamString(stream);
-    ReadExpression(stream, condition_);
+    condition_.LoadFromStream(stream);
     ReadExpressionList(stream, arguments_);
 }
 
@@ -129,7 +127,7 @@ void TComCall::Execute(TCallMan& callMan, TPage*& page, int32_t& pc) {
 
 void TComExit::LoadFromStream(TStream& stream) {
     TCommand::LoadFromStream(stream);
-    ReadExpression(stream, condition_);
+    condition_.LoadFromStream(stream);
 }
 
 void TComExit::Execute(TCallMan&, TPage*& page, int32_t& pc) {
@@ -172,9 +170,9 @@ void TComContinue::Execute(TCallMan&, TPage*& page, int32_t& pc) {
 
 void TComWait::LoadFromStream(TStream& stream) {
     TCommand::LoadFromStream(stream);
-    ReadExpression(stream, condition_);
-    ReadExpression(stream, time_);
-    if (Page().Version() >= 107) ReadExpression(stream, blocks_);
+    condition_.LoadFromStream(stream);
+    time_.LoadFromStream(stream);
+    if (Page().Version() >= 107) blocks_.LoadFromStream(stream);
 }
 
 void TComWait::Enter(TCallMan&) {
@@ -223,7 +221,7 @@ void TComWait::LoadState(TStream& stream) {
 
 void TComWhile::LoadFromStream(TStream& stream) {
     TCommand::LoadFromStream(stream);
-    ReadExpression(stream, condition_);
+    condition_.LoadFromStream(stream);
     end_ = ReadStreamInt(stream);
 }
 
@@ -234,7 +232,7 @@ void TComWhile::Execute(TCallMan&, TPage*&, int32_t& pc) {
 
 void TComWhileInit::LoadFromStream(TStream& stream) {
     TCommand::LoadFromStream(stream);
-    ReadExpression(stream, expression_);
+    expression_.LoadFromStream(stream);
 }
 
 void TComWhileInit::Execute(TCallMan&, TPage*&, int32_t& pc) {
@@ -254,7 +252,7 @@ void TComWhileLoop::Execute(TCallMan&, TPage*&, int32_t& pc) {
 
 void TComCalc::LoadFromStream(TStream& stream) {
     TCommand::LoadFromStream(stream);
-    ReadExpression(stream, expression_);
+    expression_.LoadFromStream(stream);
 }
 
 void TComCalc::Execute(TCallMan&, TPage*&, int32_t& pc) {
@@ -268,7 +266,7 @@ void TComVarNew::LoadFromStream(TStream& stream) {
     TCommand::LoadFromStream(stream);
     name_ = ReadStreamString(stream);
     valueType_ = ReadStreamByte(stream);
-    ReadExpression(stream, initial_);
+    initial_.LoadFromStream(stream);
     scope_ = ReadStreamByte(stream);
 }
 
@@ -287,24 +285,8 @@ void TComVarNew::Execute(TCallMan& callMan, TPage*&, int32_t& pc) {
     } else if (item->Status()) {
         return;
     }
-    const TCustomParam* value = Evaluate(initial_);
-    if (value == nullptr) return;
-    switch (valueType_) {
-        case PT_INT:
-            item->SetAsInt(value->GetAsInt());
-            break;
-        case PT_FLOAT:
-            item->SetAsFloat(value->GetAsFloat());
-            break;
-        case PT_BOOL:
-            item->SetAsBool(value->GetAsBool());
-            break;
-        case PT_STR:
-            item->SetAsStr(value->GetAsStr());
-            break;
-        default:
-            break;
-    }
+    // Through the setter of the record's type, which an existing variable need not have.
+    if (const TCustomParam* value = Evaluate(initial_)) SetScalarAs(item->Value(), valueType_, *value);
 }
 
 void TComVarDel::LoadFromStream(TStream& stream) {
@@ -322,10 +304,10 @@ void TComVarDel::Execute(TCallMan&, TPage*&, int32_t& pc) {
 
 void TComGameSave::LoadFromStream(TStream& stream) {
     TCommand::LoadFromStream(stream);
-    ReadExpression(stream, slot_);
+    slot_.LoadFromStream(stream);
     name_ = ReadStreamString(stream);
     number_ = Page().Version() >= 105 ? ReadStreamInt(stream) : 0;
-    ReadExpression(stream, caption_);
+    caption_.LoadFromStream(stream);
 }
 
 void TComGameSave::Execute(TCallMan&, TPage*&, int32_t& pc) {
@@ -337,7 +319,7 @@ void TComGameSave::Execute(TCallMan&, TPage*&, int32_t& pc) {
 
 void TComGameLoad::LoadFromStream(TStream& stream) {
     TCommand::LoadFromStream(stream);
-    ReadExpression(stream, slot_);
+    slot_.LoadFromStream(stream);
 }
 
 void TComGameLoad::Execute(TCallMan&, TPage*&, int32_t& pc) {

@@ -6,37 +6,29 @@
 
 namespace kavo {
 
-namespace {
-
-void Read(TStream& stream, std::initializer_list<TKavoParser*> expressions) {
-    for (TKavoParser* expression : expressions) expression->LoadFromStream(stream);
-}
-
-}  // namespace
-
 void TComFlip::LoadFromStream(TStream& stream) {
     TCommand::LoadFromStream(stream);
-    Read(stream, {&transitionType, &duration, &reverse, &moveMode});
+    ReadExpressions(stream, {&transitionType, &duration, &reverse, &moveMode});
     ReadExpressionList(stream, names);
-    Read(stream, {&freeAfter, &param0, &param1});
-    if (Page().Version() >= 101) Read(stream, {&maskFile});
-    if (Page().Version() >= 107) Read(stream, {&blocksEvents});
+    ReadExpressions(stream, {&freeAfter, &param0, &param1});
+    if (Page().Version() >= 101) maskFile.LoadFromStream(stream);
+    if (Page().Version() >= 107) blocksEvents.LoadFromStream(stream);
 }
 
 void TComGetProp::LoadFromStream(TStream& stream) {
     TCommand::LoadFromStream(stream);
-    Read(stream, {&component, &propertyId});
+    ReadExpressions(stream, {&component, &propertyId});
     variable = ReadStreamString(stream);
 }
 
 void TComSetProp::LoadFromStream(TStream& stream) {
     TCommand::LoadFromStream(stream);
-    Read(stream, {&component, &propertyId, &value});
+    ReadExpressions(stream, {&component, &propertyId, &value});
 }
 
 void TComOneExpression::LoadFromStream(TStream& stream) {
     TCommand::LoadFromStream(stream);
-    Read(stream, {&component});
+    component.LoadFromStream(stream);
 }
 
 void TComTextIns::LoadFromStream(TStream& stream) {
@@ -44,32 +36,32 @@ void TComTextIns::LoadFromStream(TStream& stream) {
     const int32_t size = ReadStreamCount(stream, 1);
     textData.resize(static_cast<size_t>(size));
     stream.ReadBuffer(textData.data(), size);
-    Read(stream, {&messageBox, &recordMark, &wait});
-    if (Page().Version() >= 107) Read(stream, {&blocksEvents});
+    ReadExpressions(stream, {&messageBox, &recordMark, &wait});
+    if (Page().Version() >= 107) blocksEvents.LoadFromStream(stream);
 }
 
 void TComMovieStop::LoadFromStream(TStream& stream) {
     TCommand::LoadFromStream(stream);
-    Read(stream, {&component, &fadeTime, &wait});
-    if (Page().Version() >= 107) Read(stream, {&blocksEvents});
+    ReadExpressions(stream, {&component, &fadeTime, &wait});
+    if (Page().Version() >= 107) blocksEvents.LoadFromStream(stream);
 }
 
 void TComCallHist::LoadFromStream(TStream& stream) {
     TCommand::LoadFromStream(stream);
-    Read(stream, {&messageBox, &start, &count, &flag});
-    if (Page().Version() >= 111) Read(stream, {&historyFormat});
+    ReadExpressions(stream, {&messageBox, &start, &count, &flag});
+    if (Page().Version() >= 111) historyFormat.LoadFromStream(stream);
 }
 
 void TComPropMotion::LoadFromStream(TStream& stream) {
     TCommand::LoadFromStream(stream);
-    Read(stream, {&name, &target, &propertyId, &targetValue, &duration, &motionType});
-    if (Page().Version() >= 108) Read(stream, {&paused});
+    ReadExpressions(stream, {&name, &target, &propertyId, &targetValue, &duration, &motionType});
+    if (Page().Version() >= 108) paused.LoadFromStream(stream);
 }
 
 void TComEntryHist::LoadFromStream(TStream& stream) {
     TCommand::LoadFromStream(stream);
-    Read(stream, {&component});
-    if (Page().Version() >= 111) Read(stream, {&historyFormat});
+    component.LoadFromStream(stream);
+    if (Page().Version() >= 111) historyFormat.LoadFromStream(stream);
 }
 
 }  // namespace kavo

@@ -76,6 +76,15 @@ struct Element<std::string> {
     static std::string FromStr(std::string_view s) { return std::string(s); }
 };
 
+// The sizes as GetDimSize reports them, a reference's those of its variable.
+std::vector<int32_t> DimSizesOf(const TCustomParam& value) {
+    const int32_t count = value.GetDimCount();
+    std::vector<int32_t> sizes;
+    sizes.reserve(static_cast<size_t>(count > 0 ? count : 0));
+    for (int32_t i = 0; i < count; ++i) sizes.push_back(value.GetDimSize(i));
+    return sizes;
+}
+
 bool ElementMatches(std::string_view element, std::string_view text, bool caseSensitive, bool partial) {
     if (partial) {
         if (caseSensitive) return JPos(text, element) > 0;
@@ -109,13 +118,7 @@ void TCustomParam::SetDims(std::span<const int32_t> sizes) {
     dims_ = std::move(copy);
 }
 
-void TCustomParam::CopyDimsFrom(const TCustomParam& other) {
-    const int32_t count = other.GetDimCount();
-    std::vector<int32_t> sizes;
-    sizes.reserve(static_cast<size_t>(count > 0 ? count : 0));
-    for (int32_t i = 0; i < count; ++i) sizes.push_back(other.GetDimSize(i));
-    dims_ = std::move(sizes);
-}
+void TCustomParam::CopyDimsFrom(const TCustomParam& other) { dims_ = DimSizesOf(other); }
 
 void TCustomParam::CopyFrom(const TCustomParam& other) {
     SetCount(other.GetCount());
@@ -223,6 +226,7 @@ Extended TParamElements<T, Code>::GetFloatAt(int32_t i) const {
 }
 template <typename T, ValueType Code>
 void TParamElements<T, Code>::SetFloatAt(int32_t i, Extended x) {
+    // The index is checked before a real too large for an integer element can raise.
     T& element = At(i);
     element = Element<T>::FromFloat(x);
 }
@@ -444,10 +448,7 @@ std::unique_ptr<TCustomParam> CreateValue(uint8_t typeCode) {
 }
 
 void AssignConverted(TCustomParam& dest, const TCustomParam& src) {
-    const int32_t dimCount = src.GetDimCount();
-    std::vector<int32_t> sizes;
-    for (int32_t i = 0; i < dimCount; ++i) sizes.push_back(src.GetDimSize(i));
-    dest.SetDims(sizes);
+    dest.SetDims(DimSizesOf(src));
     // A plain source may hold more elements than its one size says; those have no place in dest.
     const int32_t count = std::min(src.GetCount(), dest.GetCount());
     switch (dest.GetValueType()) {
@@ -468,8 +469,10 @@ void AssignConverted(TCustomParam& dest, const TCustomParam& src) {
     }
 }
 
-void SetScalarConverted(TCustomParam& dest, const TCustomParam& src) {
-    switch (dest.GetValueType()) {
+void SetScalarConverted(TCustomParam& dest, const TCustomParam& src) { SetScalarAs(dest, dest.GetValueType(), src); }
+
+void SetScalarAs(TCustomParam& dest, uint8_t type, const TCustomParam& src) {
+    switch (type) {
         case PT_INT:
             dest.SetAsInt(src.GetAsInt());
             break;

@@ -223,6 +223,8 @@ void AssignConverted(TCustomParam& dest, const TCustomParam& src);
 // dest's first element := src's first element read as dest's type (integer, real, flag or text); a
 // reference without a type takes nothing.
 void SetScalarConverted(TCustomParam& dest, const TCustomParam& src);
+// The same through the setter of a type given by the caller; a type other than 1 ... 4 sets nothing.
+void SetScalarAs(TCustomParam& dest, uint8_t type, const TCustomParam& src);
 
 // The search of IndexOfStr over any value's elements as text.
 int32_t IndexOfStrIn(const TCustomParam& value, std::string_view text, bool caseSensitive, bool partial);

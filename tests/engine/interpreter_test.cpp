@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/commands_flow.h"
 #include "tests/engine/script_fixture.h"
 
@@ -68,6 +71,23 @@ TEST_F(InterpreterTest, RunThroughWaitAndEventsBetweenSteps) {
     EXPECT_EQ(IntVar("a"), 1);
     Tick();
     EXPECT_EQ(IntVar("a"), 100);
+}
+
+// The trace names the handler page of an event when it starts, then its commands as they step.
+TEST_F(InterpreterTest, TraceOfAnEventHandler) {
+    static std::vector<std::string> lines;
+    lines.clear();
+    KavoLogWrite = [](const char* text) { lines.emplace_back(text); };
+    IdleMain();
+    PageWriter handler;
+    handler.Calc(None(), Base().Line(3)).Label("go", Base().Line(5)).Calc(None(), Base().Line(6));
+    WritePage("h.ksb", handler);
+    Queue("h.ksb:go");
+    lines.clear();
+    Tick();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "00000010 : <Event>h.ksb(5)");
+    EXPECT_EQ(lines[1], "00000010 : h.ksb(5)");
 }
 
 TEST_F(InterpreterTest, WaitEndsWhenItsConditionTurnsFalse) {
@@ -402,6 +422,21 @@ TEST_F(InterpreterTest, VariablesByScope) {
     EXPECT_EQ(Find("auto"), nullptr);
     EXPECT_EQ(Find("g"), nullptr);
     EXPECT_EQ(IntVar("st"), 7);
+}
+
+// The initial value goes through the setter of the record's type, not of the variable found: a real 1.5
+// written as text into an integer variable reads as 0 there, where a plain conversion would give 1.
+TEST_F(InterpreterTest, VarNewStoresThroughTheRecordsTypeIntoAVariableOfAnother) {
+    AddInt("n", 4);
+    PageWriter main;
+    main.VarNew("n", PT_STR, Value(Real(1.5L)), 0, RT).VarNew("m", 0x81, Value(Int(3)), 0, RT);
+    main.Wait(None(), Value(Int(0)));
+    WritePage("start.ksb", main);
+    StartOn("start.ksb");
+    Tick();
+    EXPECT_EQ(IntVar("n"), 0);
+    ASSERT_NE(Find("m"), nullptr) << "the type byte's high bit still makes an integer";
+    EXPECT_EQ(IntVar("m"), 0) << "but no setter of that type stores the value";
 }
 
 TEST_F(InterpreterTest, PCResetFromAHandlerRewritesTheMainContext) {
