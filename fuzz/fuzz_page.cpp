@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/page.h"
+#include "engine/vocabulary.h"
 #include "files/error.h"
 #include "files/stream_io.h"
 
@@ -21,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     for (int32_t i = 0; i < page.CommandCount(); ++i)
-        if (page.GetCommand(i)->GetCode() > 60 || &page.GetCommand(i)->Page() != &page) std::abort();
+        if (page.GetCommand(i)->GetCode() >= kavo::kCommandCount || &page.GetCommand(i)->Page() != &page)
+            std::abort();
     return 0;
 }
