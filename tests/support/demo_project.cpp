@@ -20,27 +20,23 @@ Base Step(int32_t indent = 0) {
     return Base().Indent(indent).RunThrough();
 }
 
-void Box(PageWriter& page, const std::string& name, int32_t left, int32_t top, int32_t width, int32_t height,
-         int32_t color) {
+void Box(PageWriter& page, Expr name, Expr left, Expr top, int32_t width, int32_t height, Expr color,
+         Base base = Step()) {
     page.Component(CommandCode::BoxNew,
-                   {{PR_NAME, Value(Text(name))},
-                    {PR_LEFT, Value(Int(left))},
-                    {PR_TOP, Value(Int(top))},
+                   {{PR_NAME, std::move(name)},
+                    {PR_LEFT, std::move(left)},
+                    {PR_TOP, std::move(top)},
                     {PR_WIDTH, Value(Int(width))},
                     {PR_HEIGHT, Value(Int(height))},
-                    {PR_COLOR, Value(Int(color))},
+                    {PR_COLOR, std::move(color)},
                     {PR_VISIBLE, True()}},
-                   Step());
-}
-
-void Set(PageWriter& page, const std::string& name, int property, const std::string& variable) {
-    page.SetProp(Value(Text(name)), Value(Int(property)), Value(Var(variable)), Step(1));
+                   base);
 }
 
 // A message box at the foot of the screen that says, in Japanese and English, what the demo shows.
 void Message(PageWriter& page) {
     const std::string text = platform::Utf8ToCp932(
-        "KavoPlayer のデモ：色の箱が動いています。<BR>The KavoPlayer demo: boxes moving.");
+        "KavoPlayer のデモ：色の箱が並んでいきます。<BR>The KavoPlayer demo: coloured boxes lining up.");
     page.Component(CommandCode::MesNew,
                    {{PR_NAME, Value(Text("message"))},
                     {PR_LEFT, Value(Int(20))},
@@ -65,25 +61,24 @@ std::map<std::string, std::string> DemoProjectFiles() {
     project.startPage = "start.ksb";
     project.registryKey = "KavoPlayerDemo";
 
-    // Colours are 0x00BBGGRR.
+    // Colours are 0x00BBGGRR. Sixty tiles appear one after the other in rows of twelve, turning from red
+    // to blue, then the script ends the run.
     PageWriter page;
     for (const char* name : {"i", "x", "y", "c"}) page.VarNew(name, PT_INT, Value(Int(0)), 0, Step());
-    Box(page, "back", 0, 0, 640, 480, 0x3A1E10);
-    Box(page, "red", 40, 60, 160, 160, 0x3030E0);
-    Box(page, "green", 240, 160, 160, 160, 0x30C040);
-    Box(page, "blue", 440, 260, 160, 160, 0xE08030);
+    page.VarNew("n", PT_STR, Value(Text("")), 0, Step());
+    Box(page, Value(Text("back")), Value(Int(0)), Value(Int(0)), 640, 480, Value(Int(0x3A1E10)));
     Message(page);
     page.WhileInit(Assign("i", Int(0)), Step());
     const int32_t loop = page.Next();
-    // The loop's end is the command after its WhileLoop, ten commands on.
-    page.While(Value(ocSmall, Var("i"), Int(60)), loop + 10, Step());
-    // The red box walks right, the blue one up, the green one turns from green to yellow.
-    page.Calc(Join({Assign("x", ocMul, Var("i"), Int(6)), Assign("x", ocPlus, Var("x"), Int(40))}), Step(1));
-    Set(page, "red", PR_LEFT, "x");
-    page.Calc(Join({Assign("y", ocMul, Var("i"), Int(-4)), Assign("y", ocPlus, Var("y"), Int(260))}), Step(1));
-    Set(page, "blue", PR_TOP, "y");
-    page.Calc(Join({Assign("c", ocMul, Var("i"), Int(4)), Assign("c", ocPlus, Var("c"), Int(0x30C040))}), Step(1));
-    Set(page, "green", PR_COLOR, "c");
+    // The loop's end is the command after its WhileLoop, six commands on.
+    page.While(Value(ocSmall, Var("i"), Int(60)), loop + 6, Step());
+    page.Calc(Join({Assign("x", ocMod, Var("i"), Int(12)), Assign("x", ocMul, Var("x"), Int(50)),
+                    Assign("x", ocPlus, Var("x"), Int(22)), Assign("y", ocDiv, Var("i"), Int(12)),
+                    Assign("y", ocMul, Var("y"), Int(76)), Assign("y", ocPlus, Var("y"), Int(30)),
+                    Assign("c", ocMul, Var("i"), Int(0x02FFFD)), Assign("c", ocPlus, Var("c"), Int(0x3030E0)),
+                    Assign("n", ocComboStr, Text("tile"), Var("i"))}),
+              Step(1));
+    Box(page, Value(Var("n")), Value(Var("x")), Value(Var("y")), 44, 64, Value(Var("c")), Step(1));
     page.Wait(None(), Value(Int(50)), None(), Base().Indent(1));
     page.Calc(Assign("i", ocPlus, Var("i"), Int(1)), Step(1));
     page.WhileLoop(None(), loop, Step());

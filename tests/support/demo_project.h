@@ -1,6 +1,6 @@
 #pragma once
-// The demo project the player's build writes beside KavoPlayerSS: coloured boxes that move and change
-// colour for about three seconds, then the script ends the run.
+// The demo project the player's build writes beside KavoPlayerSS: coloured boxes that appear one after
+// the other, turning from red to blue, for about three seconds; then the script ends the run.
 #include <map>
 #include <string>
 
