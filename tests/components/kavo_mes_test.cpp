@@ -406,6 +406,19 @@ TEST_F(MessageBoxTest, PicturesInTheTextComeFromTheImageLists) {
     EXPECT_EQ(pixel(kLeft + 17, kTop + 9), 0u);
 }
 
+TEST_F(MessageBoxTest, APageShownAgainStartsUnscrolled) {
+    TKavoMes& mes = Play();
+    Show(mes, "一<BR CLEAR>二");
+    ASSERT_EQ(mes.GetCount(), 2);
+    mes.SetScrollY(7);
+    EXPECT_EQ(mes.ShownPage()->Scroll(), 7);
+    mes.SetIndex(1);
+    mes.SetIndex(0);
+    EXPECT_EQ(mes.GetScrollY(), 0);
+    EXPECT_EQ(mes.ShownPage()->Scroll(), 0);
+    EXPECT_TRUE(mes.GetPlaying()) << "not the last page";
+}
+
 TEST_F(MessageBoxTest, AnEmptyTextShowsNothing) {
     TKavoMes& mes = Play();
     Show(mes, "");

@@ -328,6 +328,21 @@ TEST_F(RevealTest, HitTestsAndLinkHover) {
     EXPECT_TRUE(underlined);
 }
 
+TEST_F(RevealTest, ALinkRunningOntoTheNextPageLeavesThisPageAlone) {
+    fake.glyphs[0x82A0] = TFakeGlyph::Solid(4, 4, 0, 12, 12);  // あ
+    doc.color = 0xFFFFFF;
+    Show("<A HREF=x>あいうえ</A>", 24, 12);  // one row of two cells per page
+    ASSERT_EQ(pages.size(), 2u);
+    pages[0]->SetAlphaAll(255);
+    doc.ClearDirtyRects();
+    reveal->HoverAt(kBoxX + 1, kBoxY + 1);
+    EXPECT_EQ(reveal->GetHoverText(), Sj("あいうえ"));
+    EXPECT_EQ(doc.DirtyRects(), (std::vector<TRect>{Cell(0), Cell(1)})) << "う and え are not on this page";
+    renderer.Paint(*pages[0]);
+    // The 4 x 4 glyph and the link's underline across its cell.
+    EXPECT_EQ(Inked(target, Cell(0)), 16 + 12) << "あ keeps its own shape; う was not drawn over it";
+}
+
 TEST_F(RevealTest, RubyIsCentredOverItsGroupAndEveryCharacterKeepsTheBand) {
     fake.glyphs[0x82A0] = TFakeGlyph::Solid(12, 1, 0, 12, 12);  // あ: a bar as wide as the ruby cell
     fake.glyphs[0x82A2] = TFakeGlyph::Solid(12, 1, 0, 12, 12);  // い
