@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "components/base_panel.h"
 #include "components/kavo_base.h"
 #include "components/kavo_base_list.h"
 #include "components/kavo_box.h"
@@ -13,10 +12,7 @@
 #include "components/kavo_label.h"
 #include "engine/commands_component.h"
 #include "graphics/custom_dibx.h"
-#include "graphics/screen_manager.h"
-#include "tests/engine/script_fixture.h"
-#include "tests/support/fake_display.h"
-#include "tests/support/project_writer.h"
+#include "tests/engine/scene_fixture.h"
 #include "tests/support/vesk_writer.h"
 
 namespace kavo::test {
@@ -38,59 +34,6 @@ PropertyExprs BoxAt(const std::string& name, int32_t left, int32_t top, int32_t 
     properties.insert(properties.end(), more.begin(), more.end());
     return properties;
 }
-
-class SceneScriptTest : public ScriptTest {
-protected:
-    SceneScriptTest() {
-        manager = std::make_unique<TScreenManager>(display, 64, 48, 64, 48, false);
-        ScreenManager = manager.get();
-        panel.CreateGlobals();
-    }
-    ~SceneScriptTest() override {
-        // The interpreter goes first, as at shut-down; then the scene and its globals.
-        project.reset();
-        Project = nullptr;
-        callMan.reset();
-        KavoFinalize();
-        ScreenManager = nullptr;
-    }
-
-    // Writes the project around the start page and opens it as the engine start-up does.
-    void Play(const PageWriter& start) {
-        ProjectFile file;
-        file.screenWidth = 64;
-        file.screenHeight = 48;
-        dir.Write("kavo.kpb", ProjectFileBytes(file));
-        WritePage("start.ksb", start);
-        project = std::make_unique<TProject>();
-        Project = project.get();
-        Bases->SetWidth(project->Width());
-        Bases->SetHeight(project->Height());
-    }
-    // Ticks as the shell runs them: input, script, update, draw, present.
-    void Frames(int count = 1) {
-        for (int i = 0; i < count; ++i) {
-            TickGap = 16;
-            GlobalClock += 16;
-            Bases->ProcessInput();
-            project->Run();
-            Bases->Update();
-            Bases->Draw();
-            manager->Present(&Bases->PresentView());
-        }
-    }
-    uint32_t Pixel(int32_t x, int32_t y) const { return manager->ScreenSurface()->GetPixel(x, y) & 0xFFFFFF; }
-    uint32_t Native(int32_t colour) const {
-        return static_cast<uint32_t>(manager->ScreenSurface()->ColorToPixel(colour)) & 0xFFFFFF;
-    }
-    TKavoBox* BoxNamed(const std::string& name) const {
-        return dynamic_cast<TKavoBox*>(Bases->FindComponent(name));
-    }
-
-    FakeDisplay display;
-    std::unique_ptr<TScreenManager> manager;
-    TBasePanel panel;
-};
 
 TEST_F(SceneScriptTest, ScriptDrawsBoxesOnTheScreenSurface) {
     PageWriter start;
