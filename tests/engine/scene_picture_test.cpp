@@ -194,13 +194,14 @@ TEST_F(ScenePictureTest, LoopedImageCommandsTurnAndFadeInAPicture) {
         byAngle[bar->GetAngle()] = ink;
         uint32_t red = 0;
         for (int32_t y = ink.top; y <= ink.bottom; ++y)
-            for (int32_t x = ink.left; x <= ink.right; ++x) red = std::max(red, Pixel(x, y));
+            for (int32_t x = ink.left; x <= ink.right; ++x)
+                red = std::max(red, Pixel(x, y));
         redByAngle[bar->GetAngle()] = red;
     }
     EXPECT_EQ(IntVar("n"), 5) << "the loop ran to its end";
     ASSERT_EQ(byAngle.size(), 5u) << "one picture a step, each replacing the last";
     // Angles are in 1/256 of a turn: 64 stands the bar upright.
-    const Ink& flat = byAngle.at(0), &upright = byAngle.at(64), &slanted = byAngle.at(32);
+    const Ink &flat = byAngle.at(0), &upright = byAngle.at(64), &slanted = byAngle.at(32);
     EXPECT_GT(flat.Width(), flat.Height() * 2);
     EXPECT_LT(flat.Height(), 8);
     EXPECT_GT(upright.Height(), upright.Width() * 2) << "the ink turned a quarter";
