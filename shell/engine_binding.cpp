@@ -1,7 +1,10 @@
 #include "shell/engine_binding.h"
 
+#include "components/kavo_base_list.h"
 #include "engine/project.h"
 #include "graphics/screen_manager.h"
+#include "graphics/vesk_collection.h"
+#include "media/media_managers.h"
 #include "media/media_startup.h"
 
 namespace kavo {
@@ -13,6 +16,10 @@ TProjectBinding::~TProjectBinding() {
 void TProjectBinding::Create() {
     Free();
     Project = new TProject();
+    // The image cache reads the project's scrambled pictures with its key and asks it for disc files.
+    if (VeskCollection)
+        VeskCollection->SetProject(Project->ImageCode(),
+                                   [](std::string_view name) { return Project && Project->IsFileAvailable(name); });
 }
 
 void TProjectBinding::Free() {
@@ -69,11 +76,19 @@ void TMediaStartupPort::Init(const TMediaWindows& windows, int32_t width, int32_
     host.preview = preview_;
     started_ = true;
     MediaInit(host, width, height, fullWidth, fullHeight);
+    // The scene's sound switch reaches every manager that has one (the video manager has none).
+    SoundEnabledHook = [](bool enabled) {
+        if (WmpMan()) WmpMan()->SetEnabled(enabled);
+        if (OggMan()) OggMan()->SetEnabled(enabled);
+        if (CddaMan()) CddaMan()->SetEnabled(enabled);
+        if (MidiMan()) MidiMan()->SetEnabled(enabled);
+    };
 }
 
 void TMediaStartupPort::Final() {
     if (!started_) return;
     started_ = false;
+    SoundEnabledHook = nullptr;
     MediaFinal();
 }
 
