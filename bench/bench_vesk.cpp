@@ -57,24 +57,24 @@ Pictures Make(bool withAlpha, bool noisy) {
     TVeskFrame& frame = list.AddFrame();
     frame.Composite.SetSize(kWidth, kHeight, 32);
     if (withAlpha) frame.Composite.NeedAlphaPlane();
-    test::PngSpec spec;
-    spec.width = kWidth;
-    spec.height = kHeight;
-    spec.colorType = withAlpha ? 6 : 2;
+    test::PngSpec desc;
+    desc.width = kWidth;
+    desc.height = kHeight;
+    desc.colorType = withAlpha ? 6 : 2;
     for (int32_t y = 0; y < kHeight; ++y) {
         for (int32_t x = 0; x < kWidth; ++x) {
             const uint32_t v = Pixel(x, y, noisy);
             frame.Composite.SetPixel(x, y, v);
-            spec.rows.push_back(static_cast<char>(v >> 16));
-            spec.rows.push_back(static_cast<char>(v >> 8));
-            spec.rows.push_back(static_cast<char>(v));
+            desc.rows.push_back(static_cast<char>(v >> 16));
+            desc.rows.push_back(static_cast<char>(v >> 8));
+            desc.rows.push_back(static_cast<char>(v));
             if (withAlpha) {
                 frame.Composite.AlphaPlane()->SetPixel(x, y, Alpha(x, y));
-                spec.rows.push_back(static_cast<char>(Alpha(x, y)));
+                desc.rows.push_back(static_cast<char>(Alpha(x, y)));
             }
         }
     }
-    p.png = test::WritePng(spec);
+    p.png = test::WritePng(desc);
     TMemoryStream zlib;
     list.SaveToStream(zlib, kVeskCodingZlib, 70);
     p.vesk.assign(reinterpret_cast<const char*>(zlib.Memory()), static_cast<size_t>(zlib.GetSize()));

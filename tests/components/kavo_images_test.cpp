@@ -45,9 +45,9 @@ uint32_t Numbered(int32_t x, int32_t y) {
 }
 
 std::string File(std::vector<VeskFrameSpec> frames) {
-    VeskFileSpec spec;
-    spec.frames = std::move(frames);
-    return test::WriteVesk(spec);
+    VeskFileSpec desc;
+    desc.frames = std::move(frames);
+    return test::WriteVesk(desc);
 }
 
 // A control whose children draw into a real surface: the fake screens have no pixels.

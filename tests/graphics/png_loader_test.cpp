@@ -14,23 +14,23 @@ namespace {
 using test::PngSpec;
 using test::WritePng;
 
-TVeskFrame& LoadPng(TVeskFrameList& list, const PngSpec& spec) {
-    TMemoryStream stream(WritePng(spec));
+TVeskFrame& LoadPng(TVeskFrameList& list, const PngSpec& desc) {
+    TMemoryStream stream(WritePng(desc));
     list.LoadPNG(stream);
     EXPECT_EQ(list.Count(), 1);
     return *list.GetFrame(0);
 }
 
 TEST(PngLoader, ColourPicturesKeepTheirAlphaApart) {
-    PngSpec spec;
-    spec.width = 2;
-    spec.height = 2;
-    spec.colorType = 6;
-    spec.rows = std::string("\x10\x20\x30\xFF\x40\x50\x60\x00\x70\x80\x90\x80\xA0\xB0\xC0\x01", 16);
+    PngSpec desc;
+    desc.width = 2;
+    desc.height = 2;
+    desc.colorType = 6;
+    desc.rows = std::string("\x10\x20\x30\xFF\x40\x50\x60\x00\x70\x80\x90\x80\xA0\xB0\xC0\x01", 16);
     for (bool interlaced : {false, true}) {
-        spec.interlaced = interlaced;
+        desc.interlaced = interlaced;
         TVeskFrameList list;
-        const TDIBSurface& image = LoadPng(list, spec).Composite;
+        const TDIBSurface& image = LoadPng(list, desc).Composite;
         ASSERT_EQ(image.BitCount(), 24);
         EXPECT_EQ(image.GetPixel(0, 0), 0x102030u);
         EXPECT_EQ(image.GetPixel(1, 1), 0xA0B0C0u);
@@ -60,16 +60,16 @@ TEST(PngLoader, ColourPicturesKeepTheirAlphaApart) {
 }
 
 TEST(PngLoader, PalettePicturesKeepTheirIndices) {
-    PngSpec spec;
-    spec.width = 3;
-    spec.height = 1;
-    spec.colorType = 3;
-    spec.bitDepth = 4;
-    spec.palette = {0x000000, 0x112233, 0xFFFFFF};
-    spec.rows = std::string("\x01\x20", 2);
-    spec.paletteAlpha = {255, 0, 255};
+    PngSpec desc;
+    desc.width = 3;
+    desc.height = 1;
+    desc.colorType = 3;
+    desc.bitDepth = 4;
+    desc.palette = {0x000000, 0x112233, 0xFFFFFF};
+    desc.rows = std::string("\x01\x20", 2);
+    desc.paletteAlpha = {255, 0, 255};
     TVeskFrameList list;
-    const TVeskFrame& keyed = LoadPng(list, spec);
+    const TVeskFrame& keyed = LoadPng(list, desc);
     ASSERT_EQ(keyed.Composite.BitCount(), 8);
     EXPECT_EQ(keyed.Composite.GetPixel(0, 0), 0u);
     EXPECT_EQ(keyed.Composite.GetPixel(1, 0), 1u);
@@ -80,8 +80,8 @@ TEST(PngLoader, PalettePicturesKeepTheirIndices) {
     EXPECT_FALSE(keyed.HasAlpha());
 
     // Partial transparency needs an alpha plane.
-    spec.paletteAlpha = {255, 128};
-    const TVeskFrame& soft = LoadPng(list, spec);
+    desc.paletteAlpha = {255, 128};
+    const TVeskFrame& soft = LoadPng(list, desc);
     EXPECT_EQ(soft.TransparentIndex, -1);
     ASSERT_TRUE(soft.HasAlpha());
     EXPECT_EQ(soft.Composite.AlphaPlane()->GetPixel(1, 0), 128u);
@@ -89,16 +89,16 @@ TEST(PngLoader, PalettePicturesKeepTheirIndices) {
 }
 
 TEST(PngLoader, GreyPicturesBecomeGreyPalettes) {
-    PngSpec spec;
-    spec.width = 4;
-    spec.height = 1;
-    spec.colorType = 0;
-    spec.bitDepth = 2;
-    spec.rows = std::string("\x1B", 1);  // 0, 1, 2, 3
-    spec.hasColorKey = true;
-    spec.keyGrey = 1;
+    PngSpec desc;
+    desc.width = 4;
+    desc.height = 1;
+    desc.colorType = 0;
+    desc.bitDepth = 2;
+    desc.rows = std::string("\x1B", 1);  // 0, 1, 2, 3
+    desc.hasColorKey = true;
+    desc.keyGrey = 1;
     TVeskFrameList list;
-    const TVeskFrame& frame = LoadPng(list, spec);
+    const TVeskFrame& frame = LoadPng(list, desc);
     ASSERT_EQ(frame.Composite.BitCount(), 8);
     EXPECT_EQ(frame.Composite.GetPixel(1, 0), 85u);
     EXPECT_EQ(frame.Composite.GetPixel(3, 0), 255u);
@@ -116,11 +116,11 @@ TEST(PngLoader, GreyPicturesBecomeGreyPalettes) {
 }
 
 TEST(PngLoader, RefusesDamagedPictures) {
-    PngSpec spec;
-    spec.width = 8;
-    spec.height = 8;
-    spec.rows = std::string(8 * 8 * 3, '\x42');
-    const std::string bytes = WritePng(spec);
+    PngSpec desc;
+    desc.width = 8;
+    desc.height = 8;
+    desc.rows = std::string(8 * 8 * 3, '\x42');
+    const std::string bytes = WritePng(desc);
     for (size_t n = 0; n + 12 < bytes.size(); n += 5) {
         TVeskFrameList list;
         TMemoryStream stream(bytes.substr(0, n));

@@ -61,10 +61,10 @@ TEST(SurfaceFiles, LoadFromStreamChoosesByContent) {
     EXPECT_EQ(surface->GetPixel(5, 1), 0xFFFFu);
 
     // A layered image shows its first frame, rows ordered by the key.
-    test::VeskFileSpec spec;
-    spec.coding = 1;
-    spec.keyOrder = true;
-    spec.key = 5;
+    test::VeskFileSpec desc;
+    desc.coding = 1;
+    desc.keyOrder = true;
+    desc.key = 5;
     for (uint32_t value : {0x0000FFu, 0x00FF00u}) {
         test::VeskFrameSpec frame;
         frame.width = 2;
@@ -73,10 +73,10 @@ TEST(SurfaceFiles, LoadFromStreamChoosesByContent) {
         layer.pixels =
             test::PackPixels(2, 9, 24, [value](int32_t, int32_t y) { return y == 4 ? 0u : value; });
         frame.layers.push_back(layer);
-        spec.frames.push_back(frame);
+        desc.frames.push_back(frame);
     }
     auto wide = Surface(32);
-    TMemoryStream vesk(test::WriteVesk(spec));
+    TMemoryStream vesk(test::WriteVesk(desc));
     LoadFromStream(*wide, &vesk, 5);
     EXPECT_EQ(wide->GetWidth(), 2);
     EXPECT_EQ(wide->GetHeight(), 9);

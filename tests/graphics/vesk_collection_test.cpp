@@ -32,11 +32,11 @@ VeskFrameSpec SolidFrame(int32_t width, int32_t height, uint32_t value, int32_t 
 }
 
 std::string Animation(uint32_t first, uint32_t second) {
-    VeskFileSpec spec;
+    VeskFileSpec desc;
     VeskFrameSpec keyed = SolidFrame(4, 3, first, 0);
     keyed.transparentIndex = 0x000000;
-    spec.frames = {keyed, SolidFrame(4, 3, second, 30)};
-    return test::WriteVesk(spec);
+    desc.frames = {keyed, SolidFrame(4, 3, second, 30)};
+    return test::WriteVesk(desc);
 }
 
 class ImageCache : public ::testing::Test {
@@ -111,7 +111,7 @@ TEST_F(ImageCache, AnEntryLivesAsLongAsItHasOwners) {
 }
 
 TEST_F(ImageCache, MaskAndOffsetsAreEntriesOfTheirOwn) {
-    VeskFileSpec spec;
+    VeskFileSpec desc;
     VeskFrameSpec frame;
     frame.width = 100;
     frame.height = 100;
@@ -121,8 +121,8 @@ TEST_F(ImageCache, MaskAndOffsetsAreEntriesOfTheirOwn) {
     });
     frame.layers.push_back(layer);
     frame.transparentIndex = 0;
-    spec.frames.push_back(frame);
-    dir.Write("sprite.vsk", test::WriteVesk(spec));
+    desc.frames.push_back(frame);
+    dir.Write("sprite.vsk", test::WriteVesk(desc));
 
     TVeskItem& plain = cache.Acquire(&ownerA, "sprite.vsk", false, false);
     TVeskItem& masked = cache.Acquire(&ownerA, "sprite.vsk", true, false);
@@ -160,15 +160,15 @@ TEST_F(ImageCache, AMissingFileGivesOneInvisibleFrame) {
     EXPECT_EQ(item.GetFrame(0)->Mask->GetWidth(), 0);
 
     // The project's availability test decides, and its code orders the rows.
-    VeskFileSpec spec;
-    spec.coding = 1;
-    spec.keyOrder = true;
-    spec.key = 31337;
+    VeskFileSpec desc;
+    desc.coding = 1;
+    desc.keyOrder = true;
+    desc.key = 31337;
     VeskFrameSpec frame = SolidFrame(2, 8, 0);
     frame.layers[0].pixels =
         PackPixels(2, 8, 24, [](int32_t, int32_t y) { return static_cast<uint32_t>(y); });
-    spec.frames.push_back(frame);
-    dir.Write("keyed.vsk", test::WriteVesk(spec));
+    desc.frames.push_back(frame);
+    dir.Write("keyed.vsk", test::WriteVesk(desc));
     cache.SetProject(31337, [](std::string_view name) { return name != "img\\anim.vsk"; });
     EXPECT_EQ(cache.Acquire(&ownerB, "img\\anim.vsk", false, false).GetFrame(0)->Surface->GetWidth(), 8);
     TVeskItem& keyed = cache.Acquire(&ownerB, "keyed.vsk", false, false);
@@ -177,9 +177,9 @@ TEST_F(ImageCache, AMissingFileGivesOneInvisibleFrame) {
 }
 
 TEST_F(ImageCache, NoFrameDelayIsBelowOne) {
-    VeskFileSpec spec;
-    spec.frames = {SolidFrame(1, 1, 0, -50), SolidFrame(1, 1, 0, INT32_MAX), SolidFrame(1, 1, 0, 5)};
-    dir.Write("slow.vsk", test::WriteVesk(spec));
+    VeskFileSpec desc;
+    desc.frames = {SolidFrame(1, 1, 0, -50), SolidFrame(1, 1, 0, INT32_MAX), SolidFrame(1, 1, 0, 5)};
+    dir.Write("slow.vsk", test::WriteVesk(desc));
     TVeskItem& item = cache.Acquire(&ownerA, "slow.vsk", false, false);
     EXPECT_EQ(item.GetFrame(0)->Delay, 1);
     EXPECT_EQ(item.TotalDelay(), INT32_MAX);  // the sum stays within int32

@@ -85,21 +85,21 @@ TEST(VeskReader, ReadsEveryFormAtEveryBitCount) {
             SCOPED_TRACE(testing::Message() << "version " << form.version << " coding " << int(form.coding)
                                             << " tiles " << form.tileWidth << "x" << form.tileHeight
                                             << " key order " << form.keyOrder << " bits " << bits);
-            VeskFileSpec spec;
-            spec.version = form.version;
-            spec.coding = form.coding;
-            spec.tileWidth = form.tileWidth;
-            spec.tileHeight = form.tileHeight;
-            spec.keyOrder = form.keyOrder;
-            spec.key = 0x1234567;
-            spec.frames.push_back(PatternFrame(5, 3, bits));
+            VeskFileSpec desc;
+            desc.version = form.version;
+            desc.coding = form.coding;
+            desc.tileWidth = form.tileWidth;
+            desc.tileHeight = form.tileHeight;
+            desc.keyOrder = form.keyOrder;
+            desc.key = 0x1234567;
+            desc.frames.push_back(PatternFrame(5, 3, bits));
             const bool alpha = form.version >= 101;
             if (alpha) {
-                spec.frames[0].layers[0].alpha =
+                desc.frames[0].layers[0].alpha =
                     PackPixels(5, 3, 8, [](int32_t x, int32_t y) { return Pattern(y, x, 8); });
-                spec.frames[0].layers[0].alphaUsed = 1;
+                desc.frames[0].layers[0].alphaUsed = 1;
             }
-            const TVeskFrameList list = Load(WriteVesk(spec), spec.key);
+            const TVeskFrameList list = Load(WriteVesk(desc), desc.key);
             ASSERT_EQ(list.Count(), 1);
             EXPECT_EQ(list.Version, form.version);
             ExpectPattern(list.GetFrame(0)->Composite, bits);
@@ -113,12 +113,12 @@ TEST(VeskReader, ReadsEveryFormAtEveryBitCount) {
 }
 
 TEST(VeskReader, KeyOrderedRowsReadBackOnlyWithTheirKey) {
-    VeskFileSpec spec;
-    spec.coding = 1;
-    spec.keyOrder = true;
-    spec.key = 77;
-    spec.frames.push_back(PatternFrame(4, 16, 8));
-    const std::string bytes = WriteVesk(spec);
+    VeskFileSpec desc;
+    desc.coding = 1;
+    desc.keyOrder = true;
+    desc.key = 77;
+    desc.frames.push_back(PatternFrame(4, 16, 8));
+    const std::string bytes = WriteVesk(desc);
     ExpectPattern(Load(bytes, 77).GetFrame(0)->Composite, 8);
     const TVeskFrameList wrong = Load(bytes, 78);
     int same = 0;
@@ -128,20 +128,20 @@ TEST(VeskReader, KeyOrderedRowsReadBackOnlyWithTheirKey) {
 }
 
 TEST(VeskReader, ShortFormCarriesBackgroundAndAlpha) {
-    VeskFileSpec spec;
-    spec.version = 102;
-    spec.background = 0x00332211;
+    VeskFileSpec desc;
+    desc.version = 102;
+    desc.background = 0x00332211;
     VeskFrameSpec empty;  // no layer: the background shows
     empty.width = 2;
     empty.height = 2;
-    spec.frames.push_back(empty);
+    desc.frames.push_back(empty);
     VeskFrameSpec alpha = PatternFrame(3, 2, 24);
     alpha.layers[0].pixels = PackPixels(3, 2, 24, [](int32_t x, int32_t) { return x == 1 ? 0u : 0x445566u; });
     alpha.layers[0].alpha = std::string("\x00\x80\xFF\x10\x20\x30", 6);
     alpha.layers[0].alphaUsed = 1;
     alpha.layers[0].transparentColor = 0;  // an alpha block makes the layer's key go
-    spec.frames.push_back(alpha);
-    const TVeskFrameList list = Load(WriteVesk(spec));
+    desc.frames.push_back(alpha);
+    const TVeskFrameList list = Load(WriteVesk(desc));
     ASSERT_EQ(list.Count(), 2);
     EXPECT_EQ(list.BackgroundColor, 0x00332211);
     EXPECT_EQ(list.GetFrame(0)->Composite.GetPixel(1, 1), 0x112233u);
@@ -154,7 +154,7 @@ TEST(VeskReader, ShortFormCarriesBackgroundAndAlpha) {
 }
 
 TEST(VeskReader, CompositesLayersByOpacityKeyAndAlpha) {
-    VeskFileSpec spec;
+    VeskFileSpec desc;
     VeskFrameSpec frame;
     frame.width = 4;
     frame.height = 1;
@@ -168,7 +168,7 @@ TEST(VeskReader, CompositesLayersByOpacityKeyAndAlpha) {
     hidden.visible = false;
     hidden.pixels = PackPixels(4, 1, 24, [](int32_t, int32_t) { return 0xFFFFFFu; });
     frame.layers = {base, half, hidden};
-    spec.frames.push_back(frame);
+    desc.frames.push_back(frame);
 
     VeskFrameSpec alpha;
     alpha.width = 3;
@@ -180,9 +180,9 @@ TEST(VeskReader, CompositesLayersByOpacityKeyAndAlpha) {
     white.alpha = std::string("\xFF\x00\x80", 3);
     white.alphaUsed = 1;
     alpha.layers = {black, white};
-    spec.frames.push_back(alpha);
+    desc.frames.push_back(alpha);
 
-    const TVeskFrameList list = Load(WriteVesk(spec));
+    const TVeskFrameList list = Load(WriteVesk(desc));
     const TDIBSurface& c = list.GetFrame(0)->Composite;
     EXPECT_EQ(c.GetPixel(0, 0), 0x102030u);  // magenta is left out
     const uint32_t blended = ((0x10 * 127 + 0x40 * 128) / 255) << 16 |
@@ -198,10 +198,10 @@ TEST(VeskReader, CompositesLayersByOpacityKeyAndAlpha) {
 
 TEST(VeskReader, FirstLayerFlagCopiesTheFirstVisibleLayerWhole) {
     for (uint8_t flag : {0, 1}) {
-        VeskFileSpec spec;
-        spec.version = 105;
-        spec.background = 0xFFFFFF;
-        spec.firstLayerFlag = flag;
+        VeskFileSpec desc;
+        desc.version = 105;
+        desc.background = 0xFFFFFF;
+        desc.firstLayerFlag = flag;
         VeskFrameSpec frame;
         frame.width = 2;
         frame.height = 1;
@@ -209,17 +209,17 @@ TEST(VeskReader, FirstLayerFlagCopiesTheFirstVisibleLayerWhole) {
         layer.transparentColor = 0;
         layer.pixels = PackPixels(2, 1, 24, [](int32_t x, int32_t) { return x ? 0x0000FFu : 0u; });
         frame.layers.push_back(layer);
-        spec.frames.push_back(frame);
-        const TVeskFrameList list = Load(WriteVesk(spec));
+        desc.frames.push_back(frame);
+        const TVeskFrameList list = Load(WriteVesk(desc));
         EXPECT_EQ(list.GetFrame(0)->Composite.GetPixel(0, 0), flag ? 0u : 0xFFFFFFu);
         EXPECT_EQ(list.GetFrame(0)->Composite.GetPixel(1, 0), 0x0000FFu);
     }
 }
 
 TEST(VeskReader, TilesRepeatEarlierTilesAndLayers) {
-    VeskFileSpec spec;
-    spec.tileWidth = 2;
-    spec.tileHeight = 2;
+    VeskFileSpec desc;
+    desc.tileWidth = 2;
+    desc.tileHeight = 2;
     VeskFrameSpec first = PatternFrame(4, 2, 32);
     first.layers[0].tiles = {test::kTileData, {-2, 0}};
     first.layers[0].alpha = std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8);
@@ -230,8 +230,8 @@ TEST(VeskReader, TilesRepeatEarlierTilesAndLayers) {
     second.layers[0].alpha = std::string(8, '\x09');
     second.layers[0].alphaTiles = {{0, 0}, test::kTileData};
     second.layers[0].alphaUsed = 1;
-    spec.frames = {first, second};
-    const TVeskFrameList list = Load(WriteVesk(spec));
+    desc.frames = {first, second};
+    const TVeskFrameList list = Load(WriteVesk(desc));
     const TDIBSurface& a = list.GetFrame(0)->Composite;
     const TDIBSurface& b = list.GetFrame(1)->Composite;
     for (int32_t y = 0; y < 2; ++y) {
@@ -248,8 +248,8 @@ TEST(VeskReader, TilesRepeatEarlierTilesAndLayers) {
 TEST(VeskReader, JpegBlocksDecodeIntoTheFramesBitCount) {
     for (int32_t bits : {24, 32, 16}) {
         SCOPED_TRACE(bits);
-        VeskFileSpec spec;
-        spec.coding = 2;
+        VeskFileSpec desc;
+        desc.coding = 2;
         VeskFrameSpec frame;
         frame.width = 16;
         frame.height = 8;
@@ -263,11 +263,11 @@ TEST(VeskReader, JpegBlocksDecodeIntoTheFramesBitCount) {
         layer.alpha = std::string(16 * 8, '\x7F');
         layer.alphaUsed = 1;
         frame.layers.push_back(layer);
-        spec.frames.push_back(frame);
+        desc.frames.push_back(frame);
         // The JPEG stream holds 24-bit colours whatever the frame's bit count.
         if (bits == 16)
-            spec.frames[0].layers[0].colourBlock = test::EncodeTestJpeg(16, 8, 24, layer.pixels, 90);
-        const std::string bytes = WriteVesk(spec);
+            desc.frames[0].layers[0].colourBlock = test::EncodeTestJpeg(16, 8, 24, layer.pixels, 90);
+        const std::string bytes = WriteVesk(desc);
         const TVeskFrameList list = Load(bytes);
         const TDIBSurface& c = list.GetFrame(0)->Composite;
         ASSERT_EQ(c.GetBitCount(), bits);
@@ -286,14 +286,14 @@ TEST(VeskReader, JpegBlocksDecodeIntoTheFramesBitCount) {
 }
 
 TEST(VeskReader, FirstFrameOnlyAndRectangleLists) {
-    VeskFileSpec spec;
+    VeskFileSpec desc;
     VeskFrameSpec frame = PatternFrame(2, 2, 8);
     frame.name = "walk";
     frame.delay = 40;
     frame.rects1 = {{1, 2, 3, 4}};
     frame.rects2 = {{0, 0, 1, 1}, {5, 6, 7, 8}};
-    spec.frames = {frame, PatternFrame(2, 2, 8)};
-    const std::string bytes = WriteVesk(spec);
+    desc.frames = {frame, PatternFrame(2, 2, 8)};
+    const std::string bytes = WriteVesk(desc);
     const TVeskFrameList list = Load(bytes, 0, true);
     ASSERT_EQ(list.Count(), 1);
     EXPECT_EQ(list.GetFrame(0)->Name, "walk");
@@ -304,14 +304,14 @@ TEST(VeskReader, FirstFrameOnlyAndRectangleLists) {
 }
 
 TEST(VeskReader, TransparentIndexGivesTheKeyColour) {
-    VeskFileSpec spec;
+    VeskFileSpec desc;
     VeskFrameSpec frame = PatternFrame(2, 1, 8);
     frame.palette[3] = 0x00A0B0C0;
     frame.transparentIndex = 3;
     VeskFrameSpec wide = PatternFrame(2, 1, 16);
     wide.transparentIndex = 0xF800;
-    spec.frames = {frame, wide};
-    const TVeskFrameList list = Load(WriteVesk(spec));
+    desc.frames = {frame, wide};
+    const TVeskFrameList list = Load(WriteVesk(desc));
     EXPECT_EQ(list.GetFrame(0)->KeyColor, 0x00C0B0A0);
     EXPECT_EQ(list.GetFrame(1)->KeyColor, 0x0000FF);
     EXPECT_EQ(PixelValueToColor(list.GetFrame(1)->Composite, 0x07E0), 0x00FF00);
@@ -320,13 +320,13 @@ TEST(VeskReader, TransparentIndexGivesTheKeyColour) {
 // Damaged files: each raises a clear error and leaves the list empty, never reading out of bounds.
 TEST(VeskReader, RefusesDamagedFiles) {
     auto tiled = [](std::vector<test::TileEntry> tiles) {
-        VeskFileSpec spec;
-        spec.tileWidth = 2;
-        spec.tileHeight = 2;
+        VeskFileSpec desc;
+        desc.tileWidth = 2;
+        desc.tileHeight = 2;
         VeskFrameSpec frame = PatternFrame(4, 2, 24);
         frame.layers[0].tiles = std::move(tiles);
-        spec.frames.push_back(frame);
-        return spec;
+        desc.frames.push_back(frame);
+        return desc;
     };
     std::vector<std::pair<const char*, std::string>> cases;
     cases.emplace_back("tile repeats itself", WriteVesk(tiled({test::kTileData, {-2, 1}})));
@@ -335,56 +335,56 @@ TEST(VeskReader, RefusesDamagedFiles) {
     cases.emplace_back("tile of a later frame", WriteVesk(tiled({test::kTileData, {1, 0}})));
     cases.emplace_back("tile of the layer itself", WriteVesk(tiled({test::kTileData, {0, 0}})));
     {
-        VeskFileSpec spec = tiled({});
+        VeskFileSpec desc = tiled({});
         VeskFrameSpec other = PatternFrame(2, 2, 24);
         other.layers[0].tiles = {{0, 0}};
-        spec.frames.push_back(other);
-        cases.emplace_back("tile of a layer of another size", WriteVesk(spec));
-        spec.frames[1] = PatternFrame(4, 2, 24);
-        spec.frames[1].layers[0].alpha = std::string(8, '\x01');
-        spec.frames[1].layers[0].alphaTiles = {{0, 0}, test::kTileData};
-        cases.emplace_back("alpha tile of a layer without alpha", WriteVesk(spec));
+        desc.frames.push_back(other);
+        cases.emplace_back("tile of a layer of another size", WriteVesk(desc));
+        desc.frames[1] = PatternFrame(4, 2, 24);
+        desc.frames[1].layers[0].alpha = std::string(8, '\x01');
+        desc.frames[1].layers[0].alphaTiles = {{0, 0}, test::kTileData};
+        cases.emplace_back("alpha tile of a layer without alpha", WriteVesk(desc));
     }
     {
-        VeskFileSpec spec;
-        spec.coding = 1;
-        spec.frames.push_back(PatternFrame(4, 4, 24));
-        spec.frames[0].layers[0].colourBlock = std::string(47, '\0');
-        cases.emplace_back("raw block too short", WriteVesk(spec));
-        spec.coding = 0;
-        spec.frames[0].layers[0].colourBlock = test::Zlib(std::string(16 * 4 * 10, '\x55'));
-        cases.emplace_back("block inflates beyond the frame", WriteVesk(spec));
-        spec.frames[0].layers[0].colourBlock = std::string("\x78\x9C\x01\x02", 4);
-        cases.emplace_back("block is not zlib", WriteVesk(spec));
-        spec.coding = 2;
-        spec.frames[0].layers[0].colourBlock = test::EncodeTestJpeg(2, 2, 24, std::string(12, '\x10'), 90);
-        cases.emplace_back("JPEG of another size", WriteVesk(spec));
-        spec.frames[0].layers[0].colourBlock = std::string("\xFF\xD8\xFF\xE0garbage", 11);
-        cases.emplace_back("damaged JPEG", WriteVesk(spec));
-        spec.coding = 3;
-        spec.frames[0].layers[0].colourBlock.reset();
-        cases.emplace_back("unknown coding", WriteVesk(spec));
+        VeskFileSpec desc;
+        desc.coding = 1;
+        desc.frames.push_back(PatternFrame(4, 4, 24));
+        desc.frames[0].layers[0].colourBlock = std::string(47, '\0');
+        cases.emplace_back("raw block too short", WriteVesk(desc));
+        desc.coding = 0;
+        desc.frames[0].layers[0].colourBlock = test::Zlib(std::string(16 * 4 * 10, '\x55'));
+        cases.emplace_back("block inflates beyond the frame", WriteVesk(desc));
+        desc.frames[0].layers[0].colourBlock = std::string("\x78\x9C\x01\x02", 4);
+        cases.emplace_back("block is not zlib", WriteVesk(desc));
+        desc.coding = 2;
+        desc.frames[0].layers[0].colourBlock = test::EncodeTestJpeg(2, 2, 24, std::string(12, '\x10'), 90);
+        cases.emplace_back("JPEG of another size", WriteVesk(desc));
+        desc.frames[0].layers[0].colourBlock = std::string("\xFF\xD8\xFF\xE0garbage", 11);
+        cases.emplace_back("damaged JPEG", WriteVesk(desc));
+        desc.coding = 3;
+        desc.frames[0].layers[0].colourBlock.reset();
+        cases.emplace_back("unknown coding", WriteVesk(desc));
     }
     {
-        VeskFileSpec spec;
-        spec.headerSize = -1;
-        cases.emplace_back("negative header size", WriteVesk(spec));
-        spec.headerSize = 40;
-        spec.frameCount = 100000000;
-        cases.emplace_back("frame count beyond the file", WriteVesk(spec));
-        spec.frameCount.reset();
+        VeskFileSpec desc;
+        desc.headerSize = -1;
+        cases.emplace_back("negative header size", WriteVesk(desc));
+        desc.headerSize = 40;
+        desc.frameCount = 100000000;
+        cases.emplace_back("frame count beyond the file", WriteVesk(desc));
+        desc.frameCount.reset();
         VeskFrameSpec huge;
         huge.width = 100000;
         huge.height = 100000;
         huge.bits = 32;
-        spec.frames.push_back(huge);
-        cases.emplace_back("frame too large", WriteVesk(spec));
-        spec.frames[0] = PatternFrame(1, 1, 24);
-        spec.frames[0].bits = 2;
-        cases.emplace_back("unsupported bit count", WriteVesk(spec));
-        spec.frames[0].bits = 24;
-        spec.frames[0].width = -1;
-        cases.emplace_back("negative width", WriteVesk(spec));
+        desc.frames.push_back(huge);
+        cases.emplace_back("frame too large", WriteVesk(desc));
+        desc.frames[0] = PatternFrame(1, 1, 24);
+        desc.frames[0].bits = 2;
+        cases.emplace_back("unsupported bit count", WriteVesk(desc));
+        desc.frames[0].bits = 24;
+        desc.frames[0].width = -1;
+        cases.emplace_back("negative width", WriteVesk(desc));
     }
     std::string version = WriteVesk(VeskFileSpec{});
     version[5] = 'x';
@@ -400,16 +400,16 @@ TEST(VeskReader, RefusesDamagedFiles) {
 }
 
 TEST(VeskReader, EveryTruncationIsAnError) {
-    VeskFileSpec spec;
-    spec.tileWidth = 2;
-    spec.tileHeight = 2;
-    spec.keyOrder = true;
-    spec.key = 9;
+    VeskFileSpec desc;
+    desc.tileWidth = 2;
+    desc.tileHeight = 2;
+    desc.keyOrder = true;
+    desc.key = 9;
     VeskFrameSpec frame = PatternFrame(3, 3, 8);
     frame.layers[0].alpha = std::string(9, '\x40');
     frame.rects1 = {{0, 0, 1, 1}};
-    spec.frames = {frame, frame};
-    const std::string bytes = WriteVesk(spec);
+    desc.frames = {frame, frame};
+    const std::string bytes = WriteVesk(desc);
     ASSERT_EQ(Load(bytes, 9).Count(), 2);
     for (size_t n = 0; n < bytes.size(); ++n) {
         TVeskFrameList list(9);

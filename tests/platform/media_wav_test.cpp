@@ -35,15 +35,15 @@ std::vector<int16_t> ReadAll(TWavDecoder& decoder) {
 
 TEST(WavReader, DecodesEveryPcmLayout) {
     struct Case {
-        TWavSpec spec;
+        TWavSpec desc;
     } cases[] = {{{1, 44100, 8}}, {{2, 44100, 8}}, {{1, 22050, 16}}, {{2, 8000, 16}}, {{2, 48000, 16}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message()
-                     << c.spec.channels << "ch " << c.spec.rate << "Hz " << c.spec.bits << "bit");
+                     << c.desc.channels << "ch " << c.desc.rate << "Hz " << c.desc.bits << "bit");
         std::string data;
         std::vector<int16_t> expected;
-        for (int i = 0; i < 10 * c.spec.channels; ++i) {
-            if (c.spec.bits == 8) {
+        for (int i = 0; i < 10 * c.desc.channels; ++i) {
+            if (c.desc.bits == 8) {
                 const uint8_t b = static_cast<uint8_t>(i * 25);
                 data.push_back(static_cast<char>(b));
                 expected.push_back(static_cast<int16_t>((b - 128) * 256));
@@ -53,16 +53,16 @@ TEST(WavReader, DecodesEveryPcmLayout) {
                 expected.push_back(s);
             }
         }
-        TCallbackStream stream(WriteWav(c.spec, data));
+        TCallbackStream stream(WriteWav(c.desc, data));
         auto decoder = OpenWav(stream);
-        EXPECT_EQ(decoder->Channels(), c.spec.channels);
-        EXPECT_EQ(decoder->Rate(), c.spec.rate);
+        EXPECT_EQ(decoder->Channels(), c.desc.channels);
+        EXPECT_EQ(decoder->Rate(), c.desc.rate);
         EXPECT_EQ(decoder->LengthFrames(), 10);
         EXPECT_EQ(ReadAll(*decoder), expected);
         ASSERT_TRUE(decoder->Seek(7));
         int16_t frame[2];
         ASSERT_EQ(decoder->Read(frame, 1), 1u);
-        EXPECT_EQ(frame[0], expected[7 * c.spec.channels]);
+        EXPECT_EQ(frame[0], expected[7 * c.desc.channels]);
     }
 }
 

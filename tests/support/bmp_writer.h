@@ -25,6 +25,6 @@ struct TBmpSpec {
     int64_t offBits = -1;
 };
 
-std::string WriteBmp(const TBmpSpec& spec);
+std::string WriteBmp(const TBmpSpec& desc);
 
 }  // namespace kavo::test

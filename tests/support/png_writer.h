@@ -22,6 +22,6 @@ struct PngSpec {
     int compressionLevel = 6;
 };
 
-std::string WritePng(const PngSpec& spec);
+std::string WritePng(const PngSpec& desc);
 
 }  // namespace kavo::test

@@ -76,16 +76,16 @@ std::string Rows(const std::string& pixels, int32_t bits, int32_t width, int32_t
 }
 
 std::string Tiles(const std::string& pixels, int32_t bits, int32_t width, int32_t height,
-                  std::vector<TileEntry> entries, const VeskFileSpec& spec) {
-    const int32_t tw = spec.tileWidth, th = spec.tileHeight;
+                  std::vector<TileEntry> entries, const VeskFileSpec& desc) {
+    const int32_t tw = desc.tileWidth, th = desc.tileHeight;
     const int32_t across = (width + tw - 1) / tw, down = (height + th - 1) / th;
     const int32_t count = width && height ? across * down : 0;
     entries.resize(static_cast<size_t>(count), kTileData);
     std::vector<int32_t> order;
-    if (spec.keyOrder) order = KeyOrder(spec.key, count);
+    if (desc.keyOrder) order = KeyOrder(desc.key, count);
     std::string out;
     for (int32_t i = 0; i < count; ++i) {
-        const TileEntry& e = entries[static_cast<size_t>(spec.keyOrder ? order[static_cast<size_t>(i)] : i)];
+        const TileEntry& e = entries[static_cast<size_t>(desc.keyOrder ? order[static_cast<size_t>(i)] : i)];
         Put32(out, e.first);
         Put32(out, e.second);
     }
@@ -140,45 +140,45 @@ std::string EncodeTestJpeg(int32_t width, int32_t height, int32_t bits, const st
     return bytes;
 }
 
-std::string WriteVesk(const VeskFileSpec& spec) {
-    const int32_t v = spec.version;
+std::string WriteVesk(const VeskFileSpec& desc) {
+    const int32_t v = desc.version;
     std::string out;
     if (v > 0) {
         out += "Vesk";
         for (int32_t d : {v / 100 % 10, v / 10 % 10, v % 10})
             out.push_back(static_cast<char>('0' + d));
     }
-    const int32_t frameCount = spec.frameCount.value_or(static_cast<int32_t>(spec.frames.size()));
+    const int32_t frameCount = desc.frameCount.value_or(static_cast<int32_t>(desc.frames.size()));
     const bool longForm = v >= 103;
-    const uint8_t coding = longForm ? spec.coding : 0;
-    const bool tiled = longForm && spec.tileWidth > 0 && spec.tileHeight > 0;
+    const uint8_t coding = longForm ? desc.coding : 0;
+    const bool tiled = longForm && desc.tileWidth > 0 && desc.tileHeight > 0;
     if (longForm) {
         std::string header;
-        const VeskFrameSpec* first = spec.frames.empty() ? nullptr : &spec.frames[0];
+        const VeskFrameSpec* first = desc.frames.empty() ? nullptr : &desc.frames[0];
         Put32(header, v);
         Put32(header, first ? first->width : 0);
         Put32(header, first ? first->height : 0);
         Put32(header, first ? first->bits : 0);
         Put32(header, frameCount);
         header.push_back(1);
-        header.push_back(spec.keyOrder ? 1 : 0);
+        header.push_back(desc.keyOrder ? 1 : 0);
         header.push_back(static_cast<char>(coding));
         header.push_back(0);
-        Put32(header, spec.background);
-        Put32(header, spec.tileWidth);
-        Put32(header, spec.tileHeight);
-        header.push_back(static_cast<char>(spec.firstLayerFlag));
-        header.push_back(static_cast<char>(spec.jpegQuality));
+        Put32(header, desc.background);
+        Put32(header, desc.tileWidth);
+        Put32(header, desc.tileHeight);
+        header.push_back(static_cast<char>(desc.firstLayerFlag));
+        header.push_back(static_cast<char>(desc.jpegQuality));
         header.append(2, '\0');
-        header.resize(static_cast<size_t>(std::max(spec.headerSize, 0)), '\0');
-        Put32(out, spec.headerSize);
+        header.resize(static_cast<size_t>(std::max(desc.headerSize, 0)), '\0');
+        Put32(out, desc.headerSize);
         out += header;
     } else {
         Put32(out, frameCount);
         out.push_back(0);
-        if (v == 102) Put32(out, spec.background);
+        if (v == 102) Put32(out, desc.background);
     }
-    for (const VeskFrameSpec& frame : spec.frames) {
+    for (const VeskFrameSpec& frame : desc.frames) {
         PutString(out, frame.name);
         Put32(out, frame.transparentIndex);
         Put32(out, frame.delay);
@@ -206,18 +206,18 @@ std::string WriteVesk(const VeskFileSpec& spec) {
             Put32(out, layer.opacity);
             if (v >= 101) out.push_back(static_cast<char>(layer.alphaUsed));
             PutString(out, "Layer");
-            const bool keyOrdered = longForm && spec.keyOrder && coding != 2;
+            const bool keyOrdered = longForm && desc.keyOrder && coding != 2;
             if (layer.colourBlock) {
                 out += Block(*layer.colourBlock);
             } else if (layer.pixels.empty()) {
                 Put32(out, 0);
             } else if (coding == 2) {
                 out += Block(
-                    EncodeTestJpeg(frame.width, frame.height, frame.bits, layer.pixels, spec.jpegQuality));
+                    EncodeTestJpeg(frame.width, frame.height, frame.bits, layer.pixels, desc.jpegQuality));
             } else {
                 std::string bytes =
-                    tiled ? Tiles(layer.pixels, frame.bits, frame.width, frame.height, layer.tiles, spec)
-                          : Rows(layer.pixels, frame.bits, frame.width, frame.height, keyOrdered, spec.key);
+                    tiled ? Tiles(layer.pixels, frame.bits, frame.width, frame.height, layer.tiles, desc)
+                          : Rows(layer.pixels, frame.bits, frame.width, frame.height, keyOrdered, desc.key);
                 out += Block(coding == 0 ? Zlib(bytes) : bytes);
             }
             if (v < 100) continue;
@@ -228,8 +228,8 @@ std::string WriteVesk(const VeskFileSpec& spec) {
             } else {
                 std::string bytes =
                     tiled && coding != 2
-                        ? Tiles(layer.alpha, 8, frame.width, frame.height, layer.alphaTiles, spec)
-                        : Rows(layer.alpha, 8, frame.width, frame.height, keyOrdered, spec.key);
+                        ? Tiles(layer.alpha, 8, frame.width, frame.height, layer.alphaTiles, desc)
+                        : Rows(layer.alpha, 8, frame.width, frame.height, keyOrdered, desc.key);
                 out += Block(coding == 0 || coding == 2 ? Zlib(bytes) : bytes);
             }
         }

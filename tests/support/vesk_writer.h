@@ -61,7 +61,7 @@ struct VeskFileSpec {
     std::vector<VeskFrameSpec> frames;
 };
 
-std::string WriteVesk(const VeskFileSpec& spec);
+std::string WriteVesk(const VeskFileSpec& desc);
 
 // A JPEG stream of packed 24-bit (blue, green, red) or 32-bit rows, top first.
 std::string EncodeTestJpeg(int32_t width, int32_t height, int32_t bits, const std::string& pixels,

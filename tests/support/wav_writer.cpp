@@ -23,15 +23,15 @@ void PutChunk(std::string& out, const char* id, std::string_view body) {
 
 }  // namespace
 
-std::string WriteWav(const TWavSpec& spec, std::string_view data, std::string_view extra) {
-    const uint32_t align = static_cast<uint32_t>(spec.channels * spec.bits / 8);
+std::string WriteWav(const TWavSpec& desc, std::string_view data, std::string_view extra) {
+    const uint32_t align = static_cast<uint32_t>(desc.channels * desc.bits / 8);
     std::string format;
     Put16(format, 1);
-    Put16(format, static_cast<uint32_t>(spec.channels));
-    Put32(format, static_cast<uint32_t>(spec.rate));
-    Put32(format, static_cast<uint32_t>(spec.rate) * align);
+    Put16(format, static_cast<uint32_t>(desc.channels));
+    Put32(format, static_cast<uint32_t>(desc.rate));
+    Put32(format, static_cast<uint32_t>(desc.rate) * align);
     Put16(format, align);
-    Put16(format, static_cast<uint32_t>(spec.bits));
+    Put16(format, static_cast<uint32_t>(desc.bits));
     std::string body = "WAVE";
     PutChunk(body, "fmt ", format);
     if (!extra.empty()) PutChunk(body, "LIST", extra);
