@@ -2,18 +2,17 @@
 
 #include <algorithm>
 
+#include "files/jstring.h"
 #include "files/sjis_case.h"
 
 namespace kavo {
 
 // Every variable lookup hashes its name, so the two bytes are folded in place rather than through a
-// lowered copy: byte n - 2 is folded unless the walk over the characters finds it a trail byte.
+// lowered copy; byte n - 2 only when it is not the trail byte of a character.
 uint8_t HashOfName(std::string_view name) {
     const size_t n = name.size();
     if (n <= 1) return static_cast<uint8_t>(n * 16);
-    size_t start = 0;
-    while (start < n - 2) start += IsLeadByte(name[start]) ? 2 : 1;
-    const char second = start == n - 2 ? FoldLower(name[n - 2]) : name[n - 2];
+    const char second = JIsTrailByte(name, static_cast<int64_t>(n - 1)) ? name[n - 2] : FoldLower(name[n - 2]);
     return static_cast<uint8_t>(n * 16 + static_cast<uint8_t>(second) + static_cast<uint8_t>(FoldLower(name[0])));
 }
 
