@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/stream.h"
@@ -87,6 +88,10 @@ private:
 
 class TQrBigMemoryStream : public TQrBigStream {
 public:
+    TQrBigMemoryStream() = default;
+    // Takes the bytes over without copying them.
+    explicit TQrBigMemoryStream(TByteBuffer bytes) : memory_(std::move(bytes)) {}
+
     int64_t GetSize() override { return memory_.GetSize(); }
     int64_t GetPosition() override { return memory_.GetPosition(); }
     void SetPosition(int64_t position) override { memory_.SetPosition(position); }
