@@ -23,17 +23,6 @@ void SkipBlock(const TCommand& command, int32_t& pc) {
 
 }  // namespace
 
-TParamCollectionItem& AddNamedVariable(TParamCollection& store, uint8_t valueType, std::string_view name) {
-    TParamCollectionItem& item = store.AddVariable(valueType);
-    try {
-        item.SetName(name);
-    } catch (...) {
-        store.Delete(item.Index());
-        throw;
-    }
-    return item;
-}
-
 // --- blocks
 
 void TComIf::LoadFromStream(TStream& stream) {

@@ -259,9 +259,4 @@ public:
     void Execute(TCallMan& callMan, TPage*& page, int32_t& pc) override;
 };
 
-// Adds a variable of a value type and names it; an item whose name is refused leaves the store again.
-class TParamCollection;
-class TParamCollectionItem;
-TParamCollectionItem& AddNamedVariable(TParamCollection& store, uint8_t valueType, std::string_view name);
-
 }  // namespace kavo

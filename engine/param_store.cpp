@@ -127,4 +127,15 @@ void TParamCollection::ClearGameVariables() {
     cursorFile_.clear();
 }
 
+TParamCollectionItem& AddNamedVariable(TParamCollection& store, uint8_t valueType, std::string_view name) {
+    TParamCollectionItem& item = store.AddVariable(valueType);
+    try {
+        item.SetName(name);
+    } catch (...) {
+        store.Delete(item.Index());
+        throw;
+    }
+    return item;
+}
+
 }  // namespace kavo

@@ -147,6 +147,9 @@ private:
     int32_t selIndex_ = 0;
 };
 
+// Adds a variable of a value type and names it; an item whose name is refused leaves the store again.
+TParamCollectionItem& AddNamedVariable(TParamCollection& store, uint8_t valueType, std::string_view name);
+
 // The one variable store of the running player; the main window creates it.
 extern TParamCollection* ParamMan;
 

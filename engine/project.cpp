@@ -1,7 +1,6 @@
 #include "engine/project.h"
 
 #include "engine/call_manager.h"
-#include "engine/commands_flow.h"
 #include "engine/param_store.h"
 #include "engine/run_state.h"
 #include "engine/shared_constants.h"

@@ -82,6 +82,15 @@ TEST(ParamStoreTest, NamesAreChecked) {
     }
 }
 
+TEST(ParamStoreTest, AVariableWhoseNameIsRefusedLeavesTheStore) {
+    TParamCollection store;
+    const int count = store.Count();
+    EXPECT_THROW(AddNamedVariable(store, PT_INT, "1a"), EKavoError);
+    EXPECT_EQ(store.Count(), count);
+    EXPECT_EQ(AddNamedVariable(store, PT_STR, "ok").GetValueType(), PT_STR);
+    EXPECT_EQ(store.Count(), count + 1);
+}
+
 TEST(ParamStoreTest, ALocalOfTheCurrentLevelHidesAGlobal) {
     TParamCollection store;
     TParamCollectionItem& global = AddScoped(store, "a", false);
