@@ -77,6 +77,16 @@ void TMemoryStream::SetSizeForOverwrite(int64_t size) {
     position_ = std::min(position_, GetSize());
 }
 
+uint8_t* TMemoryStream::MemoryForOverwrite(int64_t count) {
+    const int64_t size = GetSize();
+    const int64_t end = position_ + std::max<int64_t>(0, count);
+    if (end > size) {
+        data_.resize(static_cast<size_t>(end));
+        if (position_ > size) std::memset(data_.data() + size, 0, static_cast<size_t>(position_ - size));
+    }
+    return data_.data() + position_;
+}
+
 void TMemoryStream::Clear() {
     data_.clear();
     position_ = 0;

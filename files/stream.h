@@ -73,6 +73,9 @@ public:
     void SetSize(int64_t size) override;
     // New bytes are left undefined: for a caller that fills them at once.
     void SetSizeForOverwrite(int64_t size);
+    // Room for count bytes at the position, for a caller that reads them straight in and then moves the
+    // position past what it filled. Only a gap between the end and the position is zeroed, as Write does.
+    uint8_t* MemoryForOverwrite(int64_t count);
 
     void Clear();
     uint8_t* Memory() { return data_.data(); }

@@ -253,10 +253,8 @@ void TVrFileCollection::ReadIndex(TQrBigStream& stream, int64_t dataSize) {
 void TVrFileCollection::ReadStored(const TVrFile& entry, TMemoryStream& target) {
     // The index was checked against the carrier when it was read, but the file may have shrunk since.
     carrier_->SetPosition(entry.offset);
-    const int64_t at = target.GetPosition();
-    if (target.GetSize() < at + entry.storedSize) target.SetSizeForOverwrite(at + entry.storedSize);
-    const int64_t got = carrier_->Read(target.Memory() + at, entry.storedSize);
-    target.SetPosition(at + got);
+    const int64_t got = carrier_->Read(target.MemoryForOverwrite(entry.storedSize), entry.storedSize);
+    target.Seek(got, SeekOrigin::Current);
     if (got != entry.storedSize) throw EStreamError("archive entry \"" + entry.Name() + "\" is truncated");
 }
 

@@ -82,10 +82,8 @@ void ReadLooseFile(const std::string& diskPath, TStream& target) {
     TFileStream file(diskPath, FileMode::OpenRead);
     const int64_t size = file.GetSize();
     if (auto* memory = dynamic_cast<TMemoryStream*>(&target)) {
-        const int64_t at = memory->GetPosition();
-        if (memory->GetSize() < at + size) memory->SetSizeForOverwrite(at + size);
-        file.ReadBuffer(memory->Memory() + at, size);
-        memory->SetPosition(at + size);
+        file.ReadBuffer(memory->MemoryForOverwrite(size), size);
+        memory->Seek(size, SeekOrigin::Current);
         return;
     }
     if (CopyStreamData(target, file, size) != size) throw EStreamError("cannot copy \"" + diskPath + "\"");

@@ -189,6 +189,24 @@ TEST(Archive, ResourceOfTheProgramItself) {
     EXPECT_EQ(same.Count(), collection.Count());
 }
 
+// A memory target standing past its end gets the entry there, the gap reading as zero as a write leaves it.
+TEST(Archive, EntryReadPastTheEndOfAMemoryTargetLeavesAZeroGap) {
+    test::TempDir dir;
+    TVrFileCollection archive;
+    archive.Open(dir.Write("game.dat", test::BuildArchive(102, SampleEntries())), false);
+    for (const char* name : {"se\\hit.wav", "kavo.kpb"}) {
+        SCOPED_TRACE(name);
+        TMemoryStream out;
+        out.WriteBuffer("xxxxxxxxxx", 10);
+        out.SetSize(2);  // the bytes beyond are gone, the capacity stays
+        out.SetPosition(6);
+        archive.ReadEntry(*archive.Find(name), out);
+        const std::string bytes(out.Bytes().begin(), out.Bytes().end());
+        EXPECT_EQ(bytes.substr(0, 6), std::string("xx\0\0\0\0", 6));
+        EXPECT_EQ(out.GetPosition(), out.GetSize());
+    }
+}
+
 TEST(Archive, EntryWindows) {
     test::TempDir dir;
     const auto entries = SampleEntries();
