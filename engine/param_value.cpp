@@ -469,7 +469,9 @@ void AssignConverted(TCustomParam& dest, const TCustomParam& src) {
     }
 }
 
-void SetScalarConverted(TCustomParam& dest, const TCustomParam& src) { SetScalarAs(dest, dest.GetValueType(), src); }
+void SetScalarConverted(TCustomParam& dest, const TCustomParam& src) {
+    SetScalarAs(dest, dest.GetValueType(), src);
+}
 
 void SetScalarAs(TCustomParam& dest, uint8_t type, const TCustomParam& src) {
     switch (type) {

@@ -12,8 +12,10 @@ namespace kavo {
 uint8_t HashOfName(std::string_view name) {
     const size_t n = name.size();
     if (n <= 1) return static_cast<uint8_t>(n * 16);
-    const char second = JIsTrailByte(name, static_cast<int64_t>(n - 1)) ? name[n - 2] : FoldLower(name[n - 2]);
-    return static_cast<uint8_t>(n * 16 + static_cast<uint8_t>(second) + static_cast<uint8_t>(FoldLower(name[0])));
+    const char second =
+        JIsTrailByte(name, static_cast<int64_t>(n - 1)) ? name[n - 2] : FoldLower(name[n - 2]);
+    return static_cast<uint8_t>(n * 16 + static_cast<uint8_t>(second) +
+                                static_cast<uint8_t>(FoldLower(name[0])));
 }
 
 // --- THashCollectionItem

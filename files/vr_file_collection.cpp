@@ -293,7 +293,8 @@ std::unique_ptr<TRangeStream> TVrFileCollection::OpenEntryRange(std::string_view
     if (!entry->storedRaw) {
         TMemoryStream inflated;
         ReadEntry(*entry, inflated);
-        return std::make_unique<TRangeStream>(std::make_unique<TQrBigMemoryStream>(inflated.TakeBytes()), 0, 0);
+        auto memory = std::make_unique<TQrBigMemoryStream>(inflated.TakeBytes());
+        return std::make_unique<TRangeStream>(std::move(memory), 0, 0);
     }
     if (!resourceCarrier_)
         return std::make_unique<TFileRangeStream>(carrierDiskPath_, entry->storedSize, entry->offset);
