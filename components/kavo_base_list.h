@@ -83,8 +83,8 @@ public:
     void SetKeyClicked(int code, bool clicked);
     // Held now; pressed during the last frame; pressed or repeated during the last frame.
     bool IsKeyDown(int code) const;
-    bool WasKeyClicked(int code) const;
-    bool WasKeyRepeated(int code) const;
+    bool WasKeyClicked(int code) const override;
+    bool WasKeyRepeated(int code) const override;
     void ResetKeys();
 
     // The frame steps: input first, then (after the script) the update, then the draw.

@@ -88,7 +88,7 @@ void TKavoImageData::RecreateSurface() {
     SetBrightness(offset);
 }
 
-void TKavoImageData::DrawForMapImage(TKavoCustomImage& map) const {
+void TKavoImageData::DrawForMapImage(TKavoObject& map) const {
     TCustomDIBX* surface = GetSurface();
     TCustomDIBX* target = map.GetTargetSurface();
     const int32_t alpha = map.GetAlpha();

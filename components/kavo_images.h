@@ -40,7 +40,7 @@ public:
     void RecreateSurface();
 
     // The frame on a map image: unscaled at the map's place when the sizes agree, else stretched over it.
-    void DrawForMapImage(TKavoCustomImage& map) const;
+    void DrawForMapImage(TKavoObject& map) const;
     // A rect of the frame at (x, y) with the label's opacity and flips.
     void DrawGlyph(TKavoObject& label, int32_t x, const TRect& sourceRect, int32_t y) const;
     // The frame repeated over rect, unzoomed and unmirrored, by the opacity ranges.
@@ -116,6 +116,8 @@ public:
 protected:
     // Stops the lists from calling back into a component that is going away.
     void DetachList(TKavoImageList& list);
+    // For a subclass that runs a frame clock of its own.
+    void SetFrameCountdown(int32_t value) { frameCountdown_ = value; }
 
 private:
     TKavoImageData* ShownFrame() const;
@@ -139,6 +141,7 @@ public:
     virtual int32_t GetStateCount() const { return static_cast<int32_t>(stateLists_.size()); }
     TKavoImageList* GetCurrentImageList() const override;
     TKavoImageList& StateList(int index) { return *stateLists_.at(static_cast<size_t>(index)); }
+    const TKavoImageList& StateList(int index) const { return *stateLists_.at(static_cast<size_t>(index)); }
 
     uint8_t GetCompoType() const override { return LT_IMAGES; }
     bool GetAutoScrap() const override { return autoScrap_; }

@@ -60,6 +60,9 @@ public:
     virtual std::span<const uint8_t> GetKeyDownCodes() const = 0;
     virtual std::span<const uint8_t> GetKeyUpCodes() const = 0;
     virtual std::span<const uint8_t> GetKeyRepeatCodes() const = 0;
+    // The key was pressed during the last frame; pressed or auto-repeated during the last frame.
+    virtual bool WasKeyClicked(int) const { return false; }
+    virtual bool WasKeyRepeated(int) const { return false; }
 };
 
 // Hands a new object to its scene: the default name "object<n>" when the class takes one, then the

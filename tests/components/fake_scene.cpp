@@ -75,6 +75,14 @@ void TFakeScene::AddToScrapList(TKavoObject& object) {
     if (!IsInScrapList(object)) scrap_.emplace_back(&object);
 }
 
+bool TFakeScene::WasKeyClicked(int code) const {
+    return std::find(keyDown.begin(), keyDown.end(), code) != keyDown.end();
+}
+
+bool TFakeScene::WasKeyRepeated(int code) const {
+    return std::find(keyRepeat.begin(), keyRepeat.end(), code) != keyRepeat.end();
+}
+
 TKavoObject* TFakeScene::GetObjectAt(int index) const {
     if (index < 0 || index >= GetObjectCount()) return nullptr;
     return objects_[static_cast<size_t>(index)].get();

@@ -75,6 +75,9 @@ public:
     std::span<const uint8_t> GetKeyDownCodes() const override { return keyDown; }
     std::span<const uint8_t> GetKeyUpCodes() const override { return keyUp; }
     std::span<const uint8_t> GetKeyRepeatCodes() const override { return keyRepeat; }
+    // A code that went down in the frame was clicked; one that went down or repeated was repeated.
+    bool WasKeyClicked(int code) const override;
+    bool WasKeyRepeated(int code) const override;
 
     TFakeScreen& Screen(int index) const { return *screens_[static_cast<size_t>(index)]; }
     int ScrapCount() const { return static_cast<int>(scrap_.size()); }
