@@ -127,7 +127,7 @@ public:
     // new screens of the same size.
     void Reset();
 
-    TKavoList& RightClickList() { return rightClickList_; }
+    TKavoList& RightClickList() override { return rightClickList_; }
     // What the screen manager's present step and the interpreter read of the scene.
     IPresentScene& PresentView() { return *present_; }
     TSceneLink& Link() { return *link_; }

@@ -15,6 +15,7 @@ namespace kavo {
 
 class TArrayString;
 class TKavoControl;
+class TKavoList;
 class TKavoScreen;
 
 class TKavoScene : public TKavoComponent {
@@ -63,6 +64,10 @@ public:
     // The key was pressed during the last frame; pressed or auto-repeated during the last frame.
     virtual bool WasKeyClicked(int) const { return false; }
     virtual bool WasKeyRepeated(int) const { return false; }
+
+    // The pop-ups that a right click anywhere on a screen closes. It holds plain pointers: a control
+    // that adds itself takes itself out again in its destructor.
+    virtual TKavoList& RightClickList() = 0;
 };
 
 // Hands a new object to its scene: the default name "object<n>" when the class takes one, then the

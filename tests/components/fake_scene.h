@@ -9,6 +9,7 @@
 #include "components/kavo_handle.h"
 #include "components/kavo_scene.h"
 #include "components/kavo_screen.h"
+#include "components/right_click_list.h"
 #include "graphics/custom_dibx.h"
 
 namespace kavo::test {
@@ -78,6 +79,7 @@ public:
     // A code that went down in the frame was clicked; one that went down or repeated was repeated.
     bool WasKeyClicked(int code) const override;
     bool WasKeyRepeated(int code) const override;
+    TKavoList& RightClickList() override { return rightClickList; }
 
     TFakeScreen& Screen(int index) const { return *screens_[static_cast<size_t>(index)]; }
     int ScrapCount() const { return static_cast<int>(scrap_.size()); }
@@ -90,6 +92,7 @@ public:
     bool focusSearchPending = false;
     std::vector<TFakeEvent> events;
     std::vector<uint8_t> keyDown, keyUp, keyRepeat;
+    TKavoList rightClickList;
 
 private:
     std::vector<std::unique_ptr<TKavoObject>> objects_;
