@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "components/clip_manager.h"
+#include "components/history_formats.h"
 #include "components/kavo_base_list.h"
 #include "components/kavo_read_list.h"
 #include "engine/fire_palette.h"
@@ -53,6 +54,7 @@ void TBasePanel::CreateGlobals() {
         SceneLink = &Bases->Link();
     }
     if (!TextRead) TextRead = new TKavoReadList();
+    if (!HistoryFormatMan) HistoryFormatMan = new TKavoHistoryFormatManager();
     if (!VeskCollection) VeskCollection = new TVeskCollection();
     if (!ClipMan) ClipMan = new TClipManager();
     CreatePatternSurfaces();
@@ -130,6 +132,7 @@ void CreatePatternSurfaces() {
 void KavoFinalize() {
     // The scene goes while the image cache still exists: its components release their images into it.
     FreeGlobal("TextRead.Free", TextRead);
+    FreeGlobal("HistFormatMan.Free", HistoryFormatMan);
     if (Bases && SceneLink == &Bases->Link()) SceneLink = nullptr;
     FreeGlobal("Bases.Free", Bases);
     FreeGlobal("SelRectDIB.Free", SelRectDIB);

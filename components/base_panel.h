@@ -1,9 +1,9 @@
 #pragma once
 // TBasePanel, the drawing panel of the main window, and the process-wide objects of the components made
-// with it: the main scene, the already-read marks, the image cache, the clip manager, the two pattern
-// surfaces and the colour tables that depend on the display depth. The shell makes the panel, hands it the
-// display it shows through and the few window services it stands on, and calls CreateGlobals and
-// KavoFinalize.
+// with it: the main scene, the already-read marks, the message history's formats, the image cache, the
+// clip manager, the two pattern surfaces and the colour tables that depend on the display depth. The shell
+// makes the panel, hands it the display it shows through and the few window services it stands on, and
+// calls CreateGlobals and KavoFinalize.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -38,8 +38,9 @@ public:
     TBasePanel(const TBasePanel&) = delete;
     TBasePanel& operator=(const TBasePanel&) = delete;
 
-    // Remembers the panel as the drawing panel, then makes the scene, the read marks, the image cache
-    // and the clip manager, the pattern surfaces and the colour tables. A second call keeps them.
+    // Remembers the panel as the drawing panel, then makes the scene, the read marks, the history formats,
+    // the image cache and the clip manager, the pattern surfaces and the colour tables. A second call keeps
+    // them.
     void CreateGlobals();
     // A repaint of the window: the scene's picture stretched over the whole panel, then the video.
     // Nothing before the scene and the screen manager exist.
@@ -69,8 +70,9 @@ private:
 void KavoInitColor();
 // The selection pattern and the transparency checkerboard.
 void CreatePatternSurfaces();
-// Frees what CreateGlobals made: the read marks, the scene (whose components release their images into
-// the cache), the pattern surfaces, the image cache and the clip manager, clearing each global.
+// Frees what CreateGlobals made: the read marks, the history formats, the scene (whose components release
+// their images into the cache), the pattern surfaces, the image cache and the clip manager, clearing each
+// global.
 void KavoFinalize();
 
 // The drawing panel; not owned.

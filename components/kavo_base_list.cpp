@@ -6,6 +6,7 @@
 
 #include "components/base_panel.h"
 #include "components/kavo_base.h"
+#include "components/history_formats.h"
 #include "components/kavo_box.h"
 #include "components/kavo_images.h"
 #include "components/kavo_label.h"
@@ -60,8 +61,9 @@ public:
     void ClearEvents() override { scene_.Events().Clear(); }
     std::string ComponentName(TComponentId id) const override;
     void ResetScene() override { scene_.Reset(); }
-    // The history formats come with the message history; until then there is nothing to clear.
-    void ClearHistoryFormats() override {}
+    void ClearHistoryFormats() override {
+        if (HistoryFormatMan != nullptr) HistoryFormatMan->Clear();
+    }
 
 private:
     TKavoBaseList& scene_;

@@ -1,5 +1,6 @@
 #include "components/kavo_mes.h"
 
+#include "components/history_formats.h"
 #include "components/kavo_read_list.h"
 #include "components/kavo_scene.h"
 #include "components/kavo_screen.h"
@@ -21,7 +22,7 @@ TArrayString LinesOf(std::string_view text) {
 
 }  // namespace
 
-TKavoMes::TKavoMes(TKavoScene* owner) : TKavoControl(owner) {
+TKavoMes::TKavoMes(TKavoScene* owner) : TKavoControl(owner), MesData(std::make_unique<TKavoNewMesData>()) {
     InstallTextImageLists();
     document_.quality = 3;
     document_.pageBreak = 1;
@@ -183,16 +184,16 @@ bool TKavoMes::Recording() const {
 }
 
 void TKavoMes::CommitHistory() {
-    if (MesHistory != nullptr) MesHistory->CommitMessage(GetName());
+    if (HistoryFormatMan != nullptr) HistoryFormatMan->CommitMessage(GetName());
 }
 
 void TKavoMes::RecordPending() {
     TWdPageReveal* reveal = ShownReveal();
     if (reveal == nullptr) return;
     reveal->CaptureVariables();
-    if (MesHistory != nullptr) {
+    if (HistoryFormatMan != nullptr) {
         TWdPage& page = reveal->Page();
-        MesHistory->SetPendingMessage(
+        HistoryFormatMan->SetPendingMessage(
             *this, SourcePage, SourceCommand, document_.GetTextPos(page.FirstTextGlyph()),
             document_.GetTextPos(page.LastTextGlyph()), PageIndex, reveal->CapturedVariables());
     }
@@ -208,6 +209,7 @@ void TKavoMes::SetText(std::string_view value) {
     CommitHistory();
     FirstLineOffset = 0;
     FreePages();
+    builtFromPage_.clear();
     PageIndex = 0;
     scrollY_ = 0;
     document_.ParseTags(SplitLines(plainText_));
@@ -224,9 +226,12 @@ void TKavoMes::BeginText(bool playStart) {
     Invalidate();
     plainText_.clear();
     CommitHistory();
-    if (Recording()) RecordPending();
+    // The shown page is the old text's: under a new message command it would be recorded as the new one.
+    if (Recording() && SourcePage == builtFromPage_ && SourceCommand == builtFromCommand_) RecordPending();
     FreePages();
     PageIndex = -1;
+    builtFromPage_ = Recording() ? SourcePage : std::string();
+    builtFromCommand_ = SourceCommand;
     if (MesData) {
         MesData->BuildPages(document_, pages_, PackEntries, FirstLineOffset);
         AdoptPages();

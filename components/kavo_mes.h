@@ -2,8 +2,8 @@
 // TKavoMes, the message box: rich text shown page by page and revealed character by character. The box
 // owns one document of the text engine and its laid-out pages, feeds the document its settings, drives
 // the reveal of the shown page once per frame, turns what the reveal reports into script events, records
-// the pages shown into the already-read marks (and, through MesHistory, the message history), and
-// routes the mouse to the links of the text.
+// the pages shown into the already-read marks and the message history, and routes the mouse to the links
+// of the text.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,36 +11,12 @@
 #include <vector>
 
 #include "components/kavo_control.h"
+#include "components/kavo_new_mes_data.h"
 #include "graphics/qr_word.h"
 #include "graphics/wd_page_reveal.h"
 #include "graphics/wd_render.h"
 
 namespace kavo {
-
-class TKavoMes;
-
-// Where a box's text comes from when it is not given through PR_TEXT: the records of the message
-// history and of the message command, which the history builds into pages.
-class IMesTextSource {
-public:
-    virtual ~IMesTextSource() = default;
-    virtual void ClearLines() = 0;
-    // Builds the pages of the recorded text into the document.
-    virtual void BuildPages(TQrWord& document, std::vector<std::unique_ptr<TWdPage>>& pages, bool pack,
-                            int32_t firstLineOffset) = 0;
-};
-
-// What the boxes tell the message history: a recording page shown, and a box leaving its page.
-class IMesHistory {
-public:
-    virtual ~IMesHistory() = default;
-    virtual void SetPendingMessage(TKavoMes& box, std::string_view pageName, int32_t command, int32_t start,
-                                   int32_t end, int32_t pageIndex, std::string_view variables) = 0;
-    virtual void CommitMessage(std::string_view boxName) = 0;
-};
-
-// The message history's formats, while they exist.
-inline IMesHistory* MesHistory = nullptr;
 
 class TKavoMes : public TKavoControl {
 public:
@@ -148,7 +124,8 @@ public:
     int32_t FirstLineOffset = 0;
     // The page shown, -1 for none; SetIndex is the way to show another.
     int32_t PageIndex = 0;
-    std::unique_ptr<IMesTextSource> MesData;
+    // Where the text comes from when the script does not set it.
+    std::unique_ptr<TKavoNewMesData> MesData;
 
 private:
     // Invalidate, store, render, invalidate; false when the value was there already.
@@ -185,6 +162,9 @@ private:
     int32_t textDelay_ = 0;
     std::string plainText_;
     int32_t playStartWait_ = 0;
+    // The message command the pages were built from; empty page name: none that records.
+    std::string builtFromPage_;
+    int32_t builtFromCommand_ = 0;
     bool needsRender_ = false;
     bool fullRender_ = false;
     bool captureLink_ = false;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "components/mes_page_link.h"
 #include "engine/command.h"
+#include "engine/interpreter_page_link.h"
 #include "engine/page.h"
 #include "engine/param_store.h"
 #include "engine/project.h"
@@ -81,8 +83,13 @@ void TStackList::Clear() {
 
 // --- TCallMan
 
-TCallMan::TCallMan() = default;
-TCallMan::~TCallMan() = default;
+TCallMan::TCallMan() : pageLink_(std::make_unique<TInterpreterPageLink>(*this)) {
+    if (MesPageLink == nullptr) MesPageLink = pageLink_.get();
+}
+
+TCallMan::~TCallMan() {
+    if (MesPageLink == pageLink_.get()) MesPageLink = nullptr;
+}
 
 TPage* TCallMan::GetPage(std::string_view name) {
     for (size_t i = 0; i < pages_.size(); ++i) {

@@ -17,6 +17,7 @@
 namespace kavo {
 
 class TCommand;
+class TInterpreterPageLink;
 class TPage;
 
 // One call frame: where to return and what to restore there.
@@ -113,6 +114,8 @@ private:
     TComponentId sender_ = 0;
     int32_t eventLevel_ = 2;
     const TCommand* lastTraced_ = nullptr;
+    // What the message history reads of the pages, installed while no other interpreter has it.
+    std::unique_ptr<TInterpreterPageLink> pageLink_;
 };
 
 // One line of the script trace, "<clock in 8 hex digits> : <place>(<line>)"; nothing without the log

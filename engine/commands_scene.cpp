@@ -31,37 +31,10 @@ void TComOneExpression::LoadFromStream(TStream& stream) {
     component.LoadFromStream(stream);
 }
 
-void TComTextIns::LoadFromStream(TStream& stream) {
-    TCommand::LoadFromStream(stream);
-    const int32_t size = ReadStreamCount(stream, 1);
-    textData.resize(static_cast<size_t>(size));
-    stream.ReadBuffer(textData.data(), size);
-    ReadExpressions(stream, {&messageBox, &recordMark, &wait});
-    if (Page().Version() >= 107) blocksEvents.LoadFromStream(stream);
-}
-
-void TComMovieStop::LoadFromStream(TStream& stream) {
-    TCommand::LoadFromStream(stream);
-    ReadExpressions(stream, {&component, &fadeTime, &wait});
-    if (Page().Version() >= 107) blocksEvents.LoadFromStream(stream);
-}
-
-void TComCallHist::LoadFromStream(TStream& stream) {
-    TCommand::LoadFromStream(stream);
-    ReadExpressions(stream, {&messageBox, &start, &count, &flag});
-    if (Page().Version() >= 111) historyFormat.LoadFromStream(stream);
-}
-
 void TComPropMotion::LoadFromStream(TStream& stream) {
     TCommand::LoadFromStream(stream);
     ReadExpressions(stream, {&name, &target, &propertyId, &targetValue, &duration, &motionType});
     if (Page().Version() >= 108) paused.LoadFromStream(stream);
-}
-
-void TComEntryHist::LoadFromStream(TStream& stream) {
-    TCommand::LoadFromStream(stream);
-    component.LoadFromStream(stream);
-    if (Page().Version() >= 111) historyFormat.LoadFromStream(stream);
 }
 
 }  // namespace kavo

@@ -1,6 +1,6 @@
 #pragma once
-// The records of the scene, text, history and media commands. Their behaviour comes with the scene and
-// the message box; until then they are read and stored, and a step only moves past them.
+// The records of the scene commands. Their behaviour comes with the scene; until then they are read and
+// stored, and a step only moves past them.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -51,70 +51,12 @@ public:
     using TComOneExpression::TComOneExpression;
 };
 
-class TComMenuClose final : public TComOneExpression {
-public:
-    using TComOneExpression::TComOneExpression;
-};
-
-class TComTextClr final : public TComOneExpression {
-public:
-    using TComOneExpression::TComOneExpression;
-};
-
-class TComMediaPlay final : public TComOneExpression {
-public:
-    using TComOneExpression::TComOneExpression;
-};
-
-class TComTextIns final : public TCommand {
-public:
-    using TCommand::TCommand;
-    void LoadFromStream(TStream& stream) override;
-
-    std::string textData;  // the text as a glyph stream
-    TKavoParser messageBox, recordMark, wait, blocksEvents;
-};
-
-class TComMovieStop final : public TCommand {
-public:
-    using TCommand::TCommand;
-    void LoadFromStream(TStream& stream) override;
-
-    TKavoParser component, fadeTime, wait, blocksEvents;
-};
-
-class TComClrHist final : public TCommand {
-public:
-    using TCommand::TCommand;
-};
-
-class TComClrRead final : public TCommand {
-public:
-    using TCommand::TCommand;
-};
-
-class TComCallHist final : public TCommand {
-public:
-    using TCommand::TCommand;
-    void LoadFromStream(TStream& stream) override;
-
-    TKavoParser messageBox, start, count, flag, historyFormat;
-};
-
 class TComPropMotion final : public TCommand {
 public:
     using TCommand::TCommand;
     void LoadFromStream(TStream& stream) override;
 
     TKavoParser name, target, propertyId, targetValue, duration, motionType, paused;
-};
-
-class TComEntryHist final : public TCommand {
-public:
-    using TCommand::TCommand;
-    void LoadFromStream(TStream& stream) override;
-
-    TKavoParser component, historyFormat;
 };
 
 }  // namespace kavo

@@ -4,6 +4,7 @@
 #include "engine/commands_component.h"
 #include "engine/commands_flow.h"
 #include "engine/commands_scene.h"
+#include "engine/commands_text.h"
 #include "engine/param_store.h"
 #include "engine/run_state.h"
 #include "engine/shared_constants.h"
@@ -132,6 +133,13 @@ bool TPage::MaskHas(uint8_t code, int id) const {
     const int index = code & 0x7F;
     if (index >= kMaskCount || id < 0 || id >= kMaskBytes * 8) return false;
     return (masks_[static_cast<size_t>(index)][static_cast<size_t>(id / 8)] >> (id % 8)) & 1;
+}
+
+const std::string* TPage::MessageText(int32_t index) const {
+    if (index < 0 || index >= commands_.Count()) return nullptr;
+    const TCommand* command = commands_[index];
+    if (command->GetCode() != static_cast<uint8_t>(CommandCode::TextIns)) return nullptr;
+    return &static_cast<const TComTextIns*>(command)->textData;
 }
 
 void TPage::Step(TCallMan& callMan, TPage*& page, bool& yields, bool& entered, int32_t& pc) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "components/mes_page_link.h"
 #include "engine/command.h"
 #include "files/obj_list.h"
 #include "files/stream.h"
@@ -17,7 +18,7 @@ class TCallMan;
 
 using TComList = TObjList<TCommand>;
 
-class TPage {
+class TPage final : public TMesPageTexts {
 public:
     static constexpr int kMaskCount = 61;
     static constexpr int kMaskBytes = 21;
@@ -25,7 +26,7 @@ public:
 
     TPage() = default;
     // Frees the page's own variable (byte 0x01 and the page name), if there is one.
-    ~TPage();
+    ~TPage() override;
     TPage(const TPage&) = delete;
     TPage& operator=(const TPage&) = delete;
 
@@ -48,6 +49,7 @@ public:
     int32_t Version() const { return version_; }
     // Whether the mask of a command code carries property id.
     bool MaskHas(uint8_t code, int id) const;
+    const std::string* MessageText(int32_t index) const override;
 
     // Runs the command at pc once. page becomes nil when pc is outside the page.
     void Step(TCallMan& callMan, TPage*& page, bool& yields, bool& entered, int32_t& pc);

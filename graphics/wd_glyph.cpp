@@ -286,6 +286,25 @@ int32_t TWdPage::GetScreenY() const {
     return Document().pageBreak != 0 ? Document().y : AddClamped(Document().y, -int64_t{scroll_});
 }
 
+int64_t TWdPage::TakeRows(TWdPage& source, int64_t dy, int64_t top) {
+    int64_t bottom = top;
+    for (TWdGlyph* row : source.children_) {
+        row->SetY(AddClamped(row->Y(), dy));
+        row->SetParent(this);
+        children_.push_back(row);
+        const auto it = std::find_if(source.owned_.begin(), source.owned_.end(),
+                                     [&](const auto& owned) { return owned.get() == row; });
+        if (it != source.owned_.end()) {
+            owned_.push_back(std::move(*it));
+            source.owned_.erase(it);
+        }
+        bottom = int64_t{row->Y()} + row->GetHeight();
+        height_ = std::max(height_, AddClamped(bottom, 0));
+    }
+    source.children_.clear();
+    return bottom;
+}
+
 void TWdPage::Arrange() {
     height_ = 0;
     for (TWdGlyph* row : children_) {

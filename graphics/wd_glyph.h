@@ -254,6 +254,9 @@ public:
     // Offset of the rows shown when page breaks are off.
     int32_t Scroll() const { return scroll_; }
     void SetScroll(int32_t scroll) { scroll_ = scroll; }
+    // Moves every row of the source page, dy lower, to the end of this page, which then owns them; the
+    // page's height grows to hold them. Answers the bottom of the last row moved, or top when none.
+    int64_t TakeRows(TWdPage& source, int64_t dy, int64_t top);
 
 private:
     int32_t scroll_ = 0;

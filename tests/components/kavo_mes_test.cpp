@@ -46,7 +46,7 @@ struct Seen {
 };
 
 // The text of a message command as the history would build it: tagged text laid out whole.
-class TaggedSource : public IMesTextSource {
+class TaggedSource : public TKavoNewMesData {
 public:
     explicit TaggedSource(std::string text) : text_(std::move(text)) {}
     void ClearLines() override { text_.clear(); }

@@ -1,0 +1,104 @@
+#pragma once
+// The commands that feed and clear message boxes (TextIns, TextClr), show, clear and shape the message
+// history (CallHist, ClrHist, FormatHist), forget the already-read marks (ClrRead), and stop, restart or
+// close media and menus (MovieStop, MediaPlay, MenuClose).
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "components/kavo_handle.h"
+#include "engine/commands_scene.h"
+
+namespace kavo {
+
+// A waiting command that stays keeps the interpreter from stepping it again in the same tick.
+class TComTextIns final : public TCommand {
+public:
+    using TCommand::TCommand;
+    void LoadFromStream(TStream& stream) override;
+    void Enter(TCallMan& callMan) override;
+    void Execute(TCallMan& callMan, TPage*& page, int32_t& pc) override;
+    bool YieldsControl() const override { return wait_ != 0; }
+    bool BlocksEvents() const override { return blocksEvents_ != 0; }
+    void SaveState(std::unique_ptr<TQrMemoryStream>& state) override;
+    void LoadState(TStream& stream) override;
+
+    std::string textData;  // the text as a glyph stream, which the message box reads through the page
+    TKavoParser messageBox, recordMark, wait, blocksEvents;
+
+private:
+    TKavoHandle target_;
+    uint8_t wait_ = 0;
+    uint8_t blocksEvents_ = 0;
+};
+
+class TComTextClr final : public TComOneExpression {
+public:
+    using TComOneExpression::TComOneExpression;
+    void Execute(TCallMan& callMan, TPage*& page, int32_t& pc) override;
+};
+
+class TComCallHist final : public TCommand {
+public:
+    using TCommand::TCommand;
+    void LoadFromStream(TStream& stream) override;
+    void Execute(TCallMan& callMan, TPage*& page, int32_t& pc) override;
+
+    TKavoParser messageBox, start, count, flag, historyFormat;
+};
+
+class TComClrHist final : public TCommand {
+public:
+    using TCommand::TCommand;
+    void Execute(TCallMan& callMan, TPage*& page, int32_t& pc) override;
+};
+
+// FormatHist: the layout of a history format, from a model component.
+class TComEntryHist final : public TCommand {
+public:
+    using TCommand::TCommand;
+    void LoadFromStream(TStream& stream) override;
+    void Execute(TCallMan& callMan, TPage*& page, int32_t& pc) override;
+
+    TKavoParser component, historyFormat;
+};
+
+class TComClrRead final : public TCommand {
+public:
+    using TCommand::TCommand;
+    void Execute(TCallMan& callMan, TPage*& page, int32_t& pc) override;
+};
+
+class TComMovieStop final : public TCommand {
+public:
+    using TCommand::TCommand;
+    void LoadFromStream(TStream& stream) override;
+    void Enter(TCallMan& callMan) override;
+    void Execute(TCallMan& callMan, TPage*& page, int32_t& pc) override;
+    bool YieldsControl() const override { return wait_ != 0; }
+    bool BlocksEvents() const override { return blocksEvents_ != 0; }
+    void SaveState(std::unique_ptr<TQrMemoryStream>& state) override;
+    void LoadState(TStream& stream) override;
+
+    TKavoParser component, fadeTime, wait, blocksEvents;
+
+private:
+    TKavoHandle target_;
+    uint8_t wait_ = 0;
+    uint8_t blocksEvents_ = 0;
+};
+
+class TComMediaPlay final : public TComOneExpression {
+public:
+    using TComOneExpression::TComOneExpression;
+    void Execute(TCallMan& callMan, TPage*& page, int32_t& pc) override;
+};
+
+// Waits until the named component exists, then closes it.
+class TComMenuClose final : public TComOneExpression {
+public:
+    using TComOneExpression::TComOneExpression;
+    void Execute(TCallMan& callMan, TPage*& page, int32_t& pc) override;
+};
+
+}  // namespace kavo
