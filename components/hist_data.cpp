@@ -17,7 +17,8 @@ const std::string& NoName() {
 template <typename Records>
 const std::string& NameAtOrBefore(const Records& records, int i) {
     for (; i >= 0; --i)
-        if (!records[static_cast<size_t>(i)].pageName.empty()) return records[static_cast<size_t>(i)].pageName;
+        if (!records[static_cast<size_t>(i)].pageName.empty())
+            return records[static_cast<size_t>(i)].pageName;
     return NoName();
 }
 
@@ -136,7 +137,8 @@ void THistoryOldDataList::Add(std::string_view pageName, int32_t command, int32_
 
 void THistoryOldDataList::DeleteFirst() {
     if (entries_.empty()) return;
-    if (entries_.size() > 1 && entries_[1].pageName.empty()) entries_[1].pageName = std::move(entries_[0].pageName);
+    if (entries_.size() > 1 && entries_[1].pageName.empty())
+        entries_[1].pageName = std::move(entries_[0].pageName);
     entries_.erase(entries_.begin());
 }
 

@@ -24,7 +24,8 @@ TQrWord* TMesDataCacheList::GetDocument(std::string_view pageName, int32_t comma
     if (page != pages_.end()) {
         ToFront(pages_, page);
     } else {
-        std::unique_ptr<TMesPageTexts> texts = MesPageLink != nullptr ? MesPageLink->ReadPage(pageName) : nullptr;
+        std::unique_ptr<TMesPageTexts> texts =
+            MesPageLink != nullptr ? MesPageLink->ReadPage(pageName) : nullptr;
         if (texts == nullptr) return nullptr;
         pages_.insert(pages_.begin(), std::make_unique<TMesDataCache>(pageName, std::move(texts)));
         if (pages_.size() > kPageLimit) pages_.resize(kPageLimit);
@@ -47,7 +48,8 @@ TQrWord* TMesDataCacheList::GetDocument(std::string_view pageName, int32_t comma
         // A damaged text shows nothing rather than the part read before the damage.
         return nullptr;
     }
-    cache.Words.insert(cache.Words.begin(), std::make_unique<TMesDataCacheWord>(command, std::move(document)));
+    cache.Words.insert(cache.Words.begin(),
+                       std::make_unique<TMesDataCacheWord>(command, std::move(document)));
     if (cache.Words.size() > kWordLimit) cache.Words.resize(kWordLimit);
     return cache.Words.front()->Document.get();
 }

@@ -22,7 +22,8 @@ public:
 
 class TMesDataCache {
 public:
-    TMesDataCache(std::string_view name, std::unique_ptr<TMesPageTexts> page) : Name(name), Page(std::move(page)) {}
+    TMesDataCache(std::string_view name, std::unique_ptr<TMesPageTexts> page)
+        : Name(name), Page(std::move(page)) {}
     std::string Name;
     std::unique_ptr<TMesPageTexts> Page;
     std::vector<std::unique_ptr<TMesDataCacheWord>> Words;

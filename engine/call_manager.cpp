@@ -84,7 +84,7 @@ void TStackList::Clear() {
 // --- TCallMan
 
 TCallMan::TCallMan() : pageLink_(std::make_unique<TInterpreterPageLink>(*this)) {
-    if (MesPageLink == nullptr) MesPageLink = pageLink_.get();
+    MesPageLink = pageLink_.get();
 }
 
 TCallMan::~TCallMan() {

@@ -114,7 +114,7 @@ private:
     TComponentId sender_ = 0;
     int32_t eventLevel_ = 2;
     const TCommand* lastTraced_ = nullptr;
-    // What the message history reads of the pages, installed while no other interpreter has it.
+    // What the message history reads of the pages; the newest interpreter's is installed.
     std::unique_ptr<TInterpreterPageLink> pageLink_;
 };
 

@@ -127,7 +127,8 @@ void TComCallHist::Execute(TCallMan&, TPage*&, int32_t& pc) {
     int64_t n = IntOf(count, 1);
     const std::string formatName = StrOf(historyFormat);
     const bool pack = IsTrue(flag);
-    TKavoHistoryFormat* format = HistoryFormatMan != nullptr ? HistoryFormatMan->FindFormat(formatName) : nullptr;
+    TKavoHistoryFormat* format =
+        HistoryFormatMan != nullptr ? HistoryFormatMan->FindFormat(formatName) : nullptr;
     if (format == nullptr) return;
     TKavoNewHistory& history = format->History();
     if (from < 0) from = 0;
@@ -221,7 +222,8 @@ void TComMovieStop::LoadState(TStream& stream) {
 void TComMediaPlay::Execute(TCallMan&, TPage*&, int32_t& pc) {
     ++pc;
     const std::string name = StrOf(component);
-    if (TKavoObject* object = Bases != nullptr ? Bases->FindComponent(name) : nullptr) object->PlayFromStart();
+    if (TKavoObject* object = Bases != nullptr ? Bases->FindComponent(name) : nullptr)
+        object->PlayFromStart();
 }
 
 void TComMenuClose::Execute(TCallMan& callMan, TPage*&, int32_t& pc) {
