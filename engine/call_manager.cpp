@@ -5,6 +5,7 @@
 
 #include "components/mes_page_link.h"
 #include "engine/command.h"
+#include "engine/expression_compiler.h"
 #include "engine/interpreter_page_link.h"
 #include "engine/page.h"
 #include "engine/param_store.h"
@@ -18,7 +19,7 @@
 
 namespace kavo {
 
-TRunExpressionString RunExpressionStringHook = nullptr;
+TRunExpressionString RunExpressionStringHook = RunExpressionString;
 
 bool IsProjectFileAvailable(std::string_view name) {
     if (Project != nullptr) return Project->IsFileAvailable(name);

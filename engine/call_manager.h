@@ -126,7 +126,8 @@ void WriteTraceLine(std::string_view place, int32_t line);
 // system's.
 bool IsProjectFileAvailable(std::string_view name);
 
-// Runs expression text compiled at run time; nullptr until the expression compiler is linked in.
+// Runs expression text compiled at run time: the run-time compiler's RunExpressionString, which tests
+// may replace.
 using TRunExpressionString = bool (*)(std::string_view text);
 extern TRunExpressionString RunExpressionStringHook;
 

@@ -3,13 +3,14 @@
 // expression text (the variables shown in rich text).
 #include <string_view>
 
+#include "engine/expression_compiler.h"
 #include "files/stream.h"
 
 namespace kavo {
 
 // Writes the stored form of the compiled expression for text into stream, raising EKavoError on a
-// syntax error; nullptr until the run-time expression compiler is linked in.
+// syntax error: the run-time compiler, which tests may replace (nullptr: nothing compiles).
 using TCompileExpressionText = void (*)(std::string_view text, TStream& stream);
-inline TCompileExpressionText CompileExpressionTextHook = nullptr;
+inline TCompileExpressionText CompileExpressionTextHook = CompileExpressionText;
 
 }  // namespace kavo

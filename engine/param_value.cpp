@@ -95,6 +95,10 @@ bool ElementMatches(std::string_view element, std::string_view text, bool caseSe
 
 }  // namespace
 
+void CheckTextLength(int64_t length) {
+    if (length < 0 || length > kMaxTextLength) throw EKavoError(ScriptMessage(ScriptText::TextTooLong));
+}
+
 // --- TCustomParam
 
 int32_t TCustomParam::GetDimCount() const { return dims_.empty() ? 1 : static_cast<int32_t>(dims_.size()); }

@@ -20,6 +20,12 @@ class TParamCollectionItem;
 // The most elements one value may hold; larger sizes are refused like a size below 1.
 inline constexpr int64_t kMaxParamElements = int64_t{1} << 26;
 
+// The longest text a script may build; every operation that makes a text longer than its inputs (joining,
+// repeating, replacing, inserting, padding) checks it first.
+inline constexpr int64_t kMaxTextLength = int64_t{1} << 24;
+// Raises "文字列が長すぎます" for a length beyond kMaxTextLength (or below 0, an overflow of the caller).
+void CheckTextLength(int64_t length);
+
 // The class of a value, known without a cast.
 enum class ParamClass : uint8_t { Other = 0, Int = PT_INT, Float = PT_FLOAT, Flag = PT_BOOL, Str = PT_STR, Reference, System };
 

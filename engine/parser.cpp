@@ -546,7 +546,9 @@ void TKavoParser::EvaluateOperation(TOpeData& op, TParamCollectionItem& target, 
         }
         case ocComboStr: {
             std::string joined = a.GetAsStr();
-            joined += b.GetAsStr();
+            const std::string tail = b.GetAsStr();
+            CheckTextLength(static_cast<int64_t>(joined.size()) + static_cast<int64_t>(tail.size()));
+            joined += tail;
             t.SetAsStr(joined);
             break;
         }

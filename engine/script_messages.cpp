@@ -26,9 +26,21 @@ constexpr std::string_view kTexts[] = {
     "不正な実数演算です",
     "変数の型が不正です",
     "関数を実行できません",
+    "文字列が長すぎます",
+    "構文エラー",
+    "配列の添え字が不正です",
+    "\"%s\" 関数名がありません",
+    " 引数の数が不正です",
+    "式の入れ子が深すぎます",
+    "%s:この関数はまだ使えません",
+    "%s:変数が見つかりません",
+    "日付が不正です",
+    "時刻が不正です",
+    "書式 \"%s\" が不正です",
+    "計算結果が不正です",
 };
 constexpr size_t kTextCount = sizeof kTexts / sizeof kTexts[0];
-static_assert(kTextCount == static_cast<size_t>(ScriptText::NoSysFuncExecutor) + 1);
+static_assert(kTextCount == static_cast<size_t>(ScriptText::InvalidResult) + 1);
 
 const std::string& Cp932Text(ScriptText id) {
     static const std::array<std::string, kTextCount> converted = [] {

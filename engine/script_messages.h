@@ -24,6 +24,18 @@ enum class ScriptText {
     InvalidRealOperation,
     BadValueType,
     NoSysFuncExecutor,
+    TextTooLong,           // 文字列が長すぎます
+    SyntaxError,           // 構文エラー
+    BadArraySubscript,     // 配列の添え字が不正です
+    UnknownFunction,       // "%s" 関数名がありません
+    BadArgumentCount,      //  引数の数が不正です (after the function's name)
+    NestingTooDeep,        // 式の入れ子が深すぎます
+    FunctionUnavailable,   // %s:この関数はまだ使えません
+    VariableNotFound,      // %s:変数が見つかりません
+    DateEncoding,          // 日付が不正です
+    TimeEncoding,          // 時刻が不正です
+    FormatError,           // 書式 "%s" が不正です
+    InvalidResult,         // 計算結果が不正です
 };
 
 // The text in CP932; a "%s" in it is replaced by arg (CP932 bytes as well).

@@ -111,6 +111,15 @@ inline std::string_view SysFuncName(int index) {
 // The value type of a property read; PT_NONE for an id without a row.
 ValueType PropertyValueType(int id);
 
+// How many arguments a system function takes: at least fewest, at most most (-1: no limit).
+struct SysFuncArity {
+    int8_t fewest = 0;
+    int8_t most = -1;
+};
+// A function index without a row takes any number and has no result type.
+SysFuncArity SysFuncArguments(int index);
+ValueType SysFuncResultType(int index);
+
 // Exact, case-sensitive search of the system-function names; the first equal name wins.
 bool IndexOfSysFunc(std::string_view name, int& index);
 

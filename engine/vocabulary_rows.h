@@ -393,163 +393,163 @@
     X(SV_WheelUp, "@WheelUp") \
     X(SV_IsDebug, "@IsDebug")
 
-// System functions by index: X(identifier). Their argument counts and result types belong in further
-// columns of these rows.
+// System functions by index: X(identifier, fewest arguments, most arguments (-1: no limit), result
+// value type).
 #define KAVO_SYSTEM_FUNCTION_ROWS(X) \
-    X(IntToStr) \
-    X(IntToHex) \
-    X(GetProp) \
-    X(SetProp) \
-    X(GetArraySize) \
-    X(Length) \
-    X(JLength) \
-    X(Copy) \
-    X(JCopy) \
-    X(Delete) \
-    X(JDelete) \
-    X(Insert) \
-    X(JInsert) \
-    X(CompareStr) \
-    X(CompareText) \
-    X(Pos) \
-    X(JPos) \
-    X(Trim) \
-    X(JTrim) \
-    X(Exists) \
-    X(Not) \
-    X(SetArray) \
-    X(FillMem) \
-    X(CopyMem) \
-    X(GetCheck) \
-    X(SetCheck) \
-    X(Random) \
-    X(GetSaveCaption) \
-    X(ArrayToString) \
-    X(StringToArray) \
-    X(IndexOfStr) \
-    X(SortStr) \
-    X(ListCompo) \
-    X(ToClientX) \
-    X(ToClientY) \
-    X(ToScreenX) \
-    X(ToScreenY) \
-    X(Int) \
-    X(Float) \
-    X(Sin) \
-    X(Cos) \
-    X(Tan) \
-    X(ArcSin) \
-    X(ArcCos) \
-    X(ArcTan) \
-    X(ArcTan2) \
-    X(Hypot) \
-    X(IndexOfMenu) \
-    X(Abs) \
-    X(Fabs) \
-    X(VarExists) \
-    X(EncodeDate) \
-    X(EncodeTime) \
-    X(DecodeDate) \
-    X(DecodeTime) \
-    X(GetYear) \
-    X(GetMonth) \
-    X(GetDay) \
-    X(GetHour) \
-    X(GetMin) \
-    X(GetSec) \
-    X(GetWeek) \
-    X(GetWeekStr) \
-    X(GetWeekJStr) \
-    X(FixStr) \
-    X(GetDisplayMode) \
-    X(AddArray) \
-    X(InsertArray) \
-    X(DeleteArray) \
-    X(InPrimary) \
-    X(CopyArray) \
-    X(FileExists) \
-    X(LoadTextFile) \
-    X(LowerCase) \
-    X(UpperCase) \
-    X(ExtractFilePath) \
-    X(ExtractFileName) \
-    X(ExtractFileExt) \
-    X(IsPathDelimiter) \
-    X(AddBackSlash) \
-    X(ChangeFileExt) \
-    X(IsDelimiter) \
-    X(StringOfChar) \
-    X(StringReplace) \
-    X(AssignTemp) \
-    X(HanToZen) \
-    X(ZenToHan) \
-    X(DBCreateTable) \
-    X(DBSetActive) \
-    X(DBAddField) \
-    X(DBSetRecNo) \
-    X(DBInsert) \
-    X(DBDelete) \
-    X(DBGetInt) \
-    X(DBSetInt) \
-    X(DBGetFloat) \
-    X(DBSetFloat) \
-    X(DBGetBool) \
-    X(DBSetBool) \
-    X(DBGetStr) \
-    X(DBSetStr) \
-    X(DBRecordCount) \
-    X(DBFindFirst) \
-    X(DBFindLast) \
-    X(DBFindNext) \
-    X(DBFindPrior) \
-    X(DBLocate) \
-    X(DBLoadTsvFile) \
-    X(DBDirectGetInt) \
-    X(DBDirectSetInt) \
-    X(DBDirectGetFloat) \
-    X(DBDirectSetFloat) \
-    X(DBDirectGetBool) \
-    X(DBDirectSetBool) \
-    X(DBDirectGetStr) \
-    X(DBDirectSetStr) \
-    X(DBCopyTable) \
-    X(DBDeleteTable) \
-    X(DBInsertTable) \
-    X(DBCopy) \
-    X(DBClearTable) \
-    X(DBSort) \
-    X(DBGetActive) \
-    X(DBGetRecNo) \
-    X(DBClearRecord) \
-    X(SetWallPaper) \
-    X(Min) \
-    X(Max) \
-    X(Fmin) \
-    X(Fmax) \
-    X(GetVarType) \
-    X(GetEnabled) \
-    X(SetEnabled) \
-    X(AddDelimiter) \
-    X(ListSaveCaption) \
-    X(OpenUrl) \
-    X(Calc) \
-    X(SaveScreen) \
-    X(StrToIntDef) \
-    X(StrToFloatDef) \
-    X(GetVisible) \
-    X(SetVisible) \
-    X(GetHistoryCount) \
-    X(GetHistoryMaxCount) \
-    X(SetHistoryMaxCount) \
-    X(GetGroupIndex) \
-    X(GetSelected) \
-    X(SetSelected) \
-    X(SelectOpenFile) \
-    X(SelectSaveFile) \
-    X(SelectDirectory) \
-    X(ExtractFile) \
-    X(Chr) \
-    X(Ord)
+    X(IntToStr, 1, 2, PT_STR) \
+    X(IntToHex, 2, 2, PT_STR) \
+    X(GetProp, 2, 2, PT_STR) \
+    X(SetProp, 3, 3, PT_STR) \
+    X(GetArraySize, 1, 2, PT_INT) \
+    X(Length, 1, 1, PT_INT) \
+    X(JLength, 1, 1, PT_INT) \
+    X(Copy, 2, 3, PT_STR) \
+    X(JCopy, 2, 3, PT_STR) \
+    X(Delete, 2, 3, PT_STR) \
+    X(JDelete, 2, 3, PT_STR) \
+    X(Insert, 3, 3, PT_STR) \
+    X(JInsert, 3, 3, PT_STR) \
+    X(CompareStr, 2, 2, PT_INT) \
+    X(CompareText, 2, 2, PT_INT) \
+    X(Pos, 2, 2, PT_INT) \
+    X(JPos, 2, 2, PT_INT) \
+    X(Trim, 1, 1, PT_STR) \
+    X(JTrim, 1, 1, PT_STR) \
+    X(Exists, 1, 1, PT_BOOL) \
+    X(Not, 1, 1, PT_BOOL) \
+    X(SetArray, 2, -1, PT_INT) \
+    X(FillMem, 2, 2, PT_INT) \
+    X(CopyMem, 2, 2, PT_INT) \
+    X(GetCheck, 2, 2, PT_BOOL) \
+    X(SetCheck, 3, 3, PT_INT) \
+    X(Random, 1, 1, PT_INT) \
+    X(GetSaveCaption, 1, 1, PT_STR) \
+    X(ArrayToString, 1, 2, PT_STR) \
+    X(StringToArray, 2, 3, PT_INT) \
+    X(IndexOfStr, 2, 4, PT_INT) \
+    X(SortStr, 1, 1, PT_INT) \
+    X(ListCompo, 1, 3, PT_INT) \
+    X(ToClientX, 2, 2, PT_INT) \
+    X(ToClientY, 2, 2, PT_INT) \
+    X(ToScreenX, 2, 2, PT_INT) \
+    X(ToScreenY, 2, 2, PT_INT) \
+    X(Int, 1, 1, PT_INT) \
+    X(Float, 1, 1, PT_FLOAT) \
+    X(Sin, 1, 1, PT_FLOAT) \
+    X(Cos, 1, 1, PT_FLOAT) \
+    X(Tan, 1, 1, PT_FLOAT) \
+    X(ArcSin, 1, 1, PT_FLOAT) \
+    X(ArcCos, 1, 1, PT_FLOAT) \
+    X(ArcTan, 1, 1, PT_FLOAT) \
+    X(ArcTan2, 2, 2, PT_FLOAT) \
+    X(Hypot, 2, 2, PT_FLOAT) \
+    X(IndexOfMenu, 2, 2, PT_INT) \
+    X(Abs, 1, 1, PT_INT) \
+    X(Fabs, 1, 1, PT_FLOAT) \
+    X(VarExists, 1, 1, PT_BOOL) \
+    X(EncodeDate, 3, 3, PT_FLOAT) \
+    X(EncodeTime, 3, 3, PT_FLOAT) \
+    X(DecodeDate, 4, 4, PT_INT) \
+    X(DecodeTime, 4, 4, PT_INT) \
+    X(GetYear, 1, 1, PT_INT) \
+    X(GetMonth, 1, 1, PT_INT) \
+    X(GetDay, 1, 1, PT_INT) \
+    X(GetHour, 1, 1, PT_INT) \
+    X(GetMin, 1, 1, PT_INT) \
+    X(GetSec, 1, 1, PT_INT) \
+    X(GetWeek, 1, 1, PT_INT) \
+    X(GetWeekStr, 1, 1, PT_STR) \
+    X(GetWeekJStr, 1, 1, PT_STR) \
+    X(FixStr, 1, 1, PT_STR) \
+    X(GetDisplayMode, 5, 5, PT_BOOL) \
+    X(AddArray, 2, 2, PT_INT) \
+    X(InsertArray, 3, 3, PT_INT) \
+    X(DeleteArray, 3, 3, PT_INT) \
+    X(InPrimary, 1, 1, PT_BOOL) \
+    X(CopyArray, 2, 2, PT_BOOL) \
+    X(FileExists, 1, 1, PT_BOOL) \
+    X(LoadTextFile, 2, 2, PT_BOOL) \
+    X(LowerCase, 1, 1, PT_STR) \
+    X(UpperCase, 1, 1, PT_STR) \
+    X(ExtractFilePath, 1, 1, PT_STR) \
+    X(ExtractFileName, 1, 1, PT_STR) \
+    X(ExtractFileExt, 1, 1, PT_STR) \
+    X(IsPathDelimiter, 2, 2, PT_BOOL) \
+    X(AddBackSlash, 1, 1, PT_STR) \
+    X(ChangeFileExt, 2, 2, PT_STR) \
+    X(IsDelimiter, 3, 3, PT_BOOL) \
+    X(StringOfChar, 2, 2, PT_STR) \
+    X(StringReplace, 3, 5, PT_STR) \
+    X(AssignTemp, 1, 1, PT_BOOL) \
+    X(HanToZen, 1, 1, PT_STR) \
+    X(ZenToHan, 1, 1, PT_STR) \
+    X(DBCreateTable, 2, 2, PT_BOOL) \
+    X(DBSetActive, 1, 1, PT_BOOL) \
+    X(DBAddField, 2, 3, PT_BOOL) \
+    X(DBSetRecNo, 1, 1, PT_BOOL) \
+    X(DBInsert, 0, -1, PT_BOOL) \
+    X(DBDelete, 0, 0, PT_BOOL) \
+    X(DBGetInt, 1, 1, PT_INT) \
+    X(DBSetInt, 2, 2, PT_BOOL) \
+    X(DBGetFloat, 1, 1, PT_FLOAT) \
+    X(DBSetFloat, 2, 2, PT_BOOL) \
+    X(DBGetBool, 1, 1, PT_BOOL) \
+    X(DBSetBool, 2, 2, PT_BOOL) \
+    X(DBGetStr, 1, 1, PT_STR) \
+    X(DBSetStr, 2, 2, PT_BOOL) \
+    X(DBRecordCount, 0, 1, PT_INT) \
+    X(DBFindFirst, 0, 0, PT_BOOL) \
+    X(DBFindLast, 0, 0, PT_BOOL) \
+    X(DBFindNext, 0, 0, PT_BOOL) \
+    X(DBFindPrior, 0, 0, PT_BOOL) \
+    X(DBLocate, 2, 4, PT_BOOL) \
+    X(DBLoadTsvFile, 1, 1, PT_BOOL) \
+    X(DBDirectGetInt, 7, 7, PT_INT) \
+    X(DBDirectSetInt, 7, 7, PT_BOOL) \
+    X(DBDirectGetFloat, 7, 7, PT_FLOAT) \
+    X(DBDirectSetFloat, 7, 7, PT_BOOL) \
+    X(DBDirectGetBool, 7, 7, PT_BOOL) \
+    X(DBDirectSetBool, 7, 7, PT_BOOL) \
+    X(DBDirectGetStr, 7, 7, PT_STR) \
+    X(DBDirectSetStr, 7, 7, PT_BOOL) \
+    X(DBCopyTable, 1, 5, PT_BOOL) \
+    X(DBDeleteTable, 0, 1, PT_BOOL) \
+    X(DBInsertTable, 1, 5, PT_BOOL) \
+    X(DBCopy, 1, 1, PT_BOOL) \
+    X(DBClearTable, 0, 0, PT_BOOL) \
+    X(DBSort, 2, 2, PT_BOOL) \
+    X(DBGetActive, 0, 0, PT_STR) \
+    X(DBGetRecNo, 0, 1, PT_INT) \
+    X(DBClearRecord, 0, 1, PT_BOOL) \
+    X(SetWallPaper, 2, 2, PT_BOOL) \
+    X(Min, 2, 2, PT_INT) \
+    X(Max, 2, 2, PT_INT) \
+    X(Fmin, 2, 2, PT_FLOAT) \
+    X(Fmax, 2, 2, PT_FLOAT) \
+    X(GetVarType, 1, 1, PT_INT) \
+    X(GetEnabled, 2, 2, PT_BOOL) \
+    X(SetEnabled, 3, 3, PT_INT) \
+    X(AddDelimiter, 2, 2, PT_STR) \
+    X(ListSaveCaption, 0, 2, PT_INT) \
+    X(OpenUrl, 1, 1, PT_BOOL) \
+    X(Calc, 1, 1, PT_STR) \
+    X(SaveScreen, 1, 5, PT_BOOL) \
+    X(StrToIntDef, 2, 2, PT_INT) \
+    X(StrToFloatDef, 2, 2, PT_FLOAT) \
+    X(GetVisible, 2, 2, PT_BOOL) \
+    X(SetVisible, 3, 3, PT_BOOL) \
+    X(GetHistoryCount, 1, 1, PT_INT) \
+    X(GetHistoryMaxCount, 1, 1, PT_INT) \
+    X(SetHistoryMaxCount, 2, 2, PT_BOOL) \
+    X(GetGroupIndex, 2, 2, PT_INT) \
+    X(GetSelected, 2, 2, PT_BOOL) \
+    X(SetSelected, 3, 3, PT_BOOL) \
+    X(SelectOpenFile, 1, 2, PT_BOOL) \
+    X(SelectSaveFile, 1, 2, PT_BOOL) \
+    X(SelectDirectory, 1, 1, PT_BOOL) \
+    X(ExtractFile, 1, 3, PT_BOOL) \
+    X(Chr, 1, 1, PT_STR) \
+    X(Ord, 1, 1, PT_INT)
 
 // Value types of script values: X(identifier, caption).
 #define KAVO_VALUE_TYPE_ROWS(X) \

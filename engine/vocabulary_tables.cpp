@@ -30,6 +30,10 @@ constexpr string_view kWipeCaptions[] = {KAVO_WIPE_ROWS(KAVO_VOCAB_CAPTION)};
 constexpr string_view kOperatorNames[] = {KAVO_OPERATOR_ROWS(KAVO_VOCAB_NAME)};
 constexpr string_view kSystemVariableNames[] = {KAVO_SYSTEM_VARIABLE_ROWS(KAVO_VOCAB_SECOND)};
 constexpr string_view kSysFuncNames[] = {KAVO_SYSTEM_FUNCTION_ROWS(KAVO_VOCAB_NAME)};
+#define KAVO_SYSFUNC_ARITY(id, fewest, most, type) {fewest, most},
+constexpr SysFuncArity kSysFuncArities[] = {KAVO_SYSTEM_FUNCTION_ROWS(KAVO_SYSFUNC_ARITY)};
+#define KAVO_SYSFUNC_TYPE(id, fewest, most, type) type,
+constexpr ValueType kSysFuncResultTypes[] = {KAVO_SYSTEM_FUNCTION_ROWS(KAVO_SYSFUNC_TYPE)};
 constexpr string_view kValueTypeNames[] = {KAVO_VALUE_TYPE_ROWS(KAVO_VOCAB_NAME)};
 constexpr string_view kValueTypeCaptions[] = {KAVO_VALUE_TYPE_ROWS(KAVO_VOCAB_CAPTION)};
 
@@ -148,6 +152,16 @@ const std::string& VocabularyCaption(VocabularyTable table, int code) {
 ValueType PropertyValueType(int id) {
     if (id < 0 || id >= kPropertyCount) return PT_NONE;
     return kPropertyValueTypes[id];
+}
+
+SysFuncArity SysFuncArguments(int index) {
+    if (index < 0 || index >= kSysFuncCount) return {0, -1};
+    return kSysFuncArities[index];
+}
+
+ValueType SysFuncResultType(int index) {
+    if (index < 0 || index >= kSysFuncCount) return PT_NONE;
+    return kSysFuncResultTypes[index];
 }
 
 bool IndexOfSysFunc(string_view name, int& index) {

@@ -189,4 +189,12 @@ std::string SplitFileLabel(std::string& reference) {
     return {};
 }
 
+std::string_view TrimControls(std::string_view s) {
+    size_t first = 0;
+    size_t last = s.size();
+    while (first < last && static_cast<uint8_t>(s[first]) <= ' ') ++first;
+    while (last > first && static_cast<uint8_t>(s[last - 1]) <= ' ') --last;
+    return s.substr(first, last - first);
+}
+
 }  // namespace kavo

@@ -33,6 +33,10 @@ void JDelete(std::string& s, int index, int count);
 // Code of character n: lead byte * 256 + trail byte, or the single byte; 0 past the end.
 int32_t JCharAt(std::string_view s, int n);
 
+// Without the leading and trailing bytes 0x20 and below (blanks and control characters); no byte of a
+// double-byte character is that low.
+std::string_view TrimControls(std::string_view s);
+
 // The trims remove half-width spaces (0x20) and full-width spaces (0x81 0x40) only.
 void JTrimLeft(std::string& s);
 void JTrimRight(std::string& s);

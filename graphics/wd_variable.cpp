@@ -1,9 +1,11 @@
 // The variable glyph: its value's characters are inserted after it in the document and removed again.
 #include <algorithm>
 
+#include "engine/expression_compiler.h"
 #include "engine/expression_text_hook.h"
 #include "engine/parser.h"
 #include "files/error.h"
+#include "files/jstring.h"
 #include "files/stream_io.h"
 #include "graphics/qr_word.h"
 #include "graphics/sjis_codes.h"
@@ -13,19 +15,10 @@ namespace kavo {
 
 namespace {
 
-std::string TrimControls(std::string_view s) {
-    size_t first = 0;
-    size_t last = s.size();
-    while (first < last && static_cast<uint8_t>(s[first]) <= ' ')
-        ++first;
-    while (last > first && static_cast<uint8_t>(s[last - 1]) <= ' ')
-        --last;
-    return std::string(s.substr(first, last - first));
-}
-
 // Runs the expression against the player's store; false when it fails or leaves no value.
 bool ResultText(TKavoParser& parser, std::string& text) {
     try {
+        TRunTimeEvaluation nested;
         parser.Execute();
     } catch (const EKavoError&) {
         return false;
@@ -57,7 +50,7 @@ bool TWdOpeVar::ValueText(std::string& text) {
         std::replace(text.begin(), text.end(), '\x01', '\r');
         return true;
     }
-    const std::string trimmed = TrimControls(expressionText_);
+    const std::string_view trimmed = TrimControls(expressionText_);
     if (trimmed.empty() || CompileExpressionTextHook == nullptr) return false;
     TKavoParser parser;
     try {

@@ -6,10 +6,13 @@
 
 #include "engine/param_store.h"
 #include "engine/run_state.h"
+#include "engine/shared_random.h"
+#include "engine/sys_func_man.h"
 #include "engine/shell_state.h"
 #include "files/error.h"
 #include "files/trace_hook.h"
 #include "files/vr_file_manager.h"
+#include "platform/local_time.h"
 #include "platform/message_box.h"
 #include "platform/text_encoding.h"
 #include "platform/window.h"
@@ -52,6 +55,9 @@ bool TFormView::FormCreate() {
     std::error_code ignored;
     std::filesystem::remove(FolderOf(options_.executablePath) + kStaleLogName, ignored);
     TraceHook("FormCreate", 0);
+    const platform::TLocalDateTime now = platform::LocalDateTimeNow();
+    const int32_t secondOfDay = (now.hour * 60 + now.minute) * 60 + now.second;
+    SeedRandom(static_cast<uint32_t>(secondOfDay * 1000 + now.millisecond));
     firstMouseX_ = -1;
     firstMouseY_ = -1;
     panelLeft_ = 0;
@@ -73,6 +79,7 @@ bool TFormView::FormCreate() {
     panelWidth_ = parts_.window->ClientWidth();
     panelHeight_ = parts_.window->ClientHeight();
     ParamMan = new TParamCollection();
+    SysFuncMan = new TSysFuncMan();
     created_ = true;
 
     // The preview's entry starts the engine itself.
@@ -146,6 +153,8 @@ void TFormView::ShutdownEngine() {
     TraceHook("Project.Free", 0);
     parts_.project->Free();
     TraceHook("SysFuncMan.Free", 0);
+    delete SysFuncMan;
+    SysFuncMan = nullptr;
     TraceHook("ParamMan.Free", 0);
     delete ParamMan;
     ParamMan = nullptr;

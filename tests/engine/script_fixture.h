@@ -11,11 +11,13 @@
 #include "components/event_queue.h"
 #include "engine/call_manager.h"
 #include "engine/commands_flow.h"
+#include "engine/expression_compiler.h"
 #include "engine/page.h"
 #include "engine/param_store.h"
 #include "engine/project.h"
 #include "engine/run_state.h"
 #include "engine/scene_link.h"
+#include "engine/sys_func_man.h"
 #include "files/vr_file_manager.h"
 #include "tests/support/fake_message_box.h"
 #include "tests/support/page_writer.h"
@@ -52,6 +54,7 @@ protected:
         CreateFileSystem();
         VrFileManager()->SetBaseDir(dir.Path().string());
         ParamMan = &store;
+        SysFuncMan = &functions;
         SceneLink = &scene;
         TerminateFlag = false;
         TickGap = 16;
@@ -65,8 +68,9 @@ protected:
         callMan.reset();
         CloseMainWindow = nullptr;
         KavoLogWrite = nullptr;
-        RunExpressionStringHook = nullptr;
+        RunExpressionStringHook = RunExpressionString;
         SceneLink = nullptr;
+        SysFuncMan = nullptr;
         ParamMan = nullptr;
         FreeFileSystem();
         TerminateFlag = false;
@@ -103,6 +107,7 @@ protected:
 
     TempDir dir;
     TParamCollection store;
+    TSysFuncMan functions;
     FakeSceneLink scene;
     FakeMessageBox box;
     std::unique_ptr<TCallMan> callMan;

@@ -172,7 +172,7 @@ protected:
     }
     void TearDown() override {
         ParamMan = saved_;
-        CompileExpressionTextHook = nullptr;
+        CompileExpressionTextHook = CompileExpressionText;
     }
     void Set(std::string_view name, std::string_view value) {
         TParamCollectionItem& item = store_.AddVariable(PT_STR);

@@ -7,6 +7,7 @@
 #include "engine/param_store.h"
 #include "engine/run_state.h"
 #include "engine/shell_state.h"
+#include "engine/sys_func_executor.h"
 #include "files/vr_file_manager.h"
 #include "platform/fake_window.h"
 #include "platform/text_encoding.h"
@@ -47,6 +48,8 @@ protected:
         form.reset();
         delete ParamMan;
         ParamMan = nullptr;
+        delete SysFuncMan;
+        SysFuncMan = nullptr;
         FreeFileSystem();
         TerminateFlag = false;
     }

@@ -1,5 +1,7 @@
 #include "tests/support/page_writer.h"
 
+#include "engine/expression_compiler.h"
+#include "engine/parser.h"
 #include "files/stream_io.h"
 
 namespace kavo::test {
@@ -22,6 +24,44 @@ Expr Value(ExprOperand value) { return Assign("____arg", std::move(value)); }
 
 Expr Value(uint8_t op, ExprOperand a, ExprOperand b) {
     return {{op, "____0", {std::move(a), std::move(b)}}, {ocTo, "____arg", {Var("____0")}}};
+}
+
+Expr Compiled(std::string_view text) {
+    TMemoryStream stream;
+    CompileExpressionText(text, stream);
+    stream.SetPosition(0);
+    TKavoParser parser;
+    parser.LoadFromStream(stream);
+    Expr expression;
+    for (int i = 0; i < parser.OperationCount(); ++i) {
+        const TOpeData& op = parser.GetOperation(i);
+        ExprOperation& out = expression.emplace_back();
+        out.opCode = op.OpCode();
+        out.target = op.TargetName();
+        out.funcIndex = op.FuncIndex();
+        for (int k = 0; k < op.OperandCount(); ++k) {
+            const TCustomParam& operand = op.Operand(k);
+            if (const TParamVar* reference = AsReference(operand)) {
+                out.operands.push_back(Var(reference->VarName()));
+                continue;
+            }
+            switch (operand.GetValueType()) {
+                case PT_INT:
+                    out.operands.push_back(Int(operand.GetAsInt()));
+                    break;
+                case PT_FLOAT:
+                    out.operands.push_back(Real(operand.GetAsFloat()));
+                    break;
+                case PT_BOOL:
+                    out.operands.push_back(Flag(operand.GetAsBool()));
+                    break;
+                default:
+                    out.operands.push_back(Text(operand.GetAsStr()));
+                    break;
+            }
+        }
+    }
+    return expression;
 }
 
 void PageWriter::SetMaskBit(uint8_t code, int id) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,9 @@ Expr Assign(std::string target, uint8_t op, ExprOperand a, ExprOperand b);
 // The expression's value: value; a op b.
 Expr Value(ExprOperand value);
 Expr Value(uint8_t op, ExprOperand a, ExprOperand b);
+// The expression of a text, as the run-time compiler writes it ("x = Copy(s, 2, 3)"); raises EKavoError
+// where the text does not compile.
+Expr Compiled(std::string_view text);
 inline Expr True() { return Value(Flag(true)); }
 inline Expr False() { return Value(Flag(false)); }
 

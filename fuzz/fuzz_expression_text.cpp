@@ -1,0 +1,160 @@
+// Expression text compiled, loaded and run against a small store with the text, number and array
+// functions (Calc among them): it compiles or is refused, runs without crashing or hanging, leaves no
+// temporary behind and builds no text beyond the length limit. Bytes below 0x80 pick pieces of the
+// language, so that even random input reads as expressions; higher bytes go in as they are (Shift-JIS
+// lead and trail bytes among them).
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "engine/expression_compiler.h"
+#include "engine/param_store.h"
+#include "engine/parser.h"
+#include "engine/sys_func_man.h"
+#include "files/error.h"
+
+namespace {
+
+constexpr std::string_view kPieces[] = {
+    "a",
+    "s",
+    "x",
+    "f",
+    "r",
+    "0",
+    "1",
+    "2",
+    "-1",
+    "3.5",
+    "$1F",
+    "TRUE",
+    "\"",
+    "\\",
+    "(",
+    ")",
+    "[",
+    "]",
+    ",",
+    " ",
+    "+",
+    "-",
+    "*",
+    "/",
+    "%",
+    "|",
+    "&",
+    "^",
+    "=",
+    "==",
+    "<",
+    ">",
+    "<>",
+    "<<",
+    ">>",
+    "++",
+    "\"ab\"",
+    "\"s\"",
+    "a[1]",
+    "a[0, 1]",
+    "Calc(",
+    "Length(",
+    "Copy(",
+    "StringOfChar(",
+    "StringReplace(",
+    "Insert(",
+    "IntToStr(",
+    "IntToHex(",
+    "SetArray(",
+    "AddArray(",
+    "InsertArray(",
+    "DeleteArray(",
+    "CopyArray(",
+    "CopyMem(",
+    "FillMem(",
+    "ArrayToString(",
+    "StringToArray(",
+    "SortStr(",
+    "AssignTemp(",
+    "Random(",
+    "EncodeDate(",
+    "GetWeek(",
+    "Hypot(",
+    "Tan(",
+    "JCopy(",
+    "JInsert(",
+    "HanToZen(",
+    "GetArraySize(",
+    "VarExists(",
+    "Pos(",
+    "s = \"Calc(s) ++ Calc(s)\"",
+    "x = Calc(s)",
+    "s = s ++ s",
+    "StringOfChar(s, 99999)",
+};
+constexpr size_t kPieceCount = sizeof kPieces / sizeof kPieces[0];
+
+std::string TextOf(const uint8_t* data, size_t size) {
+    std::string text;
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] < 0x80) {
+            text += kPieces[data[i] % kPieceCount];
+        } else {
+            text += static_cast<char>(data[i]);
+        }
+    }
+    return text;
+}
+
+void CheckLimits(const kavo::TParamCollection& store) {
+    for (int i = kavo::kSystemVariableCount; i < store.Count(); ++i) {
+        const kavo::TParamCollectionItem& item = store.GetVariable(i);
+        if (item.GetValueType() != kavo::PT_STR) continue;
+        for (int32_t k = 0; k < item.GetCount(); ++k)
+            if (static_cast<int64_t>(item.GetStrAt(k).size()) > kavo::kMaxTextLength) std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 4096) return 0;
+    kavo::TParamCollection store;
+    auto add = [&store](const char* name, uint8_t type) -> kavo::TParamCollectionItem& {
+        return kavo::AddNamedVariable(store, type, name);
+    };
+    const int32_t sizes[] = {2, 3};
+    add("a", kavo::PT_INT).SetDims(sizes);
+    add("s", kavo::PT_STR).SetAsStr("Calc(s)");
+    add("x", kavo::PT_FLOAT).SetAsFloat(2.5L);
+    add("f", kavo::PT_BOOL);
+    add("r", kavo::PT_STR);
+    const int count = store.Count();
+
+    kavo::TSysFuncMan functions;
+    kavo::TParamCollection* savedStore = kavo::ParamMan;
+    kavo::TSysFuncExecutor* savedFunctions = kavo::SysFuncMan;
+    kavo::ParamMan = &store;
+    kavo::SysFuncMan = &functions;
+
+    const std::string text = TextOf(data, size);
+    kavo::TKavoParser parser;
+    if (kavo::CompileExpression(text, parser)) {
+        for (int run = 0; run < 2; ++run) {
+            try {
+                parser.Execute(store, &functions);
+            } catch (const kavo::EKavoError&) {
+                // the result copy of a value without type
+            }
+            if (store.Count() != count) std::abort();
+            CheckLimits(store);
+        }
+    }
+    kavo::RunExpressionString(text);
+    if (store.Count() != count) std::abort();
+    CheckLimits(store);
+
+    kavo::ParamMan = savedStore;
+    kavo::SysFuncMan = savedFunctions;
+    return 0;
+}
