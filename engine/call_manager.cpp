@@ -146,16 +146,19 @@ TCustomParam* TCallMan::GetResultValue() const {
 }
 
 int TCallMan::StepOnce() {
+    stayedEntered_ = false;
     if (currentPage_ == nullptr) {
         if (stack_.Count() > 0) return ReturnFromPage(0);
         runThrough_ = false;
         return 0;
     }
     TPage* page = currentPage_;
+    const int32_t pcBefore = pc_;
     bool yields = false;
     page->Step(*this, page, yields, entered_, pc_);
     const int y = yields ? 2 : 0;
     if (page != nullptr) {
+        stayedEntered_ = page == currentPage_ && pc_ == pcBefore && entered_;
         currentPage_ = page;
         return y;
     }
@@ -255,10 +258,18 @@ int TCallMan::DispatchEvent(int32_t level) {
 }
 
 void TCallMan::Run() {
+    TRunWatch watch;
     while (!TerminateFlag) {
+        if (watch.CloseAsked()) {
+            TerminateFlag = true;
+            return;
+        }
         switch (state_) {
             case 0:
-                if (DispatchEvent(1) == 0) StepOnce();
+                if (DispatchEvent(1) == 0) {
+                    StepOnce();
+                    if (stayedEntered_) return;
+                }
                 break;
             case 1: {
                 const int r = StepOnce();
@@ -269,6 +280,8 @@ void TCallMan::Run() {
                 } else if (r == 2) {
                     eventLevel_ = 2;
                     state_ = 2;
+                    return;
+                } else if (stayedEntered_) {
                     return;
                 } else if (state_ != 1) {
                     runThrough_ = true;
@@ -292,12 +305,24 @@ void TCallMan::Run() {
                 } else if (r == 2) {
                     state_ = 2;
                     return;
+                } else if (stayedEntered_) {
+                    return;
                 }
                 break;
             }
         }
         if (!runThrough_ && state_ == 0) return;
     }
+}
+
+bool TRunWatch::CloseAsked() {
+    if (++steps_ % kStepsPerLook != 0 || CloseRequestPending == nullptr) return false;
+    if (!started_) {
+        started_ = true;
+        start_ = RunTimer();
+        return false;
+    }
+    return RunTimer() - start_ >= kQuietMs && CloseRequestPending();
 }
 
 }  // namespace kavo

@@ -50,9 +50,28 @@ private:
     TObjList<TStack> frames_;
 };
 
+// Times one run of the script: from a quarter of a second on, every few thousand steps, it asks whether
+// the window has been asked to close, so that a script that never waits can still be stopped.
+class TRunWatch {
+public:
+    static constexpr uint32_t kStepsPerLook = 4096;
+    static constexpr uint32_t kQuietMs = 250;
+
+    // Counts a step; true when the run is to stop.
+    bool CloseAsked();
+
+private:
+    uint32_t steps_ = 0;
+    bool started_ = false;  // the clock is read from the first look on, not on every short run
+    uint32_t start_ = 0;
+};
+
 class TCallMan {
 public:
     static constexpr int kPageCacheLimit = 10;
+    // Frames of page calls: far above any real script, low enough that an endless recursion stops long
+    // before memory runs out.
+    static constexpr int kCallDepthLimit = 1000000;
 
     TCallMan();
     ~TCallMan();
@@ -67,7 +86,9 @@ public:
     TPage* GetPageAt(int index) const { return pages_.at(static_cast<size_t>(index)).get(); }
     int PageCount() const { return static_cast<int>(pages_.size()); }
 
-    // One tick's worth of script.
+    // One tick's worth of script. It also ends when a step leaves its command entered (a command that
+    // waits goes on at the next tick, whatever its run-through byte says) and when the window is asked
+    // to close during a long run.
     void Run();
     // 0 nothing stepped, 1 returned into the main script's context, -1 returned into an event context,
     // 2 the stepped command yields.
@@ -89,6 +110,9 @@ public:
     bool RunThrough() const { return runThrough_; }
     void SetRunThrough(bool on) { runThrough_ = on; }
     TPage* CurrentPage() const { return currentPage_; }
+    // A Call past this many frames fails.
+    int CallDepthLimit() const { return callDepthLimit_; }
+    void SetCallDepthLimit(int limit) { callDepthLimit_ = limit; }
     int32_t ProgramCounter() const { return pc_; }
     bool Entered() const { return entered_; }
     int32_t State() const { return state_; }
@@ -116,6 +140,8 @@ private:
     const TCommand* lastTraced_ = nullptr;
     // What the message history reads of the pages; the newest interpreter's is installed.
     std::unique_ptr<TInterpreterPageLink> pageLink_;
+    bool stayedEntered_ = false;  // the latest step left its command entered, at the same place
+    int callDepthLimit_ = kCallDepthLimit;
 };
 
 // One line of the script trace, "<clock in 8 hex digits> : <place>(<line>)"; nothing without the log

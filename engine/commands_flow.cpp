@@ -97,6 +97,9 @@ void TComCall::Execute(TCallMan& callMan, TPage*& page, int32_t& pc) {
         const TCustomParam* value = Evaluate(*argument);
         if (value != nullptr) arguments.Add(value->GetAsStr());
     }
+    // An endless recursion fails here as a command error instead of taking all memory.
+    static const std::string kTooDeep = platform::Utf8ToCp932("呼び出しが深すぎます");
+    if (callMan.Stack().Count() >= callMan.CallDepthLimit()) throw EKavoError(kTooDeep);
     // The page is loaded before the frame is pushed, so a page that fails to load leaves no frame.
     const int32_t returnIndex = pc;
     const int32_t target = target_;

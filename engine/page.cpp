@@ -60,9 +60,17 @@ void TraceStep(TCallMan& callMan, const TPage& page, const TCommand& command) {
 }  // namespace
 
 TPage::~TPage() {
-    if (ParamMan == nullptr || name_.empty()) return;
+    if (!madeOwnVariable_ || ParamMan == nullptr) return;
+    if (TParamCollectionItem* item = ParamMan->FindVariable("\x01" + name_)) ParamMan->Delete(item->Index());
+}
+
+TParamCollectionItem* TPage::OwnVariable(uint8_t valueType) {
+    if (ParamMan == nullptr) return nullptr;
     const std::string own = "\x01" + name_;
-    if (TParamCollectionItem* item = ParamMan->FindVariable(own)) ParamMan->Delete(item->Index());
+    if (TParamCollectionItem* item = ParamMan->FindVariable(own)) return item;
+    TParamCollectionItem& item = AddNamedVariable(*ParamMan, valueType, own);
+    madeOwnVariable_ = true;
+    return &item;
 }
 
 void TPage::Load(std::string_view name) {

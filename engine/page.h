@@ -15,6 +15,7 @@
 namespace kavo {
 
 class TCallMan;
+class TParamCollectionItem;
 
 using TComList = TObjList<TCommand>;
 
@@ -25,7 +26,7 @@ public:
     static constexpr int32_t kOldestVersion = 103;
 
     TPage() = default;
-    // Frees the page's own variable (byte 0x01 and the page name), if there is one.
+    // Frees the page's own variable when this page object made it.
     ~TPage() override;
     TPage(const TPage&) = delete;
     TPage& operator=(const TPage&) = delete;
@@ -51,6 +52,11 @@ public:
     bool MaskHas(uint8_t code, int id) const;
     const std::string* MessageText(int32_t index) const override;
 
+    // The page's own variable (byte 0x01 and the page name), made of the value type when there is none.
+    // Only the page object that made it frees it: another object of the same name (a copy loaded for
+    // reading, an evicted one) leaves it to the page that runs. nullptr without a variable store.
+    TParamCollectionItem* OwnVariable(uint8_t valueType);
+
     // Runs the command at pc once. page becomes nil when pc is outside the page.
     void Step(TCallMan& callMan, TPage*& page, bool& yields, bool& entered, int32_t& pc);
 
@@ -60,6 +66,7 @@ private:
     std::string name_;
     std::array<std::array<uint8_t, kMaskBytes>, kMaskCount> masks_{};
     int32_t version_ = 104;
+    bool madeOwnVariable_ = false;
 };
 
 }  // namespace kavo

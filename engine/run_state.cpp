@@ -1,12 +1,16 @@
 #include "engine/run_state.h"
 
+#include "platform/timing.h"
+
 namespace kavo {
 
 std::atomic<uint32_t> GlobalClock{0};
 std::atomic<int32_t> TickGap{0};
-bool TerminateFlag = false;
+std::atomic<bool> TerminateFlag{false};
 TCloseRequest CloseMainWindow = nullptr;
 TKavoLogWrite KavoLogWrite = nullptr;
+TCloseQuery CloseRequestPending = nullptr;
+TMillisecondClock RunTimer = platform::TimeGetTime;
 
 void RequestTermination() {
     TerminateFlag = true;

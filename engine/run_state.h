@@ -9,14 +9,24 @@ namespace kavo {
 extern std::atomic<uint32_t> GlobalClock;
 // Milliseconds that the driver of the current tick added to the clock.
 extern std::atomic<int32_t> TickGap;
-// The interpreter and the tick stop while it is set.
-extern bool TerminateFlag;
+// The interpreter and the tick stop while it is set. Atomic: the termination signals set it.
+extern std::atomic<bool> TerminateFlag;
 
 // Asks the main window to close (the shell installs it); nullptr while there is no window.
 using TCloseRequest = void (*)();
 extern TCloseRequest CloseMainWindow;
 // Sets the terminate flag and asks the main window to close.
 void RequestTermination();
+
+// Asked by a run of the script that has lasted a while, every few thousand steps: whether the window
+// has been asked to close (a key, a button, a movement, the window closed, a termination signal). The
+// run then stops as on the terminate flag. nullptr: never asked.
+using TCloseQuery = bool (*)();
+extern TCloseQuery CloseRequestPending;
+// The millisecond counter that times a run of the script (platform::TimeGetTime unless a test sets
+// another).
+using TMillisecondClock = uint32_t (*)();
+extern TMillisecondClock RunTimer;
 
 // The log library's write entry point; nullptr while the library is not loaded.
 using TKavoLogWrite = void (*)(const char* text);

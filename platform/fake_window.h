@@ -41,6 +41,11 @@ public:
         return true;
     }
 
+    void PeekEvents(std::vector<TWindowEvent>& out) override {
+        ++peekCount;
+        out.assign(events.begin(), events.end());
+    }
+
     TWindowPoint GetCursorPos() const override { return cursor; }
     void SetCursorPos(TWindowPoint screen) override { cursor = screen; }
     TWindowPoint ClientToScreen(TWindowPoint client) const override {
@@ -65,6 +70,7 @@ public:
     std::deque<TWindowEvent> events;
     uint32_t lastWait = 0;
     int waitCount = 0;
+    int peekCount = 0;
 };
 
 }  // namespace kavo::platform

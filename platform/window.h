@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 
@@ -77,6 +78,8 @@ public:
 
     // Waits at most timeoutMs for the next event (0: only looks); false when none came.
     virtual bool WaitEvent(uint32_t timeoutMs, TWindowEvent& event) = 0;
+    // The events waiting now, left in place for WaitEvent; cheap enough for a busy tick to ask.
+    virtual void PeekEvents(std::vector<TWindowEvent>& events) = 0;
 
     // The pointer in screen coordinates, and a client point in screen coordinates.
     virtual TWindowPoint GetCursorPos() const = 0;

@@ -79,6 +79,20 @@ public:
         }
     }
 
+    void PeekEvents(std::vector<TWindowEvent>& events) override {
+        events.clear();
+        TWindowEvent event;
+        if (ParentGone()) {
+            event.kind = WindowEventKind::CloseRequest;
+            events.push_back(event);
+        }
+        SDL_PumpEvents();
+        SDL_Event waiting[kPeekLimit];
+        const int count = SDL_PeepEvents(waiting, kPeekLimit, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+        for (int i = 0; i < count; ++i)
+            if (Translate(waiting[i], event)) events.push_back(event);
+    }
+
     TWindowPoint GetCursorPos() const override {
         int x = 0, y = 0;
         SDL_GetGlobalMouseState(&x, &y);
@@ -94,6 +108,7 @@ public:
 
 private:
     static constexpr uint32_t kWatchPeriod = 500;
+    static constexpr int kPeekLimit = 256;
 
     bool ParentGone() {
         if (!watch_) return false;

@@ -1,6 +1,7 @@
 #include "shell/form_view.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 
@@ -14,6 +15,7 @@
 #include "files/vr_file_manager.h"
 #include "platform/local_time.h"
 #include "platform/message_box.h"
+#include "platform/termination_signals.h"
 #include "platform/text_encoding.h"
 #include "platform/window.h"
 #include "shell/file_sources.h"
@@ -165,6 +167,32 @@ void TFormView::ShutdownEngine() {
 }
 
 void TFormView::DoTick() {
+    // A failing component (a picture that cannot be decoded mid-play, an allocation that fails) costs
+    // the rest of its tick, not the run.
+    try {
+        TickSteps();
+    } catch (const std::exception& e) {
+        ReportTickFailure(e.what());
+    }
+}
+
+void TFormView::ReportTickFailure(const std::string& cp932Text) {
+    if (!reportedFailures_.insert(cp932Text).second) return;
+    platform::TMessageBox& box = platform::CurrentMessageBox();
+    // Where no one sees a box its console form already writes standard error.
+    if (box.Interactive()) std::fprintf(stderr, "KavoPlayerSS: %s\n", platform::Cp932ToUtf8(cp932Text).c_str());
+    if (KavoLogWrite != nullptr) {
+        char clock[16];
+        std::snprintf(clock, sizeof clock, "%.8x", GlobalClock.load(std::memory_order_relaxed));
+        KavoLogWrite((std::string(clock) + " : <Error>" + cp932Text).c_str());
+    }
+    // The application's title, as the class library captions the exceptions it shows.
+    std::string caption = parts_.project->Title();
+    if (caption.empty()) caption = "KavoPlayer";
+    box.Show(cp932Text, caption, platform::MessageButtons::Ok, platform::MessageIcon::Error);
+}
+
+void TFormView::TickSteps() {
     if (!parts_.project->Exists()) return;
     // Delayed releases of extracted files are never made on this player: every extracted file stays
     // until shut-down, so only the deletion list is worked off.
@@ -195,18 +223,46 @@ void TFormView::Run() {
 
 void TFormView::RunOnce(uint32_t maxWaitMs) {
     uint32_t wait = drivers_ ? std::min(drivers_->TimeUntilDue(), maxWaitMs) : maxWaitMs;
-    // SDL takes the timeout as an int.
-    wait = std::min<uint32_t>(wait, INT32_MAX);
+    // A termination signal wakes no wait: look for one at least every tenth of a second.
+    wait = std::min(wait, kSignalLookMs);
     platform::TWindowEvent event;
-    while (!closed_ && parts_.window->WaitEvent(wait, event)) {
+    while (!closed_ && !platform::TerminationSignalled() && parts_.window->WaitEvent(wait, event)) {
         HandleEvent(event);
         wait = 0;
     }
-    if (!closed_ && drivers_) drivers_->RunDue([this] { DoTick(); });
-    if (closePosted_ && !closed_) {
+    if (!closed_ && !platform::TerminationSignalled() && drivers_) drivers_->RunDue([this] { DoTick(); });
+    if ((closePosted_ || platform::TerminationSignalled()) && !closed_) {
         closePosted_ = false;
         Close();
     }
+}
+
+bool TFormView::CloseWaiting() const {
+    if (closed_ || closePosted_ || platform::TerminationSignalled()) return true;
+    std::vector<platform::TWindowEvent> events;
+    parts_.window->PeekEvents(events);
+    int32_t firstX = firstMouseX_, firstY = firstMouseY_;
+    for (const platform::TWindowEvent& event : events) {
+        switch (event.kind) {
+            case platform::WindowEventKind::CloseRequest:
+                return true;
+            case platform::WindowEventKind::KeyDown:
+            case platform::WindowEventKind::ButtonDown:
+                if (!options_.preview) return true;
+                break;
+            case platform::WindowEventKind::MouseMove:
+                if (firstX == -1 && firstY == -1) {
+                    firstX = event.x;
+                    firstY = event.y;
+                } else if ((event.x != firstX || event.y != firstY) && !options_.preview) {
+                    return true;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    return false;
 }
 
 void TFormView::HandleEvent(const platform::TWindowEvent& event) {

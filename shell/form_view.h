@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "shell/engine_ports.h"
@@ -39,6 +40,7 @@ public:
     // The platform reports itself as the NT family, where closing is always allowed.
     static constexpr int32_t kPlatformId = 2;
     static constexpr const char* kStaleLogName = "kavoplay.log";
+    static constexpr uint32_t kSignalLookMs = 100;
 
     TFormView(const TFormOptions& options, const TFormParts& parts);
     ~TFormView();
@@ -50,7 +52,8 @@ public:
     bool FormCreate();
     void InitializeEngine();
     void ShutdownEngine();
-    // One tick, in the fixed order of steps.
+    // One tick, in the fixed order of steps. An exception ends only the tick: it is reported once per
+    // distinct message (message box, standard error, trace) and the next tick runs.
     void DoTick();
 
     // The event loop: waits for window events and the drivers' deadlines until the window closes.
@@ -62,6 +65,10 @@ public:
 
     // The close request that commands post: handled by the loop after the current tick.
     void PostClose() { closePosted_ = true; }
+    // Whether the window is to close once the running tick ends: closed or a close posted, a
+    // termination signal, or an event waiting that closes it by the rules of HandleEvent. Events are
+    // only looked at, never taken.
+    bool CloseWaiting() const;
     // FormCloseQuery, then FormClose.
     void Close();
     bool Closed() const { return closed_; }
@@ -93,6 +100,8 @@ public:
     static int32_t PreviewZoom(int32_t clientWidth, int32_t clientHeight, int32_t sceneWidth, int32_t sceneHeight);
 
 private:
+    void TickSteps();
+    void ReportTickFailure(const std::string& cp932Text);
     bool CloseQuery() const { return options_.preview || kPlatformId == 2; }
     void FormClose();
     void FormMouseMove(int32_t x, int32_t y);
@@ -117,6 +126,7 @@ private:
     int32_t zoom_ = 100;
     bool active_ = false;
     int32_t skipDraw_ = 0;
+    std::set<std::string> reportedFailures_;
 };
 
 // The form of the run, for the close request of the commands; nullptr while there is none.

@@ -11,6 +11,7 @@
 #include "platform/display.h"
 #include "platform/executable_path.h"
 #include "platform/message_box_sdl.h"
+#include "platform/termination_signals.h"
 #include "platform/text_encoding.h"
 #include "platform/timing.h"
 #include "platform/window.h"
@@ -62,8 +63,10 @@ public:
         ApplyDisplayMode = [] {
             if (FormView) FormView->ApplyDisplayMode();
         };
+        CloseRequestPending = [] { return FormView != nullptr && FormView->CloseWaiting(); };
     }
     ~TFormHooks() {
+        CloseRequestPending = nullptr;
         CloseMainWindow = nullptr;
         SetCursorX = nullptr;
         SetCursorY = nullptr;
@@ -150,6 +153,8 @@ int RunSaverCommandLine(const std::vector<std::string>& arguments) {
         case SaverMode::Run:
             break;
     }
+    // From here on a termination signal ends the run in order, whatever the script is doing.
+    platform::CatchTerminationSignals(&TerminateFlag);
     // Boxes before the window exists (a media library that cannot be loaded) have no owner.
     platform::TSdlMessageBox messageBox;
     platform::InstallMessageBox(&messageBox);
@@ -165,6 +170,7 @@ int RunSaverCommandLine(const std::vector<std::string>& arguments) {
         status = 1;
     }
     platform::InstallMessageBox(nullptr);
+    platform::ReleaseTerminationSignals();
     return status;
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/commands_flow.h"
+#include "platform/timing.h"
 #include "tests/engine/script_fixture.h"
 
 namespace kavo::test {
@@ -552,6 +553,100 @@ TEST_F(InterpreterTest, ReturnToAPageThatCannotBeLoaded) {
     EXPECT_NO_THROW(Tick(3));
     EXPECT_EQ(callMan->Stack().Count(), 0);
     EXPECT_EQ(callMan->CurrentPage(), nullptr);
+}
+
+// A step that leaves its command entered in place ends the tick's run, whatever the record's run-through
+// byte says; the command goes on at the next tick, and events are still taken between ticks.
+TEST_F(InterpreterTest, ACommandThatStaysEnteredEndsTheTicksRun) {
+    AddInt("a");
+    AddInt("h");
+    PageWriter main;
+    main.Calc(Inc("a"), RT);                // 0
+    main.Jump("start.ksb", 1, True(), RT);  // 1: stays where it is, for ever
+    WritePage("start.ksb", main);
+    PageWriter handler;
+    handler.Calc(Inc("h"), RT).Jump("h.ksb", 1, True(), RT);  // the same inside an event handler
+    WritePage("h.ksb", handler);
+    StartOn("start.ksb");
+    Tick();
+    EXPECT_EQ(IntVar("a"), 1);
+    EXPECT_EQ(callMan->ProgramCounter(), 1);
+    EXPECT_TRUE(callMan->Entered());
+    Queue("h.ksb");
+    Tick();
+    EXPECT_EQ(IntVar("h"), 1);
+    EXPECT_EQ(callMan->State(), 1) << "the handler goes on at the next tick";
+    Tick(2);
+    EXPECT_EQ(IntVar("h"), 1);
+    EXPECT_EQ(IntVar("a"), 1);
+}
+
+// A run that lasts asks, every few thousand steps from a quarter of a second on, whether the window is
+// to close, and then stops as on the terminate flag; a short run never asks.
+TEST_F(InterpreterTest, AnEndlessLoopStopsWhenTheWindowIsToClose) {
+    static uint32_t fakeNow;
+    static int asked;
+    static int answerAfter;
+    fakeNow = 0;
+    asked = 0;
+    answerAfter = 3;
+    RunTimer = [] { return fakeNow += 20; };
+    CloseRequestPending = [] { return ++asked >= answerAfter; };
+    AddInt("i");
+    PageWriter main;
+    main.While(True(), 3, RT);                        // 0
+    main.Calc(Inc("i"), Base().Indent(1).RunThrough());  // 1
+    main.WhileLoop(None(), 0);                        // 2
+    WritePage("start.ksb", main);
+    StartOn("start.ksb");
+    Tick();
+    EXPECT_TRUE(TerminateFlag);
+    EXPECT_EQ(asked, 3);
+    EXPECT_GT(IntVar("i"), 0);
+    // The 14th look at the clock (20 ms each, from the first) is past a quarter of a second and asks the
+    // window; the third answer stops the run at the 16th look. Three steps make one turn of the loop.
+    const int steps = IntVar("i") * 3;
+    EXPECT_GE(steps, 15 * static_cast<int>(TRunWatch::kStepsPerLook));
+    EXPECT_LT(steps, 16 * static_cast<int>(TRunWatch::kStepsPerLook));
+
+    TerminateFlag = false;
+    asked = 0;
+    answerAfter = 1;
+    PageWriter shortRun;
+    for (int i = 0; i < 100; ++i) shortRun.Calc(Inc("i"), RT);
+    WritePage("short.ksb", shortRun);
+    StartOn("short.ksb");
+    Tick();
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(TerminateFlag);
+    RunTimer = platform::TimeGetTime;
+    CloseRequestPending = nullptr;
+}
+
+// Deep recursion works (the limit lies far above the 100,000 calls a script may make); past the limit
+// the Call fails as a command error and the script goes on after it.
+TEST_F(InterpreterTest, TheCallDepthHasALimit) {
+    static_assert(TCallMan::kCallDepthLimit >= 10 * 100000);
+    AddInt("n");
+    AddInt("after");
+    PageWriter deep;
+    deep.Calc(Inc("n"), RT);
+    deep.Call("deep.ksb", 0, "", {}, Value(ocSmall, Var("n"), Int(10000)), RT);
+    WritePage("deep.ksb", deep);
+    StartOn("deep.ksb");
+    Tick();
+    EXPECT_EQ(IntVar("n"), 10000);
+    EXPECT_EQ(callMan->Stack().Count(), 0) << "every call returned";
+
+    Find("n")->SetAsInt(0);
+    PageWriter endless;
+    endless.Calc(Inc("n"), RT).Call("endless.ksb", 0, "", {}, True(), RT).Calc(Inc("after"), RT);
+    WritePage("endless.ksb", endless);
+    StartOn("endless.ksb").SetCallDepthLimit(50);
+    Tick();
+    EXPECT_EQ(IntVar("n"), 51);
+    EXPECT_EQ(IntVar("after"), 51) << "the failing Call moved on, and so did every caller";
+    EXPECT_EQ(callMan->Stack().Count(), 0);
 }
 
 TEST_F(InterpreterTest, DoEventEndsTheTicksRunAndTerminateStops) {

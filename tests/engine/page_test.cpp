@@ -203,13 +203,31 @@ TEST_F(PageTest, StateHeader) {
     }
 }
 
-TEST_F(PageTest, FreeingAPageFreesItsOwnVariable) {
-    AddInt("\x01own.ksb", 5);
+// Only the page object that made the page's own variable frees it: a second object of the same name
+// (a copy loaded for reading, an evicted one) leaves it to the page that runs.
+TEST_F(PageTest, OnlyThePageThatMadeItsOwnVariableFreesIt) {
+    auto running = std::make_unique<TPage>();
+    running->SetName("own.ksb");
+    TParamCollectionItem* own = running->OwnVariable(PT_INT);
+    ASSERT_NE(own, nullptr);
+    own->SetAsInt(5);
+    {
+        TPage reader;
+        reader.SetName("own.ksb");
+        EXPECT_EQ(reader.OwnVariable(PT_STR), own) << "the variable there is shared, not made again";
+    }
+    ASSERT_NE(Find("\x01own.ksb"), nullptr);
+    EXPECT_EQ(IntVar("\x01own.ksb"), 5);
+    running.reset();
+    EXPECT_EQ(Find("\x01own.ksb"), nullptr);
+
+    AddInt("\x01made.ksb", 7);  // made by someone else: no page frees it
     {
         TPage page;
-        page.SetName("own.ksb");
+        page.SetName("made.ksb");
+        page.OwnVariable(PT_INT);
     }
-    EXPECT_EQ(Find("\x01own.ksb"), nullptr);
+    EXPECT_EQ(IntVar("\x01made.ksb"), 7);
 }
 
 // The step: a page ends outside its commands; a disabled command is passed without being entered; a

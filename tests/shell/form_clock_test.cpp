@@ -8,6 +8,7 @@
 #include "files/vr_file_manager.h"
 #include "platform/fake_window.h"
 #include "platform/text_encoding.h"
+#include "platform/timing.h"
 #include "shell/engine_binding.h"
 #include "shell/form_view.h"
 #include "tests/support/fake_message_box.h"
@@ -44,6 +45,8 @@ protected:
         dir.Write("kavo.kpb", ProjectFileBytes(file));
     }
     ~FormClockTest() override {
+        CloseRequestPending = nullptr;
+        RunTimer = platform::TimeGetTime;
         CloseMainWindow = nullptr;
         FormView = nullptr;
         delete ParamMan;
@@ -68,6 +71,7 @@ protected:
             form = std::make_unique<TFormView>(options, parts);
             FormView = form.get();
             CloseMainWindow = [] { FormView->PostClose(); };
+            CloseRequestPending = [] { return FormView->CloseWaiting(); };
             EXPECT_TRUE(form->FormCreate());
             if (preview) form->InitializeEngine();
         }
@@ -115,6 +119,36 @@ TEST_P(FormClockTest, AMissingStartPageIsReportedAndThePlayerStaysUntilClosed) {
     EXPECT_FALSE(player.form->Closed());
     player.form->HandleEvent(platform::TWindowEvent{platform::WindowEventKind::CloseRequest});
     EXPECT_TRUE(player.form->Closed());
+}
+
+// A script that never waits keeps the tick busy; a key pressed meanwhile still ends a full run, which
+// shuts down in order. In the preview a key does not close the window, but the window's end does.
+TEST_P(FormClockTest, AnEndlessWhileEndsAtAKeyInAFullRunAndAtTheWindowsEnd) {
+    static platform::TFakeWindow* window;
+    static uint32_t fakeNow;
+    fakeNow = 0;
+    // Time passes while the script runs: after a second a key goes down, after two the window goes.
+    RunTimer = [] {
+        fakeNow += 50;
+        if (fakeNow == 1000) window->Push({platform::WindowEventKind::KeyDown, 0x41});
+        if (fakeNow == 2000) window->Push({platform::WindowEventKind::CloseRequest});
+        return fakeNow;
+    };
+    PageWriter page;
+    page.While(True(), 3, Base().RunThrough());
+    page.Calc(Assign("i", ocPlus, Var("i"), Int(1)), Base().Indent(1).RunThrough());
+    page.WhileLoop(None(), 0);
+    dir.Write("start.ksb", page.Bytes());
+    Player player(*this, GetParam());
+    window = &player.window;
+    player.form->RunOnce(UINT32_MAX);
+    EXPECT_TRUE(TerminateFlag) << "the tick stopped";
+    EXPECT_GT(player.window.peekCount, 0);
+    EXPECT_LT(fakeNow, GetParam() ? 2200u : 1200u);
+    EXPECT_GE(fakeNow, GetParam() ? 2000u : 1000u);
+    player.form->RunOnce(UINT32_MAX);
+    EXPECT_TRUE(player.form->Closed());
+    EXPECT_TRUE(box.shown.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(FullRunAndPreview, FormClockTest, ::testing::Bool(),

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <new>
 
 #include "engine/param_store.h"
 #include "engine/run_state.h"
@@ -187,6 +189,39 @@ TEST_F(FormViewTest, TheTerminateFlagSetByTheScriptEndsTheTickBeforeTheUpdate) {
     f.DoTick();
     EXPECT_EQ(log, (CallLog{"scene.ProcessInput", "project.Run"}));
     EXPECT_EQ(UpdateCount, 0);
+}
+
+// A component that raises while it draws costs the rest of that tick only: the error is shown once
+// per distinct message, the player goes on presenting and ends on its script's Terminate.
+TEST_F(FormViewTest, AnExceptionInATickIsReportedOnceAndThePlayerGoesOn) {
+    TFormView& f = Running();
+    int ticks = 0;
+    project.onRun = [&] {
+        if (++ticks == 6) RequestTermination();
+    };
+    CloseMainWindow = [] { FormView->PostClose(); };
+    FormView = &f;
+    scene.onDraw = [&] {
+        if (ticks == 2 || ticks == 3) throw EKavoError(platform::Utf8ToCp932("描けません"));
+        if (ticks == 4) throw std::bad_alloc();
+    };
+    while (!f.Closed() && ticks < 20) {
+        f.RunOnce(0);
+        now += 16;
+    }
+    ASSERT_TRUE(f.Closed());
+    std::vector<int> presented;  // the ticks that reached the present
+    int tick = 0;
+    for (const std::string& entry : log) {
+        if (entry == "project.Run") ++tick;
+        if (entry == "media.Present") presented.push_back(tick);
+    }
+    EXPECT_EQ(presented, (std::vector<int>{1, 5}));
+    ASSERT_EQ(box.shown.size(), 2u) << "the same message twice is shown once";
+    EXPECT_EQ(box.shown[0].text, platform::Utf8ToCp932("描けません"));
+    EXPECT_EQ(box.shown[1].text, std::bad_alloc().what());
+    EXPECT_EQ(log.back(), "media.Final") << "the engine was shut down in its order";
+    CloseMainWindow = nullptr;
 }
 
 TEST_F(FormViewTest, ALoadRequestSkipsTheDrawingOfExactlyOneTick) {

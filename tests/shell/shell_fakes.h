@@ -86,7 +86,10 @@ public:
     }
     void ProcessInput() override { log_.push_back("scene.ProcessInput"); }
     void Update() override { log_.push_back("scene.Update"); }
-    void Draw() override { log_.push_back("scene.Draw"); }
+    void Draw() override {
+        log_.push_back("scene.Draw");
+        if (onDraw) onDraw();
+    }
     void ClearDirtyLists(int screen) override { log_.push_back("scene.ClearDirtyLists " + std::to_string(screen)); }
     void Repaint() override { log_.push_back("scene.Repaint"); }
     void SetKeyState(uint8_t key, bool down) override {
@@ -104,6 +107,7 @@ public:
     bool exists = false;
     int32_t width = 0, height = 0;
     std::array<int32_t, 4> panel{};  // left, top, width, height
+    std::function<void()> onDraw;
 
 private:
     CallLog& log_;

@@ -94,6 +94,30 @@ TEST_F(TickDriversTest, AStallOfTheLoopDriverRunsNoTickThenItGoesOn) {
     EXPECT_GT(tickTimes.size(), before);
 }
 
+// After a suspension or a long stall the clock still counts real time, but the gap handed to the
+// components stays under the stall limit (a gap past 2^31 ms must not turn negative either).
+TEST_F(TickDriversTest, TheGapAfterALongStallIsHeldUnderTheStallLimit) {
+    for (const bool saver : {true, false}) {
+        for (const uint32_t stall : {600000u, 0x80000000u}) {
+            GlobalClock = 0;
+            now = 5000;
+            TTickDrivers drivers = Make(saver, !saver);
+            gaps.clear();
+            Drive(drivers, 200, 0);
+            const uint32_t before = GlobalClock.load();
+            now += stall;
+            drivers.RunDue([&] { gaps.push_back(TickGap.load()); });
+            ASSERT_FALSE(gaps.empty());
+            EXPECT_EQ(gaps.back(), 299) << saver << " " << stall;
+            EXPECT_GE(GlobalClock.load() - before, stall) << "the clock counts the whole stall";
+            EXPECT_LE(GlobalClock.load() - before, stall + 100);
+            gaps.clear();
+            Drive(drivers, 200, 0);
+            for (int32_t gap : gaps) EXPECT_LT(gap, 300);
+        }
+    }
+}
+
 TEST_F(TickDriversTest, SuspensionStopsTheLoopDriverButNotTheOthers) {
     TTickDrivers loopOnly = Make(false, false);
     loopOnly.SuspendLoop();
