@@ -8,9 +8,14 @@
 #include "components/kavo_base.h"
 #include "components/history_formats.h"
 #include "components/kavo_box.h"
+#include "components/kavo_button.h"
+#include "components/kavo_cg_label.h"
+#include "components/kavo_gauge.h"
 #include "components/kavo_images.h"
 #include "components/kavo_label.h"
+#include "components/kavo_map_image.h"
 #include "components/kavo_mes.h"
+#include "components/kavo_tile.h"
 #include "components/scene_wipe.h"
 #include "engine/run_state.h"
 #include "engine/scene_link.h"
@@ -180,6 +185,16 @@ TKavoObject* TKavoBaseList::CreateComponent(uint8_t kind) {
             return &kavo::CreateComponent<TKavoLabel>(*this);
         case LT_MES:
             return &kavo::CreateComponent<TKavoMes>(*this);
+        case LT_BUTTON:
+            return &kavo::CreateComponent<TKavoButton>(*this);
+        case LT_TILE:
+            return &kavo::CreateComponent<TKavoTile>(*this);
+        case LT_MAPIMG:
+            return &kavo::CreateComponent<TKavoMapImage>(*this);
+        case LT_CGLABEL:
+            return &kavo::CreateComponent<TKavoCGLabel>(*this);
+        case LT_GAUGE:
+            return &kavo::CreateComponent<TKavoGauge>(*this);
         default:
             return nullptr;
     }

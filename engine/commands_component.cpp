@@ -3,11 +3,16 @@
 #include "components/component_props.h"
 #include "components/kavo_base_list.h"
 #include "components/kavo_box.h"
+#include "components/kavo_button.h"
+#include "components/kavo_cg_label.h"
 #include "components/kavo_control.h"
 #include "components/kavo_custom_image.h"
+#include "components/kavo_gauge.h"
 #include "components/kavo_images.h"
 #include "components/kavo_label.h"
+#include "components/kavo_map_image.h"
 #include "components/kavo_mes.h"
+#include "components/kavo_tile.h"
 #include "components/kavo_screen.h"
 #include "components/property_table.h"
 #include "engine/page.h"
@@ -218,6 +223,31 @@ void TComCaption::Execute(TCallMan&, TPage*&, int32_t& pc) {
 void TComMesNew::Execute(TCallMan&, TPage*&, int32_t& pc) {
     ++pc;
     CreateAndApply<TKavoMes>(*this);
+}
+
+void TComBtnNew::Execute(TCallMan&, TPage*&, int32_t& pc) {
+    ++pc;
+    CreateAndApply<TKavoButton>(*this);
+}
+
+void TComTileNew::Execute(TCallMan&, TPage*&, int32_t& pc) {
+    ++pc;
+    CreateAndApply<TKavoTile>(*this);
+}
+
+void TComMapImgNew::Execute(TCallMan&, TPage*&, int32_t& pc) {
+    ++pc;
+    CreateAndApply<TKavoMapImage>(*this);
+}
+
+void TComCGCaption::Execute(TCallMan&, TPage*&, int32_t& pc) {
+    ++pc;
+    CreateAndApply<TKavoCGLabel>(*this);
+}
+
+void TComGaugeNew::Execute(TCallMan&, TPage*&, int32_t& pc) {
+    ++pc;
+    CreateAndApply<TKavoGauge>(*this);
 }
 
 void TComCabinet::LoadFromStream(TStream& stream) {
