@@ -16,8 +16,8 @@ namespace kavo::test {
 
 class SceneScriptTest : public ScriptTest {
 protected:
-    SceneScriptTest() {
-        manager = std::make_unique<TScreenManager>(display, 64, 48, 64, 48, false);
+    explicit SceneScriptTest(int32_t width = 64, int32_t height = 48) : width_(width), height_(height) {
+        manager = std::make_unique<TScreenManager>(display, width, height, width, height, false);
         ScreenManager = manager.get();
         panel.CreateGlobals();
     }
@@ -33,8 +33,8 @@ protected:
     // Writes the project around the start page and opens it as the engine start-up does.
     void Play(const PageWriter& start) {
         ProjectFile file;
-        file.screenWidth = 64;
-        file.screenHeight = 48;
+        file.screenWidth = width_;
+        file.screenHeight = height_;
         dir.Write("kavo.kpb", ProjectFileBytes(file));
         WritePage("start.ksb", start);
         project = std::make_unique<TProject>();
@@ -62,6 +62,8 @@ protected:
         return dynamic_cast<TKavoBox*>(Bases->FindComponent(name));
     }
 
+    const int32_t width_;
+    const int32_t height_;
     FakeDisplay display;
     std::unique_ptr<TScreenManager> manager;
     TBasePanel panel;
