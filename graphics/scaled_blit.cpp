@@ -130,6 +130,42 @@ std::vector<std::pair<int, int>> ColumnRuns(const std::vector<int32_t>& cols) {
     return runs;
 }
 
+// A piece of a run; consecutive when its source columns follow one another (a zoom of 1, as in an
+// unzoomed tile).
+struct TColumnStretch {
+    int first;
+    int last;
+    bool consecutive;
+};
+
+// The runs cut into stretches: with split, long enough stretches of consecutive columns are read straight
+// from the source row by the row loops; the rest is gathered first.
+std::vector<TColumnStretch> ColumnStretches(const std::vector<int32_t>& cols,
+                                            const std::vector<std::pair<int, int>>& runs, bool split) {
+    constexpr int kDirect = 8;
+    std::vector<TColumnStretch> stretches;
+    for (const auto& [first, last] : runs) {
+        if (!split) {
+            stretches.push_back({first, last, false});
+            continue;
+        }
+        int gathered = first;
+        for (int i = first; i < last;) {
+            int end = i + 1;
+            while (end < last && cols[end] == cols[end - 1] + 1)
+                ++end;
+            if (end - i >= kDirect) {
+                if (gathered < i) stretches.push_back({gathered, i, false});
+                stretches.push_back({i, end, true});
+                gathered = end;
+            }
+            i = end;
+        }
+        if (gathered < last) stretches.push_back({gathered, last, false});
+    }
+    return stretches;
+}
+
 template <int Bpp>
 void DrawScaledRows(TCustomDIBX& dest, const TRect& destRect, TCustomDIBX& source, TCustomDIBX* mask,
                     const std::vector<int32_t>& cols, const std::vector<int32_t>& rows,
@@ -150,16 +186,24 @@ void DrawScaledRows(TCustomDIBX& dest, const TRect& destRect, TCustomDIBX& sourc
     const int32_t* col = cols.data();
     // An unkeyed 32-bit copy gathers straight into the destination.
     const bool direct = Bpp == 4 && mode.op == ScaledOp::Copy && !mode.keyed;
+    // 16-bit rows widen every pixel, so they always gather.
+    const std::vector<TColumnStretch> stretches = ColumnStretches(cols, runs, Bpp == 4);
     for (size_t j = 0; j < rows.size(); ++j) {
         const int32_t r = rows[j];
         if (r < 0) continue;
         const uint8_t* srow = sl.Row(r);
         const uint8_t* mrow = ml ? ml->Row(r) : nullptr;
         uint8_t* drow = dl.Row(static_cast<ptrdiff_t>(j));
-        for (const auto& [first, last] : runs) {
+        for (const auto& [first, last, consecutive] : stretches) {
             if constexpr (Bpp == 4) {
                 const Pixel32* sp = Pixels32(srow);
                 Pixel32* dp = Pixels32(drow);
+                if (consecutive) {
+                    const int32_t c = col[first];
+                    ApplyScaledRow32(mode, dp + first, reinterpret_cast<const uint32_t*>(sp + c),
+                                     mrow ? mrow + c : nullptr, last - first);
+                    continue;
+                }
                 if (direct) {
                     for (int i = first; i < last; ++i)
                         dp[i] = sp[col[i]];
