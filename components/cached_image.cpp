@@ -37,4 +37,12 @@ int32_t TCachedImage::Height() const {
     return frame && frame->Surface ? frame->Surface->GetHeight() : 0;
 }
 
+int32_t TCachedImage::FileWidth() const {
+    return entry_ ? entry_->Width() : 0;
+}
+
+int32_t TCachedImage::FileHeight() const {
+    return entry_ ? entry_->Height() : 0;
+}
+
 }  // namespace kavo

@@ -26,6 +26,9 @@ public:
     // Of frame 0's surface; 0 without a frame.
     int32_t Width() const;
     int32_t Height() const;
+    // The file's picture size as the cache read it; 0 for the cache's stand-in of a missing file.
+    int32_t FileWidth() const;
+    int32_t FileHeight() const;
 
 private:
     TVeskItem* entry_ = nullptr;

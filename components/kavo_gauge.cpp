@@ -8,9 +8,7 @@
 #include "components/coordinates.h"
 #include "components/piece_blits.h"
 #include "engine/run_state.h"
-#include "files/error.h"
 #include "graphics/custom_dibx.h"
-#include "graphics/vesk_collection.h"
 
 namespace kavo {
 namespace {
@@ -40,37 +38,22 @@ int64_t Truncated(double position, int64_t lo, int64_t hi) {
 
 TKavoGauge::TKavoGauge(TKavoScene* owner) : TKavoControl(owner) {}
 
-TKavoGauge::~TKavoGauge() {
-    ReleasePicture();
-}
-
-void TKavoGauge::ReleasePicture() {
-    if (TVeskItem* picture = picture_) {
-        picture_ = nullptr;
-        picture->Release(this);
-    }
-}
-
 void TKavoGauge::SetSource(std::string_view value) {
     if (value == source_) return;
     source_ = value;
-    ReleasePicture();
     naturalWidth_ = naturalHeight_ = 0;
-    if (!value.empty() && VeskCollection) {
-        try {
-            picture_ = &VeskCollection->Acquire(this, value, false, false);
-        } catch (const EKavoError&) {
-            // A picture the cache cannot read leaves the gauge without one: nothing is drawn.
-            picture_ = nullptr;
-        }
-    }
+    // A picture the cache cannot read leaves the gauge without one: nothing is drawn.
+    if (value.empty())
+        picture_.Release();
+    else
+        picture_.Acquire(value);
     UpdateNaturalSize();
     FitToNaturalSize();
 }
 
 void TKavoGauge::UpdateNaturalSize() {
-    naturalWidth_ = picture_ ? picture_->Width() / 2 : 0;
-    naturalHeight_ = picture_ ? picture_->Height() : 0;
+    naturalWidth_ = picture_.FileWidth() / 2;
+    naturalHeight_ = picture_.FileHeight();
     if (barSize_ > 0) (Vertical() ? naturalHeight_ : naturalWidth_) = barSize_;
 }
 
@@ -212,10 +195,10 @@ bool TKavoGauge::Update() {
 
 void TKavoGauge::Draw() {
     TCustomDIBX* target = GetTargetSurface();
-    if (!target || GetWidth() == 0 || GetHeight() == 0 || !picture_) return;
+    const TVeskItemFrame* frame = picture_.Frame();
+    if (!target || GetWidth() == 0 || GetHeight() == 0 || !frame) return;
     if (!RectsOverlap(GetScreenRect(), target->GetClipRect())) return;
-    const TVeskItemFrame* frame = picture_->GetFrame(0);
-    const int64_t pw = picture_->Width() / 2, ph = picture_->Height();
+    const int64_t pw = picture_.FileWidth() / 2, ph = picture_.FileHeight();
     // The cache's stand-in for a missing file has no size: there is no piece to repeat.
     if (!frame || pw <= 0 || ph <= 0) return;
     const int64_t x = GetScreenLeft(), y = GetScreenTop();

@@ -8,11 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "components/cached_image.h"
 #include "components/kavo_control.h"
 
 namespace kavo {
-
-class TVeskItem;
 
 class TKavoGauge : public TKavoControl {
 public:
@@ -22,7 +21,6 @@ public:
     static constexpr int32_t kGrowing = 200;
 
     explicit TKavoGauge(TKavoScene* owner);
-    ~TKavoGauge() override;
 
     uint8_t GetCompoType() const override { return LT_GAUGE; }
     std::string GetSource() const override { return source_; }
@@ -67,7 +65,6 @@ private:
     void SetShownValue(int32_t value);
     void SetTrailValue(int64_t value);
     void FinishAnimation();
-    void ReleasePicture();
 
     std::string source_;
     int32_t min_ = 0;
@@ -78,7 +75,7 @@ private:
     uint8_t orientation_ = OT_HORIZONTAL;
     int32_t delay_ = 0;
     int32_t duration_ = 0;
-    TVeskItem* picture_ = nullptr;
+    TCachedImage picture_;
     int32_t naturalWidth_ = 0;
     int32_t naturalHeight_ = 0;
     int32_t shown_ = 0;

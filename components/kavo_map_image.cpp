@@ -4,7 +4,7 @@
 #include <string>
 
 #include "components/coordinates.h"
-#include "components/kavo_base_list.h"
+#include "components/right_click_list.h"
 #include "components/kavo_scene.h"
 #include "components/kavo_screen.h"
 #include "engine/param_store.h"
@@ -55,8 +55,8 @@ bool FileAvailable(std::string_view name) {
 }  // namespace
 
 TKavoMapImage::TKavoMapImage(TKavoScene* owner) : TKavoControl(owner) {
-    if (Bases) {
-        rightClickList_ = &Bases->RightClickList();
+    if (owner) {
+        rightClickList_ = &owner->RightClickList();
         rightClickList_->AddUnique(this);
     }
 }

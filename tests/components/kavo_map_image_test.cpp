@@ -255,7 +255,6 @@ TEST(MapImageList, TheRightClickListLosesEveryDestroyedMap) {
     auto scene = std::make_unique<TKavoBaseList>();
     scene->SetWidth(64);
     scene->SetHeight(48);
-    Bases = scene.get();
     TKavoList& list = scene->RightClickList();
     auto make = [&] {
         auto& map = CreateComponent<TKavoMapImage>(*scene);
@@ -279,7 +278,6 @@ TEST(MapImageList, TheRightClickListLosesEveryDestroyedMap) {
     make();
     scene->Base(0)->RightPressPending = true;
     scene->ProcessInput();
-    Bases = nullptr;
     scene.reset();
 }
 
