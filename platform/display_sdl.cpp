@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/display.h"
+#include "platform/window_renderer.h"
 
 namespace kavo::platform {
 
@@ -111,7 +112,7 @@ public:
         if (!renderer_) {
             renderer_ = SDL_GetRenderer(window_);
             if (!renderer_) {
-                renderer_ = SDL_CreateRenderer(window_, -1, 0);
+                renderer_ = CreateWindowRenderer(window_);
                 ownRenderer_ = renderer_ != nullptr;
             }
         }

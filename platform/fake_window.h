@@ -51,6 +51,7 @@ public:
     TWindowPoint ClientToScreen(TWindowPoint client) const override {
         return {client.x + origin.x, client.y + origin.y};
     }
+    TRefreshPace RefreshPace() const override { return pace; }
     SDL_Window* NativeWindow() const override { return nullptr; }
 
     void Push(const TWindowEvent& event) { events.push_back(event); }
@@ -68,6 +69,7 @@ public:
     TWindowPoint origin;
     TWindowPoint cursor;
     std::deque<TWindowEvent> events;
+    TRefreshPace pace;
     uint32_t lastWait = 0;
     int waitCount = 0;
     int peekCount = 0;

@@ -42,6 +42,13 @@ struct TWindowPoint {
     friend bool operator==(const TWindowPoint&, const TWindowPoint&) = default;
 };
 
+// How presenting can pace the ticks: the display's refresh rate (60 Hz when the display reports none)
+// and whether a present waits for the next refresh.
+struct TRefreshPace {
+    int32_t rate = 60;
+    bool presentWaits = false;
+};
+
 enum class WindowKind : uint8_t { FullRun, Preview };
 
 struct TWindowOptions {
@@ -85,6 +92,9 @@ public:
     virtual TWindowPoint GetCursorPos() const = 0;
     virtual void SetCursorPos(TWindowPoint screen) = 0;
     virtual TWindowPoint ClientToScreen(TWindowPoint client) const = 0;
+
+    // The pace of the display the window is on, with the renderer it has.
+    virtual TRefreshPace RefreshPace() const = 0;
 
     // What the display draws into; nullptr for a window without one.
     virtual SDL_Window* NativeWindow() const = 0;

@@ -5,6 +5,7 @@
 
 #include "platform/key_table.h"
 #include "platform/window.h"
+#include "platform/window_renderer.h"
 #include "platform/x11_window_check.h"
 
 namespace kavo::platform {
@@ -57,7 +58,7 @@ public:
     void SetPanelArea(int32_t left, int32_t top, int32_t width, int32_t height) override {
         panel_ = {left, top, width, height};
         // The display draws through the window's renderer; made here, it draws into the panel's part.
-        if (!renderer_ && !SDL_GetRenderer(window_)) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (!renderer_ && !SDL_GetRenderer(window_)) renderer_ = CreateWindowRenderer(window_);
         ApplyPanelArea();
     }
 
@@ -104,6 +105,7 @@ public:
         SDL_GetWindowPosition(window_, &x, &y);
         return {client.x + x, client.y + y};
     }
+    TRefreshPace RefreshPace() const override { return WindowRefreshPace(window_); }
     SDL_Window* NativeWindow() const override { return window_; }
 
 private:

@@ -120,6 +120,12 @@ void TFormView::InitializeEngine() {
     PlacePanel();
     // The loop driver, with the full run's screen-saver driver or the preview's timer beside it.
     drivers_ = std::make_unique<TTickDrivers>(parts_.clock, saverDriver_, options_.preview);
+    PaceSaver();
+}
+
+void TFormView::PaceSaver() {
+    const platform::TRefreshPace pace = parts_.window->RefreshPace();
+    if (drivers_) drivers_->SetSaverPace(pace.rate, pace.presentWaits);
 }
 
 void TFormView::PlacePanel() {
@@ -417,6 +423,8 @@ void TFormView::FinishDisplayChange(bool full) {
     if (parts_.scene) parts_.scene->RecreateSurfaces();
     TraceHook("SetFullScreen.MediaResume", 0);
     parts_.media->ResumeVideo();
+    // Another display mode may refresh at another rate.
+    PaceSaver();
 }
 
 void TFormView::SetCursorX(int32_t x) {

@@ -111,6 +111,8 @@ private:
     // The end of a display change: the panel centred in full screen or at the top of the window, the
     // surfaces made again.
     void FinishDisplayChange(bool full);
+    // The screen-saver driver ticks at the refresh of the display the window is on.
+    void PaceSaver();
 
     TFormOptions options_;
     TFormParts parts_;

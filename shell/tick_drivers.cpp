@@ -14,14 +14,22 @@ TTickDrivers::TTickDrivers(TClockSource now, bool saverDriver, bool previewTimer
     loopDeadline_ = start + 1;
     previewDeadline_ = start + kPreviewPeriod;
     lastWakeTime_ = start;
+    SetSaverPace(kDefaultRefreshRate, false);
+}
+
+void TTickDrivers::SetSaverPace(int32_t refreshRate, bool presentWaits) {
+    const uint32_t rate = static_cast<uint32_t>(std::max(refreshRate, 1));
+    // Rounded up: never more than one tick per refresh.
+    const uint32_t span = presentWaits ? 750 : 1000;
+    saverPeriod_ = (span + rate - 1) / rate;
 }
 
 uint32_t TTickDrivers::TimeUntilDue() const {
-    if (saver_) return 0;
     const uint32_t now = now_();
     int64_t wait = UINT32_MAX;  // a suspended loop driver alone waits for activation
     if (!loopSuspended_) wait = std::min<int64_t>(wait, Until(loopDeadline_, now));
     if (preview_) wait = std::min<int64_t>(wait, Until(previewDeadline_, now));
+    if (saver_) wait = std::min<int64_t>(wait, Until(lastTick_ + saverPeriod_, now));
     return static_cast<uint32_t>(std::max<int64_t>(wait, 0));
 }
 
@@ -64,7 +72,7 @@ void TTickDrivers::RunDue(const TTick& tick) {
         previewDeadline_ = now + kPreviewPeriod;
         tick();
     }
-    if (saver_) {
+    if (saver_ && Until(lastTick_ + saverPeriod_, now_()) <= 0) {
         CountTick(now_());
         tick();
     }

@@ -1,9 +1,11 @@
 #pragma once
 // The tick drivers as deadlines of the one event loop on the main thread. The loop driver runs in every
 // mode: it aims at one tick every 15 ms, waiting 15 ms minus the time its tick took and at least 1 ms,
-// and a wake-up 300 ms or more after its previous one (a stall, a suspension) runs no tick. A full run adds the screen-saver driver, due at once after every tick; the preview adds a
-// 100 ms timer. Each tick, whichever driver runs it, advances the clock by the real time since the
-// previous tick and stores that as the last gap, so two drivers never count the same interval.
+// and a wake-up 300 ms or more after its previous one (a stall, a suspension) runs no tick. A full run adds
+// the screen-saver driver, due one display refresh after the latest tick of any driver, so that a saver
+// running for hours never ticks faster than the display can show; the preview adds a 100 ms timer. Each
+// tick, whichever driver runs it, advances the clock by the real time since the previous tick and stores
+// that as the last gap, so two drivers never count the same interval.
 #include <cstdint>
 #include <functional>
 
@@ -17,6 +19,7 @@ public:
     static constexpr uint32_t kLoopPeriod = 15;
     static constexpr uint32_t kStallLimit = 300;
     static constexpr uint32_t kPreviewPeriod = 100;
+    static constexpr int32_t kDefaultRefreshRate = 60;
 
     // now reads the millisecond counter (platform::TimeGetTime in the player).
     TTickDrivers(TClockSource now, bool saverDriver, bool previewTimer);
@@ -25,6 +28,12 @@ public:
     uint32_t TimeUntilDue() const;
     // Runs every driver that is due, each with one tick of its own.
     void RunDue(const TTick& tick);
+
+    // The display's refresh rate (at least 1 Hz), and whether a present waits for the next refresh: that
+    // wait then paces the ticks, and the screen-saver driver's deadline, a quarter shorter, only keeps a
+    // present that does not really wait from spinning.
+    void SetSaverPace(int32_t refreshRate, bool presentWaits);
+    uint32_t SaverPeriod() const { return saverPeriod_; }
 
     // Deactivation suspends the loop driver and activation resumes it.
     void SuspendLoop() { loopSuspended_ = true; }
@@ -52,6 +61,7 @@ private:
     uint32_t loopWake_;       // the loop driver's previous wake-up (t0)
     uint32_t loopDeadline_;   // its next wake-up
     uint32_t previewDeadline_;
+    uint32_t saverPeriod_ = 0;
     uint32_t lastWakeTime_;
 };
 

@@ -104,7 +104,20 @@ TEST_F(FormViewTest, AFullRunStartsTheEngineWhileTheWindowIsCreated) {
     EXPECT_EQ(f.PanelLeft(), 80);
     EXPECT_EQ(f.PanelTop(), 60);
     ASSERT_NE(f.Drivers(), nullptr);
-    EXPECT_EQ(f.Drivers()->TimeUntilDue(), 0u) << "the screen-saver driver runs";
+    EXPECT_EQ(f.Drivers()->TimeUntilDue(), 1u) << "the loop driver's first wait";
+}
+
+// The screen-saver driver takes the refresh of the window's display, again after a display change.
+TEST_F(FormViewTest, TheScreenSaverDriverKeepsToTheDisplaysRefresh) {
+    TFormView& f = Make(false);
+    window->pace = {50, false};
+    ASSERT_TRUE(f.FormCreate());
+    ASSERT_NE(f.Drivers(), nullptr);
+    EXPECT_EQ(f.Drivers()->SaverPeriod(), 20u);
+    window->pace = {100, true};
+    media.selected = 1;
+    f.SetFullScreen(true);
+    EXPECT_EQ(f.Drivers()->SaverPeriod(), 8u) << "a quarter shorter where the present waits";
 }
 
 TEST_F(FormViewTest, ThePreviewLeavesTheEngineToTheEntryAndZoomsThePanel) {
@@ -382,6 +395,7 @@ TEST_F(FormViewTest, ACloseRequestedByTheScriptWaitsForTheTickToEnd) {
         TerminateFlag = true;
         f.PostClose();
     };
+    now += 1;  // the loop driver's first wait
     f.RunOnce(0);
     EXPECT_TRUE(f.Closed());
     EXPECT_EQ(log, (CallLog{"scene.ProcessInput", "project.Run", "project.Free", "scene.Finalize", "media.Final"}));

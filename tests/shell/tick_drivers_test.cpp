@@ -136,11 +136,44 @@ TEST_F(TickDriversTest, SuspensionStopsTheLoopDriverButNotTheOthers) {
     for (size_t i = 1; i < tickTimes.size(); ++i) EXPECT_EQ(tickTimes[i] - tickTimes[i - 1], 100u);
 }
 
-TEST_F(TickDriversTest, TheSaverDriverIsAlwaysDueUntilStopped) {
+// The screen-saver driver alone (the loop driver suspended on deactivation) ticks at most once per
+// display refresh, however cheap the tick; a present that waits for the refresh paces it itself.
+TEST_F(TickDriversTest, TheSaverDriverTicksAtMostOncePerRefresh) {
+    const struct Case {
+        int32_t rate;
+        bool presentWaits;
+        uint32_t cost;
+        uint32_t minGap;
+        size_t maxTicks;  // in one second
+    } cases[] = {
+        {60, false, 0, 17, 60},  {60, false, 5, 17, 60},   {75, false, 0, 14, 75},
+        {144, false, 0, 7, 144}, {60, true, 16, 17, 60},   // the present's wait is the pace
+        {60, true, 0, 13, 77},                               // a present that does not wait cannot spin
+        {0, false, 0, 1000, 1},                              // a rate below 1 Hz counts as 1 Hz
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, waits " << c.presentWaits << ", cost " << c.cost);
+        TTickDrivers drivers = Make(true, false);
+        drivers.SetSaverPace(c.rate, c.presentWaits);
+        drivers.SuspendLoop();
+        tickTimes.clear();
+        Drive(drivers, 1000, c.cost);
+        EXPECT_LE(tickTimes.size(), c.maxTicks);
+        EXPECT_GE(tickTimes.size(), c.maxTicks * 9 / 10);
+        for (size_t i = 1; i < tickTimes.size(); ++i)
+            EXPECT_GE(tickTimes[i] - tickTimes[i - 1], c.minGap) << i;
+    }
+}
+
+// Beside the loop driver's 15 ms the saver driver of a 60 Hz display finds no refresh left to fill; once
+// the saver stops, the loop driver goes on alone.
+TEST_F(TickDriversTest, AFullRunAtSixtyHertzTicksAtTheLoopDriversPace) {
     TTickDrivers drivers = Make(true, false);
-    EXPECT_EQ(drivers.TimeUntilDue(), 0u);
+    Drive(drivers, 1000, 2);
+    EXPECT_LE(tickTimes.size(), 67u);
+    for (size_t i = 1; i < tickTimes.size(); ++i) EXPECT_EQ(tickTimes[i] - tickTimes[i - 1], 15u) << i;
     drivers.StopSaver();
-    EXPECT_EQ(drivers.TimeUntilDue(), 1u);
+    EXPECT_LE(drivers.TimeUntilDue(), 15u);
 }
 
 TEST_F(TickDriversTest, ActivationRecordsTheLastWakeTime) {

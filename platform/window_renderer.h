@@ -1,0 +1,19 @@
+#pragma once
+// The renderer the player's picture goes through. The player uploads one picture a frame and scales it,
+// so where the accelerated renderer would only be a software rasteriser (an X server without direct
+// rendering, SDL's offscreen and dummy drivers) SDL's own software renderer serves: it starts in a
+// fraction of the time and memory. Real hardware keeps the accelerated renderer, presenting at the
+// display's refresh.
+#include "platform/window.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+
+namespace kavo::platform {
+
+// A user's SDL_RENDER_DRIVER choice is kept.
+SDL_Renderer* CreateWindowRenderer(SDL_Window* window);
+
+TRefreshPace WindowRefreshPace(SDL_Window* window);
+
+}  // namespace kavo::platform
