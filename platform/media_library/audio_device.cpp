@@ -2,7 +2,14 @@
 
 #include <SDL.h>
 
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/media_library/mixer.h"
@@ -14,31 +21,112 @@ namespace {
 
 constexpr int kDeviceFrames = 1024;
 
+// The sound libraries behind SDL report every failed attempt on standard error, several lines each;
+// while the drivers are tried, their words go nowhere.
+class TQuietStandardError {
+public:
+    TQuietStandardError() {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+        if (null >= 0) close(null);
+    }
+    ~TQuietStandardError() {
+        std::fflush(stderr);
+        if (saved_ < 0) return;
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+    }
+    TQuietStandardError(const TQuietStandardError&) = delete;
+    TQuietStandardError& operator=(const TQuietStandardError&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+// ALSA reports on standard error from its own threads too (SDL's device watch asks it every few seconds),
+// so while our sound is up its reports go to a handler that drops them.
+using TAlsaErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+using TSetAlsaErrorHandler = int (*)(TAlsaErrorHandler);
+
+void DropAlsaReport(const char*, int, const char*, int, const char*, ...) {}
+
+// The ALSA library SDL loaded, if it did; nullptr otherwise.
+void* LoadedAlsa() {
+    return dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
+}
+
+void SetAlsaErrorHandler(void* alsa, TAlsaErrorHandler handler) {
+    if (auto set = reinterpret_cast<TSetAlsaErrorHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(handler);
+}
+
 }  // namespace
+
+uint32_t TAudioDevice::OpenDefaultDevice() {
+    SDL_AudioSpec want{};
+    want.freq = kOutputRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = kDeviceFrames;
+    want.callback = &TAudioDevice::Callback;
+    want.userdata = this;
+    // No changes allowed: SDL converts for the hardware, the mixer always gives this format.
+    SDL_AudioSpec have{};
+    return SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+}
 
 TAudioDevice::~TAudioDevice() {
     Close();
 }
 
+void TAudioDevice::QuietAlsa() {
+    if (alsa_ != nullptr || !audioStarted_) return;
+    alsa_ = LoadedAlsa();
+    if (alsa_ != nullptr) SetAlsaErrorHandler(alsa_, DropAlsaReport);
+}
+
+uint32_t TAudioDevice::OpenFirstDevice() {
+    TQuietStandardError quiet;
+    // A driver the user chose is the only one tried.
+    const char* chosen = SDL_GetHint(SDL_HINT_AUDIODRIVER);
+    if (chosen != nullptr && *chosen != '\0') {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+        audioStarted_ = true;
+        QuietAlsa();
+        return OpenDefaultDevice();
+    }
+    // SDL's order, writing to a file or to nothing left out, except that ALSA comes last: it is the
+    // driver most often present without a device, and it ends only when its device watch next wakes,
+    // up to a tenth of a second later. The last driver tried stays until the device closes.
+    std::vector<std::string> drivers;
+    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+        const std::string driver = SDL_GetAudioDriver(i);
+        if (driver != "disk" && driver != "dummy") drivers.push_back(driver);
+    }
+    std::stable_partition(drivers.begin(), drivers.end(), [](const std::string& d) { return d != "alsa"; });
+    uint32_t device = 0;
+    for (const std::string& driver : drivers) {
+        if (audioStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, driver.c_str());
+        audioStarted_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        if (audioStarted_ && (device = OpenDefaultDevice()) != 0) break;
+    }
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    QuietAlsa();
+    return device;
+}
+
 bool TAudioDevice::Open() {
     if (IsOpen()) return device_ != 0;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-        SDL_AudioSpec want{};
-        want.freq = kOutputRate;
-        want.format = AUDIO_S16SYS;
-        want.channels = 2;
-        want.samples = kDeviceFrames;
-        want.callback = &TAudioDevice::Callback;
-        want.userdata = this;
-        // No changes allowed: SDL converts for the hardware, the mixer always gives this format.
-        SDL_AudioSpec have{};
-        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (device_ != 0) {
-            SDL_PauseAudioDevice(device_, 0);
-            return true;
-        }
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    device_ = OpenFirstDevice();
+    if (device_ != 0) {
+        SDL_PauseAudioDevice(device_, 0);
+        return true;
     }
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true))
+        std::fputs("KavoPlayerSS: no sound device was found; playing without sound.\n", stderr);
     stop_clock_ = false;
     clock_ = std::thread(&TAudioDevice::RunClock, this);
     return false;
@@ -48,7 +136,16 @@ void TAudioDevice::Close() {
     if (device_ != 0) {
         SDL_CloseAudioDevice(device_);
         device_ = 0;
+    }
+    if (audioStarted_) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        audioStarted_ = false;
+    }
+    // The handler lives in this library, which may be unloaded before ALSA is.
+    if (alsa_ != nullptr) {
+        SetAlsaErrorHandler(alsa_, nullptr);
+        dlclose(alsa_);
+        alsa_ = nullptr;
     }
     if (clock_.joinable()) {
         stop_clock_ = true;

@@ -17,17 +17,26 @@ public:
     TAudioDevice(const TAudioDevice&) = delete;
     TAudioDevice& operator=(const TAudioDevice&) = delete;
 
-    // True when a sound device opened; false when the silent clock runs instead.
+    // True when a sound device opened; false when the silent clock runs instead, said once a run on
+    // standard error. Every driver is tried, quietly.
     bool Open();
     void Close();
     bool IsOpen() const { return device_ != 0 || clock_.joinable(); }
 
 private:
     static void Callback(void* self, uint8_t* stream, int length);
+    // The device of the first driver that has one; 0 when none has.
+    uint32_t OpenFirstDevice();
+    // From here until Close, ALSA's own reports are dropped.
+    void QuietAlsa();
+    // The default device of the driver in use, in the mixer's format.
+    uint32_t OpenDefaultDevice();
     void RunClock();
 
     TMixer& mixer_;
     uint32_t device_ = 0;
+    bool audioStarted_ = false;  // SDL's audio is up, with or without a device
+    void* alsa_ = nullptr;       // the ALSA library while its reports are dropped
     std::thread clock_;
     std::atomic<bool> stop_clock_{false};
 };
