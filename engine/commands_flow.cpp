@@ -298,7 +298,9 @@ void TComGameSave::LoadFromStream(TStream& stream) {
     TCommand::LoadFromStream(stream);
     slot_.LoadFromStream(stream);
     name_ = ReadStreamString(stream);
-    number_ = Page().Version() >= 105 ? ReadStreamInt(stream) : 0;
+    // Both later fields came with version 105; an older record ends at the name.
+    if (Page().Version() < 105) return;
+    number_ = ReadStreamInt(stream);
     caption_.LoadFromStream(stream);
 }
 

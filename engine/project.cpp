@@ -10,6 +10,7 @@
 #include "files/sjis_case.h"
 #include "files/vr_file_manager.h"
 #include "platform/message_box.h"
+#include "platform/path_map.h"
 #include "platform/text_encoding.h"
 
 namespace kavo {
@@ -73,18 +74,41 @@ TProject::TProject()
     Load();
 }
 
+namespace {
+
+void ShowWarning(const std::string& cp932Text) {
+    platform::CurrentMessageBox().Show(cp932Text, platform::Utf8ToCp932("警告"), platform::MessageButtons::Ok,
+                                       platform::MessageIcon::Warning);
+}
+
+// A damaged file reaches the engine initialisation's guard with the file's name in front of the reason.
+[[noreturn]] void RethrowNaming(std::string_view name, const EKavoError& error) {
+    throw EKavoError(std::string(name) + ": " + error.what());
+}
+
+}  // namespace
+
 void TProject::Load() {
     TVrFileManager* files = VrFileManager();
     if (files == nullptr) return;
     TProjectSetting setting;
+    TMemoryStream stream;
     try {
-        TMemoryStream stream;
         files->LoadFile(stream, kProjectFile);
-        if (stream.GetSize() == 0) return;
-        setting.LoadFromStream(stream);
-    } catch (const EKavoError&) {
-        // a missing or damaged project file: nothing runs
+    } catch (const EMissingFile&) {
+        // Not an error for the engine, which waits for the user as without a start page; but a black
+        // screen would leave the user guessing where the project was looked for.
+        const std::string folder = platform::Utf8ToCp932(platform::MapPathToDisk(files->BaseDir()));
+        ShowWarning(folder + "\r\n" + std::string(kProjectFile) + platform::Utf8ToCp932("がありません"));
         return;
+    } catch (const EKavoError& error) {
+        RethrowNaming(kProjectFile, error);
+    }
+    if (stream.GetSize() == 0) return;
+    try {
+        setting.LoadFromStream(stream);
+    } catch (const EKavoError& error) {
+        RethrowNaming(kProjectFile, error);
     }
     if (setting.version > kNewestVersion) return;
 
@@ -109,17 +133,15 @@ void TProject::Load() {
 
     callMan_ = std::make_unique<TCallMan>();
     if (!files->HasFile(startPage_)) {
-        platform::CurrentMessageBox().Show(platform::Utf8ToCp932("スタートページがありません"),
-                                           platform::Utf8ToCp932("警告"), platform::MessageButtons::Ok,
-                                           platform::MessageIcon::Warning);
+        ShowWarning(platform::Utf8ToCp932("スタートページがありません"));
         TerminateFlag = true;
         return;
     }
     try {
         callMan_->Start(startPage_);
-    } catch (const EKavoError&) {
-        // a start page that exists but cannot be read runs nothing either
+    } catch (const EKavoError& error) {
         TerminateFlag = true;
+        RethrowNaming(startPage_, error);
     }
 }
 

@@ -56,8 +56,10 @@ public:
     static constexpr std::string_view kOriginalProjectFile = "/original_kavo.kpb";
 
     // Reads the project file through the file system, adds its initial variables to the variable store
-    // and starts the start page. Without a readable project file there is no interpreter and the
-    // terminate flag stays set.
+    // and starts the start page. A missing project file (named with the folder searched) or start page
+    // is shown in a warning box, an empty file or one newer than this player is passed over in silence:
+    // then nothing runs and the terminate flag stays set. A damaged project file or start page raises
+    // EKavoError whose message begins with the file's name.
     TProject();
     // Runs the exit page, then frees the interpreter.
     ~TProject();

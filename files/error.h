@@ -16,4 +16,10 @@ public:
     using EKavoError::EKavoError;
 };
 
+// A file asked for by name is found neither on disk nor in any archive.
+class EMissingFile : public EKavoError {
+public:
+    using EKavoError::EKavoError;
+};
+
 }  // namespace kavo

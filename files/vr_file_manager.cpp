@@ -22,9 +22,9 @@ const std::string& TempFileMessage() {
     return text;
 }
 
-EKavoError MissingFile(std::string_view name) {
+EMissingFile MissingFile(std::string_view name) {
     static const std::string text = platform::Utf8ToCp932(":ファイルがありません");
-    return EKavoError(std::string(name) + text);
+    return EMissingFile(std::string(name) + text);
 }
 
 // The extension of an entry name as it may appear in a temporary file name: an entry name is archive

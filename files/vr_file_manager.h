@@ -79,7 +79,8 @@ public:
     // Archives first, then the base directory; false for the empty name.
     bool HasFile(std::string_view name) const;
     // The base directory first, then the archives in registration order. A memory-stream target is
-    // emptied first; the position ends at 0. Raises "%s:ファイルがありません" for a name found nowhere.
+    // emptied first; the position ends at 0. Raises EMissingFile "%s:ファイルがありません" for a name found
+    // nowhere.
     void LoadFile(TStream& stream, std::string_view name);
     // A window with its own handle over the whole loose file, else over the entry's bytes in the first
     // archive holding it (inflated when stored compressed; entries held in memory are not offered).

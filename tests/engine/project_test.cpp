@@ -79,32 +79,71 @@ TEST_F(ProjectTest, DamagedSettingIsAClearError) {
     }
 }
 
-// None of these runs a script, and none says anything.
+// None of these runs a script. An empty or newer file says nothing; a missing one names the folder it
+// was looked for in; a damaged one raises an error naming the file, for the engine start's guard.
 TEST_F(ProjectTest, NoUsableProjectFile) {
     WriteStart();
     ProjectFile newer;
     newer.version = 113;
-    const std::string cases[] = {"", "-", ProjectFileBytes(newer), ProjectFileBytes(ProjectFile{}).substr(0, 40)};
-    for (const std::string& bytes : cases) {
-        if (bytes == "-")
+    std::string flipped = ProjectFileBytes(ProjectFile{});
+    flipped[7] ^= 0x40;  // the title's length now runs past the end
+    enum class Says { Nothing, MissingBox, Error };
+    const struct Case {
+        const char* what;
+        std::string bytes;  // "-": no file
+        Says says;
+    } cases[] = {
+        {"empty", "", Says::Nothing},
+        {"newer", ProjectFileBytes(newer), Says::Nothing},
+        {"missing", "-", Says::MissingBox},
+        {"truncated", ProjectFileBytes(ProjectFile{}).substr(0, 40), Says::Error},
+        {"bit flipped", flipped, Says::Error},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        box.shown.clear();
+        project.reset();
+        if (c.bytes == "-")
             std::filesystem::remove(dir.File("kavo.kpb"));
         else
-            dir.Write("kavo.kpb", bytes);
+            dir.Write("kavo.kpb", c.bytes);
+        if (c.says == Says::Error) {
+            try {
+                Open();
+                ADD_FAILURE() << "a damaged project file is an error";
+            } catch (const EKavoError& e) {
+                EXPECT_EQ(std::string(e.what()).rfind("kavo.kpb: stream ", 0), 0u) << e.what();
+            }
+            EXPECT_TRUE(TerminateFlag);
+            EXPECT_TRUE(box.shown.empty());
+            continue;
+        }
         TProject& p = Open();
         EXPECT_EQ(p.CallMan(), nullptr);
         EXPECT_TRUE(TerminateFlag);
         EXPECT_EQ(p.Title(), platform::Utf8ToCp932("情報"));
+        if (c.says == Says::Nothing) {
+            EXPECT_TRUE(box.shown.empty());
+            continue;
+        }
+        ASSERT_EQ(box.shown.size(), 1u);
+        // The folder as it is on disk.
+        EXPECT_EQ(box.shown[0].text, dir.Path().string() + "/\r\n" + platform::Utf8ToCp932("kavo.kpbがありません"));
+        EXPECT_EQ(box.shown[0].caption, platform::Utf8ToCp932("警告"));
     }
-    EXPECT_TRUE(box.shown.empty());
 }
 
-TEST_F(ProjectTest, StartPageThatCannotBeRead) {
+TEST_F(ProjectTest, StartPageThatCannotBeReadIsAnErrorNamingIt) {
     WriteProject({});
     dir.Write("start.ksb", std::string("\x70\x00\x00\x00\x01", 5));
-    TProject& p = Open();
-    ASSERT_NE(p.CallMan(), nullptr);
+    try {
+        Open();
+        ADD_FAILURE() << "a damaged start page is an error";
+    } catch (const EKavoError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("start.ksb: stream ", 0), 0u) << e.what();
+    }
     EXPECT_TRUE(TerminateFlag);
-    EXPECT_EQ(p.CallMan()->CurrentPage(), nullptr);
+    EXPECT_TRUE(box.shown.empty());
 }
 
 TEST_F(ProjectTest, MissingStartPage) {
@@ -214,6 +253,31 @@ TEST_F(ProjectTest, SaveAndLoadRequests) {
     EXPECT_EQ(p.PendingSave(), -1);
     EXPECT_EQ(p.PendingLoad(), -1);
     EXPECT_FALSE(p.ProcessPending());
+}
+
+// A page older than 105 stores neither the number nor the caption of a save request: the commands
+// after it are read from where the name ends and run.
+TEST_F(ProjectTest, AnOldPagesSaveRequestCarriesNoNumberOrCaption) {
+    AddInt("after");
+    WriteProject({});
+    for (int32_t version : {103, 104, 105}) {
+        SCOPED_TRACE(version);
+        PageWriter start(version);
+        start.GameSave(Value(Int(4)), "slot", 9, Value(Text("caption")), RT);
+        start.Calc(Assign("after", Int(version)), RT);
+        start.Wait(None(), Value(Int(0)));
+        WritePage("start.ksb", start);
+        project.reset();
+        Project = nullptr;
+        TProject& p = Open();
+        p.Run();  // a save request ends the tick's run
+        p.Run();
+        EXPECT_EQ(IntVar("after"), version);
+        EXPECT_EQ(p.PendingSave(), 4);
+        EXPECT_EQ(p.PendingSaveName(), "slot");
+        EXPECT_EQ(p.PendingSaveNumber(), version >= 105 ? 9 : 0);
+        EXPECT_EQ(p.PendingSaveCaption(), version >= 105 ? "caption" : "");
+    }
 }
 
 TEST_F(ProjectTest, ExitPageRunsAtShutDown) {

@@ -57,11 +57,13 @@ protected:
     // system's EGL library, whose allocations are never freed and whose module is gone by the time the
     // leak report is written, so leak detection is off in the player (the unit tests keep it on for our
     // own code); every other sanitizer check stays.
-    RunResult Run(const std::string& arguments, int seconds = 30) {
+    // audio: the sound settings of the run.
+    RunResult Run(const std::string& arguments, int seconds = 30,
+                  const std::string& audio = "SDL_AUDIODRIVER=dummy") {
         const std::string quoted = "'" + dir.Path().string() + "'";
         const std::string command = "cd " + quoted +
-                                    " && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen "
-                                    "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 "
+                                    " && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen " +
+                                    audio + " ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 "
                                     "timeout -k 10 " +
                                     std::to_string(seconds) + " ./KavoPlayerSS " + arguments +
                                     " 2> stderr.txt; echo $? > status.txt";
@@ -149,6 +151,61 @@ TEST_F(PlayerTest, AMissingStartPageIsReportedAndThePlayerWaitsForTheUser) {
     EXPECT_TRUE(Trace().empty());
 }
 
+// A damaged project file or start page is named in a warning and the player ends; a missing project file
+// names the folder searched and the player waits for the user, as for a missing start page.
+TEST_F(PlayerTest, DamagedAndMissingProjectFilesAreReported) {
+    std::string flippedProject = ProjectFileBytes(ProjectFile{});
+    flippedProject[7] ^= 0x40;  // the title's length runs past the end
+    std::string flippedPage = PageWriter().Calc(Assign("a", Int(1))).Bytes();
+    // The code byte of the only command, after the header and the 61 masks of 21 bytes.
+    flippedPage[4 + 1 + 4 + 4 + 61 * 21 + 4] ^= 0x40;
+    const struct Case {
+        const char* what;
+        std::string file;   // replaced in the small project; "" leaves it out
+        std::string bytes;  // for the file
+        std::string folder;
+        bool ends;
+        std::string message;
+    } cases[] = {
+        {"truncated project file", "kavo.kpb", ProjectFileBytes(ProjectFile{}).substr(0, 40), "game", true,
+         "警告: kavo.kpb: stream "},
+        {"bit-flipped project file", "kavo.kpb", flippedProject, "game", true, "警告: kavo.kpb: stream "},
+        {"truncated start page", "start.ksb", SmallProject()[1].data.substr(0, 300), "game", true,
+         "警告: start.ksb: stream "},
+        {"bit-flipped start page", "start.ksb", flippedPage, "game", true, "警告: start.ksb: 不正なコマンド"},
+        {"missing project file", "kavo.kpb", "", "game", false, "警告: game/\r\nkavo.kpbがありません"},
+        {"missing folder", "kavo.kpb", "", "nowhere", false,
+         "警告: " + dir.Path().string() + "/\r\nkavo.kpbがありません"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir.Path() / "game");
+        std::vector<ArchiveEntry> files;
+        for (ArchiveEntry& entry : SmallProject()) {
+            if (entry.name == c.file) {
+                if (c.bytes.empty()) continue;
+                entry.data = c.bytes;
+            }
+            files.push_back(std::move(entry));
+        }
+        WriteFolder("game", files);
+        const RunResult run = Run("/S " + c.folder, c.ends ? 30 : 6);
+        EXPECT_EQ(run.status, c.ends ? 0 : 124) << run.errors;
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+        EXPECT_TRUE(Trace().empty()) << "nothing ran";
+    }
+}
+
+// Where no sound device answers, the sound libraries' own complaints stay off standard error and the
+// player says so once.
+TEST_F(PlayerTest, WithoutASoundDeviceOneLineSaysSo) {
+    WriteFolder("game", SmallProject());
+    const RunResult run = Run("/S game", 30, "SDL_AUDIODRIVER=alsa ALSA_CONFIG_PATH=/nonexistent/alsa.conf");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "KavoPlayerSS: no sound device was found; playing without sound.\n");
+    ExpectSmallProjectTrace();
+}
+
 TEST_F(PlayerTest, AMissingMediaLibraryStopsTheProgramWithItsMessage) {
     fs::remove(dir.File("kavo.so"));
     WriteFolder("game", SmallProject());
@@ -169,10 +226,11 @@ TEST_F(PlayerTest, WithoutTheLogLibraryNoTraceIsWrittenAndTheStaleLogGoes) {
 }
 
 TEST_F(PlayerTest, ThePreviewOpensItsOwnWindowWhenTheHandleNamesNone) {
-    const RunResult run = Run("/p 1234", 3);
+    const RunResult run = Run("/p 1234", 6);
     EXPECT_EQ(run.status, 124) << run.errors;
-    EXPECT_TRUE(Trace().empty()) << "no project beside the program";
-    EXPECT_EQ(run.errors, "");
+    EXPECT_TRUE(Trace().empty());
+    EXPECT_EQ(run.errors, "警告: " + dir.Path().string() + "/\r\nkavo.kpbがありません\n")
+        << "no project beside the program";
 }
 
 TEST_F(PlayerTest, TheDemoEndsByItselfAfterAFewSeconds) {

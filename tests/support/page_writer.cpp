@@ -253,7 +253,8 @@ PageWriter& PageWriter::GameSave(Expr slot, std::string name, int32_t number, Ex
     return Add(38, b, [=](TStream& s) {
         W(s, slot);
         WriteStreamString(s, name);
-        if (withNumber) WriteStreamInt(s, number);
+        if (!withNumber) return;
+        WriteStreamInt(s, number);
         W(s, caption);
     });
 }

@@ -107,6 +107,7 @@ public:
     PageWriter& WhileLoop(Expr expression, int32_t loop, Base b = {});
     PageWriter& Break(Expr condition, int32_t target, Base b = {});
     PageWriter& Continue(Expr condition, int32_t target, Base b = {});
+    // The number and the caption are written from version 105 on.
     PageWriter& GameSave(Expr slot, std::string name, int32_t number, Expr caption, Base b = {});
     PageWriter& GameLoad(Expr slot, Base b = {});
     PageWriter& PCReset(std::string page, int32_t target, bool fullReset, Base b = {});
