@@ -1,0 +1,30 @@
+// The reference of scripts/measure-demo.sh: the least a program of the same kind does before its first
+// frame on the same display (SDL's video, a window covering the display, a renderer chosen as the player
+// chooses it there, one picture of the demo's size uploaded, scaled and presented), then it ends. Its
+// first frame is noted by the same preloaded probe.
+#include <SDL.h>
+
+int main(int argc, char** argv) {
+    const int width = argc > 2 ? SDL_atoi(argv[1]) : 800;
+    const int height = argc > 2 ? SDL_atoi(argv[2]) : 600;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
+    SDL_Rect bounds = {0, 0, 640, 480};
+    SDL_GetDisplayBounds(0, &bounds);
+    SDL_Window* window = SDL_CreateWindow("reference", bounds.x, bounds.y, bounds.w, bounds.h,
+                                          SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS);
+    if (window == NULL) return 1;
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    void* pixels = NULL;
+    int pitch = 0;
+    if (renderer == NULL || texture == NULL || SDL_LockTexture(texture, NULL, &pixels, &pitch) != 0) return 1;
+    SDL_memset(pixels, 0x40, (size_t)pitch * height);
+    SDL_UnlockTexture(texture);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, texture, NULL, NULL);
+    SDL_RenderPresent(renderer);
+    SDL_Quit();
+    return 0;
+}

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Plays the demo on a virtual X server without a graphics card and prints what the player costs: its
+# processor time as a share of one core, the time from start to the first frame shown, the peak resident
+# memory and the most threads seen. Goals for the demo: below 25 % of a core, first frame within 200 ms,
+# at most 40 MB. Start-up time depends on the machine (loading SDL's libraries alone takes a good part of
+# it), so each round also starts a reference program that only opens the same window, uploads one picture
+# and presents it (scripts/first_frame_reference.c), and the player's first frame is given as a ratio to
+# that reference's; the figures are the medians over the rounds.
+# Usage: scripts/measure-demo.sh [seconds per round, default 5] [rounds, default 3] [project folder]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-5}
+rounds=${2:-3}
+build=build/release
+project=${3:-$build/shell/demo}
+
+if [ -z "${KAVO_MEASURE_NO_BUILD:-}" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKAVO_TESTS=OFF >/dev/null
+  cmake --build "$build" --target KavoPlayerSS -j "${KAVO_JOBS:-$(nproc)}" >/dev/null
+fi
+work=$(mktemp -d)
+xvfb=
+player=
+cleanup() {
+  if [ -n "$player" ]; then kill "$player" 2>/dev/null || true; fi
+  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cc -O2 -shared -fPIC -o "$work/probe.so" scripts/first_present_probe.c -ldl
+# shellcheck disable=SC2046
+cc -O2 -o "$work/reference" scripts/first_frame_reference.c $(pkg-config --cflags --libs sdl2)
+
+# A display number nobody uses.
+display=90
+while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; done
+
+ticks=$(getconf CLK_TCK)
+
+# Runs a program with the probe; the milliseconds from start to its first frame go to $work/first_ms.
+start_probed() {
+  rm -f "$work/first"
+  start=$(date +%s%N)
+  env -u WAYLAND_DISPLAY DISPLAY=":$display" KAVO_MEASURE_FIRST_FRAME="$work/first" \
+    LD_PRELOAD="$work/probe.so" "$@" 2>>"$work/stderr" &
+  pid=$!
+}
+first_ms() {
+  if [ -s "$work/first" ]; then
+    read -r shown _ <"$work/first"
+    echo $(((shown - start) / 1000000))
+  else
+    echo 0
+  fi
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR ? v[int((NR + 1) / 2)] : 0) }'; }
+
+: >"$work/stderr"
+for round in $(seq "$rounds"); do
+  start_probed "$work/reference"
+  wait "$pid" || true
+  first_ms >>"$work/reference_first"
+
+  start_probed "$build/shell/KavoPlayerSS" /S "$project"
+  player=$pid
+  # Sampled until the time is up or the demo ends by itself; the last sample counts.
+  cpu=0 peak=0 threads=0 elapsed=0
+  while kill -0 "$player" 2>/dev/null; do
+    now=$(date +%s%N)
+    if stat=$(cat "/proc/$player/stat" 2>/dev/null) &&
+      status=$(cat "/proc/$player/status" 2>/dev/null); then
+      # shellcheck disable=SC2206
+      fields=(${stat##*) })
+      cpu=$((fields[11] + fields[12]))
+      elapsed=$(((now - start) / 1000000))
+      hwm=$(awk '/^VmHWM:/ {print $2}' <<<"$status")
+      peak=${hwm:-$peak}
+      count=$(awk '/^Threads:/ {print $2}' <<<"$status")
+      [ "${count:-0}" -gt "$threads" ] && threads=$count
+    fi
+    [ "$elapsed" -ge $((seconds * 1000)) ] && break
+    sleep 0.1
+  done
+  kill "$player" 2>/dev/null || true
+  wait "$player" 2>/dev/null || true
+  player=
+  first_ms >>"$work/player_first"
+  awk -v c="$cpu" -v t="$ticks" -v ms="$elapsed" 'BEGIN { print (ms > 0 ? 100 * c / t / (ms / 1000) : 0) }' >>"$work/share"
+  echo "$peak" >>"$work/peak"
+  echo "$threads" >>"$work/threads"
+done
+
+awk -v share="$(median <"$work/share")" -v player="$(median <"$work/player_first")" \
+    -v reference="$(median <"$work/reference_first")" -v kb="$(median <"$work/peak")" \
+    -v threads="$(median <"$work/threads")" -v rounds="$rounds" -v seconds="$seconds" 'BEGIN {
+  printf "processor share   %5.1f %% of one core over %d s (goal: below 25 %%)\n", share, seconds
+  printf "first frame       %5d ms, reference %d ms, ratio %.2f (goal: within 200 ms)\n", player, reference,
+         (reference > 0 ? player / reference : 0)
+  printf "peak resident     %5.1f MB (goal: at most 40 MB)\n", kb / 1024
+  printf "threads           %5d\n", threads
+  printf "(medians of %d rounds)\n", rounds
+}'
+if [ -s "$work/stderr" ]; then
+  echo "standard error:"
+  sort "$work/stderr" | uniq -c | sed 's/^/  /'
+fi
