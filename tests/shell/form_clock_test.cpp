@@ -4,6 +4,7 @@
 #include "engine/param_store.h"
 #include "engine/project.h"
 #include "engine/run_state.h"
+#include "engine/shell_state.h"
 #include "engine/sys_func_executor.h"
 #include "files/vr_file_manager.h"
 #include "platform/fake_window.h"
@@ -108,6 +109,25 @@ TEST_P(FormClockTest, AOneSecondWaitTakesOneSecond) {
     EXPECT_GE(GlobalClock.load(), 1000u);
     EXPECT_LE(GlobalClock.load(), elapsed);
     EXPECT_TRUE(box.shown.empty());
+}
+
+// Without focus the loop driver rests: the full run then ticks at the display's refresh rate at most, the
+// preview at its timer's pace, and the script's one-second wait still takes one second.
+TEST_P(FormClockTest, WithoutFocusTheRunTicksNoFasterThanTheDisplayRefreshes) {
+    PageWriter page;
+    page.Wait(None(), Value(Int(1000)));
+    page.Terminate();
+    dir.Write("start.ksb", page.Bytes());
+    UpdateCount = 0;
+    const uint32_t start = now;
+    Player player(*this, GetParam());
+    player.window.Push(platform::TWindowEvent{platform::WindowEventKind::FocusLost});
+    while (!player.form->Closed() && now - start < 10000) player.form->RunOnce(UINT32_MAX);
+    ASSERT_TRUE(player.form->Closed());
+    EXPECT_GE(now - start, 1000u);
+    EXPECT_LE(now - start, GetParam() ? 1250u : 1120u) << "the preview's ticks are 100 ms apart";
+    EXPECT_LE(UpdateCount, GetParam() ? 12 : 62) << "ticks in the second the wait took";
+    EXPECT_GE(UpdateCount, GetParam() ? 9 : 50);
 }
 
 TEST_P(FormClockTest, AMissingStartPageIsReportedAndThePlayerStaysUntilClosed) {
