@@ -6,9 +6,11 @@
 #include "components/history_formats.h"
 #include "components/kavo_base_list.h"
 #include "components/kavo_read_list.h"
+#include "components/scene_wipe.h"
 #include "engine/fire_palette.h"
 #include "engine/scene_link.h"
 #include "files/trace_hook.h"
+#include "graphics/custom_wipe.h"
 #include "graphics/dibx.h"
 #include "graphics/screen_manager.h"
 #include "graphics/surface_lock.h"
@@ -57,6 +59,7 @@ void TBasePanel::CreateGlobals() {
     if (!HistoryFormatMan) HistoryFormatMan = new TKavoHistoryFormatManager();
     if (!VeskCollection) VeskCollection = new TVeskCollection();
     if (!ClipMan) ClipMan = new TClipManager();
+    if (!WipeFactory) WipeFactory = CreateWipe;
     CreatePatternSurfaces();
     KavoInitColor();
 }
@@ -139,6 +142,7 @@ void KavoFinalize() {
     FreeGlobal("TransBGDIB.Free", TransBGDIB);
     FreeGlobal("VeskMan.Free", VeskCollection);
     FreeGlobal("ClipMan.Free", ClipMan);
+    WipeFactory = nullptr;
     DrawingPanel = nullptr;
 }
 

@@ -39,8 +39,8 @@ public:
     TBasePanel& operator=(const TBasePanel&) = delete;
 
     // Remembers the panel as the drawing panel, then makes the scene, the read marks, the history formats,
-    // the image cache and the clip manager, the pattern surfaces and the colour tables. A second call keeps
-    // them.
+    // the image cache and the clip manager, installs the transition factory, makes the pattern surfaces
+    // and the colour tables. A second call keeps them.
     void CreateGlobals();
     // A repaint of the window: the scene's picture stretched over the whole panel, then the video.
     // Nothing before the scene and the screen manager exist.
@@ -72,7 +72,7 @@ void KavoInitColor();
 void CreatePatternSurfaces();
 // Frees what CreateGlobals made: the read marks, the history formats, the scene (whose components release
 // their images into the cache), the pattern surfaces, the image cache and the clip manager, clearing each
-// global.
+// global and the transition factory.
 void KavoFinalize();
 
 // The drawing panel; not owned.

@@ -46,7 +46,7 @@ void TKavoBase::ResizeBackBuffer() {
 }
 
 TCustomDIBX* TKavoBase::GetImage() const {
-    if (scene_ && scene_->ActiveBase() == this && scene_->TransitionType() == 0) return scene_->GetImage();
+    if (scene_ && scene_->ActiveBase() == this && !scene_->Wipe()) return scene_->GetImage();
     return backBuffer_.get();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <exception>
 #include <utility>
 
 #include "components/base_panel.h"
@@ -21,6 +22,7 @@
 #include "engine/scene_link.h"
 #include "engine/shared_constants.h"
 #include "graphics/clip_list.h"
+#include "graphics/custom_wipe.h"
 #include "graphics/dibx.h"
 #include "graphics/screen_manager.h"
 #include "graphics/vesk_collection.h"
@@ -397,7 +399,7 @@ void TKavoBaseList::Draw() {
     for (int i = 0; i < 2; ++i)
         if (TKavoBase* base = Base(i)) base->Draw();
     if (wipe_) {
-        transitionRect_ = wipe_->GetDestRect();
+        transitionRect_ = wipe_->DestRect;
         wipe_->Step();
     }
 }
@@ -477,23 +479,30 @@ void TKavoBaseList::SetSoundEnabled(bool value) {
     if (SoundEnabledHook) SoundEnabledHook(value);
 }
 
-TSceneWipe* TKavoBaseList::StartTransition(int activeIndex, uint8_t type, int32_t duration, int32_t elapsed,
-                                           bool restart, bool reverse) {
+TCustomWipe* TKavoBaseList::StartTransition(int activeIndex, uint8_t type, int32_t duration, int32_t elapsed,
+                                            bool restart, bool reverse) {
     SetActiveIndex(activeIndex);
-    TSceneWipe* made = nullptr;
+    TCustomWipe* made = nullptr;
     if (restart || (type != 0 && !wipe_)) {
-        wipe_.reset();
-        InvalidateScreens();
         TKavoBase* active = ActiveBase();
         TKavoBase* other = Base(activeIndex_ ^ 1);
+        // Asked before the running transition goes: while one runs, the screen draws into its buffer.
+        const bool drawsStraight = active && active->GetImage() != &active->BackBuffer();
+        wipe_.reset();
+        InvalidateScreens();
         if (type != 0 && active && other) {
-            // The transition starts from what is on display: while none ran, that is the scene's image.
-            TCustomDIBX* current = active->GetImage();
-            if (current && current != &active->BackBuffer()) active->BackBuffer().Assign(*current);
+            // The transition starts from what is on display.
+            if (TCustomDIBX* current = active->GetImage(); drawsStraight && current)
+                active->BackBuffer().Assign(*current);
             if (TCustomDIBX* image = GetImage(); image && WipeFactory) {
-                wipe_ = WipeFactory(type, *image, active->BackBuffer(), other->BackBuffer());
+                try {
+                    wipe_ = WipeFactory(type, *image, active->BackBuffer(), other->BackBuffer());
+                } catch (const std::exception&) {
+                    // Without its transition the flip is a plain swap.
+                    wipe_.reset();
+                }
                 if (wipe_) {
-                    wipe_->SetTotalTime(duration);
+                    wipe_->TotalTime = duration;
                     wipe_->SetReverse(reverse);
                     made = wipe_.get();
                 }
@@ -505,16 +514,16 @@ TSceneWipe* TKavoBaseList::StartTransition(int activeIndex, uint8_t type, int32_
         }
     }
     transitionType_ = type;
-    if (wipe_) wipe_->SetElapsedTime(elapsed);
+    if (wipe_) wipe_->ElapsedTime = elapsed;
     return made;
 }
 
 int32_t TKavoBaseList::GetTransitionDuration() const {
-    return wipe_ ? wipe_->GetTotalTime() : 0;
+    return wipe_ ? wipe_->TotalTime : 0;
 }
 
 void TKavoBaseList::SetTransitionElapsed(int32_t ms) {
-    if (wipe_) wipe_->SetElapsedTime(ms);
+    if (wipe_) wipe_->ElapsedTime = ms;
 }
 
 void TKavoBaseList::Reset() {

@@ -22,8 +22,8 @@ namespace kavo {
 class IPresentScene;
 class TDIBX;
 class TKavoBase;
+class TCustomWipe;
 class TSceneLink;
-class TSceneWipe;
 
 class TKavoBaseList : public TKavoScene {
 public:
@@ -113,13 +113,15 @@ public:
     int32_t DisplayScale() const { return displayScale_; }
     void SetDisplayScale(int32_t percent) { displayScale_ = percent; }
 
-    // Transitions. StartTransition answers the transition made by this call, or nullptr.
-    TSceneWipe* StartTransition(int activeIndex, uint8_t type, int32_t duration, int32_t elapsed,
-                                bool restart, bool reverse);
+    // Transitions. StartTransition answers the transition made by this call, or nullptr: a type without
+    // a kind, or a kind that cannot be made, only switches the active screen. A transition runs while its
+    // object exists; the recorded type is only kept.
+    TCustomWipe* StartTransition(int activeIndex, uint8_t type, int32_t duration, int32_t elapsed,
+                                 bool restart, bool reverse);
     int32_t GetTransitionDuration() const;
     void SetTransitionElapsed(int32_t ms);
     uint8_t TransitionType() const { return transitionType_; }
-    TSceneWipe* Wipe() const { return wipe_.get(); }
+    TCustomWipe* Wipe() const { return wipe_.get(); }
     // The area the transition changed this frame; empty when none runs.
     TRect TransitionRect() const { return transitionRect_; }
 
@@ -148,7 +150,7 @@ private:
     int32_t height_ = 0;
     std::unique_ptr<TDIBX> surface_;
     uint8_t transitionType_ = 0;
-    std::unique_ptr<TSceneWipe> wipe_;
+    std::unique_ptr<TCustomWipe> wipe_;
     TRect transitionRect_;
     int activeIndex_ = 0;
     TTimerList events_;

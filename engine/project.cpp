@@ -9,6 +9,7 @@
 #include "files/path_routines.h"
 #include "files/sjis_case.h"
 #include "files/vr_file_manager.h"
+#include "graphics/custom_wipe.h"
 #include "platform/message_box.h"
 #include "platform/path_map.h"
 #include "platform/text_encoding.h"
@@ -115,6 +116,7 @@ void TProject::Load() {
     title_ = setting.title;
     width_ = setting.screenWidth;
     height_ = setting.screenHeight;
+    WipeDefaultParams[WP_ZOOMIN] = {width_ / 2, height_ / 2};
     fullScreenWidth_ = setting.fullScreenWidth;
     fullScreenHeight_ = setting.fullScreenHeight;
     startPage_ = setting.startPage;

@@ -259,7 +259,56 @@ void AddUnkeyed32(Pixel32* d, const Pixel32* s, int n, uint32_t f) {
     rows_ref::AddUnkeyed32(d + i, s + i, n - i, f);
 }
 
-#else  // no SSE2: the plain forms
+// Sixteen mask bytes at a time: runs of 0 or 255 are plain copies of one picture.
+void Compose32(Pixel32* d, const Pixel32* from, const Pixel32* to, const uint8_t* m, int n) {
+    const __m128i zero8 = _mm_setzero_si128();
+    const __m128i full8 = _mm_set1_epi8(static_cast<char>(0xFF));
+    const __m128i full16 = _mm_set1_epi16(255);
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i mv = Load(m + i);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(mv, zero8)) == 0xFFFF) {
+            std::memcpy(d + i, from + i, 64);
+            continue;
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(mv, full8)) == 0xFFFF) {
+            std::memcpy(d + i, to + i, 64);
+            continue;
+        }
+        for (int j = i; j < i + 16; j += 4) {
+            uint32_t raw;
+            const __m128i m4 = LoadMask4(m + j, raw);
+            const __m128i fv = Load(from + j), tv = Load(to + j);
+            __m128i wlo, whi;
+            SpreadWeights(m4, wlo, whi);
+            const __m128i keep = PixelMask(_mm_cmpeq_epi16(m4, _mm_setzero_si128()));
+            const __m128i copy = PixelMask(_mm_cmpeq_epi16(m4, full16));
+            Store(d + j, Select(copy, tv, Select(keep, fv, Blend(fv, tv, wlo, whi))));
+        }
+    }
+    rows_ref::Compose32(d + i, from + i, to + i, m + i, n - i);
+}
+
+void Select32(Pixel32* d, const Pixel32* from, const Pixel32* to, const uint8_t* m, int n) {
+    const __m128i zero8 = _mm_setzero_si128();
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const int zeros = _mm_movemask_epi8(_mm_cmpeq_epi8(Load(m + i), zero8));
+        if (zeros == 0xFFFF || zeros == 0) {
+            std::memcpy(d + i, zeros ? from + i : to + i, 64);
+            continue;
+        }
+        for (int j = i; j < i + 16; j += 4) {
+            uint32_t raw;
+            const __m128i keep = PixelMask(_mm_cmpeq_epi16(LoadMask4(m + j, raw), _mm_setzero_si128()));
+            Store(d + j, Select(keep, Load(from + j), Load(to + j)));
+        }
+    }
+    rows_ref::Select32(d + i, from + i, to + i, m + i, n - i);
+}
+
+#else
+// no SSE2: the plain forms
 
 void Blend32(Pixel32* d, const Pixel32* s, int n, uint32_t w, bool keyed, uint32_t key) {
     rows_ref::Blend32(d, s, n, w, keyed, key);
@@ -299,6 +348,12 @@ void MaskBlend32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n, uint32_t
 }
 void AddUnkeyed32(Pixel32* d, const Pixel32* s, int n, uint32_t f) {
     rows_ref::AddUnkeyed32(d, s, n, f);
+}
+void Compose32(Pixel32* d, const Pixel32* from, const Pixel32* to, const uint8_t* m, int n) {
+    rows_ref::Compose32(d, from, to, m, n);
+}
+void Select32(Pixel32* d, const Pixel32* from, const Pixel32* to, const uint8_t* m, int n) {
+    rows_ref::Select32(d, from, to, m, n);
 }
 
 #endif

@@ -20,5 +20,7 @@ void CopyKeyed32(Pixel32* d, const Pixel32* s, int n, uint32_t key);
 void MaskCopy32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n);
 void MaskBlend32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n, uint32_t a);
 void AddUnkeyed32(Pixel32* d, const Pixel32* s, int n, uint32_t f);
+void Compose32(Pixel32* d, const Pixel32* from, const Pixel32* to, const uint8_t* m, int n);
+void Select32(Pixel32* d, const Pixel32* from, const Pixel32* to, const uint8_t* m, int n);
 
 }  // namespace kavo::rows

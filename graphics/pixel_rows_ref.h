@@ -122,6 +122,19 @@ inline void AddUnkeyed32(Pixel32* d, const Pixel32* s, int n, uint32_t f) {
 }
 
 // The three channel masks of a 15- or 16-bit (or any) pixel.
+// A transition frame through a mask: where m is 0 the from-pixel, where 255 the to-pixel, else each
+// byte (to × m + from × (255 − m)) >> 8.
+inline void Compose32(Pixel32* d, const Pixel32* from, const Pixel32* to, const uint8_t* m, int n) {
+    for (int i = 0; i < n; ++i)
+        d[i] = m[i] == 0 ? from[i] : m[i] == 255 ? to[i] : BlendBytes(from[i], to[i], m[i]);
+}
+
+// The same through a mask of 0 and 255 only: a copy from one picture or the other.
+inline void Select32(Pixel32* d, const Pixel32* from, const Pixel32* to, const uint8_t* m, int n) {
+    for (int i = 0; i < n; ++i)
+        d[i] = m[i] != 0 ? to[i] : from[i];
+}
+
 struct Masks {
     uint32_t r, g, b;
 };
@@ -211,6 +224,30 @@ inline void FillAdd16(Pixel16* d, int n, uint32_t colour, const Masks& k) {
 inline void FillSub16(Pixel16* d, int n, uint32_t colour, const Masks& k) {
     for (int i = 0; i < n; ++i)
         d[i] = static_cast<uint16_t>(SubChannels(d[i], colour, k));
+}
+
+// Compose32 for 15/16 bits: blue and green blend under their masks; red is blended shifted down one
+// bit and comes out with its lowest bit 0, as four 16-bit lanes compute it.
+inline void Compose16(Pixel16* d, const Pixel16* from, const Pixel16* to, const uint8_t* m, int n,
+                      const Masks& k) {
+    const uint32_t r = k.r >> 1;
+    for (int i = 0; i < n; ++i) {
+        const uint32_t w = m[i];
+        if (w == 0 || w == 255) {
+            d[i] = w == 0 ? from[i] : to[i];
+            continue;
+        }
+        const uint32_t f = from[i], t = to[i], wf = 255 - w;
+        const uint32_t blue = (((t & k.b) * w + (f & k.b) * wf) >> 8) & k.b;
+        const uint32_t green = (((t & k.g) * w + (f & k.g) * wf) >> 8) & k.g;
+        const uint32_t red = (((((t & k.r) >> 1) * w + ((f & k.r) >> 1) * wf) >> 8) & r) << 1;
+        d[i] = static_cast<uint16_t>(red | green | blue);
+    }
+}
+
+inline void Select16(Pixel16* d, const Pixel16* from, const Pixel16* to, const uint8_t* m, int n) {
+    for (int i = 0; i < n; ++i)
+        d[i] = m[i] != 0 ? to[i] : from[i];
 }
 
 }  // namespace kavo::rows_ref

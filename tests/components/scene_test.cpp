@@ -12,7 +12,9 @@
 #include "components/kavo_box.h"
 #include "components/scene_wipe.h"
 #include "engine/run_state.h"
+#include "files/error.h"
 #include "graphics/custom_dibx.h"
+#include "graphics/custom_wipe.h"
 #include "graphics/dibx.h"
 
 namespace kavo {
@@ -482,32 +484,32 @@ TEST_F(SceneTest, RightClickClosesAPopupFirst) {
     scene->RightClickList().Remove(&popup);
 }
 
-// A transition framework stand-in that records what the scene asks of it.
+// A transition that records what the scene asks of it.
 struct WipeLog {
     int made = 0;
     int steps = 0;
-    int32_t type = 0, total = 0, elapsed = 0;
-    bool reverse = false;
+    int32_t type = 0;
     TCustomDIBX* start = nullptr;
 };
 WipeLog* wipeLog = nullptr;
 
-class TFakeWipe : public TSceneWipe {
+class TFakeWipe : public TCustomWipe {
 public:
-    int32_t GetTotalTime() const override { return wipeLog->total; }
-    void SetTotalTime(int32_t ms) override { wipeLog->total = ms; }
-    int32_t GetElapsedTime() const override { return wipeLog->elapsed; }
-    void SetElapsedTime(int32_t ms) override { wipeLog->elapsed = ms; }
-    void SetReverse(bool reverse) override { wipeLog->reverse = reverse; }
-    TRect GetDestRect() const override { return {1, 2, 3, 4}; }
-    bool Step() override { return ++wipeLog->steps, false; }
+    using TCustomWipe::TCustomWipe;
+    bool Step() override {
+        DestRect = {1, 2, 3, 4};
+        return ++wipeLog->steps, false;
+    }
 };
 
-std::unique_ptr<TSceneWipe> MakeFakeWipe(int32_t type, TCustomDIBX&, TCustomDIBX& start, TCustomDIBX&) {
+std::unique_ptr<TCustomWipe> MakeFakeWipe(uint8_t type, TCustomDIBX& dest, TCustomDIBX& start,
+                                          TCustomDIBX& end) {
     ++wipeLog->made;
     wipeLog->type = type;
     wipeLog->start = &start;
-    return std::make_unique<TFakeWipe>();
+    if (type == 9) throw EKavoError("no room");
+    if (type > 38) return nullptr;
+    return std::make_unique<TFakeWipe>(dest, start, end);
 }
 
 TEST_F(SceneTest, TransitionsSwapScreensAndDriveTheWipe) {
@@ -524,22 +526,22 @@ TEST_F(SceneTest, TransitionsSwapScreensAndDriveTheWipe) {
     EXPECT_GT(scene->Base(1)->DirtyRects().Count(), 0);
 
     scene->Base(1)->BackBuffer().Clear(0);
-    TSceneWipe* wipe = scene->StartTransition(1, 5, 800, 0, true, true);
+    TCustomWipe* wipe = scene->StartTransition(1, 5, 800, 0, true, true);
     ASSERT_NE(wipe, nullptr);
     EXPECT_EQ(log.type, 5);
     EXPECT_EQ(log.start, &scene->Base(1)->BackBuffer());
     EXPECT_EQ(scene->Base(1)->BackBuffer().GetPixel(0, 0), Native(0x0000FF))
         << "starts from the picture shown";
     EXPECT_EQ(scene->GetTransitionDuration(), 800);
-    EXPECT_TRUE(log.reverse);
+    EXPECT_TRUE(wipe->Reverse);
     EXPECT_EQ(scene->Base(1)->GetImage(), &scene->Base(1)->BackBuffer()) << "both screens draw into buffers";
 
     EXPECT_EQ(scene->StartTransition(1, 5, 800, 300, false, false), nullptr)
         << "a running wipe only moves on";
     EXPECT_EQ(log.made, 1);
-    EXPECT_EQ(log.elapsed, 300);
+    EXPECT_EQ(wipe->ElapsedTime, 300);
     scene->SetTransitionElapsed(400);
-    EXPECT_EQ(log.elapsed, 400);
+    EXPECT_EQ(wipe->ElapsedTime, 400);
     Frame();
     EXPECT_EQ(log.steps, 1);
     scene->Draw();
@@ -549,6 +551,37 @@ TEST_F(SceneTest, TransitionsSwapScreensAndDriveTheWipe) {
     EXPECT_EQ(scene->Wipe(), nullptr);
     EXPECT_EQ(scene->GetTransitionDuration(), 0);
     EXPECT_EQ(scene->Base(0)->GetImage(), scene->GetImage());
+    WipeFactory = nullptr;
+    wipeLog = nullptr;
+}
+
+// The screens go by the transition object, not by the recorded type: a type no transition was made
+// for, a kind that failed to be made, and a display change that freed the running one all leave the
+// active screen drawing into the scene's image, where it is seen.
+TEST_F(SceneTest, AScreenDrawsIntoItsBufferOnlyWhileATransitionExists) {
+    WipeLog log;
+    wipeLog = &log;
+    WipeFactory = MakeFakeWipe;
+    struct Case {
+        const char* what;
+        uint8_t type;
+        bool displayChange;
+    };
+    for (const Case& c : {Case{"a type without a kind", 200, false}, Case{"a failed construction", 9, false},
+                          Case{"a display change mid-transition", 5, true}}) {
+        SCOPED_TRACE(c.what);
+        scene->StartTransition(0, 0, 0, 0, true, false);
+        scene->StartTransition(1, c.type, 500, 0, true, false);
+        if (c.displayChange) {
+            ASSERT_NE(scene->Wipe(), nullptr);
+            scene->ReleaseSurfaces();
+            scene->RecreateSurfaces();
+        }
+        EXPECT_EQ(scene->Wipe(), nullptr);
+        EXPECT_EQ(scene->TransitionType(), c.type);
+        EXPECT_EQ(scene->GetTransitionDuration(), 0);
+        EXPECT_EQ(scene->Base(1)->GetImage(), scene->GetImage());
+    }
     WipeFactory = nullptr;
     wipeLog = nullptr;
 }

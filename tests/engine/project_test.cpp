@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "files/error.h"
+#include "graphics/custom_wipe.h"
 #include "platform/text_encoding.h"
 #include "tests/engine/script_fixture.h"
 #include "tests/support/project_writer.h"
@@ -160,7 +163,8 @@ TEST_F(ProjectTest, SettingsAndInitialVariables) {
     AddInt("kept", 42);
     ProjectFile file;
     file.title = "My game";
-    file.screenWidth = 320;
+    file.screenWidth = 641;
+    file.screenHeight = 480;
     file.exitPage = "";
     file.variables = {ProjectVariable::Int("hp", 30),     ProjectVariable::Str("who", "me"),
                       ProjectVariable::Int("kept", 1),     ProjectVariable::Int("@Result", 1),
@@ -170,7 +174,9 @@ TEST_F(ProjectTest, SettingsAndInitialVariables) {
     TProject& p = Open();
     EXPECT_FALSE(TerminateFlag);
     EXPECT_EQ(p.Title(), "My game");
-    EXPECT_EQ(p.Width(), 320);
+    EXPECT_EQ(p.Width(), 641);
+    EXPECT_EQ(WipeDefaultParams[WP_ZOOMIN], (std::array<int32_t, 2>{320, 240}))
+        << "the zoom centres on the screen";
     EXPECT_EQ(p.MediaExtensions(), ".wav.wma.ogg.mid");
     ASSERT_NE(p.CallMan(), nullptr);
     EXPECT_EQ(p.CallMan()->CurrentPage()->GetName(), "start.ksb");

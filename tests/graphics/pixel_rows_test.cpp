@@ -40,7 +40,7 @@ template <typename Fast, typename Ref>
 void Compare(const char* name, Fast fast, Ref ref) {
     std::mt19937 rng(1234);
     const uint32_t weights[] = {0, 1, 127, 128, 200, 254, 255};
-    for (int n = 0; n <= 21; ++n) {
+    for (int n = 0; n <= 37; ++n) {
         for (uint32_t w : weights) {
             for (int round = 0; round < 4; ++round) {
                 const uint32_t key = rng();
@@ -96,6 +96,13 @@ TEST(PixelRows, FastRowsGiveThePlainResults) {
     Compare(
         "CopyKeyed32", [](P d, CP s, M, int n, uint32_t, uint32_t k) { rows::CopyKeyed32(d, s, n, k); },
         [](P d, CP s, M, int n, uint32_t, uint32_t k) { rows_ref::CopyKeyed32(d, s, n, k); });
+    // A transition frame: the old row is the destination as given, the new row the source.
+    Compare(
+        "Compose32", [](P d, CP s, M m, int n, uint32_t, uint32_t) { rows::Compose32(d, d, s, m, n); },
+        [](P d, CP s, M m, int n, uint32_t, uint32_t) { rows_ref::Compose32(d, d, s, m, n); });
+    Compare(
+        "Select32", [](P d, CP s, M m, int n, uint32_t, uint32_t) { rows::Select32(d, d, s, m, n); },
+        [](P d, CP s, M m, int n, uint32_t, uint32_t) { rows_ref::Select32(d, d, s, m, n); });
 }
 
 // The plain forms against the rules written out per channel.

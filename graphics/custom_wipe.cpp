@@ -1,0 +1,95 @@
+#include "graphics/custom_wipe.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "graphics/custom_dibx.h"
+
+namespace kavo {
+
+TCustomWipe::TCustomWipe(TCustomDIBX& dest, TCustomDIBX& from, TCustomDIBX& to)
+    : dest_(&dest), from_(&from), to_(&to) {}
+
+TCustomWipe::~TCustomWipe() = default;
+
+int32_t TCustomWipe::GetParam(int index) const {
+    return index == 0 || index == 1 ? Params[static_cast<size_t>(index)] : 0;
+}
+
+void TCustomWipe::SetParam(int index, int32_t value) {
+    if (index == 0 || index == 1) Params[static_cast<size_t>(index)] = value;
+}
+
+int64_t TCustomWipe::Total() const {
+    return std::max<int64_t>(TotalTime, 1);
+}
+
+int64_t TCustomWipe::Elapsed() const {
+    return std::clamp<int64_t>(ElapsedTime, 0, Total());
+}
+
+int64_t TCustomWipe::Scaled(int64_t value) const {
+    // Script parameters make value up to about 2^33, so the product needs more than 64 bits.
+    return static_cast<int64_t>(static_cast<__int128>(value) * Elapsed() / Total());
+}
+
+bool TCustomWipe::BeginStep() {
+    DestRect = dest_->GetBoundsRect();
+    return ElapsedTime >= Total();
+}
+
+bool TCustomWipe::MatchesDest(TCustomDIBX& surface) const {
+    TCustomDIBX& d = *dest_;
+    return surface.GetWidth() == d.GetWidth() && surface.GetHeight() == d.GetHeight() &&
+           surface.GetBitCount() == d.GetBitCount() && surface.GetRedMask() == d.GetRedMask() &&
+           surface.GetGreenMask() == d.GetGreenMask() && surface.GetBlueMask() == d.GetBlueMask();
+}
+
+bool TCustomWipe::CanDraw() {
+    return !dest_->IsEmpty() && MatchesDest(*from_) && MatchesDest(*to_);
+}
+
+bool TCustomWipe::Step() {
+    return BeginStep();
+}
+
+bool TWipeFade::Step() {
+    if (BeginStep()) return true;
+    if (!CanDraw()) return false;
+    const int64_t e = Elapsed(), t = Total();
+    const double r = static_cast<double>(t - 1 - e) / static_cast<double>(t);
+    const auto ox = static_cast<int32_t>(std::nearbyint(Params[0] * r));
+    const auto oy = static_cast<int32_t>(std::nearbyint(Params[1] * r));
+    TCustomDIBX& dest = Dest();
+    dest.IncludeClip(dest.GetBoundsRect());
+    dest.Assign(From());
+    dest.DrawAlpha(ox, oy, To(), To().GetBoundsRect(), false, false, false,
+                   static_cast<int32_t>(e * 256 / t));
+    return false;
+}
+
+namespace {
+
+template <typename T>
+std::unique_ptr<TCustomWipe> Make(TCustomDIBX& dest, TCustomDIBX& from, TCustomDIBX& to) {
+    return std::make_unique<T>(dest, from, to);
+}
+
+}  // namespace
+
+std::unique_ptr<TCustomWipe> CreateWipe(uint8_t type, TCustomDIBX& dest, TCustomDIBX& from, TCustomDIBX& to) {
+    std::unique_ptr<TCustomWipe> wipe;
+    switch (type) {
+        case WP_FADE:
+            wipe = Make<TWipeFade>(dest, from, to);
+            break;
+        default:
+            return nullptr;
+    }
+    const auto& defaults = WipeDefaultParams[type];
+    wipe->SetParam(0, defaults[0]);
+    wipe->SetParam(1, defaults[1]);
+    return wipe;
+}
+
+}  // namespace kavo
