@@ -350,6 +350,31 @@ TEST_F(HistoryTest, TheBoxCacheKeepsFourPagesAndSixteenTextsLeastRecentlyUsedOut
 
     EXPECT_EQ(cache.GetDocument("b.ksb", 17), nullptr) << "no message command there";
     EXPECT_EQ(cache.GetDocument("gone.ksb", 0), nullptr);
+    link.AddFile("bad.ksb", {{0, "QrWord112\x05"}});
+    EXPECT_EQ(cache.GetDocument("bad.ksb", 0), nullptr) << "a damaged text shows nothing";
+}
+
+// The message command names its page and command before the box begins the new text: the page still
+// shown is the old text's and must not be recorded again under the new command.
+TEST_F(HistoryTest, ANewTextWithoutPagesRecordsTheOldPageOnce) {
+    link.AddFile("a.ksb", {{1, PagedText(1, 1)}});
+    box->SourceKind = TKavoMes::kFromRecordingCommand;
+    box->SourcePage = "a.ksb";
+    box->SourceCommand = 1;
+    box->MesData->Lines().AddLine("a.ksb", 1, 0, -1, 0, {});
+    box->BeginText(false);
+    box->SetIndex(0);
+    ASSERT_TRUE(Default().HasPending());
+
+    box->SourceCommand = 2;
+    box->MesData->ClearLines();
+    box->MesData->Lines().AddLine("a.ksb", 2, 0, -1, 0, {});
+    box->BeginText(false);
+    EXPECT_EQ(box->GetCount(), 0);
+    box->SetText("");
+    const THistoryOldDataList& plain = Default().PlainEntries();
+    ASSERT_EQ(plain.Count(), 1);
+    EXPECT_EQ(plain.Entry(0).command, 1);
 }
 
 // Plain entries stacked on one page, by laid-out height or by box height; an entry whose page its text

@@ -139,6 +139,7 @@ TEST_F(TextCommandsTest, MessagesAreShownClearedAndShownAgainFromTheHistory) {
         .Calc(Assign("step", Int(2)), RT)
         .Wait(None(), Value(Int(200)))
         .CallHist(Value(Text("mes")), Value(Int(1000)), Value(Int(5)), False(), Value(Text("log")), RT)
+        .CallHist(Value(Text("mes")), Value(Int(INT32_MAX - 5)), Value(Int(10)), False(), Value(Text("log")), RT)
         .Calc(Assign("step", Int(3)), RT)
         .Wait(None(), Value(Int(200)))
         .TextClr(Value(Text("mes")), RT)
@@ -174,7 +175,7 @@ TEST_F(TextCommandsTest, MessagesAreShownClearedAndShownAgainFromTheHistory) {
     const TWdPage* shown = mes->ShownPage();
 
     ASSERT_TRUE(FramesUntil("step", 3));
-    EXPECT_EQ(mes->ShownPage(), shown) << "a start past the history replays nothing";
+    EXPECT_EQ(mes->ShownPage(), shown) << "a start past the history replays nothing, near 2^31 too";
 
     ASSERT_TRUE(FramesUntil("step", 4));
     Frames(2);
@@ -238,6 +239,27 @@ TEST_F(TextCommandsTest, ClrReadMakesAReadMessageNewAgain) {
     ASSERT_EQ(IntVar("step"), 1);
     EXPECT_EQ(playStarts, (std::vector<std::string>{"0", "1", "0"}));
     EXPECT_TRUE(TextRead->IsPageRead("START.KSB", 3, 0));
+}
+
+// A play-start handler interrupts the waiting message command; it goes on waiting for the same box.
+TEST_F(TextCommandsTest, AWaitingMessageKeepsItsBoxAcrossAHandler) {
+    AddInt("step");
+    PageWriter handler;
+    handler.Wait(None(), Value(Int(60)));
+    WritePage("ps.ksb", handler);
+    PageWriter start;
+    start.Component(CommandCode::MesNew, MessageBox("", "ps.ksb"), RT)
+        .TextIns(Message("待つ"), Value(Text("mes")), True(), True(), None(), RT)
+        .Calc(Assign("step", Int(1)), RT)
+        .Wait(None(), Value(Int(100000)));
+    Play(start);
+    Frames(20);
+    ASSERT_NE(Mes(), nullptr);
+    EXPECT_EQ(Mes()->GetText(), Sj("待つ"));
+    EXPECT_EQ(IntVar("step"), 0);
+    Mes()->SetText("");
+    Frames(1);
+    EXPECT_EQ(IntVar("step"), 1);
 }
 
 // A page the box reads through its own cache has no name of its own to take away: the running page's
