@@ -7,7 +7,8 @@ namespace kavo::test {
 
 Expr Join(std::initializer_list<Expr> parts) {
     Expr all;
-    for (const Expr& part : parts) all.insert(all.end(), part.begin(), part.end());
+    for (const Expr& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
     return all;
 }
 
@@ -24,7 +25,8 @@ std::map<std::string, std::string> DemoProjectFiles() {
     project.registryKey = "KavoPlayerDemo";
 
     DemoBuilder demo;
-    for (auto scene : {DemoBackdrop, DemoTiles, DemoTurningPicture}) scene(demo);
+    for (auto scene : {DemoBackdrop, DemoTiles, DemoTurningPicture, DemoMessageHistory})
+        scene(demo);
     demo.page.Terminate();
 
     demo.files["kavo.kpb"] = ProjectFileBytes(project);

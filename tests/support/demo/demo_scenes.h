@@ -26,5 +26,6 @@ Base Step(int32_t indent = 0);
 void DemoBackdrop(DemoBuilder& demo);
 void DemoTiles(DemoBuilder& demo);
 void DemoTurningPicture(DemoBuilder& demo);
+void DemoMessageHistory(DemoBuilder& demo);
 
 }  // namespace kavo::test
