@@ -21,30 +21,28 @@ TKavoObject* FindNamed(std::string_view name) {
     return Bases != nullptr && !name.empty() ? Bases->FindComponent(name) : nullptr;
 }
 
-TKavoObject* Existing(const TKavoHandle& target) {
-    return Bases != nullptr ? target.Get(*Bases) : nullptr;
-}
-
-// The running state of a waiting command: its target's name and its two flags.
-void SaveTargetState(std::unique_ptr<TQrMemoryStream>& state, const TKavoHandle& target, uint8_t wait,
-                     uint8_t blocksEvents) {
-    state = std::make_unique<TQrMemoryStream>();
-    TCommand::WriteStateHeader(*state);
-    const TKavoObject* object = Existing(target);
-    WriteStreamString(*state, object != nullptr ? object->GetName() : std::string());
-    WriteStreamByte(*state, wait);
-    WriteStreamByte(*state, blocksEvents);
-}
-
-std::string LoadTargetState(TStream& stream, uint8_t& wait, uint8_t& blocksEvents) {
-    const int32_t version = TCommand::ReadStateHeader(stream);
-    std::string name = ReadStreamString(stream);
-    wait = ReadStreamByte(stream);
-    if (version >= 100) blocksEvents = ReadStreamByte(stream);
-    return name;
-}
-
 }  // namespace
+
+void TComTargetWait::SaveState(std::unique_ptr<TQrMemoryStream>& state) {
+    state = std::make_unique<TQrMemoryStream>();
+    WriteStateHeader(*state);
+    const TKavoObject* object = ExistingTarget();
+    WriteStreamString(*state, object != nullptr ? object->GetName() : std::string());
+    WriteStreamByte(*state, wait_);
+    WriteStreamByte(*state, blocksEvents_);
+}
+
+void TComTargetWait::LoadState(TStream& stream) {
+    const int32_t version = ReadStateHeader(stream);
+    const std::string name = ReadStreamString(stream);
+    wait_ = ReadStreamByte(stream);
+    if (version >= 100) blocksEvents_ = ReadStreamByte(stream);
+    target_ = TKavoHandle(FindTarget(name));
+}
+
+TKavoObject* TComTargetWait::ExistingTarget() const {
+    return Bases != nullptr ? target_.Get(*Bases) : nullptr;
+}
 
 // --- message boxes
 
@@ -84,7 +82,7 @@ void TComTextIns::Enter(TCallMan&) {
 }
 
 void TComTextIns::Execute(TCallMan& callMan, TPage*&, int32_t& pc) {
-    const TKavoObject* box = Existing(target_);
+    const TKavoObject* box = ExistingTarget();
     if (box != nullptr && wait_ != 0 && box->GetCount() != 0) {
         callMan.SetRunThrough(false);
         return;
@@ -92,13 +90,8 @@ void TComTextIns::Execute(TCallMan& callMan, TPage*&, int32_t& pc) {
     ++pc;
 }
 
-void TComTextIns::SaveState(std::unique_ptr<TQrMemoryStream>& state) {
-    SaveTargetState(state, target_, wait_, blocksEvents_);
-}
-
-void TComTextIns::LoadState(TStream& stream) {
-    const std::string name = LoadTargetState(stream, wait_, blocksEvents_);
-    target_ = TKavoHandle(FindMessageBox(name));
+TKavoObject* TComTextIns::FindTarget(std::string_view name) const {
+    return FindMessageBox(name);
 }
 
 void TComTextClr::Execute(TCallMan&, TPage*&, int32_t& pc) {
@@ -203,20 +196,16 @@ void TComMovieStop::Enter(TCallMan&) {
 }
 
 void TComMovieStop::Execute(TCallMan& callMan, TPage*&, int32_t& pc) {
-    if (wait_ != 0 && Existing(target_) != nullptr) {
+    if (wait_ != 0 && ExistingTarget() != nullptr) {
         callMan.SetRunThrough(false);
         return;
     }
     ++pc;
 }
 
-void TComMovieStop::SaveState(std::unique_ptr<TQrMemoryStream>& state) {
-    SaveTargetState(state, target_, wait_, blocksEvents_);
-}
-
-void TComMovieStop::LoadState(TStream& stream) {
-    const std::string name = LoadTargetState(stream, wait_, blocksEvents_);
-    target_ = TKavoHandle(Bases != nullptr ? Bases->FindComponent(name) : nullptr);
+// An empty name is no component (it would find the screen and wait for ever).
+TKavoObject* TComMovieStop::FindTarget(std::string_view name) const {
+    return FindNamed(name);
 }
 
 void TComMediaPlay::Execute(TCallMan&, TPage*&, int32_t& pc) {
