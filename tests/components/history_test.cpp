@@ -405,6 +405,23 @@ TEST_F(HistoryTest, PlainEntriesAreStackedOnOnePage) {
     }
 }
 
+// Ranges read from records are cut to the text they point into.
+TEST_F(HistoryTest, RecordedRangesAreCutToTheText) {
+    link.AddFile("a.ksb", {{0, PagedText(1, 3)}});
+    struct Case {
+        int32_t start, end;
+        size_t characters;
+    } cases[] = {{-5, 1000, 3}, {2, -7, 2}, {100, -1, 0}, {4, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << ".." << c.end);
+        box->MesData->ClearLines();
+        box->MesData->Lines().AddLine("a.ksb", 0, c.start, c.end, 0, {});
+        box->BeginText(false);
+        box->SetIndex(0);
+        EXPECT_EQ(box->GetCount() > 0 ? Characters(*box->ShownPage()).size() / 2 : 0, c.characters);
+    }
+}
+
 // A plain replay shows the history, not the message command's text the box still had; the page shown
 // queues one play-start event.
 TEST_F(HistoryTest, APlainReplayReplacesTheMessageAndStartsOnce) {

@@ -14,7 +14,9 @@
 #include "components/kavo_read_list.h"
 #include "engine/commands_text.h"
 #include "engine/expression_text_hook.h"
+#include "engine/page.h"
 #include "engine/param_store.h"
+#include "files/stream_io.h"
 #include "graphics/font_pixel_manager.h"
 #include "platform/fake_font_rasterizer.h"
 #include "platform/text_encoding.h"
@@ -139,7 +141,8 @@ TEST_F(TextCommandsTest, MessagesAreShownClearedAndShownAgainFromTheHistory) {
         .Calc(Assign("step", Int(2)), RT)
         .Wait(None(), Value(Int(200)))
         .CallHist(Value(Text("mes")), Value(Int(1000)), Value(Int(5)), False(), Value(Text("log")), RT)
-        .CallHist(Value(Text("mes")), Value(Int(INT32_MAX - 5)), Value(Int(10)), False(), Value(Text("log")), RT)
+        .CallHist(Value(Text("mes")), Value(Int(INT32_MAX - 5)), Value(Int(10)), False(), Value(Text("log")),
+                  RT)
         .Calc(Assign("step", Int(3)), RT)
         .Wait(None(), Value(Int(200)))
         .TextClr(Value(Text("mes")), RT)
@@ -350,6 +353,30 @@ TEST_F(TextCommandsTest, MediaCommandsStopFadeRestartAndClose) {
     Frames(1);
     EXPECT_EQ(IntVar("step"), 3);
     EXPECT_EQ(menu.state, LP_STOPFADE);
+}
+
+// A saved state whose target was gone names none: the command does not wait on the screen instead.
+TEST_F(TextCommandsTest, AStateWithoutTargetNamesNoComponent) {
+    PageWriter start;
+    start.Wait(None(), Value(Int(100000)));
+    Play(start);
+    TPage page;
+    for (uint8_t code : {uint8_t(CommandCode::MovieStop), uint8_t(CommandCode::TextIns)}) {
+        SCOPED_TRACE(int(code));
+        std::unique_ptr<TCommand> command = page.CreateCommand(code);
+        TMemoryStream state;
+        state.WriteBuffer("kavo100", 7);
+        WriteStreamString(state, "");
+        WriteStreamByte(state, 1);
+        WriteStreamByte(state, 0);
+        state.SetPosition(0);
+        command->LoadState(state);
+        EXPECT_TRUE(command->YieldsControl());
+        TPage* current = &page;
+        int32_t pc = 0;
+        command->Execute(*project->CallMan(), current, pc);
+        EXPECT_EQ(pc, 1);
+    }
 }
 
 // With a history of eight plain entries, a replay from 5 of 10 shows entries 5 to 7.
