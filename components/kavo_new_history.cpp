@@ -14,11 +14,6 @@ namespace kavo {
 
 TKavoNewHistory::TKavoNewHistory(TKavoHistoryFormat& format) : format_(format) {}
 
-// The pages point into the layout document's glyphs.
-TKavoNewHistory::~TKavoNewHistory() {
-    pages_.clear();
-}
-
 void TKavoNewHistory::SetPendingMessage(const TKavoMes& box, std::string_view pageName, int32_t command,
                                         int32_t start, int32_t end, int32_t pageIndex,
                                         std::string_view variables) {

@@ -20,7 +20,6 @@ class TKavoMes;
 class TKavoNewHistory {
 public:
     explicit TKavoNewHistory(TKavoHistoryFormat& format);
-    ~TKavoNewHistory();
     TKavoNewHistory(const TKavoNewHistory&) = delete;
     TKavoNewHistory& operator=(const TKavoNewHistory&) = delete;
 
@@ -57,6 +56,7 @@ private:
 
     TKavoHistoryFormat& format_;
     TQrWord layout_;
+    // Point into the layout document's glyphs: declared after it, freed before it.
     std::vector<std::unique_ptr<TWdPage>> pages_;
     TKavoHistDataList entries_;
     int32_t boxWidth_ = 0;
