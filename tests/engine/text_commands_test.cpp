@@ -13,7 +13,6 @@
 #include "components/kavo_mes.h"
 #include "components/kavo_read_list.h"
 #include "engine/commands_text.h"
-#include "engine/expression_text_hook.h"
 #include "engine/page.h"
 #include "engine/param_store.h"
 #include "files/stream_io.h"
@@ -21,7 +20,6 @@
 #include "platform/fake_font_rasterizer.h"
 #include "platform/text_encoding.h"
 #include "tests/engine/scene_fixture.h"
-#include "tests/support/expression_writer.h"
 #include "tests/support/glyph_stream_writer.h"
 
 namespace kavo::test {
@@ -32,11 +30,6 @@ const Base RT = Base().RunThrough();
 
 std::string Sj(std::string_view utf8) {
     return platform::Utf8ToCp932(utf8);
-}
-
-// A variable glyph's text is the name of the variable whose value it shows.
-void CompileVariableName(std::string_view text, TStream& stream) {
-    WriteCompiledExpression(stream, {{ocTo, "____arg", {Var(std::string(text))}}});
 }
 
 // One message of one page: the characters, then optionally a variable.
@@ -67,12 +60,8 @@ protected:
     TextCommandsTest() {
         fake.defaultGlyph = platform::TFakeGlyph::Solid(12, 12, 0, 12, 12);
         FontPixelMan().SetRasterizer(&fake);
-        CompileExpressionTextHook = CompileVariableName;
     }
-    ~TextCommandsTest() override {
-        CompileExpressionTextHook = nullptr;
-        FontPixelMan().SetRasterizer(nullptr);
-    }
+    ~TextCommandsTest() override { FontPixelMan().SetRasterizer(nullptr); }
 
     TKavoMes* Mes() const { return dynamic_cast<TKavoMes*>(Bases->FindComponent("mes")); }
     // Frames until the variable reaches the value (at most four seconds); false when it never does.
