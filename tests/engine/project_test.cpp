@@ -26,6 +26,15 @@ protected:
         Project = project.get();
         return *project;
     }
+    // The message of the error that opening the project raises; empty when it opens.
+    std::string OpenError() {
+        try {
+            Open();
+        } catch (const EKavoError& e) {
+            return e.what();
+        }
+        return {};
+    }
 };
 
 TEST_F(ProjectTest, EveryVersionGate) {
@@ -111,12 +120,8 @@ TEST_F(ProjectTest, NoUsableProjectFile) {
         else
             dir.Write("kavo.kpb", c.bytes);
         if (c.says == Says::Error) {
-            try {
-                Open();
-                ADD_FAILURE() << "a damaged project file is an error";
-            } catch (const EKavoError& e) {
-                EXPECT_EQ(std::string(e.what()).rfind("kavo.kpb: stream ", 0), 0u) << e.what();
-            }
+            const std::string error = OpenError();
+            EXPECT_EQ(error.rfind("kavo.kpb: stream ", 0), 0u) << error;
             EXPECT_TRUE(TerminateFlag);
             EXPECT_TRUE(box.shown.empty());
             continue;
@@ -139,12 +144,8 @@ TEST_F(ProjectTest, NoUsableProjectFile) {
 TEST_F(ProjectTest, StartPageThatCannotBeReadIsAnErrorNamingIt) {
     WriteProject({});
     dir.Write("start.ksb", std::string("\x70\x00\x00\x00\x01", 5));
-    try {
-        Open();
-        ADD_FAILURE() << "a damaged start page is an error";
-    } catch (const EKavoError& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("start.ksb: stream ", 0), 0u) << e.what();
-    }
+    const std::string error = OpenError();
+    EXPECT_EQ(error.rfind("start.ksb: stream ", 0), 0u) << error;
     EXPECT_TRUE(TerminateFlag);
     EXPECT_TRUE(box.shown.empty());
 }
