@@ -14,6 +14,7 @@ namespace kavo::platform {
 // A user's SDL_RENDER_DRIVER choice is kept.
 SDL_Renderer* CreateWindowRenderer(SDL_Window* window);
 
+// The refresh of the window's display, and whether its renderer's presents wait for it.
 TRefreshPace WindowRefreshPace(SDL_Window* window);
 
 }  // namespace kavo::platform

@@ -58,7 +58,8 @@ void* LoadedAlsa() {
 }
 
 void SetAlsaErrorHandler(void* alsa, TAlsaErrorHandler handler) {
-    if (auto set = reinterpret_cast<TSetAlsaErrorHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(handler);
+    auto set = reinterpret_cast<TSetAlsaErrorHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (set != nullptr) set(handler);
 }
 
 }  // namespace
