@@ -15,7 +15,10 @@
 #include "components/kavo_images.h"
 #include "components/kavo_label.h"
 #include "components/kavo_map_image.h"
+#include "components/kavo_menu.h"
 #include "components/kavo_mes.h"
+#include "components/kavo_scrollbar.h"
+#include "components/kavo_slider.h"
 #include "components/kavo_tile.h"
 #include "components/scene_wipe.h"
 #include "engine/run_state.h"
@@ -197,6 +200,12 @@ TKavoObject* TKavoBaseList::CreateComponent(uint8_t kind) {
             return &kavo::CreateComponent<TKavoCGLabel>(*this);
         case LT_GAUGE:
             return &kavo::CreateComponent<TKavoGauge>(*this);
+        case LT_MENU:
+            return &kavo::CreateComponent<TKavoMenu>(*this);
+        case LT_SLIDER:
+            return &kavo::CreateComponent<TKavoSlider>(*this);
+        case LT_SCROLLBAR:
+            return &kavo::CreateComponent<TKavoScrollbar>(*this);
         default:
             return nullptr;
     }

@@ -11,7 +11,10 @@
 #include "components/kavo_images.h"
 #include "components/kavo_label.h"
 #include "components/kavo_map_image.h"
+#include "components/kavo_menu.h"
 #include "components/kavo_mes.h"
+#include "components/kavo_scrollbar.h"
+#include "components/kavo_slider.h"
 #include "components/kavo_tile.h"
 #include "components/kavo_screen.h"
 #include "components/property_table.h"
@@ -112,18 +115,20 @@ void ApplyParent(TComComponent& command, TKavoObject& component) {
     component.SetParent(parent);
 }
 
-// Makes a component of class T in the main scene, lets before prepare it and applies the command.
+// Makes a component of class T in the main scene, lets before prepare it and applies the command; the
+// component, nullptr without a scene.
 template <typename T, typename Before>
-void CreateAndApply(TComComponent& command, Before before) {
-    if (!Bases) return;
+T* CreateAndApply(TComComponent& command, Before before) {
+    if (!Bases) return nullptr;
     T& component = CreateComponent<T>(*Bases);
     before(component);
     ApplyComponentProperties(command, component);
+    return &component;
 }
 
 template <typename T>
-void CreateAndApply(TComComponent& command) {
-    CreateAndApply<T>(command, [](T&) {});
+T* CreateAndApply(TComComponent& command) {
+    return CreateAndApply<T>(command, [](T&) {});
 }
 
 }  // namespace
@@ -248,6 +253,22 @@ void TComCGCaption::Execute(TCallMan&, TPage*&, int32_t& pc) {
 void TComGaugeNew::Execute(TCallMan&, TPage*&, int32_t& pc) {
     ++pc;
     CreateAndApply<TKavoGauge>(*this);
+}
+
+void TComMenu::Execute(TCallMan&, TPage*&, int32_t& pc) {
+    ++pc;
+    // A setter that raised ends the command before the menu opens.
+    if (TKavoMenu* menu = CreateAndApply<TKavoMenu>(*this)) menu->SetPlayState(LP_PLAYFADE);
+}
+
+void TComSliderNew::Execute(TCallMan&, TPage*&, int32_t& pc) {
+    ++pc;
+    CreateAndApply<TKavoSlider>(*this);
+}
+
+void TComScrollbarNew::Execute(TCallMan&, TPage*&, int32_t& pc) {
+    ++pc;
+    CreateAndApply<TKavoScrollbar>(*this);
 }
 
 void TComCabinet::LoadFromStream(TStream& stream) {
