@@ -46,15 +46,12 @@ std::string TrimControls(std::string_view text) {
     while (first < text.size() && static_cast<uint8_t>(text[first]) < 32)
         ++first;
     text.remove_prefix(first);
-    std::vector<size_t> starts;
-    for (size_t p = 0; p < text.size(); p += (IsLeadByte(text[p]) && p + 1 < text.size()) ? 2 : 1)
-        starts.push_back(p);
-    size_t end = text.size();
-    while (!starts.empty()) {
-        const size_t last = starts.back();
-        if (IsLeadByte(text[last]) || static_cast<uint8_t>(text[last]) >= 32) break;
-        end = last;
-        starts.pop_back();
+    // The text ends with the last character that is not a single control byte.
+    size_t end = 0;
+    for (size_t p = 0; p < text.size();) {
+        const size_t size = IsLeadByte(text[p]) && p + 1 < text.size() ? 2 : 1;
+        if (IsLeadByte(text[p]) || static_cast<uint8_t>(text[p]) >= 32) end = p + size;
+        p += size;
     }
     return std::string(text.substr(0, end));
 }
@@ -238,7 +235,8 @@ void TKavoCustomListBox::SetBorderSource(int piece, std::string_view name) {
         pieces_[k].Clear();
     pieceSizes_[k] = {};
     if (TKavoImageData* frame = pieces_[k].GetFrame(0))
-        if (TCustomDIBX* surface = frame->GetSurface()) pieceSizes_[k] = {surface->GetWidth(), surface->GetHeight()};
+        if (TCustomDIBX* surface = frame->GetSurface())
+            pieceSizes_[k] = {surface->GetWidth(), surface->GetHeight()};
     MarkRelayout();
 }
 
@@ -463,7 +461,8 @@ int32_t TKavoCustomListBox::ItemAt(TPoint point) {
     const int64_t left = int64_t{GetScreenLeft()} + border + GetLeftBorder();
     const int64_t right =
         int64_t{GetScreenLeft()} + GetWidth() - border - GetRightBorder() - ScrollCellWidthIfShown();
-    const int64_t bottom = int64_t{GetScreenTop()} + GetHeight() - border - GetBottomBorder() - marginY_ + pad;
+    const int64_t bottom =
+        int64_t{GetScreenTop()} + GetHeight() - border - GetBottomBorder() - marginY_ + pad;
     if (point.x < left || point.x >= right || point.y < textTop - pad || point.y >= bottom) return -1;
     // Rows start half a line space above their text; at most one row past the shown ones is counted.
     const int64_t first = textTop - lineSpace / 2;
@@ -660,7 +659,8 @@ void TKavoCustomListBox::AnimatePieces() {
     const TRect inner = ClampedBounds(int64_t{GetScreenLeft()} + border, int64_t{GetScreenTop()} + border,
                                       int64_t{GetWidth()} - 2 * border, int64_t{GetHeight()} - 2 * border);
     for (int piece = 0; piece < 9; ++piece)
-        if (pieces_[static_cast<size_t>(piece)].Animate() && base) base->AddDirtyRect(GetPieceRect(piece, inner));
+        if (pieces_[static_cast<size_t>(piece)].Animate() && base)
+            base->AddDirtyRect(GetPieceRect(piece, inner));
 }
 
 void TKavoCustomListBox::ReleaseSurfaces() {
@@ -677,18 +677,20 @@ void TKavoCustomListBox::RecreateSurfaces() {
     hover_.Invalidate();
 }
 
+uint32_t TKavoCustomListBox::PixelOf(TCustomDIBX& target, int32_t colour) const {
+    // Added colours are scaled by the strength first.
+    return static_cast<uint32_t>(
+        target.ColorToPixel(alpha_ > 255 ? ScaleColor(colour, alpha_ - 256) : colour));
+}
+
 void TKavoCustomListBox::FillByOpacity(TCustomDIBX& target, const TRect& rect, int32_t colour) {
-    TKavoScreen* base = GetOwnerBase();
-    TCustomDIBX* format = base && base->GetImage() ? base->GetImage() : &target;
-    if (alpha_ > 255) {
-        target.FillRectAdd(rect, static_cast<uint32_t>(format->ColorToPixel(ScaleColor(colour, alpha_ - 256))));
-    } else {
-        const auto pixel = static_cast<uint32_t>(format->ColorToPixel(colour));
-        if (alpha_ == 255)
-            target.FillRect(rect, pixel);
-        else
-            target.FillRectAlpha(rect, pixel, alpha_);
-    }
+    const uint32_t pixel = PixelOf(target, colour);
+    if (alpha_ > 255)
+        target.FillRectAdd(rect, pixel);
+    else if (alpha_ == 255)
+        target.FillRect(rect, pixel);
+    else
+        target.FillRectAlpha(rect, pixel, alpha_);
 }
 
 void TKavoCustomListBox::Draw() {
@@ -708,16 +710,13 @@ void TKavoCustomListBox::Draw() {
                                       int64_t{outer.Right} - outer.Left - 2 * border,
                                       int64_t{outer.Bottom} - outer.Top - 2 * border);
     if (border > 0 && borderColor_ != -1 && border <= int64_t{outer.Bottom} - outer.Top) {
-        TKavoScreen* base = GetOwnerBase();
-        TCustomDIBX* format = base && base->GetImage() ? base->GetImage() : target;
+        const uint32_t pixel = PixelOf(*target, borderColor_);
         if (alpha_ > 255)
-            target->FrameRectAdd(outer, borderWidth_,
-                                 static_cast<uint32_t>(format->ColorToPixel(ScaleColor(borderColor_, alpha_ - 256))));
+            target->FrameRectAdd(outer, borderWidth_, pixel);
         else if (alpha_ == 255)
-            target->FrameRect(outer, borderWidth_, static_cast<uint32_t>(format->ColorToPixel(borderColor_)));
+            target->FrameRect(outer, borderWidth_, pixel);
         else
-            target->FrameRectAlpha(outer, borderWidth_, static_cast<uint32_t>(format->ColorToPixel(borderColor_)),
-                                   alpha_);
+            target->FrameRectAlpha(outer, borderWidth_, pixel, alpha_);
         if (RectIsEmpty(inner)) return;
     }
     if (GetColor() != -1 && !RectIsEmpty(inner)) FillByOpacity(*target, inner, GetColor());
@@ -796,9 +795,9 @@ void TKavoCustomListBox::DrawRows(TCustomDIBX& target, const TRect& inner) {
         if (y + rowHeight + reach <= clip.Top || a < 0) continue;
         const bool hovered = a == hovered_;
         if (hovered && hoverColour != -1) {
-            const TRect band = ClampedBounds(int64_t{inner.Left} + GetLeftBorder() + 1, y - pad,
-                                             2 * int64_t{marginX_} + textWidth + checkWidth - 2,
-                                             rowHeight + 2 * pad);
+            const TRect band =
+                ClampedBounds(int64_t{inner.Left} + GetLeftBorder() + 1, y - pad,
+                              2 * int64_t{marginX_} + textWidth + checkWidth - 2, rowHeight + 2 * pad);
             if (!RectIsEmpty(band)) FillByOpacity(target, band, hoverColour);
         }
         TQrLabelDIB* label = (hovered ? hover_ : normal_).GetItem(static_cast<int>(a));

@@ -154,9 +154,7 @@ protected:
     // 0 idle; the menu's roll and close states otherwise, while which only the frame is drawn.
     int32_t menuState_ = 0;
 
-    void MarkRelayout() {
-        relayoutPending_ = true;
-    }
+    void MarkRelayout() { relayoutPending_ = true; }
     // Advances the border pieces and marks the pieces whose frame changed.
     void AnimatePieces();
 
@@ -189,6 +187,7 @@ private:
     void DrawPieces(TCustomDIBX& target, const TRect& inner);
     void DrawScrollBar(TCustomDIBX& target, const TRect& inner);
     void DrawRows(TCustomDIBX& target, const TRect& inner);
+    uint32_t PixelOf(TCustomDIBX& target, int32_t colour) const;
     void FillByOpacity(TCustomDIBX& target, const TRect& rect, int32_t colour);
     void AcquireCellImage(TCachedImage& image, std::string& source, std::string_view name);
 

@@ -171,8 +171,8 @@ bool TKavoMenu::Update() {
         case kScrapWait: {
             // Freed only once the handlers of its closing events have run.
             TKavoScene* owner = GetOwner();
-            return !owner ||
-                   (owner->IndexOfEvent(*this, PR_ONCLOSING) < 0 && owner->IndexOfEvent(*this, PR_ONCLOSED) < 0);
+            return !owner || (owner->IndexOfEvent(*this, PR_ONCLOSING) < 0 &&
+                              owner->IndexOfEvent(*this, PR_ONCLOSED) < 0);
         }
         default:
             break;

@@ -68,8 +68,10 @@ void TKavoScrollbar::DrawSlider(TCustomDIBX& target) {
     if (!frame || cell.x <= 0 || cell.y <= 0) return;
     const int64_t length = BarLength();
     // While paging, the half of the bar on the paged side of the thumb's centre shows the pressed cell.
-    const bool paging = (pressState_ == kPressPageBefore || pressState_ == kPressPageAfter) && GetBarPressed();
-    const int64_t split = paging ? std::clamp<int64_t>(ThumbLength() / 2 + GetThumbOffset(), 0, length) : length;
+    const bool paging =
+        (pressState_ == kPressPageBefore || pressState_ == kPressPageAfter) && GetBarPressed();
+    const int64_t split =
+        paging ? std::clamp<int64_t>(ThumbLength() / 2 + GetThumbOffset(), 0, length) : length;
     const bool firstPressed = paging && pressState_ == kPressPageBefore;
     const bool secondPressed = paging && pressState_ == kPressPageAfter;
     const TRect bar = GetBarRect();
@@ -80,8 +82,8 @@ void TKavoScrollbar::DrawSlider(TCustomDIBX& target) {
             TilePiece(*frame, target, ClampedBounds(int64_t{bar.Left} + from, bar.Top, size, cell.y), source,
                       ClampToInt32(from), 0, false, false, GetAlpha());
         else
-            TilePiece(*frame, target, ClampedBounds(bar.Left, int64_t{bar.Top} + from, cell.x, size), source, 0,
-                      ClampToInt32(from), false, false, GetAlpha());
+            TilePiece(*frame, target, ClampedBounds(bar.Left, int64_t{bar.Top} + from, cell.x, size), source,
+                      0, ClampToInt32(from), false, false, GetAlpha());
     };
     part(0, split, firstPressed);
     part(split, length - split, secondPressed);
@@ -94,8 +96,8 @@ std::optional<int64_t> TKavoScrollbar::ValueAtPointer(TPoint mouse) const {
     const TRect bar = GetBarRect();
     const int64_t along = Horizontal() ? int64_t{mouse.x} - bar.Left : int64_t{mouse.y} - bar.Top;
     const double range = static_cast<double>(std::max<int64_t>(Range(), 0));
-    const double part = std::clamp(range / static_cast<double>(travel) * static_cast<double>(along - grabOffset_),
-                                   0.0, range);
+    const double part = std::clamp(
+        range / static_cast<double>(travel) * static_cast<double>(along - grabOffset_), 0.0, range);
     return GetMin() + static_cast<int64_t>(std::nearbyint(part));
 }
 

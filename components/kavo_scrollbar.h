@@ -35,9 +35,7 @@ protected:
 private:
     // One page towards the pointer: down before the thumb, up after it.
     void Page();
-    int64_t Travel() const {
-        return BarLength() - ThumbLength();
-    }
+    int64_t Travel() const { return BarLength() - ThumbLength(); }
 
     int32_t largeChange_ = 0;
 };

@@ -212,7 +212,7 @@ bool TKavoSlider::IsOverThumb() const {
     const TRect rect = GetThumbRect();
     const TPoint p = MousePos();
     return PointInRect(p, rect) && (!captureMask_ || MaskAllows(thumbImage_.Frame(), int64_t{p.x} - rect.Left,
-                                                                 int64_t{p.y} - rect.Top));
+                                                                int64_t{p.y} - rect.Top));
 }
 
 bool TKavoSlider::IsOverButton(int button) const {
@@ -296,7 +296,8 @@ void TKavoSlider::DoMouseOut(TKavoObject* hit) {
 void TKavoSlider::DoLBtnDown() {
     TKavoControl::DoLBtnDown();
     const uint8_t ignore = GetIgnoreMouse();
-    if (paused_ || pressState_ != kPressNone || (ignore != IM_NONE && ignore != IM_RCLICK) || Range() < 1) return;
+    if (paused_ || pressState_ != kPressNone || (ignore != IM_NONE && ignore != IM_RCLICK) || Range() < 1)
+        return;
     const TPoint mouse = MousePos();
     if (thumbState_ == 1) {
         FireEvent(onHold_, PR_ONHOLD);
@@ -392,8 +393,9 @@ void TKavoSlider::DrawSlider(TCustomDIBX& target) {
     const TRect bar = GetBarRect();
     const int64_t d = thumbOffset_, bw = bar_.x, bh = bar_.y, ch = cell.y;
     if (Horizontal()) {
-        if (d > 0) TilePiece(*frame, target, ClampedBounds(bar.Left, bar.Top, d, bh), Cell(1, cell), 0, 0, false,
-                             false, alpha_);
+        if (d > 0)
+            TilePiece(*frame, target, ClampedBounds(bar.Left, bar.Top, d, bh), Cell(1, cell), 0, 0, false,
+                      false, alpha_);
         if (bw - d > 0)
             TilePiece(*frame, target, ClampedBounds(bar.Left + d, bar.Top, bw - d, bh), Cell(0, cell),
                       ClampToInt32(d), 0, false, false, alpha_);
@@ -415,11 +417,12 @@ void TKavoSlider::DrawThumbAndButtons(TCustomDIBX& target) {
         const TRect rect = GetThumbRect();
         DrawPiece(*thumb, target, rect.Left, rect.Top, Cell(thumbState_, thumbCell_), false, false, alpha_);
     }
-    if (const TVeskItemFrame* buttons = buttonImage_.Frame(); buttons && buttonCell_.x >= 1 && buttonCell_.y >= 1) {
+    if (const TVeskItemFrame* buttons = buttonImage_.Frame();
+        buttons && buttonCell_.x >= 1 && buttonCell_.y >= 1) {
         for (int button = 0; button < 2; ++button) {
             const TRect rect = GetButtonRect(button);
-            DrawPiece(*buttons, target, rect.Left, rect.Top, Cell(buttonStates_[button] + 3 * button, buttonCell_),
-                      false, false, alpha_);
+            DrawPiece(*buttons, target, rect.Left, rect.Top,
+                      Cell(buttonStates_[button] + 3 * button, buttonCell_), false, false, alpha_);
         }
     }
 }

@@ -102,16 +102,10 @@ public:
     TPoint BarSize() const { return bar_; }
 
 protected:
-    bool Horizontal() const {
-        return orientation_ != OT_VERTICAL;
-    }
+    bool Horizontal() const { return orientation_ != OT_VERTICAL; }
     // The bar length along the axis.
-    int64_t BarLength() const {
-        return Horizontal() ? bar_.x : bar_.y;
-    }
-    int64_t ThumbLength() const {
-        return Horizontal() ? thumbCell_.x : thumbCell_.y;
-    }
+    int64_t BarLength() const { return Horizontal() ? bar_.x : bar_.y; }
+    int64_t ThumbLength() const { return Horizontal() ? thumbCell_.x : thumbCell_.y; }
     // The value of a pointer on the bar while dragging; none while the bar gives no length to map.
     virtual std::optional<int64_t> ValueAtPointer(TPoint mouse) const;
     // The thumb's point that the grab offset is taken from.
@@ -131,18 +125,10 @@ protected:
     TPoint MousePos() const;
     void TakePress();
     // Range of values, 64 bits.
-    int64_t Range() const {
-        return int64_t{max_} - min_;
-    }
-    const TCachedImage& BarImage() const {
-        return barImage_;
-    }
-    TPoint ThumbCell() const {
-        return thumbCell_;
-    }
-    TPoint ButtonCell() const {
-        return buttonCell_;
-    }
+    int64_t Range() const { return int64_t{max_} - min_; }
+    const TCachedImage& BarImage() const { return barImage_; }
+    TPoint ThumbCell() const { return thumbCell_; }
+    TPoint ButtonCell() const { return buttonCell_; }
     void DrawThumbAndButtons(TCustomDIBX& target);
 
     int32_t pressState_ = kPressNone;

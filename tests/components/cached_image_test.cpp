@@ -13,15 +13,7 @@ namespace kavo {
 namespace {
 
 std::string Picture(int32_t width, int32_t height) {
-    test::VeskFrameSpec frame;
-    frame.width = width;
-    frame.height = height;
-    test::VeskLayerSpec layer;
-    layer.pixels = test::PackPixels(width, height, 24, [](int32_t, int32_t) { return 0x123456u; });
-    frame.layers.push_back(layer);
-    test::VeskFileSpec file;
-    file.frames.push_back(frame);
-    return test::WriteVesk(file);
+    return test::WriteVeskPicture(width, height, [](int32_t, int32_t) { return 0x123456u; });
 }
 
 class CachedImage : public ::testing::Test {

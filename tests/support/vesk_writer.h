@@ -94,4 +94,23 @@ std::string PackPixels(int32_t width, int32_t height, int32_t bits, F value) {
     return out;
 }
 
+// A file of one 24-bit frame whose pixels value(x, y) gives as 0x00RRGGBB; alpha, when not empty, is
+// its width bytes a row.
+template <typename F>
+std::string WriteVeskPicture(int32_t width, int32_t height, F value, std::string alpha = {}) {
+    VeskLayerSpec layer;
+    layer.pixels = PackPixels(width, height, 24, value);
+    if (!alpha.empty()) {
+        layer.alpha = std::move(alpha);
+        layer.alphaUsed = 1;
+    }
+    VeskFrameSpec frame;
+    frame.width = width;
+    frame.height = height;
+    frame.layers.push_back(std::move(layer));
+    VeskFileSpec file;
+    file.frames.push_back(std::move(frame));
+    return WriteVesk(file);
+}
+
 }  // namespace kavo::test
