@@ -199,8 +199,8 @@ TEST_F(ListBox, ItemAtAnswersOnlyItems) {
         int32_t item;
     };
     const Case cases[] = {
-        {{12, 10}, 0}, {{12, 25}, 0}, {{12, 26}, 1}, {{12, 57}, 2}, {{12, 58}, -1},
-        {{12, 90}, -1}, {{9, 12}, -1}, {{12, 9}, -1},
+        {{12, 10}, 0},  {{12, 25}, 0},  {{12, 26}, 1}, {{12, 57}, 2},
+        {{12, 58}, -1}, {{12, 90}, -1}, {{9, 12}, -1}, {{12, 9}, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(list.ItemAt(c.point), c.item) << c.point.x << "," << c.point.y;
@@ -227,9 +227,7 @@ TEST_F(ListBox, KeysMoveTheHoverAndKeepItShown) {
         {10, 1, 0, 33, 0, 0},   // page up stops at 0
         {10, -1, 0, 33, 9, 7},  // page up with nothing hovered
         {0, -1, 0, 40, -1, 0},  // an empty list: no item to move to
-        {0, -1, 0, 38, -1, 0},
-        {0, -1, 0, 33, -1, 0},
-        {0, -1, 0, 34, -1, 0},
+        {0, -1, 0, 38, -1, 0}, {0, -1, 0, 33, -1, 0}, {0, -1, 0, 34, -1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "count " << c.count << " hovered " << c.hovered << " key "
@@ -321,8 +319,8 @@ TEST_F(ListBox, HeldScrollButtonStepsAtOnceAfter300AndEvery50) {
         bool onButton;
         int32_t top;
     };
-    const Step steps[] = {{150, true, 1}, {149, true, 1}, {1, true, 2},    {49, true, 2},  {1, true, 3},
-                          {50, false, 3}, {50, false, 3}, {50, true, 4},   {50, true, 5},  {50, true, 6},
+    const Step steps[] = {{150, true, 1}, {149, true, 1}, {1, true, 2},  {49, true, 2}, {1, true, 3},
+                          {50, false, 3}, {50, false, 3}, {50, true, 4}, {50, true, 5}, {50, true, 6},
                           {50, true, 7},  {50, true, 7},  {500, true, 7}};
     for (const Step& s : steps) {
         Advance(s.ms);

@@ -27,12 +27,10 @@ class Slider : public test::ListFixture {
 protected:
     Slider() {
         // Bars of two 4 x 3 cells (horizontal) and two 3 x 4 cells (vertical).
-        dir.Write("hbar.vsk", test::WriteVeskPicture(8, 3, [](int32_t x, int32_t y) {
-                      return BarPixel(x / 4, x % 4, y);
-                  }));
-        dir.Write("vbar.vsk", test::WriteVeskPicture(6, 4, [](int32_t x, int32_t y) {
-                      return BarPixel(x / 3, x % 3, y);
-                  }));
+        dir.Write("hbar.vsk", test::WriteVeskPicture(
+                                  8, 3, [](int32_t x, int32_t y) { return BarPixel(x / 4, x % 4, y); }));
+        dir.Write("vbar.vsk", test::WriteVeskPicture(
+                                  6, 4, [](int32_t x, int32_t y) { return BarPixel(x / 3, x % 3, y); }));
         dir.Write("hthumb.vsk", CellStrip(3, 2, 5));
         dir.Write("vthumb.vsk", CellStrip(3, 5, 2));
         dir.Write("buttons.vsk", CellStrip(6, 3, 3));
@@ -83,8 +81,8 @@ TEST_F(Slider, ThumbOffsetFollowsTheClampedValue) {
         int32_t offset, read;
     };
     const Case cases[] = {
-        {0, 100, 50, 100, 50}, {0, 100, 1, 2, 1},     {0, 0, 5, 0, 0},      {0, 100, 150, 200, 100},
-        {0, 100, -5, 0, 0},    {10, 20, 15, 100, 15}, {0, 3, 1, 67, 1},     {0, 8, 1, 25, 1},
+        {0, 100, 50, 100, 50}, {0, 100, 1, 2, 1},     {0, 0, 5, 0, 0},  {0, 100, 150, 200, 100},
+        {0, 100, -5, 0, 0},    {10, 20, 15, 100, 15}, {0, 3, 1, 67, 1}, {0, 8, 1, 25, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.min << ".." << c.max << " value " << c.value);
@@ -209,8 +207,8 @@ TEST_F(Slider, ArrowKeysStepByOrientation) {
         int32_t sliderDelta, scrollbarDelta;
     };
     const Case cases[] = {
-        {false, 39, 5, 5}, {false, 37, -5, -5}, {false, 38, 0, 0},  {true, 38, 5, -5},
-        {true, 40, -5, 5}, {true, 39, 0, 0},
+        {false, 39, 5, 5}, {false, 37, -5, -5}, {false, 38, 0, 0},
+        {true, 38, 5, -5}, {true, 40, -5, 5},   {true, 39, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.vertical << " key " << static_cast<int>(c.key));
