@@ -100,6 +100,8 @@ void TKavoCustomListBox::SetText(std::string_view value) {
         addLine(text.substr(start));
     }
     topIndex_ = 0;
+    // The hovered item is kept while it still exists; one past the new items is no item.
+    if (hovered_ >= GetCount()) hovered_ = -1;
     MarkRelayout();
 }
 
@@ -478,6 +480,8 @@ int32_t TKavoCustomListBox::ItemAt(TPoint point) {
 // ---- hover and selection
 
 void TKavoCustomListBox::SetHovered(int32_t item) {
+    // Only items are hovered.
+    if (item < -1 || item >= GetCount()) item = -1;
     if (item == hovered_) return;
     if (item < 0) {
         TArrayString args;

@@ -131,6 +131,7 @@ public:
     // The item under a screen point, -1 when there is none.
     int32_t ItemAt(TPoint point);
     int32_t GetHovered() const { return hovered_; }
+    // Anything but an item is -1.
     void SetHovered(int32_t item);
     int32_t GetPressState() const { return pressState_; }
     int32_t GetRowHeight();

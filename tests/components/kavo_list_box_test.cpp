@@ -208,6 +208,16 @@ TEST_F(ListBox, ItemAtAnswersOnlyItems) {
     scrolled.SetTopIndex(7);
     EXPECT_EQ(scrolled.ItemAt({12, 12}), 7);
     EXPECT_EQ(scrolled.ItemAt({ColumnX(scrolled), 12}), -1) << "the scroll column holds no item";
+
+    // Nothing past the items is ever hovered: not after fewer items are set, not when asked for.
+    list.SetHovered(2);
+    list.SetText("x\ny");
+    EXPECT_EQ(list.GetHovered(), -1);
+    list.SetHovered(1);
+    list.SetText("p\nq\nr");
+    EXPECT_EQ(list.GetHovered(), 1) << "an item that still exists stays hovered";
+    list.SetHovered(3);
+    EXPECT_EQ(list.GetHovered(), -1);
 }
 
 TEST_F(ListBox, KeysMoveTheHoverAndKeepItShown) {
