@@ -156,18 +156,34 @@ void MaskColor32(Pixel32* d, const uint8_t* m, int n, uint32_t colour, uint32_t 
     const __m128i zero = _mm_setzero_si128();
     const __m128i av = _mm_set1_epi16(static_cast<int16_t>(a));
     const __m128i cv = _mm_set1_epi32(static_cast<int>(colour));
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
+    const bool opaque = a >= 255;
+    // At full coverage and strength every pixel that is not the colour becomes the same value.
+    const __m128i w255 = _mm_set1_epi16(255);
+    const __m128i solid = Blend(zero, cv, w255, w255);
+    auto group = [&](int at) {
         uint32_t raw;
-        __m128i m4 = LoadMask4(m + i, raw);
-        if (raw == 0) continue;
-        __m128i dv = Load(d + i);
-        __m128i w4 = a >= 255 ? m4 : MaskWeights(m4, av);
+        __m128i m4 = LoadMask4(m + at, raw);
+        if (raw == 0) return;
+        __m128i dv = Load(d + at);
+        if (opaque && raw == 0xFFFFFFFFu) {
+            Store(d + at, Select(_mm_cmpeq_epi32(dv, cv), dv, solid));
+            return;
+        }
+        __m128i w4 = opaque ? m4 : MaskWeights(m4, av);
         __m128i wlo, whi;
         SpreadWeights(w4, wlo, whi);
         __m128i keep = _mm_or_si128(_mm_cmpeq_epi32(dv, cv), PixelMask(_mm_cmpeq_epi16(m4, zero)));
-        Store(d + i, Select(keep, dv, Blend(dv, cv, wlo, whi)));
+        Store(d + at, Select(keep, dv, Blend(dv, cv, wlo, whi)));
+    };
+    int i = 0;
+    // Text leaves most of its coverage empty: sixteen empty pixels are passed over at once.
+    for (; i + 16 <= n; i += 16) {
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(Load(m + i), zero)) == 0xFFFF) continue;
+        for (int j = 0; j < 16; j += 4)
+            group(i + j);
     }
+    for (; i + 4 <= n; i += 4)
+        group(i);
     rows_ref::MaskColor32(d + i, m + i, n - i, colour, a);
 }
 

@@ -1,6 +1,7 @@
 #include "graphics/qr_label_list.h"
 
 #include <algorithm>
+#include <climits>
 #include <limits>
 
 #include "files/error.h"
@@ -36,6 +37,7 @@ void TQrLabelDIB::Render() {
         colour_.SetSize(width_, height_, bits);
         alpha_.SetSize(width_, height_, 8);
     }
+    ink_ = {};
     if (width_ <= 0 || height_ <= 0) return;
     alpha_.Clear(0);
     TFontPixelManager& cache = FontPixelMan();
@@ -55,6 +57,12 @@ void TQrLabelDIB::Render() {
         TRect covered;
         glyph.Draw(colour_, alpha_, cell, list.Border, list.Shadow, i == 0, i + 1 == count, text, border,
                    shadow, covered);
+        covered = ClipRectToRect(covered, alpha_.GetBoundsRect());
+        if (!RectIsEmpty(covered))
+            ink_ = RectIsEmpty(ink_)
+                       ? covered
+                       : TRect{std::min(ink_.Left, covered.Left), std::min(ink_.Top, covered.Top),
+                               std::max(ink_.Right, covered.Right), std::max(ink_.Bottom, covered.Bottom)};
         x += charWidths_[i];
     }
     dirty_ = false;
@@ -65,15 +73,18 @@ void TQrLabelDIB::DrawTo(int32_t x, int32_t y) {
     if (!list.Target) return;
     TCustomDIBX& target = *list.Target;
     if (dirty_ || colour_.GetBitCount() != target.GetBitCount()) Render();
-    if (dirty_) return;
-    const TRect bounds = alpha_.GetBoundsRect();
+    // Outside the painted part the coverage is 0 and drawing would change nothing.
+    if (dirty_ || RectIsEmpty(ink_)) return;
+    const TRect& part = ink_;
+    const auto px = static_cast<int32_t>(std::clamp<int64_t>(int64_t{x} + part.Left, INT32_MIN, INT32_MAX));
+    const auto py = static_cast<int32_t>(std::clamp<int64_t>(int64_t{y} + part.Top, INT32_MIN, INT32_MAX));
     if (list.Border == 0 && list.Shadow == 0)
-        target.DrawMaskColor(x, y, alpha_, bounds, false, false,
+        target.DrawMaskColor(px, py, alpha_, part, false, false,
                              static_cast<uint32_t>(target.ColorToPixel(list.Colour)), list.Opacity);
     else if (list.Opacity < 255)
-        target.DrawMaskAlpha(x, y, colour_, bounds, false, false, alpha_, list.Opacity);
+        target.DrawMaskAlpha(px, py, colour_, part, false, false, alpha_, list.Opacity);
     else
-        target.DrawMask(x, y, colour_, bounds, false, false, alpha_);
+        target.DrawMask(px, py, colour_, part, false, false, alpha_);
 }
 
 TQrLabelList::TQrLabelList() : Face(PGothicFace()) {}
@@ -118,18 +129,15 @@ void TQrLabelList::Measure() {
         line.charWidths_.assign(codes.size(), 0);
         int64_t total = 0;
         for (size_t i = 0; i < codes.size(); ++i) {
-            int32_t& cached = widths.Lookup(codes[i]);
-            platform::TAbcWidths abc;
-            if (cached == 0) {
+            TQrTagValList::TEntry& cached = widths.Lookup(codes[i]);
+            if (!cached.known) {
+                platform::TAbcWidths abc;
                 if (!font->GetCharAbcWidths(codes[i], abc)) abc = {};
-                cached = ClampWidth(int64_t{abc.A} + abc.B + abc.C + extra);
+                cached = {ClampWidth(int64_t{abc.A} + abc.B + abc.C + extra), abc.C, true};
             }
-            int64_t width = cached;
+            int64_t width = cached.width;
             // A slanted last character reaches past its advance: the line keeps room for it.
-            if (i + 1 == codes.size()) {
-                if (!font->GetCharAbcWidths(codes[i], abc)) abc = {};
-                if (abc.C < 0) width -= abc.C;
-            }
+            if (i + 1 == codes.size() && cached.c < 0) width -= cached.c;
             line.charWidths_[i] = ClampWidth(width);
             total += line.charWidths_[i];
         }

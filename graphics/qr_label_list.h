@@ -49,19 +49,27 @@ private:
     TDIBX alpha_;
     std::string text_;
     bool dirty_ = true;
+    // The part of the surfaces the glyphs painted; only it is drawn.
+    TRect ink_;
     int32_t height_ = 0;
     int32_t width_ = 0;
     std::vector<int32_t> charWidths_;
 };
 
-// The widths of one Measure call by character code.
+// The widths of one Measure call by character code: the cell width and the C width (negative where a
+// slanted character reaches past its advance), asked of the font once per code.
 class TQrTagValList {
 public:
-    // A code not yet listed is added with the width 0.
-    int32_t& Lookup(uint16_t code) { return widths_[code]; }
+    struct TEntry {
+        int32_t width = 0;
+        int32_t c = 0;
+        bool known = false;
+    };
+    // A code not yet listed is added unknown.
+    TEntry& Lookup(uint16_t code) { return widths_[code]; }
 
 private:
-    std::unordered_map<uint16_t, int32_t> widths_;
+    std::unordered_map<uint16_t, TEntry> widths_;
 };
 
 class TQrLabelList {

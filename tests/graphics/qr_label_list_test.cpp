@@ -66,8 +66,8 @@ TEST_F(LabelList, MeasureSizesLinesFromAbcWidths) {
     EXPECT_EQ(list.GetItem(1), &b);
     EXPECT_EQ(list.GetItem(2), nullptr);
     EXPECT_EQ(list.GetItem(-1), nullptr);
-    // Measured once per distinct character, plus the last character of each line.
-    EXPECT_EQ(fake.abcQueries, 4 + 2);
+    // Asked of the font once per distinct character, the last ones of the lines included.
+    EXPECT_EQ(fake.abcQueries, 4);
 
     list.Border = 1;
     list.Shadow = 2;
