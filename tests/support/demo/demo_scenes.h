@@ -27,5 +27,6 @@ void DemoBackdrop(DemoBuilder& demo);
 void DemoTiles(DemoBuilder& demo);
 void DemoTurningPicture(DemoBuilder& demo);
 void DemoMessageHistory(DemoBuilder& demo);
+void DemoMenuAndSlider(DemoBuilder& demo);
 
 }  // namespace kavo::test
