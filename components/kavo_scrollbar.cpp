@@ -64,7 +64,7 @@ TRect TKavoScrollbar::GetThumbRect() const {
 void TKavoScrollbar::DrawSlider(TCustomDIBX& target) {
     const TCachedImage& image = BarImage();
     const TVeskItemFrame* frame = image.Frame();
-    const TPoint cell{image.Width() / 2, image.Height()};
+    const TPoint cell{image.FileWidth() / 2, image.FileHeight()};
     if (!frame || cell.x <= 0 || cell.y <= 0) return;
     const int64_t length = BarLength();
     // While paging, the half of the bar on the paged side of the thumb's centre shows the pressed cell.

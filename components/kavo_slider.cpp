@@ -60,13 +60,13 @@ void TKavoSlider::TakeCell(TCachedImage& image, std::string& source, std::string
 
 void TKavoSlider::SetThumbSource(std::string_view value) {
     TakeCell(thumbImage_, thumbSource_, value);
-    thumbCell_ = {thumbImage_.Width() / 3, thumbImage_.Height()};
+    thumbCell_ = {thumbImage_.FileWidth() / 3, thumbImage_.FileHeight()};
     AutoSize();
 }
 
 void TKavoSlider::SetButtonSource(std::string_view value) {
     TakeCell(buttonImage_, buttonSource_, value);
-    buttonCell_ = {buttonImage_.Width() / 6, buttonImage_.Height()};
+    buttonCell_ = {buttonImage_.FileWidth() / 6, buttonImage_.FileHeight()};
     AutoSize();
 }
 
@@ -107,7 +107,7 @@ void TKavoSlider::SetAlpha(int32_t value) {
 }
 
 void TKavoSlider::UpdateBarSize() {
-    bar_ = {barImage_.Width() / 2, barImage_.Height()};
+    bar_ = {barImage_.FileWidth() / 2, barImage_.FileHeight()};
     if (barSize_ > 0) (Horizontal() ? bar_.x : bar_.y) = barSize_;
 }
 
@@ -387,7 +387,7 @@ void TKavoSlider::Draw() {
 
 void TKavoSlider::DrawSlider(TCustomDIBX& target) {
     const TVeskItemFrame* frame = barImage_.Frame();
-    const TPoint cell{barImage_.Width() / 2, barImage_.Height()};
+    const TPoint cell{barImage_.FileWidth() / 2, barImage_.FileHeight()};
     // A picture without a whole cell has nothing to tile.
     if (!frame || cell.x <= 0 || cell.y <= 0) return;
     const TRect bar = GetBarRect();

@@ -29,7 +29,8 @@ public:
     ~TKavoSlider() override;
 
     uint8_t GetCompoType() const override { return LT_SLIDER; }
-    // Two cells side by side: the empty part, the filled part.
+    // Two cells side by side: the empty part, the filled part. Sizes are the file's: the cache's stand-in
+    // for a missing file has none.
     std::string GetSource() const override { return barSource_; }
     void SetSource(std::string_view value) override;
     // Three cells: normal, under the pointer, pressed.

@@ -259,12 +259,19 @@ TEST_F(Slider, ABarOfNoLengthOrNoWholeCellLeavesTheValueAndDrawsNothing) {
     EXPECT_TRUE(Notified().empty());
     slider.DoLBtnUp();
 
-    // A picture one pixel wide has no whole cell to tile; a bar size set by the script.
-    TKavoSlider& thin = Make(true, 10, 0, 10, 5);
-    thin.SetSource("thin.vsk");
-    thin.SetBounds(10, 40, 10, 20);
-    EXPECT_NO_THROW(Redraw());
-    EXPECT_EQ(Pixel(12, 50), 0u);
+    // A picture one pixel wide has no whole cell to tile, and a missing file gives the cache's stand-in,
+    // which has no size; a bar size and a size set by the script.
+    for (const char* name : {"thin.vsk", "missing.vsk"}) {
+        SCOPED_TRACE(name);
+        TKavoSlider& thin = Make(true, 10, 0, 10, 5);
+        thin.SetSource(name);
+        EXPECT_EQ(thin.BarSize().x, 0);
+        thin.SetBounds(10, 40, 10, 20);
+        EXPECT_NO_THROW(Redraw());
+        EXPECT_EQ(Pixel(12, 50), 0u);
+        thin.Delete();
+        scene.FreeScrapped();
+    }
 }
 
 TEST_F(Slider, ScrollBarThumbTravelsInsideTheBar) {
