@@ -1,5 +1,7 @@
 // A menu rolls open over a panel, a slider beneath it moves from its minimum to its maximum, and the menu
 // rolls closed again. The demo runs as a screen saver, which any key ends, so nothing is picked here.
+#include <cstdlib>
+
 #include "engine/vocabulary.h"
 #include "platform/text_encoding.h"
 #include "tests/support/demo/demo_scenes.h"
@@ -28,9 +30,10 @@ void DemoMenuAndSlider(DemoBuilder& demo) {
         if (x == 0 || y == 0 || x == 11 || y == 21) return 0x202020;
         return cell == 0 ? 0xF0F0F0 : cell == 1 ? 0xFFE0A0 : 0xC0C0C0;
     });
+    // Two buttons of three looks each: an arrow to the left, then one to the right.
     demo.files["slider_buttons.vsk"] = Strip(6, 16, 16, [](int32_t cell, int32_t x, int32_t y) -> uint32_t {
-        const bool arrow =
-            cell < 3 ? x + 2 * y / 3 > 10 && x - 2 * y / 3 < 6 && x > 3 : x < 12 && x > 3 && y > 3 && y < 12;
+        const int32_t reach = cell < 3 ? x - 4 : 11 - x;
+        const bool arrow = x >= 4 && x < 12 && 2 * std::abs(y - 8) <= reach;
         return arrow ? 0xFFFFFF : 0x3060A0;
     });
 
@@ -44,7 +47,7 @@ void DemoMenuAndSlider(DemoBuilder& demo) {
                     {PR_COLOR, Value(Int(0x302010))},
                     {PR_BORDERWIDTH, Value(Int(2))},
                     {PR_BORDERCOLOR, Value(Int(0xC0A080))},
-                    {PR_PRIORITY, Value(Int(100))},
+                    {PR_PRIORITY, Value(Int(1000))},
                     {PR_VISIBLE, True()}},
                    Step());
     page.Component(CommandCode::Menu,
@@ -66,7 +69,7 @@ void DemoMenuAndSlider(DemoBuilder& demo) {
                     {PR_ROWCOUNT, Value(Int(3))},
                     {PR_HALIGN, Value(Int(HA_CENTER))},
                     {PR_DELAY, Value(Int(400))},
-                    {PR_PRIORITY, Value(Int(101))},
+                    {PR_PRIORITY, Value(Int(1001))},
                     {PR_VISIBLE, True()}},
                    Step());
     page.Component(CommandCode::SliderNew,
@@ -80,7 +83,7 @@ void DemoMenuAndSlider(DemoBuilder& demo) {
                     {PR_MAX, Value(Int(100))},
                     {PR_ALPHA, None()},
                     {PR_SMALLCHANGE, None()},
-                    {PR_PRIORITY, Value(Int(101))},
+                    {PR_PRIORITY, Value(Int(1001))},
                     {PR_VISIBLE, True()}},
                    Step());
     page.Wait(None(), Value(Int(600)));
