@@ -84,7 +84,7 @@ bool TNewFile::Close() {
 
 // --- whole-file replacement
 
-bool ReplaceFileContents(const std::string& path, const void* data, int64_t size) {
+bool ReplaceFileContents(const std::string& path, const void* data, int64_t size, int mode) {
     struct stat old;
     const bool existed = ::stat(path.c_str(), &old) == 0;
     if (existed && (!S_ISREG(old.st_mode) || ::access(path.c_str(), W_OK) != 0)) return false;
@@ -93,12 +93,15 @@ bool ReplaceFileContents(const std::string& path, const void* data, int64_t size
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = path + ".~" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode >= 0 ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST) return false;
     }
     if (fd < 0) return false;
     bool ok = WriteFully(fd, data, size) == size;
-    if (ok && existed) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+    if (ok && mode >= 0)
+        ok = ::fchmod(fd, static_cast<mode_t>(mode)) == 0;
+    else if (ok && existed)
+        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
     if (ok) ok = ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;

@@ -46,8 +46,9 @@ private:
 };
 
 // Writes the bytes into a new file beside path and renames it over path, so that path always holds
-// either its old or its new contents. A path that exists but is not writable by us is refused.
-bool ReplaceFileContents(const std::string& path, const void* data, int64_t size);
+// either its old or its new contents. A path that exists but is not writable by us is refused. The file
+// keeps its mode (a new one: 0666 less the umask), or takes mode when one is given.
+bool ReplaceFileContents(const std::string& path, const void* data, int64_t size, int mode = -1);
 
 bool RemoveFile(const std::string& path);
 
