@@ -86,6 +86,29 @@ constexpr bool IsOperatorChar(uint16_t u) {
     throw EKavoError(ScriptMessage(ScriptText::SyntaxError));
 }
 
+// Where the blanks before position i begin.
+size_t BlanksBefore(const TUnits& text, size_t i) {
+    while (i > 0 && IsBlank(text[i - 1]))
+        --i;
+    return i;
+}
+
+// Whether an identifier character stands before position i, blanks skipped.
+bool FollowsName(const TUnits& text, size_t i) {
+    const size_t j = BlanksBefore(text, i);
+    return j > 0 && IsIdentifier(text[j - 1]);
+}
+
+// Every closing character after an opening one, none left open.
+void CheckBalanced(const TUnits& text, uint16_t open, uint16_t close) {
+    int depth = 0;
+    for (const uint16_t u : text) {
+        if (u == open) ++depth;
+        if (u == close && --depth < 0) ThrowSyntax();
+    }
+    if (depth != 0) ThrowSyntax();
+}
+
 std::string Trimmed(std::string_view s) {
     return std::string(TrimControls(s));
 }
@@ -265,26 +288,18 @@ private:
     // 2. Calls, the rightmost opening parenthesis after a name first, so inner calls come before the calls
     // that hold them. The text is walked from the right; what lies right of the walk is kept reversed.
     void TakeCalls(TUnits& text) {
-        int depth = 0;
-        for (const uint16_t u : text) {
-            if (u == '(') ++depth;
-            if (u == ')' && --depth < 0) ThrowSyntax();
-        }
-        if (depth != 0) ThrowSyntax();
+        CheckBalanced(text, '(', ')');
 
         TUnits right;
         right.reserve(text.size());
         size_t i = text.size();
         while (i > 0) {
             const uint16_t u = text[--i];
-            size_t j = i;
-            if (u == '(')
-                while (j > 0 && IsBlank(text[j - 1]))
-                    --j;
-            if (u != '(' || j == 0 || !IsIdentifier(text[j - 1])) {
+            if (u != '(' || !FollowsName(text, i)) {
                 right.push_back(u);
                 continue;
             }
+            size_t j = BlanksBefore(text, i);
             const size_t nameEnd = j;
             while (j > 0 && IsIdentifier(text[j - 1]))
                 --j;
@@ -336,12 +351,7 @@ private:
 
     // 3. Array references, the rightmost '[' first: the name before it, the indexes split at every comma.
     void TakeArrayReferences(TUnits& text) {
-        int opened = 0;
-        for (const uint16_t u : text) {
-            if (u == '[') ++opened;
-            if (u == ']' && --opened < 0) ThrowSyntax();
-        }
-        if (opened != 0) ThrowSyntax();
+        CheckBalanced(text, '[', ']');
 
         TUnits right;
         right.reserve(text.size());
@@ -352,9 +362,7 @@ private:
                 right.push_back(u);
                 continue;
             }
-            size_t j = i;
-            while (j > 0 && IsBlank(text[j - 1]))
-                --j;
+            size_t j = BlanksBefore(text, i);
             if (j > 0 && IsOperatorChar(text[j - 1])) ThrowSyntax();
             const size_t nameEnd = j;
             while (j > 0 && !IsBlank(text[j - 1]) && !IsOperatorChar(text[j - 1]))
@@ -392,11 +400,7 @@ private:
         size_t i = text.size();
         while (i > 0) {
             const uint16_t u = text[--i];
-            size_t j = i;
-            if (u == '(')
-                while (j > 0 && IsBlank(text[j - 1]))
-                    --j;
-            if (u != '(' || (j > 0 && IsIdentifier(text[j - 1]))) {
+            if (u != '(' || FollowsName(text, i)) {
                 right.push_back(u);
                 continue;
             }

@@ -233,6 +233,34 @@ TEST_F(PlayerTest, ThePreviewOpensItsOwnWindowWhenTheHandleNamesNone) {
         << "no project beside the program";
 }
 
+// Expression text compiled into the pages, run by the player's function executor: the page "ok" is
+// called only when the functions come out right, and the trace shows it.
+TEST_F(PlayerTest, ThePlayerRunsTheFunctionCallsOfItsPages) {
+    ProjectFile project;
+    PageWriter start;
+    start.VarNew("k", PT_INT);
+    start.Call("ok.ksb", 0, {}, {},
+               Compiled("(Copy(\"abcdef\", 2, 3) == \"bcd\") & (Random(1) == 0) & (Calc(\"k = 3 * 4\") == "
+                        "\"TRUE\") & (k == 12)"));
+    start.Call("bad.ksb", 0, {}, {}, Compiled("Copy(\"abcdef\", 2, 3) <> \"bcd\""));
+    start.Wait(None(), Value(Int(100)));
+    start.Terminate();
+    PageWriter ok;
+    ok.Exit();
+    PageWriter bad;
+    bad.Exit();
+    WriteFolder("game", {{"kavo.kpb", ProjectFileBytes(project)},
+                         {"start.ksb", start.Bytes()},
+                         {"ok.ksb", ok.Bytes()},
+                         {"bad.ksb", bad.Bytes()}});
+    const RunResult run = Run("/S game");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    std::vector<std::string> steps;
+    for (const std::string& l : Trace()) steps.push_back(l.substr(11));
+    EXPECT_EQ(steps, (std::vector<std::string>{"start.ksb(1)", "start.ksb(2)", "ok.ksb(1)", "start.ksb(3)",
+                                               "start.ksb(4)", "start.ksb(5)"}));
+}
+
 TEST_F(PlayerTest, TheDemoEndsByItselfAfterAFewSeconds) {
     fs::create_directories(dir.Path() / "demo");
     for (const auto& [name, bytes] : DemoProjectFiles()) dir.Write("demo/" + name, bytes);

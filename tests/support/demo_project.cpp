@@ -25,7 +25,8 @@ std::map<std::string, std::string> DemoProjectFiles() {
     project.registryKey = "KavoPlayerDemo";
 
     DemoBuilder demo;
-    for (auto scene : {DemoBackdrop, DemoTiles, DemoTurningPicture, DemoMessageHistory, DemoMenuAndSlider})
+    for (auto scene :
+         {DemoBackdrop, DemoFunctions, DemoTiles, DemoTurningPicture, DemoMessageHistory, DemoMenuAndSlider})
         scene(demo);
     demo.page.Terminate();
 
