@@ -95,7 +95,7 @@ void TVrFileCollection::Open(std::string_view fileName, bool isArchive) {
     Reset();
     fileName_ = fileName;
     if (fileName.empty()) return;
-    const std::string disk = platform::MapPathToDisk(fileName);
+    const std::string disk(fileName);
     const bool exists = platform::IsRegularFile(disk);
     if (isArchive || exists) {
         const size_t slash = LastDelimiter(fileName, "\\/");
@@ -111,7 +111,7 @@ void TVrFileCollection::Open(std::string_view fileName, bool isArchive) {
     try {
         const std::string ext = ExtractFileExt(fileName);
         const std::string sibling = std::string(fileName.substr(0, fileName.size() - ext.size())) + ".ext";
-        const std::string siblingDisk = platform::MapPathToDisk(sibling);
+        const std::string siblingDisk = platform::MatchLetterCase(sibling);
         if (IsExecutableCarrier(fileName, *carrier)) {
             carrier->SetPosition(TrailerStart(*carrier));
             ReadIndex(*carrier, carrier->GetSize());
@@ -135,7 +135,7 @@ void TVrFileCollection::Open(std::string_view fileName, bool isArchive) {
 void TVrFileCollection::OpenResource(std::string_view moduleFile, std::string_view resourceType,
                                      std::string_view resourceName) {
     Reset();
-    std::string module = moduleFile.empty() ? std::string() : platform::MapPathToDisk(moduleFile);
+    std::string module(moduleFile);
     std::error_code ignored;
     if (!module.empty() &&
         std::filesystem::equivalent(module, std::string(platform::kSelfModulePath), ignored))

@@ -36,11 +36,12 @@ public:
 
 class TVrFileCollection : public THashCollectionOf<TVrFile> {
 public:
-    // name is a player path: an archive file, an executable with an appended archive, or a folder
-    // (which leaves an empty collection whose folder it is). An empty name leaves an empty collection.
+    // name is a disk path (UTF-8, used as it stands): an archive file, an executable with an appended
+    // archive, or a folder (which leaves an empty collection whose folder it is). An empty name leaves an
+    // empty collection.
     void Open(std::string_view fileName, bool isArchive);
-    // The archive in resource type/name of a module file; a module that is not there or not a module
-    // leaves an empty collection, a missing or empty resource raises "リソースが見つかりません".
+    // The archive in resource type/name of a module file (a disk path); a module that is not there or
+    // not a module leaves an empty collection, a missing or empty resource raises "リソースが見つかりません".
     void OpenResource(std::string_view moduleFile, std::string_view resourceType,
                       std::string_view resourceName);
     // Reads the index at the stream's position (the archive start) and replaces the entries. The stored

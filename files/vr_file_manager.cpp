@@ -6,6 +6,7 @@
 #include "files/file_search.h"
 #include "files/path_routines.h"
 #include "files/sjis_case.h"
+#include "platform/loose_file.h"
 #include "platform/message_box.h"
 #include "platform/path_map.h"
 #include "platform/private_files.h"
@@ -77,16 +78,39 @@ private:
     platform::TNewFile& file_;
 };
 
-// Copies a whole loose file into the target at its position.
-void ReadLooseFile(const std::string& diskPath, TStream& target) {
-    TFileStream file(diskPath, FileMode::OpenRead);
-    const int64_t size = file.GetSize();
+// A loose file as a stream that the copy reads from.
+class TLooseFileStream : public TStream {
+public:
+    explicit TLooseFileStream(platform::TLooseFile& file) : file_(file) {}
+    int64_t Read(void* buffer, int64_t count) override { return file_.Read(buffer, count); }
+    int64_t Write(const void*, int64_t) override { return 0; }
+    int64_t Seek(int64_t, SeekOrigin) override {
+        throw EStreamError("a loose file is read straight through");
+    }
+    int64_t GetSize() override { return file_.Size(); }
+
+private:
+    platform::TLooseFile& file_;
+};
+
+// Copies a whole loose file into the target at its position. Only a regular file is read, and none
+// larger than an inflated archive entry may be: a file of many gigabytes is an error, not a stall.
+void ReadLooseFile(const std::string& diskPath, std::string_view name, TStream& target) {
+    platform::TLooseFile file(diskPath);
+    if (!file.IsOpen()) throw MissingFile(name);
+    const int64_t size = file.Size();
+    if (size > kMaxInflatedEntrySize) {
+        static const std::string text = platform::Utf8ToCp932(":ファイルが大きすぎます");
+        throw EKavoError(std::string(name) + text);
+    }
     if (auto* memory = dynamic_cast<TMemoryStream*>(&target)) {
-        file.ReadBuffer(memory->MemoryForOverwrite(size), size);
+        if (file.Read(memory->MemoryForOverwrite(size), size) != size)
+            throw EStreamError("cannot read \"" + diskPath + "\"");
         memory->Seek(size, SeekOrigin::Current);
         return;
     }
-    if (CopyStreamData(target, file, size) != size) throw EStreamError("cannot copy \"" + diskPath + "\"");
+    TLooseFileStream source(file);
+    if (CopyStreamData(target, source, size) != size) throw EStreamError("cannot copy \"" + diskPath + "\"");
 }
 
 }  // namespace
@@ -131,7 +155,8 @@ TVrFileManager::TVrFileManager() = default;
 TVrFileManager::~TVrFileManager() = default;
 
 void TVrFileManager::SetBaseDir(std::string_view dir) {
-    baseDir_ = dir.empty() ? std::string() : IncludeTrailingDelimiter(dir);
+    baseDir_ = dir;
+    if (!baseDir_.empty() && baseDir_.back() != '/') baseDir_ += '/';
 }
 
 int TVrFileManager::AddArchive(std::string_view name) {
@@ -164,7 +189,8 @@ TVrFileCollection& TVrFileManager::GetArchive(int index) const {
 }
 
 std::string TVrFileManager::DiskPathOf(std::string_view name) const {
-    return platform::MapPathToDisk(baseDir_ + std::string(name));
+    if (name.empty()) return {};
+    return platform::MapNameBelow(baseDir_, name);
 }
 
 bool TVrFileManager::HasFile(std::string_view name) const {
@@ -176,8 +202,8 @@ bool TVrFileManager::HasFile(std::string_view name) const {
 void TVrFileManager::LoadFile(TStream& stream, std::string_view name) {
     if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) memory->Clear();
     const std::string disk = DiskPathOf(name);
-    if (!name.empty() && platform::IsRegularFile(disk)) {
-        ReadLooseFile(disk, stream);
+    if (platform::IsRegularFile(disk)) {
+        ReadLooseFile(disk, name, stream);
         stream.SetPosition(0);
         return;
     }
@@ -193,7 +219,7 @@ void TVrFileManager::LoadFile(TStream& stream, std::string_view name) {
 
 std::unique_ptr<TRangeStream> TVrFileManager::OpenRange(std::string_view name) {
     const std::string disk = DiskPathOf(name);
-    if (!name.empty() && platform::IsRegularFile(disk)) return std::make_unique<TFileRangeStream>(disk, 0, 0);
+    if (platform::IsRegularFile(disk)) return std::make_unique<TFileRangeStream>(disk, 0, 0);
     for (const auto& collection : collections_) {
         if (!collection->HasCarrier()) continue;
         if (auto range = collection->OpenEntryRange(name)) return range;
@@ -203,7 +229,7 @@ std::unique_ptr<TRangeStream> TVrFileManager::OpenRange(std::string_view name) {
 
 std::string TVrFileManager::GetRealFileName(std::string_view name) {
     const std::string disk = DiskPathOf(name);
-    if (!name.empty() && platform::IsRegularFile(disk)) return disk;
+    if (platform::IsRegularFile(disk)) return disk;
     if (FindEntry(name)) {
         if (TVrLockData* lock = locks_.Find(name)) {
             // A file removed behind our back is extracted again rather than handed out missing.
@@ -215,6 +241,8 @@ std::string TVrFileManager::GetRealFileName(std::string_view name) {
         }
         return ExtractToTemp(name);
     }
+    // A name that would leave the project is no path on disk at all, not even unchanged.
+    if (disk.empty()) return {};
     return std::string(name);
 }
 
@@ -262,8 +290,12 @@ void TVrFileManager::ListFiles(std::string_view folder, std::vector<std::string>
     for (const auto& collection : collections_)
         collection->ListDir(folder, list);
     std::vector<std::string> found;
-    FindFiles(baseDir_ + std::string(folder), faReadOnly | faHidden | faSysFile | faVolumeID | faArchive,
-              true, "", true, false, false, found, true, platform::MapPathToDisk);
+    // The search starts at "\" for the base folder itself; every folder it reaches lies below the base.
+    auto below = [this](std::string_view path) {
+        return path != "\\" ? DiskPathOf(path) : baseDir_.empty() ? std::string("./") : baseDir_;
+    };
+    FindFiles(folder, faReadOnly | faHidden | faSysFile | faVolumeID | faArchive, true, "", true, false,
+              false, found, true, below);
     for (const auto& path : found)
         list.push_back(std::string(folder) + ExtractFileName(path));
 }

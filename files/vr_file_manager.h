@@ -1,7 +1,9 @@
 #pragma once
 // The virtual file system: every project file is read by name through the one manager, from the base
 // directory or from the registered archives. Names are player paths (CP932, "\" between folders);
-// archive entries are found case-insensitively, and so are files on disk (platform/path_map.h).
+// archive entries are found case-insensitively, and so are files on disk (platform/path_map.h). The base
+// directory and the archives' files are disk paths (UTF-8), never converted; a name never resolves to a
+// file outside the base directory.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -62,12 +64,18 @@ public:
     TVrFileManager(const TVrFileManager&) = delete;
     TVrFileManager& operator=(const TVrFileManager&) = delete;
 
-    // Stored with a trailing "\" (or "/"); an empty directory stays empty.
+    // A disk path, stored with a trailing "/"; an empty directory stays empty (names resolve below the
+    // current folder).
     void SetBaseDir(std::string_view dir);
     const std::string& BaseDir() const { return baseDir_; }
+    // Where a name lies on disk below the base directory (a leading "\\" included); "" for an empty name
+    // and for one that would leave the base directory (a drive letter, ".." above it), which every
+    // lookup then treats as missing.
+    std::string DiskPathOf(std::string_view name) const;
 
     // −1 when a registered collection's folder equals name (case-insensitive); otherwise the index of a
-    // new collection opened on name: "" for the collection of in-memory entries, a folder, or an archive.
+    // new collection opened on name (a disk path): "" for the collection of in-memory entries, a folder,
+    // or an archive.
     int AddArchive(std::string_view name);
     int AddResourceArchive(std::string_view moduleFile, std::string_view resourceType,
                            std::string_view resourceName);
@@ -80,18 +88,20 @@ public:
     bool HasFile(std::string_view name) const;
     // The base directory first, then the archives in registration order. A memory-stream target is
     // emptied first; the position ends at 0. Raises EMissingFile "%s:ファイルがありません" for a name found
-    // nowhere.
+    // nowhere and "%s:ファイルが大きすぎます" for a loose file larger than kMaxInflatedEntrySize; only
+    // regular files are read.
     void LoadFile(TStream& stream, std::string_view name);
     // A window with its own handle over the whole loose file, else over the entry's bytes in the first
     // archive holding it (inflated when stored compressed; entries held in memory are not offered).
     std::unique_ptr<TRangeStream> OpenRange(std::string_view name);
     // A path on disk: the loose file, else the entry extracted once per requested name to a temporary
-    // file; a name found nowhere comes back unchanged. A failed extraction is not remembered.
+    // file; a name found nowhere comes back unchanged, except one that would leave the base directory
+    // (empty). A failed extraction is not remembered.
     std::string GetRealFileName(std::string_view name);
     std::string ExtractToTemp(std::string_view name);
     TVrFile* FindEntry(std::string_view name) const;
     // Appends the names (folder + file name) in folder from every archive, then the files of the base
-    // directory's folder; duplicates between the sources stay.
+    // directory's folder (none for a folder outside it); duplicates between the sources stay.
     void ListFiles(std::string_view folder, std::vector<std::string>& list) const;
     static std::string ExtractDir(std::string_view name);
 
@@ -103,7 +113,6 @@ public:
     const TVrLockList& Locks() const { return locks_; }
 
 private:
-    std::string DiskPathOf(std::string_view name) const;
     const std::string& TempFolder();
 
     TObjList<TVrFileCollection> collections_;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/text_encoding.h"
 
@@ -82,6 +83,71 @@ std::string MapPathToDisk(std::string_view path) {
     take(path.size());
     if (trailing && !result.empty() && result.back() != '/') result += '/';
     return result;
+}
+
+std::string MapNameBelow(const std::string& diskFolder, std::string_view name) {
+    // The projects' own system joined the folder and the name as texts, so a leading separator stays
+    // below the folder ("/original_kavo.kpb"); a drive letter names another place altogether.
+    if (name.size() > 1 && name[1] == ':') return {};
+    // The components, "." and ".." taken out as the system would; a ".." above the folder leaves it.
+    std::vector<std::string_view> components;
+    size_t begin = 0;
+    auto take = [&](size_t end) {
+        const std::string_view component = name.substr(begin, end - begin);
+        if (component.empty() || component == ".") return true;
+        if (component == "..") {
+            if (components.empty()) return false;
+            components.pop_back();
+            return true;
+        }
+        components.push_back(component);
+        return true;
+    };
+    bool trailing = false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const auto b = static_cast<unsigned char>(name[i]);
+        if (IsCp932Lead(b)) {
+            ++i;
+            continue;
+        }
+        if (b == '\\' || b == '/') {
+            if (!take(i)) return {};
+            begin = i + 1;
+            trailing = true;
+        } else {
+            trailing = false;
+        }
+    }
+    if (!take(name.size())) return {};
+    std::string result = diskFolder;
+    if (!result.empty() && result.back() != '/') result += '/';
+    const size_t root = result.size();
+    bool resolving = true;
+    for (const std::string_view component : components) {
+        const std::string utf8 = Cp932ToUtf8(component);
+        const std::string folder = result;
+        if (resolving && !Exists(result + utf8)) {
+            const std::string found = FindFolded(folder, utf8);
+            if (found.empty()) {
+                resolving = false;  // nothing below a missing folder can exist
+            } else {
+                result += found + '/';
+                continue;
+            }
+        }
+        result += utf8 + '/';
+    }
+    // The folder itself for an empty name; a file's path without its last "/".
+    if (result.size() > root && !trailing) result.pop_back();
+    return result;
+}
+
+std::string MatchLetterCase(const std::string& diskPath) {
+    if (diskPath.empty() || Exists(diskPath)) return diskPath;
+    const size_t slash = diskPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : diskPath.substr(0, slash + 1);
+    const std::string found = FindFolded(folder, diskPath.substr(folder.size()));
+    return found.empty() ? diskPath : folder + found;
 }
 
 bool IsRegularFile(const std::string& diskPath) {

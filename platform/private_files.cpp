@@ -1,6 +1,8 @@
 #include "platform/private_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 namespace kavo::platform {
@@ -28,19 +32,63 @@ int64_t WriteFully(int fd, const void* data, int64_t size) {
     return done;
 }
 
+constexpr std::string_view kFolderPrefix = "KavoPlayerSS-";
+
+std::string TemporaryBase() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string base = tmp && *tmp ? tmp : "/tmp";
+    if (base.back() != '/') base += '/';
+    return base;
+}
+
+// The process id in a name "KavoPlayerSS-<pid>-XXXXXX"; 0 for any other name.
+pid_t OwnerOf(std::string_view name) {
+    if (name.substr(0, kFolderPrefix.size()) != kFolderPrefix) return 0;
+    name.remove_prefix(kFolderPrefix.size());
+    const size_t dash = name.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 10 || name.size() != dash + 7) return 0;
+    int64_t pid = 0;
+    for (const char c : name.substr(0, dash)) {
+        if (c < '0' || c > '9') return 0;
+        pid = pid * 10 + (c - '0');
+    }
+    return pid <= INT32_MAX ? static_cast<pid_t>(pid) : 0;
+}
+
 }  // namespace
 
 // --- TPrivateTempFolder
 
 TPrivateTempFolder::TPrivateTempFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string base = tmp && *tmp ? tmp : "/tmp";
-    if (base.back() != '/') base += '/';
-    std::vector<char> pattern(base.begin(), base.end());
-    for (char c : std::string("KavoPlayerSS-XXXXXX"))
-        pattern.push_back(c);
-    pattern.push_back('\0');
-    if (::mkdtemp(pattern.data())) path_ = std::string(pattern.data()) + "/";
+    // The process id in the name lets a later run tell a folder that nobody will remove any more.
+    const std::string pattern =
+        TemporaryBase() + std::string(kFolderPrefix) + std::to_string(::getpid()) + "-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (::mkdtemp(buffer.data())) path_ = std::string(buffer.data()) + "/";
+}
+
+void RemoveStaleTempFolders() {
+    const std::string base = TemporaryBase();
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(base.c_str()), ::closedir);
+    if (!dir) return;
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const pid_t owner = OwnerOf(entry->d_name);
+        if (owner <= 0 || owner == ::getpid()) continue;
+        // Only a private folder of this user, as mkdtemp makes them, never a link.
+        struct stat info;
+        const std::string path = base + entry->d_name;
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
+            (info.st_mode & 07777) != 0700)
+            continue;
+        if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
+        stale.push_back(path);
+    }
+    for (const std::string& path : stale) {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
 }
 
 TPrivateTempFolder::~TPrivateTempFolder() {

@@ -7,8 +7,8 @@
 
 namespace kavo::platform {
 
-// A folder only we can enter, made with mkdtemp under $TMPDIR (else /tmp); removed with everything in
-// it when the object goes.
+// A folder only we can enter, made with mkdtemp under $TMPDIR (else /tmp) and named after the process
+// ("KavoPlayerSS-<pid>-XXXXXX"); removed with everything in it when the object goes.
 class TPrivateTempFolder {
 public:
     TPrivateTempFolder();
@@ -23,6 +23,10 @@ public:
 private:
     std::string path_;
 };
+
+// Removes the folders of TPrivateTempFolder that a run ended without removing (killed, the power lost):
+// only this user's private folders of that name whose process no longer exists.
+void RemoveStaleTempFolders();
 
 // A file created for writing that did not exist before (links are not followed), mode 0600.
 class TNewFile {

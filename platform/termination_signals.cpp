@@ -27,7 +27,8 @@ void CatchTerminationSignals(std::atomic<bool>* flag) {
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int number : kSignals) sigaction(number, &action, nullptr);
+    for (const int number : kSignals)
+        sigaction(number, &action, nullptr);
 }
 
 bool TerminationSignalled() {
@@ -38,7 +39,8 @@ void ReleaseTerminationSignals() {
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
-    for (const int number : kSignals) sigaction(number, &action, nullptr);
+    for (const int number : kSignals)
+        sigaction(number, &action, nullptr);
     alsoSet.store(nullptr);
     signalled.store(false);
 }

@@ -5,7 +5,6 @@
 #include "files/vr_file_manager.h"
 #include "platform/module_resources.h"
 #include "platform/path_map.h"
-#include "platform/text_encoding.h"
 
 namespace kavo {
 namespace {
@@ -45,16 +44,16 @@ bool HasAppendedArchive(const std::string& diskPath) {
 void RegisterFileSources(TVrFileManager& files, const std::optional<std::string>& secondArgument,
                          const std::string& executablePath) {
     files.AddArchive("");
+    // Disk paths stay what they are: a folder whose name Shift-JIS cannot write is still the folder.
     if (secondArgument && !secondArgument->empty() && platform::IsDirectory(*secondArgument)) {
-        const std::string folder = platform::Utf8ToCp932(*secondArgument);
-        files.SetBaseDir(folder);
+        files.SetBaseDir(*secondArgument);
         files.AddArchive(files.BaseDir());
         return;
     }
-    files.SetBaseDir(platform::Utf8ToCp932(FolderOf(executablePath)));
-    const std::string executable = platform::Utf8ToCp932(executablePath);
-    if (HasResourceArchive(executablePath)) files.AddResourceArchive(executable, kResourceType, kResourceName);
-    if (HasAppendedArchive(executablePath)) files.AddArchive(executable);
+    files.SetBaseDir(FolderOf(executablePath));
+    if (HasResourceArchive(executablePath))
+        files.AddResourceArchive(executablePath, kResourceType, kResourceName);
+    if (HasAppendedArchive(executablePath)) files.AddArchive(executablePath);
 }
 
 }  // namespace kavo

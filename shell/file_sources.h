@@ -19,8 +19,7 @@ bool HasResourceArchive(const std::string& executablePath);
 bool HasAppendedArchive(const std::string& diskPath);
 
 // secondArgument: the command line's second argument, used when it names an existing folder. Paths are
-// disk paths (UTF-8); the file system is given them as player paths. A damaged archive raises its
-// EKavoError.
+// disk paths, handed to the file system as they are. A damaged archive raises its EKavoError.
 void RegisterFileSources(TVrFileManager& files, const std::optional<std::string>& secondArgument,
                          const std::string& executablePath);
 

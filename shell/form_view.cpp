@@ -186,7 +186,8 @@ void TFormView::ReportTickFailure(const std::string& cp932Text) {
     if (!reportedFailures_.insert(cp932Text).second) return;
     platform::TMessageBox& box = platform::CurrentMessageBox();
     // Where no one sees a box its console form already writes standard error.
-    if (box.Interactive()) std::fprintf(stderr, "KavoPlayerSS: %s\n", platform::Cp932ToUtf8(cp932Text).c_str());
+    if (box.Interactive())
+        std::fprintf(stderr, "KavoPlayerSS: %s\n", platform::Cp932ToUtf8(cp932Text).c_str());
     if (KavoLogWrite != nullptr) {
         char clock[16];
         std::snprintf(clock, sizeof clock, "%.8x", GlobalClock.load(std::memory_order_relaxed));

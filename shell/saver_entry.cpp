@@ -11,6 +11,7 @@
 #include "platform/display.h"
 #include "platform/executable_path.h"
 #include "platform/message_box_sdl.h"
+#include "platform/private_files.h"
 #include "platform/termination_signals.h"
 #include "platform/text_encoding.h"
 #include "platform/timing.h"
@@ -31,6 +32,8 @@ public:
     TUnitLife() {
         InitDll();
         KavoLogWrite = KavoLogWriteEntry();
+        // What a killed run extracted is left behind; this run removes it.
+        platform::RemoveStaleTempFolders();
         CreateFileSystem();
     }
     ~TUnitLife() {

@@ -594,9 +594,9 @@ TEST_F(InterpreterTest, AnEndlessLoopStopsWhenTheWindowIsToClose) {
     CloseRequestPending = [] { return ++asked >= answerAfter; };
     AddInt("i");
     PageWriter main;
-    main.While(True(), 3, RT);                        // 0
+    main.While(True(), 3, RT);                           // 0
     main.Calc(Inc("i"), Base().Indent(1).RunThrough());  // 1
-    main.WhileLoop(None(), 0);                        // 2
+    main.WhileLoop(None(), 0);                           // 2
     WritePage("start.ksb", main);
     StartOn("start.ksb");
     Tick();
@@ -613,7 +613,8 @@ TEST_F(InterpreterTest, AnEndlessLoopStopsWhenTheWindowIsToClose) {
     asked = 0;
     answerAfter = 1;
     PageWriter shortRun;
-    for (int i = 0; i < 100; ++i) shortRun.Calc(Inc("i"), RT);
+    for (int i = 0; i < 100; ++i)
+        shortRun.Calc(Inc("i"), RT);
     WritePage("short.ksb", shortRun);
     StartOn("short.ksb");
     Tick();

@@ -160,6 +160,59 @@ TEST_F(FileManager, ListsArchivesThenTheBaseFolder) {
     EXPECT_EQ(list, expected);
 }
 
+// No name reaches a file outside the project folder: one that climbs above it or names a drive is
+// simply missing, in every lookup; "a\..\b" and a leading separator stay inside.
+TEST(FileManagerNames, NamesThatWouldLeaveTheProjectAreMissing) {
+    test::TempDir dir;
+    dir.Write("secret.txt", "private");
+    fs::create_directories(dir.Path() / "proj" / "a");
+    dir.Write("proj/b.txt", "inside");
+    TVrFileManager manager;
+    manager.SetBaseDir((dir.Path() / "proj").string());
+    for (const std::string name :
+         {"..\\secret.txt", "a\\..\\..\\secret.txt", "../secret.txt", "C:\\secret.txt", "..\\proj\\b.txt"}) {
+        EXPECT_FALSE(manager.HasFile(name)) << name;
+        TMemoryStream out;
+        try {
+            manager.LoadFile(out, name);
+            ADD_FAILURE() << name << " was read";
+        } catch (const EKavoError& e) {
+            EXPECT_EQ(e.what(), name + kMissing);
+        }
+        EXPECT_THROW(manager.OpenRange(name), EKavoError) << name;
+        EXPECT_EQ(manager.GetRealFileName(name), "") << name;
+        std::vector<std::string> list;
+        manager.ListFiles(name.substr(0, name.find_last_of("\\/") + 1), list);
+        EXPECT_TRUE(list.empty()) << name;
+    }
+    for (const std::string name : {"a\\..\\b.txt", "\\b.txt", "./b.txt"}) {
+        TMemoryStream out;
+        manager.LoadFile(out, name);
+        EXPECT_EQ(test::StreamBytes(out), "inside") << name;
+    }
+}
+
+// A loose file is read only when it is a regular file, and only up to the size an inflated archive
+// entry may have: a FIFO is missing at once, a file too large is an error naming it.
+TEST(FileManagerNames, OnlyRegularFilesOfABoundedSizeAreRead) {
+    test::TempDir dir;
+    ASSERT_EQ(mkfifo(dir.File("pipe.ksb").c_str(), 0600), 0);
+    { std::ofstream huge(dir.File("huge.ksb"), std::ios::binary); }
+    fs::resize_file(dir.File("huge.ksb"), static_cast<uintmax_t>(kMaxInflatedEntrySize) + 1);  // sparse
+    TVrFileManager manager;
+    manager.SetBaseDir(dir.Path().string());
+    TMemoryStream out;
+    EXPECT_FALSE(manager.HasFile("pipe.ksb"));
+    EXPECT_THROW(manager.LoadFile(out, "pipe.ksb"), EKavoError);
+    try {
+        manager.LoadFile(out, "huge.ksb");
+        ADD_FAILURE() << "a file of more than 1 GiB was read";
+    } catch (const EKavoError& e) {
+        EXPECT_EQ(e.what(), "huge.ksb" + platform::Utf8ToCp932(":ファイルが大きすぎます"));
+    }
+    EXPECT_EQ(out.GetSize(), 0);
+}
+
 TEST(FileManagerSources, RegistrationAndDirectories) {
     test::TempDir dir;
     TVrFileManager manager;
@@ -175,7 +228,7 @@ TEST(FileManagerSources, RegistrationAndDirectories) {
     EXPECT_EQ(manager.ArchiveCount(), 1);
     EXPECT_THROW(manager.GetArchive(5), EKavoError);
     manager.SetBaseDir("proj");
-    EXPECT_EQ(manager.BaseDir(), "proj\\");
+    EXPECT_EQ(manager.BaseDir(), "proj/");
     manager.SetBaseDir("");
     EXPECT_EQ(manager.BaseDir(), "");
     EXPECT_EQ(TVrFileManager::ExtractDir("img\\a.png"), "img\\");

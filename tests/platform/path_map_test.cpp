@@ -1,4 +1,7 @@
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
@@ -47,6 +50,50 @@ TEST(PathMap, TheTrailByteOfADoubleByteCharacterIsNoSeparator) {
               dir.Path().string() + "/" + name + ".txt");
 }
 
+// A project name resolves below its folder, which is used as the disk path it is (here one that
+// Shift-JIS cannot write); whatever would climb out of it, or names a drive, is no path at all.
+TEST(PathMap, NamesStayBelowTheirFolder) {
+    test::TempDir dir;
+    const std::string root = (dir.Path() / "Café 🎮").string() + "/";
+    fs::create_directories(root + "Data/Sub");
+    dir.Write("Café 🎮/Data/Title.PNG", "x");
+    ASSERT_TRUE(IsRegularFile(root + "Data/Title.PNG"));
+    struct Case {
+        std::string name;  // CP932 after conversion
+        std::string disk;  // below root; "-" for none
+    };
+    const Case cases[] = {
+        {"data\\title.png", "Data/Title.PNG"},
+        {"data\\sub\\..\\title.png", "Data/Title.PNG"},
+        {"a\\..\\data\\.\\title.png", "Data/Title.PNG"},  // a folder that is not there may be left again
+        {"\\data\\title.png", "Data/Title.PNG"},          // joined as texts: still below
+        {"\\\\server\\share\\f", "server/share/f"},
+        {"data\\", "Data/"},
+        {"", ""},
+        {"..\\secret.txt", "-"},
+        {"data\\..\\..\\secret.txt", "-"},
+        {"data/../../../etc/passwd", "-"},
+        {"..", "-"},
+        {"C:\\secret.txt", "-"},
+        {"c:secret.txt", "-"},
+        {"画像\\新規.txt", "画像/新規.txt"},
+    };
+    for (const Case& c : cases) {
+        const std::string mapped = MapNameBelow(root, Utf8ToCp932(c.name));
+        EXPECT_EQ(mapped, c.disk == "-" ? std::string() : root + c.disk) << c.name;
+    }
+}
+
+TEST(PathMap, MatchLetterCaseFindsTheFileOfAnotherCase) {
+    test::TempDir dir;
+    fs::create_directories(dir.Path() / "Café");
+    dir.Write("Café/GAME.EXT", "x");
+    const std::string folder = (dir.Path() / "Café").string();
+    EXPECT_EQ(MatchLetterCase(folder + "/game.ext"), folder + "/GAME.EXT");
+    EXPECT_EQ(MatchLetterCase(folder + "/other.ext"), folder + "/other.ext");
+    EXPECT_EQ(MatchLetterCase(folder + "/GAME.EXT"), folder + "/GAME.EXT");
+}
+
 TEST(PrivateFiles, TemporaryFolderIsPrivateAndGoesAway) {
     std::string path;
     {
@@ -65,6 +112,48 @@ TEST(PrivateFiles, TemporaryFolderIsPrivateAndGoesAway) {
                   fs::perms::owner_read | fs::perms::owner_write);
     }
     EXPECT_FALSE(fs::exists(path));
+}
+
+// A run's folder carries its process id; a later run removes the folders of runs that are gone, and
+// nothing else: not a live run's, not one of another form, not a link, not a folder others may enter.
+TEST(PrivateFiles, StaleTemporaryFoldersOfEndedRunsAreRemoved) {
+    test::TempDir dir;
+    const char* previous = std::getenv("TMPDIR");
+    const std::string saved = previous ? previous : "";
+    setenv("TMPDIR", dir.Path().c_str(), 1);
+    const std::string gone = "KavoPlayerSS-2147483646-AbC123";  // no process has this id
+    fs::create_directory(dir.Path() / gone);
+    dir.Write(gone + "/~kv00000001.wav", "extracted");
+    fs::permissions(dir.Path() / gone, fs::perms::owner_all, fs::perm_options::replace);
+    const std::string live = "KavoPlayerSS-" + std::to_string(getppid()) + "-XyZ789";
+    const std::string otherForm = "KavoPlayerSS-2147483646-long-name";
+    const std::string open = "KavoPlayerSS-2147483645-OpEn12";
+    for (const std::string& name : {live, otherForm, open})
+        fs::create_directory(dir.Path() / name);
+    fs::permissions(dir.Path() / live, fs::perms::owner_all, fs::perm_options::replace);
+    fs::permissions(dir.Path() / open, fs::perms::owner_all | fs::perms::group_all,
+                    fs::perm_options::replace);
+    fs::create_directory(dir.Path() / "target");
+    fs::permissions(dir.Path() / "target", fs::perms::owner_all, fs::perm_options::replace);
+    fs::create_directory_symlink(dir.Path() / "target", dir.Path() / "KavoPlayerSS-2147483644-LiNk12");
+    std::string mine;
+    {
+        TPrivateTempFolder folder;
+        mine = folder.Path();
+        EXPECT_EQ(fs::path(mine).parent_path().filename().string().rfind(
+                      "KavoPlayerSS-" + std::to_string(getpid()) + "-", 0),
+                  0u);
+        RemoveStaleTempFolders();
+        EXPECT_TRUE(fs::exists(mine)) << "this run's own folder stays";
+    }
+    EXPECT_FALSE(fs::exists(dir.Path() / gone));
+    for (const std::string& name :
+         {live, otherForm, open, std::string("KavoPlayerSS-2147483644-LiNk12"), std::string("target")})
+        EXPECT_TRUE(fs::exists(dir.Path() / name)) << name;
+    if (previous)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
 }
 
 TEST(PrivateFiles, NewFilesNeverReuseWhatIsThere) {

@@ -77,7 +77,8 @@ TEST(LogLibrary, TheTraceStopsAt64MiBWithALastLine) {
     const std::string path = dir.File("dbglog.txt");
     KavoLogInit(path.c_str());
     const std::string mebibyte(1023 * 1024, 'x');  // a line with its break stays under 1 MiB
-    for (int i = 0; i < 80; ++i) KavoLogWrite(mebibyte.c_str());
+    for (int i = 0; i < 80; ++i)
+        KavoLogWrite(mebibyte.c_str());
     KavoLogWrite("after the end");
     KavoLogFinal();
     const auto size = static_cast<size_t>(std::filesystem::file_size(path));

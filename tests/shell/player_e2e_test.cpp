@@ -2,12 +2,18 @@
 // the archive in the program's ELF section. The player runs without a display or a sound device.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "engine/vocabulary.h"
 #include "platform/text_encoding.h"
@@ -77,6 +83,87 @@ protected:
     }
 
     std::vector<std::string> Trace() const { return Lines(ReadFile(dir.File("dbglog.txt"))); }
+
+    struct SignalledRun {
+        bool scriptRan = false;  // the trace grew: the script was deep in its loop
+        bool ended = false;      // the player ended by itself after the signal
+        double secondsAfterSignal = 0;
+        int status = -1;  // the exit status, or 128 + the signal that killed it
+        std::string errors;
+    };
+
+    // Starts the copied player with its temporary folder under tmp/, waits until its trace shows the
+    // script running, sends the signal and measures how long the player takes to end.
+    SignalledRun RunAndSignal(const std::vector<std::string>& arguments, int signal) {
+        fs::create_directories(dir.Path() / "tmp");
+        const std::string folder = dir.Path().string();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(folder.c_str()) != 0) _exit(120);
+            const int errors = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (errors >= 0) dup2(errors, 2);
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            setenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1", 1);
+            setenv("TMPDIR", (folder + "/tmp").c_str(), 1);
+            std::vector<char*> argv{const_cast<char*>("./KavoPlayerSS")};
+            for (const std::string& argument : arguments)
+                argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(121);
+        }
+        SignalledRun run;
+        using Clock = std::chrono::steady_clock;
+        const auto started = Clock::now();
+        int status = 0;
+        bool exited = false;
+        // The script has run for a while once its trace holds a few thousand lines.
+        while (Clock::now() - started < std::chrono::seconds(60)) {
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                exited = true;
+                break;
+            }
+            std::error_code missing;
+            const uintmax_t traced = fs::file_size(dir.File("dbglog.txt"), missing);
+            if (!missing && traced > 100000) {
+                run.scriptRan = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!exited) {
+            kill(pid, signal);
+            const auto signalled = Clock::now();
+            while (Clock::now() - signalled < std::chrono::seconds(10)) {
+                if (waitpid(pid, &status, WNOHANG) == pid) {
+                    exited = true;
+                    run.ended = true;
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            run.secondsAfterSignal = std::chrono::duration<double>(Clock::now() - signalled).count();
+            if (!exited) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+            }
+        }
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        run.errors = ReadFile(dir.File("stderr.txt"));
+        return run;
+    }
+
+    // The player's temporary folders left under tmp/.
+    std::vector<std::string> TemporaryFolders() const {
+        std::vector<std::string> names;
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(dir.Path() / "tmp", ignored))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
 
     // A project of two pages: start calls sub, waits, then ends the run.
     static std::vector<ArchiveEntry> SmallProject(const std::string& startPage = "start.ksb") {
@@ -271,6 +358,100 @@ TEST_F(PlayerTest, TheDemoEndsByItselfAfterAFewSeconds) {
     const unsigned long clock = std::stoul(trace.back().substr(0, 8), nullptr, 16);
     EXPECT_GE(clock, 3000u);
     EXPECT_LE(clock, 15000u);
+}
+
+// A project whose script never waits: it keeps one tick busy for ever. It first waits a little under a
+// box that covers the screen and shows a cursor from the archive, which is extracted to a temporary
+// file.
+std::vector<ArchiveEntry> EndlessProject(const std::string& loop) {
+    ProjectFile project;
+    PageWriter start;
+    start.Component(CommandCode::BoxNew,
+                    {{PR_NAME, Value(Text("cover"))},
+                     {PR_LEFT, Value(Int(-20000))},
+                     {PR_TOP, Value(Int(-20000))},
+                     {PR_WIDTH, Value(Int(40000))},
+                     {PR_HEIGHT, Value(Int(40000))},
+                     {PR_CURSOR, Value(Text("hand.cur"))}},
+                    Base().RunThrough());
+    start.Wait(None(), Value(Int(300)));
+    const int32_t top = start.Next();
+    if (loop == "While") {
+        start.While(True(), top + 3, Base().RunThrough());
+        start.Calc(Assign("i", ocPlus, Var("i"), Int(1)), Base().Indent(1).RunThrough());
+        start.WhileLoop(None(), top);
+    } else if (loop == "Jump") {
+        start.Calc(Assign("i", ocPlus, Var("i"), Int(1)), Base().RunThrough());
+        start.Jump("start.ksb", top, True(), Base().RunThrough());
+    } else {
+        // Every call starts the page again, which calls again.
+        start.Calc(Assign("i", ocPlus, Var("i"), Int(1)), Base().RunThrough());
+        start.Call("start.ksb", top, "", {}, True(), Base().RunThrough());
+    }
+    return {{"kavo.kpb", ProjectFileBytes(project)},
+            {"start.ksb", start.Bytes()},
+            {"hand.cur", std::string(326, '\0')}};
+}
+
+// A termination signal ends a player whose script never waits within two seconds, in order: the
+// temporary folder of what it extracted is removed.
+class EndlessScriptTest : public PlayerTest,
+                          public ::testing::WithParamInterface<std::tuple<std::string, int>> {
+protected:
+    // Appended in place: the program is large, and only its end changes.
+    void AppendProject(const std::vector<ArchiveEntry>& files) {
+        const auto size = static_cast<uint32_t>(fs::file_size(dir.File("KavoPlayerSS")));
+        std::string tail = BuildArchive(101, files);
+        for (int i = 0; i < 4; ++i)
+            tail += static_cast<char>(size >> (8 * i));
+        std::ofstream(dir.File("KavoPlayerSS"), std::ios::binary | std::ios::app) << tail << "kv";
+    }
+};
+
+TEST_P(EndlessScriptTest, EndsWithinTwoSecondsOfASignalAndLeavesNoTemporaryFolder) {
+    const auto& [loop, signal] = GetParam();
+    AppendProject(EndlessProject(loop));
+    const SignalledRun run = RunAndSignal({"/S"}, signal);
+    ASSERT_TRUE(run.scriptRan) << run.errors;
+    EXPECT_TRUE(run.ended) << "still running 10 s after the signal";
+    EXPECT_LT(run.secondsAfterSignal, 2.0);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(TemporaryFolders(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Loops, EndlessScriptTest,
+                         ::testing::Values(std::tuple{"While", SIGTERM}, std::tuple{"Jump", SIGTERM},
+                                           std::tuple{"Call", SIGTERM}, std::tuple{"While", SIGHUP}),
+                         [](const auto& info) {
+                             return std::get<0>(info.param) + "_" + std::to_string(std::get<1>(info.param));
+                         });
+
+// A killed run leaves its temporary folder (so the runs above did make one); the next run removes it.
+TEST_F(EndlessScriptTest, AKilledRunsTemporaryFolderIsRemovedByTheNextRun) {
+    AppendProject(EndlessProject("While"));
+    const SignalledRun killed = RunAndSignal({"/S"}, SIGKILL);
+    ASSERT_TRUE(killed.scriptRan) << killed.errors;
+    const std::vector<std::string> left = TemporaryFolders();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].rfind("KavoPlayerSS-", 0), 0u);
+    WriteFolder("game", SmallProject());
+    fs::remove(dir.File("dbglog.txt"));
+    const SignalledRun next = RunAndSignal({"/S", "game"}, SIGTERM);
+    EXPECT_FALSE(next.scriptRan) << "the project ends by itself";
+    EXPECT_EQ(next.status, 0) << next.errors;
+    EXPECT_EQ(TemporaryFolders(), std::vector<std::string>{});
+}
+
+// A project folder whose path Shift-JIS cannot write plays like any other.
+TEST_F(PlayerTest, PlaysFromAFolderWhoseNameIsNoShiftJis) {
+    for (const std::string folder : {"Café", "🎮game", "ゲーム"}) {
+        fs::remove(dir.File("dbglog.txt"));
+        WriteFolder(folder, SmallProject());
+        const RunResult run = Run("/S '" + folder + "'");
+        EXPECT_EQ(run.status, 0) << folder << ": " << run.errors;
+        EXPECT_EQ(run.errors, "") << folder;
+        ExpectSmallProjectTrace();
+    }
 }
 
 TEST_F(PlayerTest, TheSettingsAndPasswordSwitches) {

@@ -113,7 +113,8 @@ TEST_F(TickDriversTest, TheGapAfterALongStallIsHeldUnderTheStallLimit) {
             EXPECT_LE(GlobalClock.load() - before, stall + 100);
             gaps.clear();
             Drive(drivers, 200, 0);
-            for (int32_t gap : gaps) EXPECT_LT(gap, 300);
+            for (int32_t gap : gaps)
+                EXPECT_LT(gap, 300);
         }
     }
 }

@@ -1,0 +1,45 @@
+#include "platform/loose_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace kavo::platform {
+
+TLooseFile::TLooseFile(const std::string& diskPath) {
+    // Without blocking: opening a FIFO for reading would wait for a writer.
+    const int fd = ::open(diskPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat info;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return;
+    }
+    fd_ = fd;
+    size_ = static_cast<int64_t>(info.st_size);
+}
+
+TLooseFile::~TLooseFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+int64_t TLooseFile::Read(void* buffer, int64_t count) {
+    if (fd_ < 0 || count <= 0) return 0;
+    auto* bytes = static_cast<char*>(buffer);
+    int64_t done = 0;
+    while (done < count) {
+        const ssize_t n =
+            ::read(fd_, bytes + done, static_cast<size_t>(std::min<int64_t>(count - done, 1 << 30)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    return done;
+}
+
+}  // namespace kavo::platform
