@@ -11,7 +11,6 @@
 #include "files/vr_file_manager.h"
 #include "graphics/custom_wipe.h"
 #include "platform/message_box.h"
-#include "platform/path_map.h"
 #include "platform/text_encoding.h"
 
 namespace kavo {
@@ -99,7 +98,8 @@ void TProject::Load() {
     } catch (const EMissingFile&) {
         // Not an error for the engine, which waits for the user as without a start page; but a black
         // screen would leave the user guessing where the project was looked for.
-        const std::string folder = platform::Utf8ToCp932(platform::MapPathToDisk(files->BaseDir()));
+        // The base folder is a disk path already.
+        const std::string folder = platform::Utf8ToCp932(files->BaseDir());
         ShowWarning(folder + "\r\n" + std::string(kProjectFile) + platform::Utf8ToCp932("がありません"));
         return;
     } catch (const EKavoError& error) {
