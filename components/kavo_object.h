@@ -93,6 +93,8 @@ public:
     virtual bool GetItemSelected(int) const { return false; }
     virtual void SetItemSelected(int, bool) {}
     virtual int32_t GetItemGroupIndex(int) const { return 0; }
+    // The index of the item named exactly name, -1 when none: the items that carry names answer it.
+    virtual int32_t IndexOfItem(std::string_view) const { return -1; }
 
     // Structure and geometry.
     virtual TCustomDIBX* GetTargetSurface() const;

@@ -86,10 +86,12 @@ void TStackList::Clear() {
 
 TCallMan::TCallMan() : pageLink_(std::make_unique<TInterpreterPageLink>(*this)) {
     MesPageLink = pageLink_.get();
+    CurrentCallMan = this;
 }
 
 TCallMan::~TCallMan() {
     if (MesPageLink == pageLink_.get()) MesPageLink = nullptr;
+    if (CurrentCallMan == this) CurrentCallMan = nullptr;
 }
 
 TPage* TCallMan::GetPage(std::string_view name) {

@@ -144,6 +144,10 @@ private:
     int callDepthLimit_ = kCallDepthLimit;
 };
 
+// The newest interpreter, whose call the system variables describe (arguments, sender, result value);
+// nullptr while none exists.
+inline TCallMan* CurrentCallMan = nullptr;
+
 // One line of the script trace, "<clock in 8 hex digits> : <place>(<line>)"; nothing without the log
 // library.
 void WriteTraceLine(std::string_view place, int32_t line);

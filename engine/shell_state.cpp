@@ -12,6 +12,7 @@ struct TSnapshot {
     platform::TLocalDateTime value;
 };
 TSnapshot snapshot;
+TDateTimeSource dateTimeSource = nullptr;
 
 std::vector<std::string>& ExitFileList() {
     static std::vector<std::string> list;
@@ -29,7 +30,7 @@ TDisplayModeApplier ApplyDisplayMode = nullptr;
 platform::TLocalDateTime GetClockDateTime() {
     const uint32_t clock = GlobalClock.load(std::memory_order_relaxed);
     if (!snapshot.taken || snapshot.clock != clock) {
-        snapshot.value = platform::LocalDateTimeNow();
+        snapshot.value = dateTimeSource != nullptr ? dateTimeSource() : platform::LocalDateTimeNow();
         snapshot.clock = clock;
         snapshot.taken = true;
     }
@@ -37,6 +38,11 @@ platform::TLocalDateTime GetClockDateTime() {
 }
 
 void ResetClockDateTime() {
+    snapshot = TSnapshot();
+}
+
+void SetClockDateTimeSource(TDateTimeSource source) {
+    dateTimeSource = source;
     snapshot = TSnapshot();
 }
 

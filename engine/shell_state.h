@@ -18,6 +18,10 @@ extern int32_t UpdateCount;
 platform::TLocalDateTime GetClockDateTime();
 // Forgets the snapshot (tests).
 void ResetClockDateTime();
+// Where the snapshot is read: the system's local time, or a fixed source that a test sets (nullptr
+// goes back to the system). Forgets the snapshot.
+using TDateTimeSource = platform::TLocalDateTime (*)();
+void SetClockDateTimeSource(TDateTimeSource source);
 
 // Files (disk paths) deleted when the program ends.
 void AddExitFile(std::string diskPath);

@@ -38,6 +38,7 @@ TSysFuncMan::TSysFuncMan() {
     AddTextFunctions(table_);
     AddNumberFunctions(table_);
     AddArrayFunctions(table_);
+    AddSceneFunctions(table_);
 }
 
 void TSysFuncMan::ExecuteSysFunc(TParamCollectionItem& target, uint8_t index,

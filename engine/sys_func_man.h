@@ -1,6 +1,6 @@
 #pragma once
 // The system-function executor: one body per function index in a table that each family of functions
-// fills from a file of its own (sys_funcs_text.cpp, sys_funcs_number.cpp, sys_funcs_array.cpp ...).
+// fills from a file of its own (sys_funcs_text.cpp, sys_funcs_number.cpp, sys_funcs_array.cpp, sys_funcs_scene.cpp ...).
 // A body reads its arguments through TSysFuncCall, as text, integer, real or flag whatever the operand's
 // own type, and writes the result into the call's target through one setter.
 #include <array>
@@ -74,6 +74,7 @@ private:
 void AddTextFunctions(TSysFuncTable& table);
 void AddNumberFunctions(TSysFuncTable& table);
 void AddArrayFunctions(TSysFuncTable& table);
+void AddSceneFunctions(TSysFuncTable& table);
 
 class TSysFuncMan final : public TSysFuncExecutor {
 public:

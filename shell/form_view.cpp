@@ -10,6 +10,7 @@
 #include "engine/shared_random.h"
 #include "engine/shell_state.h"
 #include "engine/sys_func_man.h"
+#include "engine/system_variables.h"
 #include "files/error.h"
 #include "files/trace_hook.h"
 #include "files/vr_file_manager.h"
@@ -80,7 +81,7 @@ bool TFormView::FormCreate() {
     TraceHook("TBasePanel.Create", 0);
     panelWidth_ = parts_.window->ClientWidth();
     panelHeight_ = parts_.window->ClientHeight();
-    ParamMan = new TParamCollection();
+    ParamMan = new TParamCollection(MakeSystemValue);
     SysFuncMan = new TSysFuncMan();
     created_ = true;
 
@@ -428,15 +429,26 @@ void TFormView::FinishDisplayChange(bool full) {
     PaceSaver();
 }
 
+// The script's coordinate is added to the panel's in 64 bits and the point kept inside the window.
+int32_t TFormView::ClientCursorX(int32_t x) const {
+    const int64_t client = int64_t{panelLeft_} + x;
+    return static_cast<int32_t>(std::clamp<int64_t>(client, 0, std::max(parts_.window->ClientWidth() - 1, 0)));
+}
+
+int32_t TFormView::ClientCursorY(int32_t y) const {
+    const int64_t client = int64_t{panelTop_} + y;
+    return static_cast<int32_t>(std::clamp<int64_t>(client, 0, std::max(parts_.window->ClientHeight() - 1, 0)));
+}
+
 void TFormView::SetCursorX(int32_t x) {
     const platform::TWindowPoint cursor = parts_.window->GetCursorPos();
-    const platform::TWindowPoint point = parts_.window->ClientToScreen({panelLeft_ + x, panelTop_});
+    const platform::TWindowPoint point = parts_.window->ClientToScreen({ClientCursorX(x), ClientCursorY(0)});
     parts_.window->SetCursorPos({point.x, cursor.y});
 }
 
 void TFormView::SetCursorY(int32_t y) {
     const platform::TWindowPoint cursor = parts_.window->GetCursorPos();
-    const platform::TWindowPoint point = parts_.window->ClientToScreen({panelLeft_, panelTop_ + y});
+    const platform::TWindowPoint point = parts_.window->ClientToScreen({ClientCursorX(0), ClientCursorY(y)});
     parts_.window->SetCursorPos({cursor.x, point.y});
 }
 

@@ -113,6 +113,9 @@ private:
     void FinishDisplayChange(bool full);
     // The screen-saver driver ticks at the refresh of the display the window is on.
     void PaceSaver();
+    // A panel coordinate of the script as a client coordinate inside the window.
+    int32_t ClientCursorX(int32_t x) const;
+    int32_t ClientCursorY(int32_t y) const;
 
     TFormOptions options_;
     TFormParts parts_;
