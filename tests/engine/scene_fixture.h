@@ -7,6 +7,7 @@
 #include "components/base_panel.h"
 #include "components/kavo_base_list.h"
 #include "components/kavo_box.h"
+#include "graphics/custom_dibx.h"
 #include "graphics/screen_manager.h"
 #include "tests/engine/script_fixture.h"
 #include "tests/support/fake_display.h"

@@ -18,6 +18,7 @@
 #include "engine/run_state.h"
 #include "engine/scene_link.h"
 #include "engine/sys_func_man.h"
+#include "engine/system_variables.h"
 #include "files/vr_file_manager.h"
 #include "tests/support/fake_message_box.h"
 #include "tests/support/page_writer.h"
@@ -106,7 +107,7 @@ protected:
     void AddStr(const std::string& name) { AddNamedVariable(store, PT_STR, name); }
 
     TempDir dir;
-    TParamCollection store;
+    TParamCollection store{MakeSystemValue};
     TSysFuncMan functions;
     FakeSceneLink scene;
     FakeMessageBox box;

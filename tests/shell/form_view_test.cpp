@@ -409,6 +409,15 @@ TEST_F(FormViewTest, TheCursorSettersTakePanelCoordinates) {
     EXPECT_EQ(window->cursor, (platform::TWindowPoint{1087, 6}));
     f.SetCursorY(3);
     EXPECT_EQ(window->cursor, (platform::TWindowPoint{1087, 2063}));
+    // Far values stay inside the window instead of wrapping past the panel's position.
+    f.SetCursorX(2147483647);
+    EXPECT_EQ(window->cursor, (platform::TWindowPoint{1799, 2063}));
+    f.SetCursorY(-2147483647 - 1);
+    EXPECT_EQ(window->cursor, (platform::TWindowPoint{1799, 2000}));
+    f.SetCursorY(2147483647);
+    EXPECT_EQ(window->cursor, (platform::TWindowPoint{1799, 2599}));
+    f.SetCursorX(-100);
+    EXPECT_EQ(window->cursor, (platform::TWindowPoint{1000, 2599}));
 }
 
 TEST_F(FormViewTest, SwitchingToFullScreenAndBack) {

@@ -348,6 +348,40 @@ TEST_F(PlayerTest, ThePlayerRunsTheFunctionCallsOfItsPages) {
                                                "start.ksb(4)", "start.ksb(5)"}));
 }
 
+// The system variables read the running player: the page "ok" is called only when the project's screen
+// width and title and the call's argument count come out right, and the trace shows it.
+TEST_F(PlayerTest, ThePlayerAnswersItsSystemVariables) {
+    ProjectFile project;
+    project.title = "Kavo check";
+    project.screenWidth = 320;
+    project.screenHeight = 200;
+    PageWriter start;
+    start.Call("check.ksb", 0, {}, {Value(Text("x")), Value(Text("y"))});
+    start.Wait(None(), Value(Int(100)));
+    start.Terminate();
+    PageWriter check;
+    check.Call("ok.ksb", 0, {}, {},
+               Compiled("(@ScrWidth == 320) & (@Title == \"Kavo check\") & (@ParamCount == 2) & "
+                        "(@ParamStr[1] == \"y\")"));
+    check.Call("bad.ksb", 0, {}, {}, Compiled("@ScrWidth <> 320"));
+    check.Exit();
+    PageWriter ok;
+    ok.Exit();
+    PageWriter bad;
+    bad.Exit();
+    WriteFolder("game", {{"kavo.kpb", ProjectFileBytes(project)},
+                         {"start.ksb", start.Bytes()},
+                         {"check.ksb", check.Bytes()},
+                         {"ok.ksb", ok.Bytes()},
+                         {"bad.ksb", bad.Bytes()}});
+    const RunResult run = Run("/S game");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    std::vector<std::string> steps;
+    for (const std::string& l : Trace()) steps.push_back(l.substr(11));
+    EXPECT_EQ(steps, (std::vector<std::string>{"start.ksb(1)", "check.ksb(1)", "ok.ksb(1)", "check.ksb(2)",
+                                               "check.ksb(3)", "start.ksb(2)", "start.ksb(3)"}));
+}
+
 TEST_F(PlayerTest, TheDemoEndsByItselfAfterAFewSeconds) {
     fs::create_directories(dir.Path() / "demo");
     for (const auto& [name, bytes] : DemoProjectFiles()) dir.Write("demo/" + name, bytes);
