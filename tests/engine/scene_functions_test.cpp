@@ -164,6 +164,22 @@ TEST_F(SceneFunctionTest, MenuLinesAndScreens) {
     Check({{"InPrimary(\"away\")", "TRUE"}, {"InPrimary(\"child\")", "FALSE"}});
 }
 
+// A menu's items keep their own check marks; its lines are its items.
+TEST_F(SceneFunctionTest, CheckMarksOfAMenu) {
+    TKavoObject* list = Bases->CreateComponent(LT_MENU);
+    list->SetName("list");
+    list->SetParent(Bases->ActiveBase());
+    list->SetText("Load\r\nSave\r\nQuit");
+    Check({{"GetCheck(\"list\", 1)", "FALSE"},
+           {"SetCheck(\"list\", 1, TRUE)", "0"},
+           {"GetCheck(\"list\", 1)", "TRUE"},
+           {"GetCheck(\"list\", 0)", "FALSE"},
+           {"SetCheck(\"list\", 3, TRUE)", "0"},
+           {"GetCheck(\"list\", 3)", "FALSE"},
+           {"GetCheck(\"list\", -1)", "FALSE"},
+           {"IndexOfMenu(\"list\", \"quit\")", "2"}});
+}
+
 TEST_F(SceneFunctionTest, ItemsByIndexOrByName) {
     Check({{"GetEnabled(\"menu\", \"3\")", "FALSE"},
            {"GetEnabled(\"menu\", 1)", "TRUE"},
