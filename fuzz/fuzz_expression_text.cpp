@@ -1,6 +1,7 @@
-// Expression text compiled, loaded and run against a small store with the text, number and array
-// functions (Calc among them): it compiles or is refused, runs without crashing or hanging, leaves no
-// temporary behind and builds no text beyond the length limit. Bytes below 0x80 pick pieces of the
+// Expression text compiled, loaded and run against a small store of system variables and a small scene
+// with the text, number, array and scene functions (Calc among them): it compiles or is refused, runs
+// without crashing or hanging, leaves no temporary behind and builds no text beyond the length limit.
+// Component names, property ids, item indexes and key codes come from the input. Bytes below 0x80 pick pieces of the
 // language, so that even random input reads as expressions; higher bytes go in as they are (Shift-JIS
 // lead and trail bytes among them).
 #include <cstdint>
@@ -8,10 +9,15 @@
 #include <string>
 #include <string_view>
 
+#include "components/base_panel.h"
+#include "components/history_formats.h"
+#include "components/kavo_base.h"
+#include "components/kavo_base_list.h"
 #include "engine/expression_compiler.h"
 #include "engine/param_store.h"
 #include "engine/parser.h"
 #include "engine/sys_func_man.h"
+#include "engine/system_variables.h"
 #include "files/error.h"
 
 namespace {
@@ -91,6 +97,52 @@ constexpr std::string_view kPieces[] = {
     "x = Calc(s)",
     "s = s ++ s",
     "StringOfChar(s, 99999)",
+    "@Result",
+    "@Temp",
+    "@Temp[1]",
+    "AssignTemp(\"a\")",
+    "AssignTemp(\"@temp\")",
+    "@MouseX",
+    "@LClick",
+    "@KeyPush[",
+    "@KeyClick[",
+    "@KeyRepeat[",
+    "@ParamStr[",
+    "@TextDelay",
+    "@Cursor",
+    "@SelIndex",
+    "@ActiveCompo",
+    "@HistoryMaxCount",
+    "@DisplayModeIndex",
+    "@MidiPorts",
+    "@Sender",
+    "@Pi",
+    "@CGDither",
+    "@SoundON",
+    "\"b\"",
+    "\"m\"",
+    "\"list\"",
+    "\"\x01" "BASE1\"",
+    "256",
+    "163",
+    "-2147483647",
+    "GetProp(",
+    "SetProp(",
+    "Exists(",
+    "GetCheck(",
+    "SetCheck(",
+    "GetEnabled(",
+    "SetVisible(",
+    "SetSelected(",
+    "GetGroupIndex(",
+    "ListCompo(",
+    "ToScreenX(",
+    "ToClientY(",
+    "IndexOfMenu(",
+    "InPrimary(",
+    "GetDisplayMode(",
+    "GetHistoryCount(",
+    "SetHistoryMaxCount(",
 };
 constexpr size_t kPieceCount = sizeof kPieces / sizeof kPieces[0];
 
@@ -115,11 +167,35 @@ void CheckLimits(const kavo::TParamCollection& store) {
     }
 }
 
+// The scene of every input: a box, a caption with two lines, a menu of three items and the default
+// history format, made again for each input.
+void MakeScene() {
+    static kavo::TBasePanel panel;
+    if (kavo::Bases == nullptr) panel.CreateGlobals();
+    kavo::Bases->Reset();
+    kavo::Bases->SetWidth(64);
+    kavo::Bases->SetHeight(48);
+    kavo::HistoryFormatMan->Clear();
+    struct Part {
+        uint8_t kind;
+        const char* name;
+        const char* text;
+    };
+    for (const Part& part : {Part{kavo::LT_BOX, "b", ""}, Part{kavo::LT_LABEL, "m", "Yes\r\nNo"},
+                             Part{kavo::LT_MENU, "list", "a\r\nb\r\nc"}}) {
+        kavo::TKavoObject* object = kavo::Bases->CreateComponent(part.kind);
+        object->SetName(part.name);
+        object->SetParent(kavo::Bases->ActiveBase());
+        object->SetText(part.text);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 4096) return 0;
-    kavo::TParamCollection store;
+    MakeScene();
+    kavo::TParamCollection store(kavo::MakeSystemValue);
     auto add = [&store](const char* name, uint8_t type) -> kavo::TParamCollectionItem& {
         return kavo::AddNamedVariable(store, type, name);
     };
