@@ -14,29 +14,18 @@
 #include "files/vr_file_manager.h"
 #include "graphics/dibx.h"
 #include "graphics/vesk_collection.h"
-#include "tests/components/fake_scene.h"
+#include "tests/components/picture_scene.h"
 #include "tests/support/expression_writer.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/vesk_writer.h"
 
 namespace kavo {
 namespace {
 
-using test::PackPixels;
-using test::VeskFileSpec;
+using test::TPictureRoot;
 using test::VeskFrameSpec;
-using test::VeskLayerSpec;
 
 // 24-bit file pixels are 0x00RRGGBB; on a 32-bit surface the same value is the native pixel.
 VeskFrameSpec Frame(int32_t w, int32_t h, int32_t delay, uint32_t (*value)(int32_t, int32_t)) {
-    VeskFrameSpec frame;
-    frame.width = w;
-    frame.height = h;
-    frame.delay = delay;
-    VeskLayerSpec layer;
-    layer.pixels = PackPixels(w, h, 24, value);
-    frame.layers.push_back(layer);
-    return frame;
+    return test::PictureFrame(w, h, delay, value);
 }
 
 // Pixel (x, y) of the 4 x 2 test picture.
@@ -45,24 +34,10 @@ uint32_t Numbered(int32_t x, int32_t y) {
 }
 
 std::string File(std::vector<VeskFrameSpec> frames) {
-    VeskFileSpec desc;
-    desc.frames = std::move(frames);
-    return test::WriteVesk(desc);
+    return test::PictureFile(std::move(frames));
 }
 
-// A control whose children draw into a real surface: the fake screens have no pixels.
-class TPictureRoot : public TKavoControl {
-public:
-    explicit TPictureRoot(TKavoScene* owner) : TKavoControl(owner) {
-        surface.SetSize(40, 30, 32);
-        surface.Clear(kBackground);
-    }
-    TCustomDIBX* GetTargetSurface() const override { return const_cast<TDIBX*>(&surface); }
-    static constexpr uint32_t kBackground = 0x00404040;
-    TDIBX surface;
-};
-
-class ImageComponents : public ::testing::Test {
+class ImageComponents : public test::PictureSceneTest {
 protected:
     void SetUp() override {
         dir.Write("pic.vsk", File({Frame(4, 2, 100, Numbered)}));
@@ -80,17 +55,6 @@ protected:
         masked.layers[0].alphaUsed = 1;
         dir.Write("masked.vsk", File({masked}));
         dir.Write("empty.vsk", File({}));
-        CreateFileSystem();
-        VrFileManager()->SetBaseDir(dir.Path().string());
-        VeskCollection = &cache;
-        TickGap = 0;
-        root = &CreateComponent<TPictureRoot>(scene);
-        root->SetParent(&scene.Screen(0));
-        root->SetBounds(0, 0, 40, 30);
-    }
-    void TearDown() override {
-        VeskCollection = nullptr;
-        FreeFileSystem();
     }
 
     TKavoImages& NewImage(const char* source, int32_t left = 0, int32_t top = 0) {
@@ -102,16 +66,10 @@ protected:
         image.Update();
         return image;
     }
-    uint32_t Pixel(int32_t x, int32_t y) { return root->surface.GetPixel(x, y); }
     void Tick(int32_t gap, TKavoObject& object) {
         TickGap = gap;
         object.Update();
     }
-
-    test::TempDir dir;
-    TVeskCollection cache;
-    test::TFakeScene scene;
-    TPictureRoot* root = nullptr;
 };
 
 TEST_F(ImageComponents, PlainDrawAtTheControlsPlace) {

@@ -26,7 +26,8 @@ std::map<std::string, std::string> DemoProjectFiles() {
 
     DemoBuilder demo;
     for (auto scene :
-         {DemoBackdrop, DemoFunctions, DemoTiles, DemoTurningPicture, DemoMessageHistory, DemoMenuAndSlider})
+         {DemoBackdrop, DemoFunctions, DemoTiles, DemoTurningPicture, DemoMessageHistory, DemoMenuAndSlider,
+          DemoControls})
         scene(demo);
     demo.page.Terminate();
 

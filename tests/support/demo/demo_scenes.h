@@ -29,5 +29,6 @@ void DemoTiles(DemoBuilder& demo);
 void DemoTurningPicture(DemoBuilder& demo);
 void DemoMessageHistory(DemoBuilder& demo);
 void DemoMenuAndSlider(DemoBuilder& demo);
+void DemoControls(DemoBuilder& demo);
 
 }  // namespace kavo::test
