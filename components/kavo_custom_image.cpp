@@ -224,6 +224,19 @@ void TKavoCustomImage::DrawUnscaled(TCustomDIBX& target, int32_t x, int32_t y) {
     DrawPictureByAlpha(target, x, y, picture, GetMask(), picture.GetBoundsRect(), flipH_, flipV_, alpha_);
 }
 
+void TKavoCustomImage::ShowFilmPicture(TCustomDIBX* surface, TCustomDIBX* mask, int32_t transparentColor) {
+    SetImage(surface);
+    SetMask(mask);
+    if (surface) surface->ColorKey = transparentColor < 0 ? -1 : surface->ColorToPixel(transparentColor);
+}
+
+void TKavoCustomImage::SetFilmClip(const TRect& clip) {
+    SetClipLeft(clip.Left);
+    SetClipTop(clip.Top);
+    SetClipWidth(ClampToInt32(int64_t{clip.Right} - clip.Left));
+    SetClipHeight(ClampToInt32(int64_t{clip.Bottom} - clip.Top));
+}
+
 void TKavoCustomImage::DrawImage() {
     TCustomDIBX* picture = GetImage();
     TCustomDIBX* target = GetTargetSurface();

@@ -93,6 +93,10 @@ protected:
     }
     // The draw of the whole picture at (x, y) by the alpha rules.
     void DrawUnscaled(TCustomDIBX& target, int32_t x, int32_t y);
+    // What a film track hands over for one frame: the picture, its mask and its transparent colour
+    // (0x00BBGGRR, -1 none), which becomes the surface's key; and the clip rectangle.
+    void ShowFilmPicture(TCustomDIBX* surface, TCustomDIBX* mask, int32_t transparentColor);
+    void SetFilmClip(const TRect& clip);
 
 private:
     enum class Axis { X, Y };

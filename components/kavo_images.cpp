@@ -464,10 +464,8 @@ void TKavoImage::ApplyFilmFrame(const TFilmImageFrame& frame) {
         if (GetZoomY() == 256) SetBounds(GetLeft(), GetTop(), GetWidth(), frame.surface->GetHeight());
     }
     if (frame.parent) SetParent(frame.parent);
-    SetImage(frame.surface);
-    SetMask(frame.mask);
+    ShowFilmPicture(frame.surface, frame.mask, frame.transparentColor);
     transparentColor_ = frame.transparentColor;
-    if (frame.surface) frame.surface->ColorKey = frame.surface->ColorToPixel(frame.transparentColor);
     SetZoomX(frame.zoomX);
     SetZoomY(frame.zoomY);
     SetPriority(frame.priority);
@@ -479,10 +477,7 @@ void TKavoImage::ApplyFilmFrame(const TFilmImageFrame& frame) {
     SetTop(frame.top);
     SetAngle(frame.angle);
     SetAlpha(frame.alpha);
-    SetClipLeft(frame.clip.Left);
-    SetClipTop(frame.clip.Top);
-    SetClipWidth(ClampToInt32(int64_t{frame.clip.Right} - frame.clip.Left));
-    SetClipHeight(ClampToInt32(int64_t{frame.clip.Bottom} - frame.clip.Top));
+    SetFilmClip(frame.clip);
 }
 
 }  // namespace kavo

@@ -182,11 +182,8 @@ void TKavoTile::ApplyFilmFrame(const TFilmTileFrame& frame) {
     SetWidth(frame.width);
     SetHeight(frame.height);
     if (frame.parent) SetParent(frame.parent);
-    SetImage(frame.surface);
-    SetMask(frame.mask);
+    ShowFilmPicture(frame.surface, frame.mask, frame.transparentColor);
     transparentColor_ = frame.transparentColor;
-    if (frame.surface)
-        frame.surface->ColorKey = frame.transparentColor < 0 ? -1 : frame.surface->ColorToPixel(frame.transparentColor);
     SetZoomX(frame.zoomX);
     SetZoomY(frame.zoomY);
     SetPriority(frame.priority);
@@ -201,10 +198,7 @@ void TKavoTile::ApplyFilmFrame(const TFilmTileFrame& frame) {
     SetAlpha(frame.alpha);
     SetScrollX(frame.scrollX);
     SetScrollY(frame.scrollY);
-    SetClipLeft(frame.clip.Left);
-    SetClipTop(frame.clip.Top);
-    SetClipWidth(ClampToInt32(int64_t{frame.clip.Right} - frame.clip.Left));
-    SetClipHeight(ClampToInt32(int64_t{frame.clip.Bottom} - frame.clip.Top));
+    SetFilmClip(frame.clip);
 }
 
 }  // namespace kavo

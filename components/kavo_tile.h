@@ -53,6 +53,8 @@ public:
     TKavoImageList* GetCurrentImageList() const override { return list_.get(); }
 
     void ApplyFilmFrame(const TFilmTileFrame& frame);
+    // The last film frame's transparent colour, -1 none.
+    int32_t TransparentColor() const { return transparentColor_; }
 
 private:
     // The spaced grid over content rectangles: only the rectangles that hold pixels, inside the clip.

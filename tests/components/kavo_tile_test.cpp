@@ -197,6 +197,14 @@ TEST_F(TileTest, AFilmFrameSetsEverything) {
     tile.Draw();
     EXPECT_EQ(other.surface.GetPixel(3, 4) & 0xFFFFFF, 0x123456u);
     EXPECT_EQ(other.surface.GetPixel(23, 4) & 0xFFFFFF, TPictureRoot::kBackground);
+    // The transparent colour becomes the picture's key: a picture of that colour leaves nothing.
+    frame.transparentColor = 0x563412;
+    tile.ApplyFilmFrame(frame);
+    EXPECT_EQ(tile.TransparentColor(), 0x563412);
+    EXPECT_EQ(picture.ColorKey, picture.ColorToPixel(0x563412));
+    other.surface.Clear(TPictureRoot::kBackground);
+    tile.Draw();
+    EXPECT_EQ(other.surface.GetPixel(3, 4) & 0xFFFFFF, TPictureRoot::kBackground);
     tile.SetImage(nullptr);
 }
 
