@@ -85,8 +85,8 @@ void Run(benchmark::State& state, int32_t alpha, int32_t distance) {
         f.tile->Draw();
         benchmark::ClobberMemory();
         const auto t1 = Clock::now();
-        pixman_image_composite32(blend ? PIXMAN_OP_OVER : PIXMAN_OP_SRC, f.psrc, blend ? f.halfMask : nullptr, f.pdst,
-                                 scroll, scroll, 0, 0, 0, 0, kWidth, kHeight);
+        pixman_image_composite32(blend ? PIXMAN_OP_OVER : PIXMAN_OP_SRC, f.psrc, blend ? f.halfMask : nullptr,
+                                 f.pdst, scroll, scroll, 0, 0, 0, 0, kWidth, kHeight);
         benchmark::ClobberMemory();
         const auto t2 = Clock::now();
         std::memcpy(f.to.data(), f.from.data(), f.from.size());

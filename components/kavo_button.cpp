@@ -9,13 +9,12 @@
 #include "files/path_routines.h"
 #include "files/sjis_case.h"
 #include "graphics/custom_dibx.h"
+#include "platform/key_table.h"
 
 namespace kavo {
 namespace {
 
 constexpr int kStateCount = 4;
-constexpr int kEnter = 13;
-constexpr int kSpace = 32;
 // The mouse-ignore values a left click reaches: IM_NONE and IM_RCLICK.
 constexpr uint32_t kLeftClickMask = 1u << IM_NONE | 1u << IM_RCLICK;
 
@@ -216,7 +215,8 @@ void TKavoButton::DoMouseOut(TKavoObject* hit) {
 }
 
 void TKavoButton::DoKeyRepeat() {
-    if (TKavoScene* owner = GetOwner(); owner && (owner->WasKeyRepeated(kEnter) || owner->WasKeyRepeated(kSpace)))
+    if (TKavoScene* owner = GetOwner();
+        owner && (owner->WasKeyRepeated(platform::VK_RETURN) || owner->WasKeyRepeated(platform::VK_SPACE)))
         Click();
     TKavoImages::DoKeyRepeat();
 }

@@ -31,7 +31,8 @@ int64_t Pixels(int64_t u, int64_t n, int64_t range) {
 
 // The animated amount as a whole number of units: clamped first, so a far overshoot stays defined.
 int64_t Truncated(double position, int64_t lo, int64_t hi) {
-    return static_cast<int64_t>(std::clamp(std::trunc(position), static_cast<double>(lo), static_cast<double>(hi)));
+    return static_cast<int64_t>(
+        std::clamp(std::trunc(position), static_cast<double>(lo), static_cast<double>(hi)));
 }
 
 }  // namespace
@@ -205,8 +206,8 @@ void TKavoGauge::Draw() {
     const int64_t range = int64_t{max_} - min_;
     const TRect barPiece = ClampedBounds(0, 0, pw, ph);
     const TRect trailPiece = ClampedBounds(pw, 0, pw, ph);
-    auto tile = [&](int64_t left, int64_t top, int64_t width, int64_t height, const TRect& piece, int64_t phaseX,
-                    int64_t phaseY, bool flipH, bool flipV) {
+    auto tile = [&](int64_t left, int64_t top, int64_t width, int64_t height, const TRect& piece,
+                    int64_t phaseX, int64_t phaseY, bool flipH, bool flipV) {
         TilePiece(*frame, *target, ClampedBounds(left, top, width, height), piece, ClampToInt32(phaseX),
                   ClampToInt32(phaseY), flipH, flipV, alpha_);
     };
@@ -220,7 +221,8 @@ void TKavoGauge::Draw() {
         const int64_t m = Pixels(shown_, h, range), t = Pixels(trail_, h, range);
         if (m > 0) tile(x, reverse_ ? y : y + h - m, pw, m, barPiece, 0, ph - m % ph, false, reverse_);
         if (t > 0)
-            tile(x, reverse_ ? y + m : y + h - m - t, pw, t, trailPiece, 0, ph - (m + t) % ph, false, reverse_);
+            tile(x, reverse_ ? y + m : y + h - m - t, pw, t, trailPiece, 0, ph - (m + t) % ph, false,
+                 reverse_);
     }
     TKavoControl::Draw();
 }

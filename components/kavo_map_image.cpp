@@ -4,9 +4,9 @@
 #include <string>
 
 #include "components/coordinates.h"
-#include "components/right_click_list.h"
 #include "components/kavo_scene.h"
 #include "components/kavo_screen.h"
+#include "components/right_click_list.h"
 #include "engine/param_store.h"
 #include "files/array_string.h"
 #include "files/error.h"
@@ -15,17 +15,18 @@
 #include "graphics/dibx.h"
 #include "graphics/mask_ops.h"
 #include "graphics/vesk_collection.h"
+#include "platform/key_table.h"
 
 namespace kavo {
 namespace {
 
-constexpr int kLeft = 37;
-constexpr int kUp = 38;
-constexpr int kRight = 39;
-constexpr int kDown = 40;
-constexpr int kEnter = 13;
-constexpr int kSpace = 32;
-constexpr int kEscape = 27;
+using platform::VK_DOWN;
+using platform::VK_ESCAPE;
+using platform::VK_LEFT;
+using platform::VK_RETURN;
+using platform::VK_RIGHT;
+using platform::VK_SPACE;
+using platform::VK_UP;
 
 // The cached masks as the cache loaded them, shared by every map that shows the same file: a map that
 // loads a file while another one has cut an area out of its masks must not take the cut-out for the
@@ -244,13 +245,13 @@ void TKavoMapImage::DoKeyRepeat() {
     if (!closing_ && owner) {
         const auto count = static_cast<int32_t>(areas_.size());
         // Without areas the arrows have nothing to move to.
-        if (owner->WasKeyRepeated(kUp) || owner->WasKeyRepeated(kLeft)) {
+        if (owner->WasKeyRepeated(VK_UP) || owner->WasKeyRepeated(VK_LEFT)) {
             if (count > 0) SetHoveredArea(hovered_ < 1 ? count - 1 : hovered_ - 1);
-        } else if (owner->WasKeyRepeated(kDown) || owner->WasKeyRepeated(kRight)) {
+        } else if (owner->WasKeyRepeated(VK_DOWN) || owner->WasKeyRepeated(VK_RIGHT)) {
             if (count > 0) SetHoveredArea(hovered_ < 0 || hovered_ >= count - 1 ? 0 : hovered_ + 1);
-        } else if ((owner->WasKeyClicked(kEnter) || owner->WasKeyClicked(kSpace)) && hovered_ >= 0) {
+        } else if ((owner->WasKeyClicked(VK_RETURN) || owner->WasKeyClicked(VK_SPACE)) && hovered_ >= 0) {
             SelectArea();
-        } else if (rClickScrap_ && owner->WasKeyClicked(kEscape)) {
+        } else if (rClickScrap_ && owner->WasKeyClicked(VK_ESCAPE)) {
             SetSelection({}, -1);
             closeState_ = kCloseNext;
         }
@@ -295,9 +296,9 @@ bool TKavoMapImage::Update() {
     if (hovered_ >= 0 && hoverList_.list.Animate() && AreaIndexValid(hovered_) && GetVisible()) {
         const TRect bounds = areas_[static_cast<size_t>(hovered_)].region.Bounds();
         if (TKavoScreen* base = GetOwnerBase(); base && !RectIsEmpty(bounds))
-            base->AddDirtyRect(ClampedBounds(int64_t{GetScreenLeft()} + bounds.Left,
-                                             int64_t{GetScreenTop()} + bounds.Top, int64_t{bounds.Right} - bounds.Left,
-                                             int64_t{bounds.Bottom} - bounds.Top));
+            base->AddDirtyRect(
+                ClampedBounds(int64_t{GetScreenLeft()} + bounds.Left, int64_t{GetScreenTop()} + bounds.Top,
+                              int64_t{bounds.Right} - bounds.Left, int64_t{bounds.Bottom} - bounds.Top));
     }
     return result;
 }

@@ -93,7 +93,9 @@ private:
     // The current frame of the list, its mask rebuilt for the hovered area: the shape cut out of the
     // loaded mask (cutOut), or only the shape kept.
     void DrawMasked(TMaskedList& pictures, bool cutOut);
-    bool AreaIndexValid(int32_t index) const { return index >= 0 && index < static_cast<int32_t>(areas_.size()); }
+    bool AreaIndexValid(int32_t index) const {
+        return index >= 0 && index < static_cast<int32_t>(areas_.size());
+    }
     void FireAreaEvent(std::string_view handler, uint8_t eventId, int32_t index);
     // "@SelStr" and "@SelIndex".
     static void SetSelection(std::string_view name, int32_t index);

@@ -26,7 +26,8 @@ int64_t CellPhase(int32_t scroll, int64_t cell) {
 
 }  // namespace
 
-TKavoTile::TKavoTile(TKavoScene* owner) : TKavoCustomImages(owner), list_(std::make_unique<TKavoImageList>()) {}
+TKavoTile::TKavoTile(TKavoScene* owner)
+    : TKavoCustomImages(owner), list_(std::make_unique<TKavoImageList>()) {}
 
 TKavoTile::~TKavoTile() {
     // The list goes before the base classes: the picture it supplies must be let go of first.
@@ -128,9 +129,11 @@ void TKavoTile::DrawImage() {
         if (zoomX == 256 && zoomY == 256 && !useKey && !mask && alpha == 255)
             target->TileRect(rect, *picture, scrollX_, scrollY_, flipH, flipV);
         else if (mask)
-            target->ZoomTileRectMask(rect, zoomX, zoomY, *picture, scrollX_, scrollY_, flipH, flipV, *mask, alpha);
+            target->ZoomTileRectMask(rect, zoomX, zoomY, *picture, scrollX_, scrollY_, flipH, flipV, *mask,
+                                     alpha);
         else
-            target->ZoomTileRect(rect, zoomX, zoomY, *picture, scrollX_, scrollY_, useKey, flipH, flipV, alpha);
+            target->ZoomTileRect(rect, zoomX, zoomY, *picture, scrollX_, scrollY_, useKey, flipH, flipV,
+                                 alpha);
         return;
     }
     const int32_t cellWidth = distanceX_ >= 1 && distanceX_ >= pw / 2 ? distanceX_ : pw;
@@ -138,17 +141,19 @@ void TKavoTile::DrawImage() {
     if (picture->ContentRects.empty() || zoomX != 256 || zoomY != 256) {
         if (mask)
             target->StretchDrawTiledMask(rect, cellWidth, cellHeight, zoomX, zoomY, *picture,
-                                         picture->GetBoundsRect(), *mask, flipH, flipV, alpha, scrollX_, scrollY_);
+                                         picture->GetBoundsRect(), *mask, flipH, flipV, alpha, scrollX_,
+                                         scrollY_);
         else
-            target->StretchDrawTiled(rect, cellWidth, cellHeight, zoomX, zoomY, *picture, picture->GetBoundsRect(),
-                                     useKey, flipH, flipV, alpha, scrollX_, scrollY_);
+            target->StretchDrawTiled(rect, cellWidth, cellHeight, zoomX, zoomY, *picture,
+                                     picture->GetBoundsRect(), useKey, flipH, flipV, alpha, scrollX_,
+                                     scrollY_);
         return;
     }
     DrawContentCells(*target, *picture, mask, cellWidth, cellHeight);
 }
 
-void TKavoTile::DrawContentCells(TCustomDIBX& target, TCustomDIBX& picture, TCustomDIBX* mask, int64_t cellWidth,
-                                 int64_t cellHeight) {
+void TKavoTile::DrawContentCells(TCustomDIBX& target, TCustomDIBX& picture, TCustomDIBX* mask,
+                                 int64_t cellWidth, int64_t cellHeight) {
     // A cell of no size would step nowhere: nothing is drawn.
     if (cellWidth <= 0 || cellHeight <= 0) return;
     const TRect saved = target.GetClipRect();
@@ -172,7 +177,8 @@ void TKavoTile::DrawContentCells(TCustomDIBX& target, TCustomDIBX& picture, TCus
         for (int64_t y = top + FirstReaching(top, qh, cellHeight, clip.Top) * cellHeight; y < clip.Bottom;
              y += cellHeight)
             for (int64_t x = firstX; x < clip.Right; x += cellWidth)
-                DrawPictureByAlpha(target, ClampToInt32(x), ClampToInt32(y), picture, mask, q, flipH, flipV, alpha);
+                DrawPictureByAlpha(target, ClampToInt32(x), ClampToInt32(y), picture, mask, q, flipH, flipV,
+                                   alpha);
     }
     target.ResetClip();
     target.IncludeClip(saved);

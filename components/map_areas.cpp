@@ -23,7 +23,8 @@ std::vector<TMapArea> ReadMapAreas(TStream& stream) {
         if (shape == 0 || shape == 1) {
             const int64_t left = ReadStreamInt(stream), top = ReadStreamInt(stream);
             // Inclusive edges: one past them in 64 bits, so the largest coordinate does not wrap.
-            const int64_t right = int64_t{ReadStreamInt(stream)} + 1, bottom = int64_t{ReadStreamInt(stream)} + 1;
+            const int64_t right = int64_t{ReadStreamInt(stream)} + 1,
+                          bottom = int64_t{ReadStreamInt(stream)} + 1;
             area.region = shape == 0 ? TRegion::Rectangle(left, top, right, bottom)
                                      : TRegion::Ellipse(left, top, right, bottom);
         } else {

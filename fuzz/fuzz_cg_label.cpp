@@ -45,8 +45,9 @@ void Setup() {
                 frame.Composite.SetPixel(x, y, static_cast<uint32_t>(0x010101 * (1 + x + y)));
         kavo::TMemoryStream bytes;
         sheet.SaveToStream(bytes, 0, 90);
-        files.GetArchive(archive).AddMemory("sheet.vsk").contents->WriteBuffer(bytes.Bytes().data(),
-                                                                               bytes.GetSize());
+        files.GetArchive(archive)
+            .AddMemory("sheet.vsk")
+            .contents->WriteBuffer(bytes.Bytes().data(), bytes.GetSize());
         kavo::VeskCollection = new kavo::TVeskCollection();
         return true;
     }();
@@ -79,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const kavo::TRect drawn = label.GetScreenRect();
         for (int32_t y = 0; y < 32; ++y)
             for (int32_t x = 0; x < 48; ++x)
-                if (!kavo::PointInRect({x, y}, drawn) && (root.surface.GetPixel(x, y) & 0xFFFFFF) != kBackground)
+                if (!kavo::PointInRect({x, y}, drawn) &&
+                    (root.surface.GetPixel(x, y) & 0xFFFFFF) != kBackground)
                     std::abort();
     }
     return 0;

@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     const bool painted = mask.GetPixel(x, y) == 255;
                     const int64_t px = int64_t{x} - dx, py = int64_t{y} - dy;
                     if (painted != region.Contains(px, py)) std::abort();
-                    if (painted && !(px >= bounds.Left && px < bounds.Right && py >= bounds.Top && py < bounds.Bottom))
+                    if (painted &&
+                        !(px >= bounds.Left && px < bounds.Right && py >= bounds.Top && py < bounds.Bottom))
                         std::abort();
                 }
         }

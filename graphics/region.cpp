@@ -124,7 +124,8 @@ void TRegion::ForEachSpanInRow(int64_t y, int64_t left, int64_t right, const TSp
                 // Vertices lie on whole rows and the centre line between them, so no crossing is counted
                 // twice at a vertex.
                 const bool down = q.y > p.y;
-                const double y0 = static_cast<double>(down ? p.y : q.y), y1 = static_cast<double>(down ? q.y : p.y);
+                const double y0 = static_cast<double>(down ? p.y : q.y),
+                             y1 = static_cast<double>(down ? q.y : p.y);
                 if (yc < y0 || yc >= y1) continue;
                 const double x = static_cast<double>(p.x) + (yc - static_cast<double>(p.y)) *
                                                                 static_cast<double>(q.x - p.x) /
@@ -178,8 +179,9 @@ void TRegion::ForEachSpan(const TRect& clip, int64_t dx, int64_t dy,
 
 void TRegion::Paint(TCustomDIBX& surface, uint32_t value, int64_t dx, int64_t dy) const {
     const TRect clip = ClipRectToRect(surface.GetClipRect(), surface.GetBoundsRect());
-    ForEachSpan(clip, dx, dy,
-                [&](int32_t y, int32_t left, int32_t right) { surface.FillRect({left, y, right, y + 1}, value); });
+    ForEachSpan(clip, dx, dy, [&](int32_t y, int32_t left, int32_t right) {
+        surface.FillRect({left, y, right, y + 1}, value);
+    });
 }
 
 }  // namespace kavo

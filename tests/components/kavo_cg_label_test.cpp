@@ -46,7 +46,9 @@ std::vector<std::vector<int32_t>> ReferenceCells(const std::string& text, const 
 
 class CGLabelTest : public test::PictureSceneTest {
 protected:
-    CGLabelTest() : PictureSceneTest(80, 80) { dir.Write("digits.vsk", PictureFile({PictureFrame(100, 40, 100, SheetPixel)})); }
+    CGLabelTest() : PictureSceneTest(80, 80) {
+        dir.Write("digits.vsk", PictureFile({PictureFrame(100, 40, 100, SheetPixel)}));
+    }
     TKavoCGLabel& NewLabel(const std::string& text, const std::string& map = "0123456789") {
         TKavoCGLabel& label = CreateComponent<TKavoCGLabel>(scene);
         label.SetParent(root);
@@ -102,7 +104,8 @@ TEST_F(CGLabelTest, LinesAlignmentAndGaps) {
 TEST_F(CGLabelTest, CellsAreFoundAsASearchOfMapTextFindsThem) {
     // Bytes that make single characters, double-byte ones sharing lead bytes, a lead byte alone at the
     // end of a line, and line breaks.
-    const std::vector<std::string> pieces = {"0", "A", "\x82\xA0", "\x82\xA1", "\x83\x40", "\x82", "\n", "\r\n", "9"};
+    const std::vector<std::string> pieces = {"0",    "A",  "\x82\xA0", "\x82\xA1", "\x83\x40",
+                                             "\x82", "\n", "\r\n",     "9"};
     std::mt19937 random(7);
     auto draw = [&](int count) {
         std::string s;

@@ -58,21 +58,22 @@ TEST(MapAreas, ShapesAreReadInFileOrder) {
     EXPECT_EQ(PixelsOf(areas[2].region), 15);
     EXPECT_TRUE(areas[3].region.IsEmpty());
     // The largest coordinates: one past them is summed in 64 bits.
-    const std::vector<TMapArea> edge = Read(WriteMapAreas({RectangleArea("all", 0, 0, INT32_MAX, INT32_MAX)}));
+    const std::vector<TMapArea> edge =
+        Read(WriteMapAreas({RectangleArea("all", 0, 0, INT32_MAX, INT32_MAX)}));
     EXPECT_TRUE(edge[0].region.Contains(INT32_MAX, INT32_MAX));
 }
 
 TEST(MapAreas, DamagedFilesRaise) {
-    const std::string whole = WriteMapAreas({RectangleArea("a", 1, 2, 3, 4), PolygonArea("b", {{0, 0}, {4, 0}, {0, 4}})});
+    const std::string whole =
+        WriteMapAreas({RectangleArea("a", 1, 2, 3, 4), PolygonArea("b", {{0, 0}, {4, 0}, {0, 4}})});
     for (size_t cut = 0; cut < whole.size(); ++cut)
         EXPECT_THROW(Read(whole.substr(0, cut)), EStreamError) << cut;
     MapAreaSpec longName = RectangleArea("a", 0, 0, 1, 1);
     longName.storedNameLength = 1 << 30;
     MapAreaSpec manyPoints = PolygonArea("p", {{0, 0}, {1, 0}, {0, 1}});
     manyPoints.storedPointCount = 1 << 29;
-    for (const std::string& bytes :
-         {WriteMapAreas({RectangleArea("a", 0, 0, 1, 1)}, 1 << 28), WriteMapAreas({longName}),
-          WriteMapAreas({manyPoints})})
+    for (const std::string& bytes : {WriteMapAreas({RectangleArea("a", 0, 0, 1, 1)}, 1 << 28),
+                                     WriteMapAreas({longName}), WriteMapAreas({manyPoints})})
         EXPECT_THROW(Read(bytes), EStreamError);
     EXPECT_TRUE(Read(WriteMapAreas({}, -5)).empty()) << "a negative count reads as none";
 }
@@ -81,10 +82,13 @@ class MapImageTest : public test::PictureSceneTest {
 protected:
     MapImageTest() : PictureSceneTest(60, 40) {
         ParamMan = &store;
-        dir.Write("src.vsk", PictureFile({PictureFrame(40, 30, 100, [](int32_t, int32_t) { return kSource; })}));
-        dir.Write("hov.vsk", PictureFile({PictureFrame(40, 30, 100, [](int32_t, int32_t) { return kHover; })}));
-        dir.Write("areas.dat", WriteMapAreas({EllipseArea("moon", 0, 0, 19, 19), RectangleArea("box", 25, 5, 34, 14),
-                                              RectangleArea("under", 26, 6, 30, 10)}));
+        dir.Write("src.vsk",
+                  PictureFile({PictureFrame(40, 30, 100, [](int32_t, int32_t) { return kSource; })}));
+        dir.Write("hov.vsk",
+                  PictureFile({PictureFrame(40, 30, 100, [](int32_t, int32_t) { return kHover; })}));
+        dir.Write("areas.dat",
+                  WriteMapAreas({EllipseArea("moon", 0, 0, 19, 19), RectangleArea("box", 25, 5, 34, 14),
+                                 RectangleArea("under", 26, 6, 30, 10)}));
         dir.Write("broken.dat", WriteMapAreas({RectangleArea("a", 0, 0, 9, 9)}, 2));
     }
     ~MapImageTest() override { ParamMan = nullptr; }

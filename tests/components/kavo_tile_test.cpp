@@ -84,9 +84,9 @@ TEST_F(TileTest, SpacedCellsByDistance) {
         uint32_t expected;
     };
     const Case cases[] = {
-        {20, 64, Column(0, 0)},                    // below half the width: seamless
-        {32, 32, Column(0, 0)},                    // 32-pixel cells: the copies overlap
-        {100, 64, TPictureRoot::kBackground},      // 36-pixel gaps
+        {20, 64, Column(0, 0)},                // below half the width: seamless
+        {32, 32, Column(0, 0)},                // 32-pixel cells: the copies overlap
+        {100, 64, TPictureRoot::kBackground},  // 36-pixel gaps
         {100, 100, Column(0, 0)},
     };
     for (const Case& c : cases) {

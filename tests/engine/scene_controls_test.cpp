@@ -33,7 +33,8 @@ std::string Picture(int32_t width, int32_t height, std::vector<uint32_t> colours
         frame.height = height;
         frame.delay = delay;
         VeskLayerSpec layer;
-        layer.pixels = PackPixels(width, height, 24, [colour](int32_t, int32_t) { return FileColour(colour); });
+        layer.pixels =
+            PackPixels(width, height, 24, [colour](int32_t, int32_t) { return FileColour(colour); });
         frame.layers.push_back(layer);
         file.frames.push_back(frame);
     }
@@ -46,7 +47,8 @@ std::string Picture(int32_t width, int32_t height, F value) {
     frame.width = width;
     frame.height = height;
     VeskLayerSpec layer;
-    layer.pixels = PackPixels(width, height, 24, [&](int32_t x, int32_t y) { return FileColour(value(x, y)); });
+    layer.pixels =
+        PackPixels(width, height, 24, [&](int32_t x, int32_t y) { return FileColour(value(x, y)); });
     frame.layers.push_back(layer);
     VeskFileSpec file;
     file.frames.push_back(frame);
@@ -76,7 +78,8 @@ protected:
     bool Near(uint32_t got, int32_t colour) const {
         const uint32_t want = Native(colour);
         for (int shift = 0; shift < 24; shift += 8) {
-            const int a = static_cast<int>((got >> shift) & 0xFF), b = static_cast<int>((want >> shift) & 0xFF);
+            const int a = static_cast<int>((got >> shift) & 0xFF),
+                      b = static_cast<int>((want >> shift) & 0xFF);
             if (a - b > 2 || b - a > 2) return false;
         }
         return true;
@@ -107,10 +110,11 @@ TEST_F(SceneControlsTest, EnterClicksTheFocusedButtonOnce) {
     dir.Write("p.vsk", Picture(80, 30, {kPressed}));
     dir.Write("c.vsk", Picture(80, 30, {kClicked1, kClicked2}, 48));
     PageWriter notify;
-    notify.Component(CommandCode::BoxNew,
-                     Placed("done", 200, 100, {{PR_WIDTH, Value(Int(10))}, {PR_HEIGHT, Value(Int(10))},
-                                               {PR_COLOR, Value(Int(0x0000FF))}}),
-                     RT);
+    notify.Component(
+        CommandCode::BoxNew,
+        Placed("done", 200, 100,
+               {{PR_WIDTH, Value(Int(10))}, {PR_HEIGHT, Value(Int(10))}, {PR_COLOR, Value(Int(0x0000FF))}}),
+        RT);
     WritePage("notify.ksb", notify);
     PropertyExprs button = ButtonLooks();
     button.push_back({PR_TEXT, Value(Text(platform::Utf8ToCp932("決定")))});
@@ -168,19 +172,25 @@ TEST_F(SceneControlsTest, SpaceMovesTheSelectionInAGroup) {
 }
 
 TEST_F(SceneControlsTest, TileScrolledLeftShowsThePatternToTheRight) {
-    dir.Write("cols.vsk", Picture(64, 64, [](int32_t x, int32_t) { return 0x000400u * static_cast<uint32_t>(x) + 0x20u; }));
+    dir.Write("cols.vsk", Picture(64, 64, [](int32_t x, int32_t) {
+                  return 0x000400u * static_cast<uint32_t>(x) + 0x20u;
+              }));
     PageWriter start;
     start
         .Component(CommandCode::TileNew,
-                   Placed("tile", 20, 10, {{PR_SOURCE, Value(Text("cols.vsk"))}, {PR_WIDTH, Value(Int(200))},
-                                           {PR_HEIGHT, Value(Int(100))}, {PR_SCROLLX, Value(Int(-10))},
-                                           {PR_ALPHA, Value(Int(255))}}),
+                   Placed("tile", 20, 10,
+                          {{PR_SOURCE, Value(Text("cols.vsk"))},
+                           {PR_WIDTH, Value(Int(200))},
+                           {PR_HEIGHT, Value(Int(100))},
+                           {PR_SCROLLX, Value(Int(-10))},
+                           {PR_ALPHA, Value(Int(255))}}),
                    RT)
         .Wait(None(), Value(Int(100000)));
     Play(start);
     Frames(2);
     for (int32_t x = 0; x < 200; x += 3)
-        ASSERT_EQ(Pixel(20 + x, 10 + x / 2), Native(static_cast<int32_t>(0x000400u * ((x + 54) % 64) + 0x20u)))
+        ASSERT_EQ(Pixel(20 + x, 10 + x / 2),
+                  Native(static_cast<int32_t>(0x000400u * ((x + 54) % 64) + 0x20u)))
             << x;
     EXPECT_EQ(Pixel(20 + 10, 50), Native(0x20)) << "column 0 of the picture lies 10 pixels in";
     EXPECT_EQ(Pixel(19, 50), Native(0));
@@ -190,7 +200,8 @@ TEST_F(SceneControlsTest, TileScrolledLeftShowsThePatternToTheRight) {
 TEST_F(SceneControlsTest, MapImageSelectsByKeys) {
     dir.Write("src.vsk", Picture(60, 40, {0x800000}));
     dir.Write("hov.vsk", Picture(60, 40, {0x008000}));
-    dir.Write("areas.dat", WriteMapAreas({EllipseArea("moon", 0, 0, 29, 29), RectangleArea("box", 40, 5, 49, 14)}));
+    dir.Write("areas.dat",
+              WriteMapAreas({EllipseArea("moon", 0, 0, 29, 29), RectangleArea("box", 40, 5, 49, 14)}));
     AddInt("picked");
     PageWriter select;
     select.Calc(Assign("picked", Int(1)), RT);
@@ -198,10 +209,14 @@ TEST_F(SceneControlsTest, MapImageSelectsByKeys) {
     PageWriter start;
     start
         .Component(CommandCode::MapImgNew,
-                   Placed("map", 100, 40, {{PR_SOURCE, Value(Text("src.vsk"))}, {PR_HOVERSOURCE, Value(Text("hov.vsk"))},
-                                           {PR_MAPSOURCE, Value(Text("areas.dat"))}, {PR_ALPHA, Value(Int(255))},
-                                           {PR_AUTOSCRAP, Value(Flag(true))}, {PR_HANDLEKEY, Value(Flag(true))},
-                                           {PR_ONSELECT, Value(Text("select.ksb"))}}),
+                   Placed("map", 100, 40,
+                          {{PR_SOURCE, Value(Text("src.vsk"))},
+                           {PR_HOVERSOURCE, Value(Text("hov.vsk"))},
+                           {PR_MAPSOURCE, Value(Text("areas.dat"))},
+                           {PR_ALPHA, Value(Int(255))},
+                           {PR_AUTOSCRAP, Value(Flag(true))},
+                           {PR_HANDLEKEY, Value(Flag(true))},
+                           {PR_ONSELECT, Value(Text("select.ksb"))}}),
                    RT)
         .Wait(None(), Value(Int(100000)));
     Play(start);
@@ -233,9 +248,13 @@ TEST_F(SceneControlsTest, DigitSheetWritesTheText) {
     PageWriter start;
     start
         .Component(CommandCode::CGCaption,
-                   Placed("score", 30, 30, {{PR_SOURCE, Value(Text("digits.vsk"))}, {PR_MAPTEXT, Value(Text("0123456789"))},
-                                            {PR_GLYPHWIDTH, Value(Int(10))}, {PR_GLYPHHEIGHT, Value(Int(20))},
-                                            {PR_TEXT, Value(Text("905"))}, {PR_ALPHA, Value(Int(255))}}),
+                   Placed("score", 30, 30,
+                          {{PR_SOURCE, Value(Text("digits.vsk"))},
+                           {PR_MAPTEXT, Value(Text("0123456789"))},
+                           {PR_GLYPHWIDTH, Value(Int(10))},
+                           {PR_GLYPHHEIGHT, Value(Int(20))},
+                           {PR_TEXT, Value(Text("905"))},
+                           {PR_ALPHA, Value(Int(255))}}),
                    RT)
         .Wait(None(), Value(Int(100000)));
     Play(start);
@@ -249,13 +268,18 @@ TEST_F(SceneControlsTest, DigitSheetWritesTheText) {
 }
 
 TEST_F(SceneControlsTest, GaugeGrowsToItsValue) {
-    dir.Write("gauge.vsk", Picture(200, 16, [](int32_t x, int32_t) { return x < 100 ? 0xE0E000u : 0x00E000u; }));
+    dir.Write("gauge.vsk",
+              Picture(200, 16, [](int32_t x, int32_t) { return x < 100 ? 0xE0E000u : 0x00E000u; }));
     PageWriter start;
     start
         .Component(CommandCode::GaugeNew,
-                   Placed("hp", 10, 50, {{PR_SOURCE, Value(Text("gauge.vsk"))}, {PR_MIN, Value(Int(0))},
-                                         {PR_MAX, Value(Int(100))}, {PR_DELAY, Value(Int(1000))},
-                                         {PR_VALUE, Value(Int(40))}, {PR_ALPHA, Value(Int(255))}}),
+                   Placed("hp", 10, 50,
+                          {{PR_SOURCE, Value(Text("gauge.vsk"))},
+                           {PR_MIN, Value(Int(0))},
+                           {PR_MAX, Value(Int(100))},
+                           {PR_DELAY, Value(Int(1000))},
+                           {PR_VALUE, Value(Int(40))},
+                           {PR_ALPHA, Value(Int(255))}}),
                    RT)
         .Wait(None(), Value(Int(100000)));
     Play(start);

@@ -49,16 +49,21 @@ TEST(Region, ShapesHoldThePixelsWhoseCentresLieInside) {
         std::vector<std::string> expected;
     };
     const std::vector<Case> cases = {
-        {"rectangle, half-open", TRegion::Rectangle(1, 1, 4, 3),
+        {"rectangle, half-open",
+         TRegion::Rectangle(1, 1, 4, 3),
          {"......", ".###..", ".###..", "......", "......", "......"}},
-        {"ellipse in 6 x 6", TRegion::Ellipse(0, 0, 6, 6),
+        {"ellipse in 6 x 6",
+         TRegion::Ellipse(0, 0, 6, 6),
          {".####.", "######", "######", "######", "######", ".####."}},
-        {"ellipse in 1 x 1", TRegion::Ellipse(2, 2, 3, 3),
+        {"ellipse in 1 x 1",
+         TRegion::Ellipse(2, 2, 3, 3),
          {"......", "......", "..#...", "......", "......", "......"}},
-        {"triangle", TRegion::Polygon({{0, 0}, {6, 0}, {0, 6}}),
+        {"triangle",
+         TRegion::Polygon({{0, 0}, {6, 0}, {0, 6}}),
          {"#####.", "####..", "###...", "##....", "#.....", "......"}},
         // The loop crosses itself: where it covers the plane twice the non-zero rule keeps the pixels.
-        {"overlapping loop", TRegion::Polygon({{0, 1}, {6, 1}, {6, 3}, {2, 3}, {2, 0}, {4, 0}, {4, 5}, {0, 5}}),
+        {"overlapping loop",
+         TRegion::Polygon({{0, 1}, {6, 1}, {6, 3}, {2, 3}, {2, 0}, {4, 0}, {4, 5}, {0, 5}}),
          {"..##..", "######", "######", "####..", "####..", "......"}},
         {"two points", TRegion::Polygon({{0, 0}, {5, 5}}), std::vector<std::string>(6, "......")},
         {"inverted box", TRegion::Rectangle(4, 4, 1, 1), std::vector<std::string>(6, "......")},
@@ -84,7 +89,8 @@ TEST(Region, BoundsHoldEveryPixelAndEmptyShapesHaveNone) {
     EXPECT_TRUE(TRegion::Polygon({{1, 1}, {1, 5}, {1, 9}}).IsEmpty());
     EXPECT_EQ(TRegion::Ellipse(0, 0, 0, 10).Bounds(), TRect{});
     // A box from the largest coordinates plus one is summed in 64 bits and reported clamped.
-    const TRegion huge = TRegion::Rectangle(INT32_MIN, INT32_MIN, int64_t{INT32_MAX} + 1, int64_t{INT32_MAX} + 1);
+    const TRegion huge =
+        TRegion::Rectangle(INT32_MIN, INT32_MIN, int64_t{INT32_MAX} + 1, int64_t{INT32_MAX} + 1);
     EXPECT_TRUE(huge.Contains(INT32_MAX, INT32_MIN));
     EXPECT_EQ(huge.Bounds(), (TRect{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}));
 }

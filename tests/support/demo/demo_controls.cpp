@@ -37,9 +37,10 @@ uint32_t DigitPixel(int32_t x, int32_t y) {
     const bool left = cx >= 3 && cx < 7, right = cx >= 17 && cx < 21, across = cx >= 5 && cx < 19;
     const bool top = cy >= 3 && cy < 7, middle = cy >= 16 && cy < 20, bottom = cy >= 29 && cy < 33;
     const bool upper = cy >= 5 && cy < 18, lower = cy >= 18 && cy < 31;
-    const bool lit = (across && top && (on & 1)) || (right && upper && (on & 2)) || (right && lower && (on & 4)) ||
-                     (across && bottom && (on & 8)) || (left && lower && (on & 16)) ||
-                     (left && upper && (on & 32)) || (across && middle && (on & 64));
+    const bool lit = (across && top && (on & 1)) || (right && upper && (on & 2)) ||
+                     (right && lower && (on & 4)) || (across && bottom && (on & 8)) ||
+                     (left && lower && (on & 16)) || (left && upper && (on & 32)) ||
+                     (across && middle && (on & 64));
     return lit ? 0xFFD040u : 0x201810u;
 }
 
@@ -49,14 +50,18 @@ void DemoControls(DemoBuilder& demo) {
     demo.files["band.vsk"] = Picture(32, 32, [](int32_t x, int32_t y) -> uint32_t {
         return std::abs(x - 16) + std::abs(y - 16) < 12 ? 0x40C0FFu : 0x103050u;
     });
-    demo.files["btn.vsk"] = Picture(200, 48, [](int32_t, int32_t y) { return 0x3060A0u + 0x010100u * static_cast<uint32_t>(y); });
+    demo.files["btn.vsk"] =
+        Picture(200, 48, [](int32_t, int32_t y) { return 0x3060A0u + 0x010100u * static_cast<uint32_t>(y); });
     demo.files["btnh.vsk"] = Picture(200, 48, [](int32_t, int32_t) { return 0x40A060u; });
     demo.files["map.vsk"] = Picture(220, 140, [](int32_t x, int32_t y) -> uint32_t {
         const int dx = x - 70, dy = y - 70;
-        return dx * dx + dy * dy < 50 * 50 ? 0x30A040u : (x > 140 && y > 30 && y < 90) ? 0xA08030u : 0x204080u;
+        return dx * dx + dy * dy < 50 * 50     ? 0x30A040u
+               : (x > 140 && y > 30 && y < 90) ? 0xA08030u
+                                               : 0x204080u;
     });
     demo.files["maph.vsk"] = Picture(220, 140, [](int32_t, int32_t) { return 0xFFFF80u; });
-    demo.files["map.dat"] = WriteMapAreas({EllipseArea("island", 20, 20, 119, 119), RectangleArea("coast", 141, 31, 219, 89)});
+    demo.files["map.dat"] =
+        WriteMapAreas({EllipseArea("island", 20, 20, 119, 119), RectangleArea("coast", 141, 31, 219, 89)});
     demo.files["digits.vsk"] = Picture(240, 36, DigitPixel);
     demo.files["gauge.vsk"] = Picture(800, 24, [](int32_t x, int32_t y) -> uint32_t {
         if (x >= 400) return 0xC03030u;
