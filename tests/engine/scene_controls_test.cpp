@@ -41,18 +41,10 @@ std::string Picture(int32_t width, int32_t height, std::vector<uint32_t> colours
     return WriteVesk(file);
 }
 
+// A picture of one frame whose pixels value(x, y) gives in script colours.
 template <typename F>
 std::string Picture(int32_t width, int32_t height, F value) {
-    VeskFrameSpec frame;
-    frame.width = width;
-    frame.height = height;
-    VeskLayerSpec layer;
-    layer.pixels =
-        PackPixels(width, height, 24, [&](int32_t x, int32_t y) { return FileColour(value(x, y)); });
-    frame.layers.push_back(layer);
-    VeskFileSpec file;
-    file.frames.push_back(frame);
-    return WriteVesk(file);
+    return WriteVeskPicture(width, height, [&](int32_t x, int32_t y) { return FileColour(value(x, y)); });
 }
 
 PropertyExprs Placed(const std::string& name, int32_t left, int32_t top, PropertyExprs more) {

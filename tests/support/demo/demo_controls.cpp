@@ -12,20 +12,6 @@
 namespace kavo::test {
 namespace {
 
-// 24-bit file pixels are 0x00RRGGBB.
-template <typename F>
-std::string Picture(int32_t width, int32_t height, F value) {
-    VeskLayerSpec layer;
-    layer.pixels = PackPixels(width, height, 24, value);
-    VeskFrameSpec frame;
-    frame.width = width;
-    frame.height = height;
-    frame.layers.push_back(layer);
-    VeskFileSpec file;
-    file.frames.push_back(frame);
-    return WriteVesk(file);
-}
-
 // The seven segments of each digit, bit 0 the top, then clockwise, bit 6 the middle.
 constexpr uint8_t kSegments[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
 
@@ -47,23 +33,23 @@ uint32_t DigitPixel(int32_t x, int32_t y) {
 }  // namespace
 
 void DemoControls(DemoBuilder& demo) {
-    demo.files["band.vsk"] = Picture(32, 32, [](int32_t x, int32_t y) -> uint32_t {
+    demo.files["band.vsk"] = WriteVeskPicture(32, 32, [](int32_t x, int32_t y) -> uint32_t {
         return std::abs(x - 16) + std::abs(y - 16) < 12 ? 0x40C0FFu : 0x103050u;
     });
-    demo.files["btn.vsk"] =
-        Picture(200, 48, [](int32_t, int32_t y) { return 0x3060A0u + 0x010100u * static_cast<uint32_t>(y); });
-    demo.files["btnh.vsk"] = Picture(200, 48, [](int32_t, int32_t) { return 0x40A060u; });
-    demo.files["map.vsk"] = Picture(220, 140, [](int32_t x, int32_t y) -> uint32_t {
+    demo.files["btn.vsk"] = WriteVeskPicture(
+        200, 48, [](int32_t, int32_t y) { return 0x3060A0u + 0x010100u * static_cast<uint32_t>(y); });
+    demo.files["btnh.vsk"] = WriteVeskPicture(200, 48, [](int32_t, int32_t) { return 0x40A060u; });
+    demo.files["map.vsk"] = WriteVeskPicture(220, 140, [](int32_t x, int32_t y) -> uint32_t {
         const int dx = x - 70, dy = y - 70;
         return dx * dx + dy * dy < 50 * 50     ? 0x30A040u
                : (x > 140 && y > 30 && y < 90) ? 0xA08030u
                                                : 0x204080u;
     });
-    demo.files["maph.vsk"] = Picture(220, 140, [](int32_t, int32_t) { return 0xFFFF80u; });
+    demo.files["maph.vsk"] = WriteVeskPicture(220, 140, [](int32_t, int32_t) { return 0xFFFF80u; });
     demo.files["map.dat"] =
         WriteMapAreas({EllipseArea("island", 20, 20, 119, 119), RectangleArea("coast", 141, 31, 219, 89)});
-    demo.files["digits.vsk"] = Picture(240, 36, DigitPixel);
-    demo.files["gauge.vsk"] = Picture(800, 24, [](int32_t x, int32_t y) -> uint32_t {
+    demo.files["digits.vsk"] = WriteVeskPicture(240, 36, DigitPixel);
+    demo.files["gauge.vsk"] = WriteVeskPicture(800, 24, [](int32_t x, int32_t y) -> uint32_t {
         if (x >= 400) return 0xC03030u;
         return y < 4 || y >= 20 ? 0x206020u : 0x30C030u + 0x000001u * static_cast<uint32_t>(x % 40);
     });
@@ -110,7 +96,7 @@ void DemoControls(DemoBuilder& demo) {
                     {PR_TOP, Value(Int(300))},
                     {PR_MIN, Value(Int(0))},
                     {PR_MAX, Value(Int(100))},
-                    {PR_DELAY, Value(Int(2400))},
+                    {PR_DELAY, Value(Int(2000))},
                     {PR_VALUE, Value(Int(100))},
                     {PR_ALPHA, Value(Int(255))},
                     {PR_PRIORITY, Value(Int(2100))},
@@ -121,7 +107,7 @@ void DemoControls(DemoBuilder& demo) {
     const int32_t loop = page.Next();
     // The loop's end is the command after its WhileLoop, six commands on. A control made under a name
     // already held renames the holder, so each step lays its band and counter over the last ones.
-    page.While(Value(ocSmall, Var("k"), Int(30)), loop + 6, Step());
+    page.While(Value(ocSmall, Var("k"), Int(25)), loop + 6, Step());
     page.Component(CommandCode::TileNew,
                    {{PR_NAME, Value(Text("band"))},
                     {PR_SOURCE, Value(Text("band.vsk"))},
