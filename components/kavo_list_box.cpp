@@ -18,14 +18,10 @@
 #include "graphics/color.h"
 #include "graphics/custom_dibx.h"
 #include "graphics/vesk_collection.h"
+#include "platform/key_table.h"
 
 namespace kavo {
 namespace {
-
-constexpr uint8_t kVkPrior = 33;
-constexpr uint8_t kVkNext = 34;
-constexpr uint8_t kVkUp = 38;
-constexpr uint8_t kVkDown = 40;
 
 bool ValidPiece(int piece) {
     return piece >= 0 && piece < 9;
@@ -617,22 +613,22 @@ void TKavoCustomListBox::DoKeyRepeat() {
     if (owner && count > 0) {
         const int64_t hovered = hovered_;
         int64_t next = hovered;
-        if (owner->WasKeyRepeated(kVkUp)) {
+        if (owner->WasKeyRepeated(platform::VK_UP)) {
             if (hovered > 0)
                 next = hovered - 1;
             else if (hovered < 0)
                 next = count - 1;
-        } else if (owner->WasKeyRepeated(kVkDown)) {
+        } else if (owner->WasKeyRepeated(platform::VK_DOWN)) {
             if (hovered < 0)
                 next = 0;
             else if (hovered < count - 1)
                 next = hovered + 1;
-        } else if (owner->WasKeyRepeated(kVkPrior)) {
+        } else if (owner->WasKeyRepeated(platform::VK_PRIOR)) {
             if (hovered > 0)
                 next = std::max<int64_t>(0, hovered - rowCount_);
             else if (hovered < 0)
                 next = count - 1;
-        } else if (owner->WasKeyRepeated(kVkNext)) {
+        } else if (owner->WasKeyRepeated(platform::VK_NEXT)) {
             if (hovered < 0)
                 next = 0;
             else if (hovered < count - 1)

@@ -6,15 +6,9 @@
 #include "components/right_click_list.h"
 #include "engine/param_store.h"
 #include "engine/run_state.h"
+#include "platform/key_table.h"
 
 namespace kavo {
-namespace {
-
-constexpr int kVkReturn = 13;
-constexpr int kVkEscape = 27;
-constexpr int kVkSpace = 32;
-
-}  // namespace
 
 TKavoMenu::TKavoMenu(TKavoScene* owner) : TKavoCustomListBox(owner) {
     if (owner) owner->RightClickList().AddUnique(this);
@@ -212,10 +206,10 @@ bool TKavoMenu::RightClickClose() {
 void TKavoMenu::DoKeyRepeat() {
     if (playState_ == LP_STOP || playState_ == LP_STOPFADE) return;
     if (TKavoScene* owner = GetOwner()) {
-        if ((owner->WasKeyClicked(kVkReturn) || owner->WasKeyClicked(kVkSpace)) && GetHovered() >= 0 &&
-            !closing_)
+        if ((owner->WasKeyClicked(platform::VK_RETURN) || owner->WasKeyClicked(platform::VK_SPACE)) &&
+            GetHovered() >= 0 && !closing_)
             SelectHovered();
-        else if (rClickScrap_ && owner->WasKeyClicked(kVkEscape) && playState_ != LP_STOP)
+        else if (rClickScrap_ && owner->WasKeyClicked(platform::VK_ESCAPE) && playState_ != LP_STOP)
             menuState_ = kCloseRequested;
     }
     TKavoCustomListBox::DoKeyRepeat();

@@ -8,16 +8,9 @@
 #include "components/piece_blits.h"
 #include "engine/shared_constants.h"
 #include "graphics/vesk_collection.h"
+#include "platform/key_table.h"
 
 namespace kavo {
-namespace {
-
-constexpr int kVkLeft = 37;
-constexpr int kVkUp = 38;
-constexpr int kVkRight = 39;
-constexpr int kVkDown = 40;
-
-}  // namespace
 
 void TKavoScrollbar::AutoSize() {
     const TPoint bar = BarSize(), thumb = ThumbCell(), button = ButtonCell();
@@ -139,9 +132,9 @@ void TKavoScrollbar::HoldBar(TPoint mouse) {
 
 void TKavoScrollbar::DoKeyRepeat() {
     if (Horizontal())
-        StepByKeys(kVkRight, kVkLeft);
+        StepByKeys(platform::VK_RIGHT, platform::VK_LEFT);
     else
-        StepByKeys(kVkDown, kVkUp);
+        StepByKeys(platform::VK_DOWN, platform::VK_UP);
 }
 
 }  // namespace kavo

@@ -14,14 +14,10 @@
 #include "graphics/custom_dibx.h"
 #include "graphics/dibx.h"
 #include "graphics/vesk_collection.h"
+#include "platform/key_table.h"
 
 namespace kavo {
 namespace {
-
-constexpr int kVkLeft = 37;
-constexpr int kVkUp = 38;
-constexpr int kVkRight = 39;
-constexpr int kVkDown = 40;
 
 // The mask of a frame lets the pointer through where it is above half.
 bool MaskAllows(const TVeskItemFrame* frame, int64_t x, int64_t y) {
@@ -370,9 +366,9 @@ void TKavoSlider::StepByKeys(int increaseKey, int decreaseKey) {
 
 void TKavoSlider::DoKeyRepeat() {
     if (Horizontal())
-        StepByKeys(kVkRight, kVkLeft);
+        StepByKeys(platform::VK_RIGHT, platform::VK_LEFT);
     else
-        StepByKeys(kVkUp, kVkDown);
+        StepByKeys(platform::VK_UP, platform::VK_DOWN);
 }
 
 // ---- drawing
