@@ -26,13 +26,6 @@ bool Change(T& field, const V& value) {
     return true;
 }
 
-TRect Union(const TRect& a, const TRect& b) {
-    if (RectIsEmpty(b)) return a;
-    if (RectIsEmpty(a)) return b;
-    return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-            std::max(a.Bottom, b.Bottom)};
-}
-
 }  // namespace
 
 TKavoLabel::TKavoLabel(TKavoScene* owner) : TKavoControl(owner), fontName_(PGothicFace()) {}
@@ -220,7 +213,7 @@ void TKavoLabel::Render() {
                 TRect covered;
                 glyph.Draw(colour_, mask_, ClampedBounds(x, y, advance, height), 0, 0, j == 0, j + 1 == count,
                            colour, 0, 0, covered);
-                lineRect = Union(lineRect, covered);
+                lineRect = UnionRect(lineRect, covered);
                 x += advance;
             }
             const TRect clipped = ClipRectToRect(lineRect, surface);

@@ -22,16 +22,6 @@ TRect Box(int64_t left, int64_t top, int64_t width, int64_t height) {
     return {Clamp32(left), Clamp32(top), Clamp32(left + width), Clamp32(top + height)};
 }
 
-void AddToCovered(TRect& covered, const TRect& r) {
-    if (RectIsEmpty(r)) return;
-    if (RectIsEmpty(covered)) {
-        covered = r;
-        return;
-    }
-    covered = {std::min(covered.Left, r.Left), std::min(covered.Top, r.Top), std::max(covered.Right, r.Right),
-               std::max(covered.Bottom, r.Bottom)};
-}
-
 // A locked surface: pixel (x, y) lies at origin + y * pitch + x * bytes.
 struct TView {
     uint8_t* origin = nullptr;
@@ -269,7 +259,7 @@ void TFontPixel::Draw(TCustomDIBX& colour, TCustomDIBX& alpha, const TRect& cell
         auto line = [&](int64_t top, int64_t height) {
             const TRect r = Box(L, top, W, height);
             alpha.FillRect(r, 255);
-            AddToCovered(covered, r);
+            covered = UnionRect(covered, r);
         };
         if (U > 0) line(T + H - U, U);
         if (K > 0) line(T + ST, K);
@@ -280,7 +270,7 @@ void TFontPixel::Draw(TCustomDIBX& colour, TCustomDIBX& alpha, const TRect& cell
         const TRect r = Box(left, top, right - left, height);
         colour.FillRect(r, value);
         alpha.FillRect(r, 255);
-        AddToCovered(covered, r);
+        covered = UnionRect(covered, r);
     };
     const bool both = hasColour && hasAlpha;
     if (S > 0) {
@@ -289,11 +279,11 @@ void TFontPixel::Draw(TCustomDIBX& colour, TCustomDIBX& alpha, const TRect& cell
         const int64_t x = L + B + ox + S + xo, y = T + B + oy + S;
         if (B > 0) {
             if (both) PaintDilated(cov, cv, av, k, x, y, shadowColour, B);
-            AddToCovered(covered, Box(x - B, y - B, gw + 2 * B, gh + 2 * B));
+            covered = UnionRect(covered, Box(x - B, y - B, gw + 2 * B, gh + 2 * B));
         } else {
             if (hasAlpha) CopyCoverage(cov, av, x, y);
             if (hasColour) PaintSolid(cov, cv, x, y, shadowColour);
-            AddToCovered(covered, Box(x, y, gw, gh));
+            covered = UnionRect(covered, Box(x, y, gw, gh));
         }
         if (K > 0) strip(left, right, T + S + ST, 2 * B + K, shadowColour);
     }
@@ -311,10 +301,10 @@ void TFontPixel::Draw(TCustomDIBX& colour, TCustomDIBX& alpha, const TRect& cell
         if (both) PaintDilated(cov, cv, av, k, x, y, borderColour, B);
         if (hasAlpha) MarkOpaque(cov, av, x, y);
         if (hasColour) PaintOverBorder(cov, cv, k, x, y, text, borderColour);
-        AddToCovered(covered, Box(x - B, y - B, gw + 2 * B, gh + 2 * B));
+        covered = UnionRect(covered, Box(x - B, y - B, gw + 2 * B, gh + 2 * B));
     } else {
         if (both) PaintOver(cov, cv, av, k, x, y, text);
-        AddToCovered(covered, Box(x, y, gw, gh));
+        covered = UnionRect(covered, Box(x, y, gw, gh));
     }
     if (K > 0) {
         strip(left, right, T + B + ST, K, text);

@@ -35,6 +35,14 @@ inline bool RectsOverlap(const TRect& a, const TRect& b) {
     return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
 }
 
+// The smallest rectangle holding both; an empty one adds nothing.
+inline TRect UnionRect(const TRect& a, const TRect& b) {
+    if (RectIsEmpty(b)) return a;
+    if (RectIsEmpty(a)) return b;
+    return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+            std::max(a.Bottom, b.Bottom)};
+}
+
 inline bool PointInRect(const TPoint& p, const TRect& r) {
     return r.Left <= p.x && p.x < r.Right && r.Top <= p.y && p.y < r.Bottom;
 }

@@ -57,12 +57,7 @@ void TQrLabelDIB::Render() {
         TRect covered;
         glyph.Draw(colour_, alpha_, cell, list.Border, list.Shadow, i == 0, i + 1 == count, text, border,
                    shadow, covered);
-        covered = ClipRectToRect(covered, alpha_.GetBoundsRect());
-        if (!RectIsEmpty(covered))
-            ink_ = RectIsEmpty(ink_)
-                       ? covered
-                       : TRect{std::min(ink_.Left, covered.Left), std::min(ink_.Top, covered.Top),
-                               std::max(ink_.Right, covered.Right), std::max(ink_.Bottom, covered.Bottom)};
+        ink_ = UnionRect(ink_, ClipRectToRect(covered, alpha_.GetBoundsRect()));
         x += charWidths_[i];
     }
     dirty_ = false;
