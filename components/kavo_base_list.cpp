@@ -20,6 +20,8 @@
 #include "components/kavo_scrollbar.h"
 #include "components/kavo_slider.h"
 #include "components/kavo_tile.h"
+#include "components/kavo_sound.h"
+#include "components/kavo_video.h"
 #include "components/scene_wipe.h"
 #include "engine/run_state.h"
 #include "engine/scene_link.h"
@@ -206,6 +208,10 @@ TKavoObject* TKavoBaseList::CreateComponent(uint8_t kind) {
             return &kavo::CreateComponent<TKavoSlider>(*this);
         case LT_SCROLLBAR:
             return &kavo::CreateComponent<TKavoScrollbar>(*this);
+        case LT_SOUND:
+            return &kavo::CreateComponent<TKavoSound>(*this);
+        case LT_VIDEO:
+            return &kavo::CreateComponent<TKavoVideo>(*this);
         default:
             return nullptr;
     }

@@ -17,6 +17,8 @@
 #include "components/kavo_scrollbar.h"
 #include "components/kavo_slider.h"
 #include "components/kavo_tile.h"
+#include "components/kavo_sound.h"
+#include "components/kavo_video.h"
 #include "components/property_table.h"
 #include "engine/page.h"
 #include "engine/param_value.h"
@@ -129,6 +131,13 @@ T* CreateAndApply(TComComponent& command, Before before) {
 template <typename T>
 T* CreateAndApply(TComComponent& command) {
     return CreateAndApply<T>(command, [](T&) {});
+}
+
+// A new sound or movie starts playing, with a fade-in when it has a delay.
+template <typename T>
+void CreateAndPlay(TComComponent& command) {
+    if (T* media = CreateAndApply<T>(command))
+        media->SetPlayState(media->GetDelay() != 0 ? LP_PLAYFADE : LP_PLAY);
 }
 
 }  // namespace
@@ -269,6 +278,16 @@ void TComSliderNew::Execute(TCallMan&, TPage*&, int32_t& pc) {
 void TComScrollbarNew::Execute(TCallMan&, TPage*&, int32_t& pc) {
     ++pc;
     CreateAndApply<TKavoScrollbar>(*this);
+}
+
+void TComMovie::Execute(TCallMan&, TPage*&, int32_t& pc) {
+    ++pc;
+    CreateAndPlay<TKavoVideo>(*this);
+}
+
+void TComSound::Execute(TCallMan&, TPage*&, int32_t& pc) {
+    ++pc;
+    CreateAndPlay<TKavoSound>(*this);
 }
 
 void TComCabinet::LoadFromStream(TStream& stream) {

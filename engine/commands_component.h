@@ -67,6 +67,9 @@ KAVO_CREATING_COMMAND(TComGaugeNew, TComControl)
 KAVO_CREATING_COMMAND(TComMenu, TComControl)
 KAVO_CREATING_COMMAND(TComSliderNew, TComControl)
 KAVO_CREATING_COMMAND(TComScrollbarNew, TComControl)
+// After the properties, Movie and Sound start playing: with a fade-in when the delay is not 0.
+KAVO_CREATING_COMMAND(TComMovie, TComControl)
+KAVO_CREATING_COMMAND(TComSound, TComComponent)
 #undef KAVO_CREATING_COMMAND
 
 #define KAVO_COMPONENT_COMMAND(name, base) \
@@ -75,11 +78,9 @@ KAVO_CREATING_COMMAND(TComScrollbarNew, TComControl)
         using base::base;                  \
     };
 KAVO_COMPONENT_COMMAND(TComTimer, TComComponent)
-KAVO_COMPONENT_COMMAND(TComMovie, TComControl)
 KAVO_COMPONENT_COMMAND(TComCinema, TComControl)
 KAVO_COMPONENT_COMMAND(TComParticleNew, TComControl)
 KAVO_COMPONENT_COMMAND(TComFireNew, TComControl)
-KAVO_COMPONENT_COMMAND(TComSound, TComComponent)
 KAVO_COMPONENT_COMMAND(TComEditNew, TComControl)
 KAVO_COMPONENT_COMMAND(TComMemoNew, TComControl)
 KAVO_COMPONENT_COMMAND(TComWaveNew, TComControl)

@@ -11,6 +11,7 @@ TCloseRequest CloseMainWindow = nullptr;
 TKavoLogWrite KavoLogWrite = nullptr;
 TCloseQuery CloseRequestPending = nullptr;
 TMillisecondClock RunTimer = platform::TimeGetTime;
+TMillisecondClock SystemMilliseconds = platform::TimeGetTime;
 
 void RequestTermination() {
     TerminateFlag = true;

@@ -27,6 +27,9 @@ extern TCloseQuery CloseRequestPending;
 // another).
 using TMillisecondClock = uint32_t (*)();
 extern TMillisecondClock RunTimer;
+// The system's millisecond counter for what the components time in real time rather than by the global
+// clock (a movie's look for new pictures); tests install their own.
+extern TMillisecondClock SystemMilliseconds;
 
 // The log library's write entry point; nullptr while the library is not loaded.
 using TKavoLogWrite = void (*)(const char* text);

@@ -89,6 +89,7 @@ TScreenManager::TScreenManager(platform::IDisplay& display, int32_t screenWidth,
 }
 
 TScreenManager::~TScreenManager() {
+    DropOverlays();
     ReleaseDC();
     screenSurface_.reset();
     if (display_.IsOpen()) display_.Close();
@@ -224,11 +225,65 @@ void TScreenManager::Present(IPresentScene* scene) {
             copy(whole);
         }
     }
+    if (drawing && lock) PresentOverlays(copy, zoom);
     scene->GetDirtyList(0).Clear();
     scene->GetDirtyList(1).Clear();
 }
 
+void TScreenManager::AddOverlaySource(IOverlaySource& source) {
+    RemoveOverlaySource(source);
+    overlaySources_.emplace_back(&source, nextOverlaySlot_++);
+}
+
+void TScreenManager::RemoveOverlaySource(IOverlaySource& source) {
+    std::erase_if(overlaySources_, [&source](const auto& entry) { return entry.first == &source; });
+}
+
+void TScreenManager::PresentOverlays(const std::function<void(const TRect&)>& copy, int32_t zoom) {
+    std::vector<TShownOverlay> now;
+    for (const auto& [source, slot] : overlaySources_) {
+        overlayScratch_.clear();
+        source->ListOverlays(overlayScratch_);
+        for (const TScreenOverlay& overlay : overlayScratch_) {
+            const TRect picture{0, 0, overlay.pixels.width, overlay.pixels.height};
+            const TRect part = ClipRectToRect(overlay.source, picture);
+            if (!overlay.pixels.top || overlay.pixels.bitCount != 32 || RectIsEmpty(part) ||
+                RectIsEmpty(overlay.dest))
+                continue;
+            const TShownOverlay shown{uint64_t{slot} << 40 | (overlay.id & ((uint64_t{1} << 40) - 1)),
+                                      overlay.version, part, overlay.dest};
+            const auto before = std::find_if(shownOverlays_.begin(), shownOverlays_.end(),
+                                             [&](const TShownOverlay& s) { return s.id == shown.id; });
+            const bool same = before != shownOverlays_.end() && before->version == shown.version &&
+                              before->source == shown.source && before->dest == shown.dest;
+            if (!same)
+                display_.SetOverlay(shown.id, overlay.pixels, ToDisplay(part), ToDisplay(overlay.dest));
+            now.push_back(shown);
+        }
+    }
+    for (const TShownOverlay& old : shownOverlays_) {
+        const auto kept =
+            std::find_if(now.begin(), now.end(), [&](const TShownOverlay& s) { return s.id == old.id; });
+        if (kept == now.end()) display_.RemoveOverlay(old.id);
+        if (kept != now.end() && kept->dest == old.dest) continue;
+        // The screen shows through where the overlay stood: that part of the surface is presented again.
+        const int32_t z = std::max(zoom, 1);
+        copy({static_cast<int32_t>(int64_t{old.dest.Left} * 100 / z),
+              static_cast<int32_t>(int64_t{old.dest.Top} * 100 / z),
+              static_cast<int32_t>((int64_t{old.dest.Right} * 100 + z - 1) / z),
+              static_cast<int32_t>((int64_t{old.dest.Bottom} * 100 + z - 1) / z)});
+    }
+    shownOverlays_ = std::move(now);
+}
+
+void TScreenManager::DropOverlays() {
+    for (const TShownOverlay& old : shownOverlays_)
+        display_.RemoveOverlay(old.id);
+    shownOverlays_.clear();
+}
+
 void TScreenManager::FreeSurfaces() {
+    DropOverlays();
     ReleaseDC();
     screenSurface_.reset();
     if (display_.IsOpen()) display_.Close();

@@ -4,6 +4,7 @@
 // window and full screen, and after every tick copies what changed into the window. The display
 // itself is reached only through platform::IDisplay.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -39,6 +40,27 @@ public:
     virtual TRect GetPresentRect() = 0;
     // Dirty rectangles of screen 0 or 1.
     virtual TClipList& GetDirtyList(int screen) = 0;
+};
+
+// A picture laid over the panel after the screen surface: a movie shown as an overlay, a text box.
+struct TScreenOverlay {
+    // Stands for the overlay while it exists, unique within its source.
+    uint64_t id = 0;
+    // Changes whenever the picture changes.
+    uint32_t version = 0;
+    // 32-bit pixels, valid until the present that asked for them returns.
+    platform::TPixelView pixels;
+    // The part of the picture shown, in its pixels, and where it goes, in panel pixels.
+    TRect source;
+    TRect dest;
+};
+
+// Whoever keeps overlays; asked at every present.
+class IOverlaySource {
+public:
+    virtual ~IOverlaySource() = default;
+    // Appends the overlays to show now.
+    virtual void ListOverlays(std::vector<TScreenOverlay>& overlays) = 0;
 };
 
 class TScreenManager {
@@ -81,15 +103,34 @@ public:
     // The window's drawing context is taken once per present and given back after it.
     bool GetDC();
     void ReleaseDC();
-    // Copies the frame into the window; nothing without a scene or a screen surface.
+    // Copies the frame into the window; nothing without a scene or a screen surface. Then hands the
+    // display the overlays of every source that changed, and presents again the parts of the screen
+    // surface that an overlay left.
     void Present(IPresentScene* scene);
     void FreeSurfaces();
+
+    // A source stays registered until removed; it must outlive the manager or be removed first.
+    void AddOverlaySource(IOverlaySource& source);
+    void RemoveOverlaySource(IOverlaySource& source);
 
 private:
     friend int EnumDisplayModesCallback(const platform::TDisplayMode& mode, TScreenManager& manager);
     void MakeScreenSurface(int32_t bits);
 
+    struct TShownOverlay {
+        uint64_t id = 0;  // the display's: the source's slot and the overlay's own id
+        uint32_t version = 0;
+        TRect source;
+        TRect dest;
+    };
+    void PresentOverlays(const std::function<void(const TRect&)>& copy, int32_t zoom);
+    void DropOverlays();
+
     platform::IDisplay& display_;
+    std::vector<std::pair<IOverlaySource*, uint32_t>> overlaySources_;
+    uint32_t nextOverlaySlot_ = 1;
+    std::vector<TShownOverlay> shownOverlays_;
+    std::vector<TScreenOverlay> overlayScratch_;
     bool preview_;
     int32_t modeIndex_ = -2;
     std::vector<DisplayModeRecord> modes_;

@@ -41,7 +41,9 @@ class TSharedLibrary;
     X(OggSetAutoRepeat) X(OggGetRepeatPos) X(OggSetRepeatPos) X(OggIsEnd) X(OggGetPan) X(OggSetPan)      \
     X(OggGetVol) X(OggSetVol)                                                                            \
     X(OggStrmanAdd) X(OggStrmanDel)                                                                      \
-    X(OggStrGetSize) X(OggStrRead) X(OggStrGetPos) X(OggStrSetPos) X(OggStrGetLen) X(OggStrGetFormat)
+    X(OggStrGetSize) X(OggStrRead) X(OggStrGetPos) X(OggStrSetPos) X(OggStrGetLen) X(OggStrGetFormat)  \
+    /* This platform's own: the picture of a movie shown over the panel, which the player lays there. */ \
+    X(VideoGetOverlay)
 
 enum class EKavoEntry : int {
 #define KAVO_ENTRY_ENUM(word) word,
@@ -64,9 +66,51 @@ struct TKavoEntryType;
     };
 KAVO_ENTRY_TYPE(Init, KavoInitFn)
 KAVO_ENTRY_TYPE(Final, KavoFinalFn)
-KAVO_ENTRY_TYPE(VidmanSuspend, void (*)(void))
-KAVO_ENTRY_TYPE(VidmanResume, void (*)(void))
-KAVO_ENTRY_TYPE(WmpmanRestore, void (*)(void))
+KAVO_ENTRY_TYPE(VidmanAdd, KavoVidmanAddFn)
+KAVO_ENTRY_TYPE(VidmanDel, KavoVidmanDelFn)
+KAVO_ENTRY_TYPE(VidmanProcessEvent, KavoVidmanProcessEventFn)
+KAVO_ENTRY_TYPE(VidmanSuspend, KavoVidmanSuspendFn)
+KAVO_ENTRY_TYPE(VidmanResume, KavoVidmanResumeFn)
+KAVO_ENTRY_TYPE(VideoPlay, KavoVideoPlayFn)
+KAVO_ENTRY_TYPE(VideoPause, KavoVideoPauseFn)
+KAVO_ENTRY_TYPE(VideoIsPaused, KavoVideoIsPausedFn)
+KAVO_ENTRY_TYPE(VideoIsPlaying, KavoVideoIsPlayingFn)
+KAVO_ENTRY_TYPE(VideoIsEnd, KavoVideoIsEndFn)
+KAVO_ENTRY_TYPE(VideoGetLen, KavoVideoGetLenFn)
+KAVO_ENTRY_TYPE(VideoGetPosition, KavoVideoGetPositionFn)
+KAVO_ENTRY_TYPE(VideoSetPosition, KavoVideoSetPositionFn)
+KAVO_ENTRY_TYPE(VideoSetRect, KavoVideoSetRectFn)
+KAVO_ENTRY_TYPE(VideoGetVisible, KavoVideoGetVisibleFn)
+KAVO_ENTRY_TYPE(VideoSetVisible, KavoVideoSetVisibleFn)
+KAVO_ENTRY_TYPE(VideoGetVol, KavoVideoGetVolFn)
+KAVO_ENTRY_TYPE(VideoSetVol, KavoVideoSetVolFn)
+KAVO_ENTRY_TYPE(VideoGetPan, KavoVideoGetPanFn)
+KAVO_ENTRY_TYPE(VideoSetPan, KavoVideoSetPanFn)
+KAVO_ENTRY_TYPE(VideoGetAutoRepeat, KavoVideoGetAutoRepeatFn)
+KAVO_ENTRY_TYPE(VideoSetAutoRepeat, KavoVideoSetAutoRepeatFn)
+KAVO_ENTRY_TYPE(VideoGetSourceWidth, KavoVideoGetSourceWidthFn)
+KAVO_ENTRY_TYPE(VideoGetSourceHeight, KavoVideoGetSourceHeightFn)
+KAVO_ENTRY_TYPE(VideoNeedPaint, KavoVideoNeedPaintFn)
+KAVO_ENTRY_TYPE(VideoGetDC, KavoVideoGetDCFn)
+KAVO_ENTRY_TYPE(VideoGetOverlay, KavoVideoGetOverlayFn)
+KAVO_ENTRY_TYPE(WmpmanAdd, KavoWmpmanAddFn)
+KAVO_ENTRY_TYPE(WmpmanDel, KavoWmpmanDelFn)
+KAVO_ENTRY_TYPE(WmpmanProcessEvent, KavoWmpmanProcessEventFn)
+KAVO_ENTRY_TYPE(WmpmanRestore, KavoWmpmanRestoreFn)
+KAVO_ENTRY_TYPE(WmpPlay, KavoWmpPlayFn)
+KAVO_ENTRY_TYPE(WmpPause, KavoWmpPauseFn)
+KAVO_ENTRY_TYPE(WmpGetLen, KavoWmpGetLenFn)
+KAVO_ENTRY_TYPE(WmpGetPosition, KavoWmpGetPositionFn)
+KAVO_ENTRY_TYPE(WmpSetPosition, KavoWmpSetPositionFn)
+KAVO_ENTRY_TYPE(WmpGetPan, KavoWmpGetPanFn)
+KAVO_ENTRY_TYPE(WmpSetPan, KavoWmpSetPanFn)
+KAVO_ENTRY_TYPE(WmpGetVol, KavoWmpGetVolFn)
+KAVO_ENTRY_TYPE(WmpSetVol, KavoWmpSetVolFn)
+KAVO_ENTRY_TYPE(WmpGetAutoRepeat, KavoWmpGetAutoRepeatFn)
+KAVO_ENTRY_TYPE(WmpSetAutoRepeat, KavoWmpSetAutoRepeatFn)
+KAVO_ENTRY_TYPE(WmpIsEnd, KavoWmpIsEndFn)
+KAVO_ENTRY_TYPE(WmpIsPaused, KavoWmpIsPausedFn)
+KAVO_ENTRY_TYPE(WmpIsPlaying, KavoWmpIsPlayingFn)
 KAVO_ENTRY_TYPE(OggmanAdd, KavoOggmanAddFn)
 KAVO_ENTRY_TYPE(OggmanDel, KavoOggmanDelFn)
 KAVO_ENTRY_TYPE(OggmanProcessEvent, KavoOggmanProcessEventFn)
@@ -150,6 +194,11 @@ auto CallKavo(Args... args) {
     const auto fn = binding ? reinterpret_cast<Fn>(binding->Entry(E)) : nullptr;
     if (!fn) return Result();
     return fn(args...);
+}
+
+// A Boolean as the library takes it.
+inline kavo_bool LibraryBool(bool value) {
+    return value ? KAVO_TRUE : KAVO_FALSE;
 }
 
 // Loads the media library beside the executable: the file named after it with the extension ".so"

@@ -6,6 +6,8 @@
 #include "files/sjis_case.h"
 #include "media/media_binding.h"
 #include "media/ogg_items.h"
+#include "media/video_items.h"
+#include "media/wmp_items.h"
 
 namespace kavo {
 
@@ -65,8 +67,16 @@ void TMediaManager::SetEnabled(bool value) {
     }
 }
 
-TDMediaItem& TOggManager::CreateItem(std::string_view fileName) {
-    return Append(std::make_unique<TOggItem>(*this, fileName));
+TDMediaItem* TMediaManager::CreateItem(std::string_view) {
+    return nullptr;
+}
+
+TDMediaItem* TOggManager::CreateItem(std::string_view fileName) {
+    return &Append(std::make_unique<TOggItem>(*this, fileName));
+}
+
+TDMediaItem* TWmpManager::CreateItem(std::string_view fileName) {
+    return &Append(std::make_unique<TWmpItem>(*this, fileName));
 }
 
 void TOggManager::Restore() {
@@ -83,6 +93,23 @@ void TVideoManager::SuspendDevice() {
 
 void TVideoManager::ResumeDevice() {
     CallKavo<EKavoEntry::VidmanResume>();
+}
+
+TVideoItem& TVideoManager::CreateItem(std::string_view fileName, bool renderIntoImage) {
+    return Append(std::make_unique<TDsVideoItem>(*this, renderIntoImage, fileName));
+}
+
+void TVideoManager::ReleaseFrames() {
+    for (int i = 0; i < Count(); ++i)
+        if (auto* video = dynamic_cast<TVideoItem*>(GetItem(i))) video->ReleaseFrame();
+}
+
+void TVideoManager::ListOverlays(std::vector<TScreenOverlay>& overlays) {
+    for (int i = 0; i < Count(); ++i) {
+        auto* video = dynamic_cast<TVideoItem*>(GetItem(i));
+        TScreenOverlay overlay;
+        if (video && video->GetOverlay(overlay)) overlays.push_back(overlay);
+    }
 }
 
 TSoundKind SoundKindOf(std::string_view fileName) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "graphics/screen_manager.h"
 #include "media/media_item.h"
 
 namespace kavo {
@@ -25,6 +26,9 @@ public:
     TDMediaItem* GetItem(int index) const;
     // Frees an item of this list; anything else, nullptr included, is left alone.
     void FreeItem(TDMediaItem* item);
+    // A new item of the manager's kind playing the sound file. Errors of the item pass out. nullptr
+    // from a manager whose items do not exist yet.
+    virtual TDMediaItem* CreateItem(std::string_view fileName);
 
     // Pauses every item that plays, remembering it; once, until ResumeAll. Nothing while disabled.
     void SuspendAll();
@@ -53,14 +57,17 @@ class TOggManager : public TMediaManager {
 public:
     // Ogg Vorbis when the extension is ".ogg" in any case, WAV otherwise. Raises "%s:ファイルがありません"
     // for a missing file and "サウンドデータが不正です" for data the library cannot play.
-    TDMediaItem& CreateItem(std::string_view fileName);
+    TDMediaItem* CreateItem(std::string_view fileName) override;
     // Sound buffers lost by the output are refilled by the library.
     void Restore();
 };
 
-// Windows Media audio: its items come with their own work; the list and Restore are here.
+// Windows Media audio.
 class TWmpManager : public TMediaManager {
 public:
+    // Raises "%s:ファイルがありません" for a missing file and "サウンドデータが不正です" for data the
+    // library cannot play.
+    TDMediaItem* CreateItem(std::string_view fileName) override;
     void Restore();
 };
 
@@ -68,13 +75,21 @@ public:
 class TCddaManager : public TMediaManager {};
 class TMidiManager : public TMediaManager {};
 
-// Movies: never disabled, so suspension depends on Suspended alone.
-class TVideoManager : public TMediaManager {
+class TVideoItem;
+
+// Movies: never disabled, so suspension depends on Suspended alone. The overlays of its movies are laid
+// over the panel by the screen manager, which asks for them at every present.
+class TVideoManager : public TMediaManager, public IOverlaySource {
 public:
     void SetEnabled(bool) = delete;
+    // A movie item; errors of the item pass out.
+    TVideoItem& CreateItem(std::string_view fileName, bool renderIntoImage);
     // Lets the library give up and remake its video device around a display change.
     void SuspendDevice();
     void ResumeDevice();
+    // After the frame is presented: every item lets go of its picture.
+    void ReleaseFrames();
+    void ListOverlays(std::vector<TScreenOverlay>& overlays) override;
 };
 
 // The manager kind that plays a sound file, by its extension in any case: ".mid" and ".sgt" MIDI,

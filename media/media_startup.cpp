@@ -48,6 +48,7 @@ void MediaInit(const TMediaHost& host, int32_t width, int32_t height, int32_t pr
         ScreenManager = media.screen.get();
     }
     media.video = std::make_unique<TVideoManager>();
+    if (media.screen) media.screen->AddOverlaySource(*media.video);
     media.wmp = std::make_unique<TWmpManager>();
     media.ogg = std::make_unique<TOggManager>();
     media.cdda = std::make_unique<TCddaManager>();

@@ -9,38 +9,20 @@
 #include "files/sjis_case.h"
 #include "files/vr_file_manager.h"
 #include "media/media_binding.h"
+#include "media/media_files.h"
 #include "media/media_managers.h"
 #include "platform/path_map.h"
-#include "platform/text_encoding.h"
 
 namespace kavo {
-namespace {
-
-const std::string& BadSoundData() {
-    static const std::string text = platform::Utf8ToCp932("サウンドデータが不正です");
-    return text;
-}
-
-EKavoError MissingFile(std::string_view name) {
-    return EKavoError(std::string(name) + platform::Utf8ToCp932(":ファイルがありません"));
-}
-
-kavo_bool LibraryBool(bool value) {
-    return value ? KAVO_TRUE : KAVO_FALSE;
-}
-
-}  // namespace
 
 std::unique_ptr<TStream> OpenSoundSource(std::string_view fileName) {
-    const bool absolute = (!fileName.empty() && (fileName[0] == '\\' || fileName[0] == '/')) ||
-                          (fileName.size() > 1 && fileName[1] == ':');
-    if (absolute) {
+    if (IsAbsoluteName(fileName)) {
         const std::string disk = platform::MapPathToDisk(fileName);
-        if (!platform::IsRegularFile(disk)) throw MissingFile(fileName);
+        if (!platform::IsRegularFile(disk)) throw MissingFileError(fileName);
         return std::make_unique<TFileRangeStream>(disk, 0, 0);
     }
     TVrFileManager* files = VrFileManager();
-    if (!files) throw MissingFile(fileName);
+    if (!files) throw MissingFileError(fileName);
     return files->OpenRange(fileName);
 }
 
@@ -48,93 +30,30 @@ bool IsOggName(std::string_view fileName) {
     return SameTextCp932(ExtractFileExt(fileName), ".ogg");
 }
 
-TOggItem::TOggItem(TMediaManager& manager, std::string_view fileName)
-    : TCustomOggItem(manager), source_(OpenSoundSource(fileName)) {
-    handle_ =
-        CallKavo<EKavoEntry::OggmanAdd>(static_cast<void*>(source_.get()), LibraryBool(IsOggName(fileName)));
-    if (handle_ == 0) throw EKavoError(BadSoundData());
-}
-
-TOggItem::~TOggItem() {
-    CallKavo<EKavoEntry::OggmanDel>(handle_);
-}
-
-bool TOggItem::GetAutoRepeat() {
-    return CallKavo<EKavoEntry::OggGetAutoRepeat>(handle_) != 0;
-}
-
-void TOggItem::SetAutoRepeat(bool value) {
-    CallKavo<EKavoEntry::OggSetAutoRepeat>(handle_, LibraryBool(value));
+TOggItem::TOggItem(TMediaManager& manager, std::string_view fileName) : TLibrarySoundItem(manager) {
+    auto source = OpenSoundSource(fileName);
+    const kavo_handle handle =
+        CallKavo<EKavoEntry::OggmanAdd>(static_cast<void*>(source.get()), LibraryBool(IsOggName(fileName)));
+    Attach(handle, std::move(source));
 }
 
 int32_t TOggItem::GetRepeatPosition() {
-    return CallKavo<EKavoEntry::OggGetRepeatPos>(handle_);
+    return CallKavo<EKavoEntry::OggGetRepeatPos>(Handle());
 }
 
 void TOggItem::SetRepeatPosition(int32_t ms) {
-    CallKavo<EKavoEntry::OggSetRepeatPos>(handle_, ms);
-}
-
-int32_t TOggItem::GetPan() {
-    return CallKavo<EKavoEntry::OggGetPan>(handle_);
-}
-
-int32_t TOggItem::GetVolume() {
-    return CallKavo<EKavoEntry::OggGetVol>(handle_);
-}
-
-void TOggItem::SetPan(int32_t pan) {
-    CallKavo<EKavoEntry::OggSetPan>(handle_, pan);
-}
-
-void TOggItem::SetVolume(int32_t volume) {
-    CallKavo<EKavoEntry::OggSetVol>(handle_, volume);
-}
-
-int32_t TOggItem::GetPosition() {
-    return CallKavo<EKavoEntry::OggGetPosition>(handle_);
-}
-
-void TOggItem::SetPosition(int32_t ms) {
-    CallKavo<EKavoEntry::OggSetPosition>(handle_, std::max(ms, 0));
-    endReported_ = false;
-}
-
-int32_t TOggItem::GetLength() {
-    return CallKavo<EKavoEntry::OggGetLen>(handle_);
-}
-
-bool TOggItem::IsEnd() {
-    if (endReported_) return false;
-    if (CallKavo<EKavoEntry::OggIsEnd>(handle_) == 0) return false;
-    endReported_ = true;
-    return true;
+    CallKavo<EKavoEntry::OggSetRepeatPos>(Handle(), ms);
 }
 
 bool TOggItem::IsPlaying() {
-    return CallKavo<EKavoEntry::OggIsPlaying>(handle_) != 0 && !IsPaused();
-}
-
-bool TOggItem::IsPaused() {
-    return CallKavo<EKavoEntry::OggIsPaused>(handle_) != 0;
-}
-
-void TOggItem::Play() {
-    if (Manager().Enabled())
-        CallKavo<EKavoEntry::OggPlay>(handle_);
-    else
-        SetPlayOnResume(true);
-}
-
-void TOggItem::Pause() {
-    CallKavo<EKavoEntry::OggPause>(handle_);
+    return TLibrarySoundItem::IsPlaying() && !IsPaused();
 }
 
 TOggStream::TOggStream(TStream& source, bool isOgg) {
     handle_ = CallKavo<EKavoEntry::OggStrmanAdd>(static_cast<void*>(&source), LibraryBool(isOgg));
     if (!GetFormat(format_)) {
         CallKavo<EKavoEntry::OggStrmanDel>(handle_);
-        throw EKavoError(BadSoundData());
+        throw EKavoError(BadSoundDataText());
     }
     format_.extra_size = 0;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "files/stream.h"
+#include "media/library_sound_item.h"
 #include "media/media_item.h"
 #include "platform/media_library/kavo_api.h"
 
@@ -23,40 +24,27 @@ public:
     using TDMediaItem::TDMediaItem;
 };
 
-class TOggItem : public TCustomOggItem {
-public:
-    // Raises "サウンドデータが不正です" when the library cannot play the data: such an item would never
-    // play nor reach its end.
-    TOggItem(TMediaManager& manager, std::string_view fileName);
-    // The library lets go of the stream before the stream is freed.
-    ~TOggItem() override;
+struct TOggEntries {
+    static constexpr EKavoEntry Del = EKavoEntry::OggmanDel, Play = EKavoEntry::OggPlay,
+                                Pause = EKavoEntry::OggPause, GetLen = EKavoEntry::OggGetLen,
+                                GetPosition = EKavoEntry::OggGetPosition,
+                                SetPosition = EKavoEntry::OggSetPosition, GetPan = EKavoEntry::OggGetPan,
+                                SetPan = EKavoEntry::OggSetPan, GetVol = EKavoEntry::OggGetVol,
+                                SetVol = EKavoEntry::OggSetVol, GetAutoRepeat = EKavoEntry::OggGetAutoRepeat,
+                                SetAutoRepeat = EKavoEntry::OggSetAutoRepeat, IsEnd = EKavoEntry::OggIsEnd,
+                                IsPaused = EKavoEntry::OggIsPaused, IsPlaying = EKavoEntry::OggIsPlaying;
+};
 
-    bool GetAutoRepeat() override;
-    void SetAutoRepeat(bool value) override;
+class TOggItem : public TLibrarySoundItem<TCustomOggItem, TOggEntries> {
+public:
+    // Raises "%s:ファイルがありません" for a missing file and "サウンドデータが不正です" when the library
+    // cannot play the data.
+    TOggItem(TMediaManager& manager, std::string_view fileName);
+
     int32_t GetRepeatPosition() override;
     void SetRepeatPosition(int32_t ms) override;
-    int32_t GetPan() override;
-    int32_t GetVolume() override;
-    void SetPan(int32_t pan) override;
-    void SetVolume(int32_t volume) override;
-    int32_t GetPosition() override;
-    // Negative positions seek to 0; a new end can be reported afterwards.
-    void SetPosition(int32_t ms) override;
-    int32_t GetLength() override;
-    // True once per end: later calls give false until SetPosition.
-    bool IsEnd() override;
+    // Playing and not paused.
     bool IsPlaying() override;
-    bool IsPaused() override;
-    // While the manager is disabled, only remembered until it is enabled again.
-    void Play() override;
-    void Pause() override;
-
-    kavo_handle Handle() const { return handle_; }
-
-private:
-    std::unique_ptr<TStream> source_;
-    kavo_handle handle_ = 0;
-    bool endReported_ = false;
 };
 
 // The decoded PCM bytes (16-bit, the file's rate and channels) of a sound, read through the library.

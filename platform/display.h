@@ -71,6 +71,14 @@ public:
     virtual void CopyPixels(const TPixelView& pixels, const TDisplayRect& sourceRect,
                             const TDisplayRect& destRect) = 0;
     virtual void EndPresent() = 0;
+
+    // Pictures laid over the panel (movies shown as overlays, text boxes): each is kept under its id
+    // and drawn at its panel rectangle over the screen's picture at every EndPresent until it is
+    // removed. SetOverlay copies sourceRect of the 32-bit pixels, scaled to destRect when the sizes
+    // differ; the overlay is shown from the next EndPresent on.
+    virtual void SetOverlay(uint64_t id, const TPixelView& pixels, const TDisplayRect& sourceRect,
+                            const TDisplayRect& destRect) = 0;
+    virtual void RemoveOverlay(uint64_t id) = 0;
 };
 
 // The SDL2 display over the player's window (not owned; nullptr: modes only, nothing to show in).

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 #include "platform/display.h"
 #include "platform/window_renderer.h"
@@ -29,6 +30,8 @@ class TSdlDisplay : public IDisplay {
 public:
     explicit TSdlDisplay(SDL_Window* window) : window_(window) {}
     ~TSdlDisplay() override {
+        for (auto& [id, overlay] : overlays_)
+            SDL_DestroyTexture(overlay.texture);
         if (texture_) SDL_DestroyTexture(texture_);
         if (ownRenderer_ && renderer_) SDL_DestroyRenderer(renderer_);
         if (initialised_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -143,15 +146,60 @@ public:
     }
 
     void EndPresent() override {
-        // The texture keeps the whole frame, so the window shows all of it at the latest scale.
-        if (!renderer_ || !texture_ || !copied_) return;
-        const SDL_Rect dest{0, 0, static_cast<int>(std::lround(textureWidth_ * scaleX_)),
-                            static_cast<int>(std::lround(textureHeight_ * scaleY_))};
+        // The texture keeps the whole frame, so the window shows all of it at the latest scale, and
+        // the overlays over it.
+        if (!renderer_ || (!copied_ && !overlaysChanged_)) return;
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
+        if (texture_) {
+            const SDL_Rect dest{0, 0, static_cast<int>(std::lround(textureWidth_ * scaleX_)),
+                                static_cast<int>(std::lround(textureHeight_ * scaleY_))};
+            SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
+        }
+        for (const auto& [id, overlay] : overlays_)
+            SDL_RenderCopy(renderer_, overlay.texture, nullptr, &overlay.dest);
         SDL_RenderPresent(renderer_);
         copied_ = false;
+        overlaysChanged_ = false;
+    }
+
+    void SetOverlay(uint64_t id, const TPixelView& pixels, const TDisplayRect& sourceRect,
+                    const TDisplayRect& destRect) override {
+        const int left = std::max(sourceRect.left, 0), top = std::max(sourceRect.top, 0);
+        const int right = std::min(sourceRect.right, pixels.width),
+                  bottom = std::min(sourceRect.bottom, pixels.height);
+        if (!renderer_ || !pixels.top || pixels.bitCount != 32 || left >= right || top >= bottom ||
+            destRect.left >= destRect.right || destRect.top >= destRect.bottom) {
+            RemoveOverlay(id);
+            return;
+        }
+        TOverlay& overlay = overlays_[id];
+        const int width = right - left, height = bottom - top;
+        if (!overlay.texture || overlay.width != width || overlay.height != height) {
+            if (overlay.texture) SDL_DestroyTexture(overlay.texture);
+            overlay.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
+                                                SDL_TEXTUREACCESS_STREAMING, width, height);
+            if (!overlay.texture) {
+                overlays_.erase(id);
+                return;
+            }
+            SDL_SetTextureScaleMode(overlay.texture, SDL_ScaleModeNearest);
+            overlay.width = width;
+            overlay.height = height;
+        }
+        SDL_UpdateTexture(overlay.texture, nullptr,
+                          pixels.top + static_cast<ptrdiff_t>(top) * pixels.pitch + left * 4, pixels.pitch);
+        overlay.dest = {destRect.left, destRect.top, destRect.right - destRect.left,
+                        destRect.bottom - destRect.top};
+        overlaysChanged_ = true;
+    }
+
+    void RemoveOverlay(uint64_t id) override {
+        const auto found = overlays_.find(id);
+        if (found == overlays_.end()) return;
+        SDL_DestroyTexture(found->second.texture);
+        overlays_.erase(found);
+        overlaysChanged_ = true;
     }
 
 private:
@@ -190,6 +238,14 @@ private:
     double scaleX_ = 1;
     double scaleY_ = 1;
     bool copied_ = false;
+    struct TOverlay {
+        SDL_Texture* texture = nullptr;
+        int width = 0;
+        int height = 0;
+        SDL_Rect dest{};
+    };
+    std::map<uint64_t, TOverlay> overlays_;
+    bool overlaysChanged_ = false;
 };
 
 }  // namespace

@@ -18,8 +18,9 @@ void TProjectBinding::Create() {
     Project = new TProject();
     // The image cache reads the project's scrambled pictures with its key and asks it for disc files.
     if (VeskCollection)
-        VeskCollection->SetProject(Project->ImageCode(),
-                                   [](std::string_view name) { return Project && Project->IsFileAvailable(name); });
+        VeskCollection->SetProject(Project->ImageCode(), [](std::string_view name) {
+            return Project && Project->IsFileAvailable(name);
+        });
 }
 
 void TProjectBinding::Free() {
@@ -97,7 +98,7 @@ void TMediaStartupPort::Present() {
 }
 
 void TMediaStartupPort::ReleaseFrames() {
-    // Video items keep no captured frames until the movie items exist.
+    if (VideoMan()) VideoMan()->ReleaseFrames();
 }
 
 void TMediaStartupPort::Deactivate() {

@@ -1,4 +1,8 @@
-// The exported C entry points: each forwards to the one library instance and ignores unknown handles.
+// The exported C entry points: each forwards to the library served and ignores unknown handles.
+#include "platform/media_library/entry_points.h"
+
+#include <cstring>
+
 #include "platform/media_library/kavo_api.h"
 #include "platform/media_library/media_library.h"
 
@@ -8,7 +12,10 @@ namespace {
 
 using kavo::medialib::TMediaLibrary;
 
+TMediaLibrary* served = nullptr;
+
 TMediaLibrary& Library() {
+    if (served) return *served;
     static TMediaLibrary library;
     return library;
 }
@@ -22,6 +29,18 @@ template <class F>
 int32_t OnVoice(kavo_handle handle, F f, int32_t fallback = 0) {
     const auto voice = Library().Voice(handle);
     return voice ? f(*voice) : fallback;
+}
+
+template <class F>
+int32_t OnWma(kavo_handle handle, F f, int32_t fallback = 0) {
+    const auto voice = Library().WmaVoice(handle);
+    return voice ? f(*voice) : fallback;
+}
+
+template <class F>
+int32_t OnMovie(kavo_handle handle, F f, int32_t fallback = 0) {
+    const auto movie = Library().Movie(handle);
+    return movie ? f(*movie) : fallback;
 }
 
 template <class F>
@@ -162,4 +181,289 @@ KAVO_EXPORT kavo_bool kavoOggStrGetFormat(kavo_handle decoder, KavoWaveFormat* f
     });
 }
 
+KAVO_EXPORT kavo_handle kavoWmpmanAdd(const void* data, int32_t size) {
+    return Library().AddWmaVoice(data, size);
+}
+KAVO_EXPORT void kavoWmpmanDel(kavo_handle item) {
+    Library().DeleteWmaVoice(item);
+}
+KAVO_EXPORT int32_t kavoWmpmanProcessEvent(const KavoMessage*) {
+    return 0;
+}
+KAVO_EXPORT void kavoWmpmanRestore(void) {}
+
+KAVO_EXPORT void kavoWmpPlay(kavo_handle item) {
+    if (const auto v = Library().WmaVoice(item)) v->Play();
+    Library().Wake();
+}
+KAVO_EXPORT void kavoWmpPause(kavo_handle item) {
+    if (const auto v = Library().WmaVoice(item)) v->Pause();
+}
+KAVO_EXPORT int32_t kavoWmpGetLen(kavo_handle item) {
+    return OnWma(item, [](auto& v) { return v.LengthMs(); });
+}
+KAVO_EXPORT int32_t kavoWmpGetPosition(kavo_handle item) {
+    return OnWma(item, [](auto& v) { return v.PositionMs(); });
+}
+KAVO_EXPORT void kavoWmpSetPosition(kavo_handle item, int32_t ms) {
+    if (const auto v = Library().WmaVoice(item)) v->SetPositionMs(ms);
+    Library().Wake();
+}
+KAVO_EXPORT int32_t kavoWmpGetBuffPos(kavo_handle item) {
+    return OnWma(item, [](auto& v) { return v.ReadOffsetBytes(); });
+}
+KAVO_EXPORT int32_t kavoWmpGetBuffSize(kavo_handle item) {
+    return OnWma(item, [](auto& v) { return v.RingBytes(); });
+}
+KAVO_EXPORT int32_t kavoWmpGetWritePos(kavo_handle item) {
+    return OnWma(item, [](auto& v) { return v.WriteOffsetBytes(); });
+}
+KAVO_EXPORT int32_t kavoWmpGetPan(kavo_handle item) {
+    return OnWma(item, [](auto& v) { return v.Pan(); });
+}
+KAVO_EXPORT void kavoWmpSetPan(kavo_handle item, int32_t pan) {
+    if (const auto v = Library().WmaVoice(item)) v->SetPan(pan);
+}
+KAVO_EXPORT int32_t kavoWmpGetVol(kavo_handle item) {
+    return OnWma(
+        item, [](auto& v) { return v.Volume(); }, -10000);
+}
+KAVO_EXPORT void kavoWmpSetVol(kavo_handle item, int32_t volume) {
+    if (const auto v = Library().WmaVoice(item)) v->SetVolume(volume);
+}
+KAVO_EXPORT kavo_bool kavoWmpGetAutoRepeat(kavo_handle item) {
+    return OnWma(item, [](auto& v) { return Bool(v.AutoRepeat()); });
+}
+KAVO_EXPORT void kavoWmpSetAutoRepeat(kavo_handle item, kavo_bool repeat) {
+    if (const auto v = Library().WmaVoice(item)) v->SetAutoRepeat(repeat != 0);
+    Library().Wake();
+}
+KAVO_EXPORT kavo_bool kavoWmpIsEnd(kavo_handle item) {
+    return OnWma(item, [](auto& v) { return Bool(v.IsEnd()); });
+}
+KAVO_EXPORT kavo_bool kavoWmpIsPaused(kavo_handle item) {
+    return OnWma(item, [](auto& v) { return Bool(v.IsPaused()); });
+}
+KAVO_EXPORT kavo_bool kavoWmpIsPlaying(kavo_handle item) {
+    return OnWma(item, [](auto& v) { return Bool(v.IsPlaying()); });
+}
+
+KAVO_EXPORT kavo_handle kavoVidmanAdd(const char* path, void* stream, kavo_bool render_into_image) {
+    return Library().AddMovie(path, stream, render_into_image != 0);
+}
+KAVO_EXPORT void kavoVidmanDel(kavo_handle item) {
+    Library().DeleteMovie(item);
+}
+KAVO_EXPORT int32_t kavoVidmanProcessEvent(const KavoMessage*) {
+    return 0;
+}
+KAVO_EXPORT void kavoVidmanSuspend(void) {
+    Library().SetVideoSuspended(true);
+}
+KAVO_EXPORT void kavoVidmanResume(void) {
+    Library().SetVideoSuspended(false);
+}
+KAVO_EXPORT void kavoVidmanPause(void) {}
+KAVO_EXPORT void kavoVidmanRestart(void) {}
+KAVO_EXPORT void* kavoVidmanGetDIB(void) {
+    return nullptr;
+}
+KAVO_EXPORT void kavoVidmanFreeDIB(void*) {}
+
+KAVO_EXPORT void kavoVideoPlay(kavo_handle item) {
+    if (const auto m = Library().Movie(item)) m->Voice()->Play();
+    Library().Wake();
+}
+KAVO_EXPORT void kavoVideoPause(kavo_handle item) {
+    if (const auto m = Library().Movie(item)) m->Voice()->Pause();
+}
+KAVO_EXPORT kavo_bool kavoVideoIsPaused(kavo_handle item) {
+    return OnMovie(item, [](auto& m) { return Bool(m.Voice()->IsPaused()); });
+}
+KAVO_EXPORT kavo_bool kavoVideoIsPlaying(kavo_handle item) {
+    return OnMovie(item, [](auto& m) { return Bool(m.Voice()->IsPlaying()); });
+}
+KAVO_EXPORT kavo_bool kavoVideoIsEnd(kavo_handle item) {
+    return OnMovie(item, [](auto& m) { return Bool(m.Voice()->IsEnd()); });
+}
+KAVO_EXPORT int32_t kavoVideoGetLen(kavo_handle item) {
+    return OnMovie(item, [](auto& m) { return m.Voice()->LengthMs(); });
+}
+KAVO_EXPORT int32_t kavoVideoGetPosition(kavo_handle item) {
+    return OnMovie(item, [](auto& m) { return m.Voice()->PositionMs(); });
+}
+KAVO_EXPORT void kavoVideoSetPosition(kavo_handle item, int32_t ms) {
+    if (const auto m = Library().Movie(item)) m->Voice()->SetPositionMs(ms);
+    Library().Wake();
+}
+KAVO_EXPORT void kavoVideoSetRect(kavo_handle item, const KavoRect* source, const KavoRect* dest) {
+    if (const auto m = Library().Movie(item)) m->SetRect(source, dest);
+}
+KAVO_EXPORT kavo_bool kavoVideoGetVisible(kavo_handle item) {
+    return OnMovie(item, [](auto& m) { return Bool(m.Visible()); });
+}
+KAVO_EXPORT void kavoVideoSetVisible(kavo_handle item, kavo_bool visible) {
+    if (const auto m = Library().Movie(item)) m->SetVisible(visible != 0);
+}
+KAVO_EXPORT int32_t kavoVideoGetVol(kavo_handle item) {
+    return OnMovie(
+        item, [](auto& m) { return m.Voice()->Volume(); }, -10000);
+}
+KAVO_EXPORT void kavoVideoSetVol(kavo_handle item, int32_t volume) {
+    if (const auto m = Library().Movie(item)) m->Voice()->SetVolume(volume);
+}
+KAVO_EXPORT int32_t kavoVideoGetPan(kavo_handle item) {
+    return OnMovie(item, [](auto& m) { return m.Voice()->Pan(); });
+}
+KAVO_EXPORT void kavoVideoSetPan(kavo_handle item, int32_t pan) {
+    if (const auto m = Library().Movie(item)) m->Voice()->SetPan(pan);
+}
+KAVO_EXPORT kavo_bool kavoVideoGetAutoRepeat(kavo_handle item) {
+    return OnMovie(item, [](auto& m) { return Bool(m.Voice()->AutoRepeat()); });
+}
+KAVO_EXPORT void kavoVideoSetAutoRepeat(kavo_handle item, kavo_bool repeat) {
+    if (const auto m = Library().Movie(item)) m->Voice()->SetAutoRepeat(repeat != 0);
+    Library().Wake();
+}
+KAVO_EXPORT int32_t kavoVideoGetSourceWidth(kavo_handle item) {
+    return OnMovie(item, [](auto& m) { return m.SourceWidth(); });
+}
+KAVO_EXPORT int32_t kavoVideoGetSourceHeight(kavo_handle item) {
+    return OnMovie(item, [](auto& m) { return m.SourceHeight(); });
+}
+KAVO_EXPORT kavo_bool kavoVideoNeedPaint(kavo_handle item) {
+    return OnMovie(item, [](auto& m) { return Bool(m.NeedPaint()); });
+}
+KAVO_EXPORT const KavoFrame* kavoVideoGetDC(kavo_handle item) {
+    const auto movie = Library().Movie(item);
+    return movie ? movie->GetFrame() : nullptr;
+}
+KAVO_EXPORT kavo_bool kavoVideoGetOverlay(kavo_handle item, KavoOverlay* overlay) {
+    if (!overlay || Library().VideoSuspended()) return KAVO_FALSE;
+    return OnMovie(item, [overlay](auto& m) { return Bool(m.GetOverlay(*overlay)); });
+}
+KAVO_EXPORT void kavoVideoSuspend(kavo_handle) {}
+KAVO_EXPORT void kavoVideoResume(kavo_handle) {}
+KAVO_EXPORT int32_t kavoVideoGetDIBInfo(kavo_handle, void*) {
+    return 0;
+}
+KAVO_EXPORT void kavoVideoReleaseDC(kavo_handle, const KavoFrame*) {}
+
 }  // extern "C"
+
+namespace kavo::medialib {
+
+void ServeLibrary(TMediaLibrary* library) {
+    served = library;
+}
+
+void* FindEntryPoint(const char* name) {
+    struct TEntry {
+        const char* name;
+        void* address;
+    };
+#define KAVO_ENTRY(fn) \
+    { #fn, reinterpret_cast < void*>(&fn) }
+    static const TEntry entries[] = {
+        KAVO_ENTRY(kavoVersion),
+        KAVO_ENTRY(kavoInit),
+        KAVO_ENTRY(kavoFinal),
+        KAVO_ENTRY(kavoOggmanAdd),
+        KAVO_ENTRY(kavoOggmanDel),
+        KAVO_ENTRY(kavoOggmanProcessEvent),
+        KAVO_ENTRY(kavoOggmanRestore),
+        KAVO_ENTRY(kavoOggmanGetCount),
+        KAVO_ENTRY(kavoOggmanSetUseThread),
+        KAVO_ENTRY(kavoOggmanUpdate),
+        KAVO_ENTRY(kavoOggPlay),
+        KAVO_ENTRY(kavoOggPause),
+        KAVO_ENTRY(kavoOggIsPaused),
+        KAVO_ENTRY(kavoOggIsPlaying),
+        KAVO_ENTRY(kavoOggIsEnd),
+        KAVO_ENTRY(kavoOggGetLen),
+        KAVO_ENTRY(kavoOggGetPosition),
+        KAVO_ENTRY(kavoOggSetPosition),
+        KAVO_ENTRY(kavoOggGetAutoRepeat),
+        KAVO_ENTRY(kavoOggSetAutoRepeat),
+        KAVO_ENTRY(kavoOggGetRepeatPos),
+        KAVO_ENTRY(kavoOggSetRepeatPos),
+        KAVO_ENTRY(kavoOggGetPan),
+        KAVO_ENTRY(kavoOggSetPan),
+        KAVO_ENTRY(kavoOggGetVol),
+        KAVO_ENTRY(kavoOggSetVol),
+        KAVO_ENTRY(kavoOggGetBuffSize),
+        KAVO_ENTRY(kavoOggGetBuffPos),
+        KAVO_ENTRY(kavoOggGetWritePos),
+        KAVO_ENTRY(kavoOggStrmanAdd),
+        KAVO_ENTRY(kavoOggStrmanDel),
+        KAVO_ENTRY(kavoOggStrGetSize),
+        KAVO_ENTRY(kavoOggStrRead),
+        KAVO_ENTRY(kavoOggStrGetPos),
+        KAVO_ENTRY(kavoOggStrSetPos),
+        KAVO_ENTRY(kavoOggStrGetLen),
+        KAVO_ENTRY(kavoOggStrGetFormat),
+        KAVO_ENTRY(kavoWmpmanAdd),
+        KAVO_ENTRY(kavoWmpmanDel),
+        KAVO_ENTRY(kavoWmpmanProcessEvent),
+        KAVO_ENTRY(kavoWmpmanRestore),
+        KAVO_ENTRY(kavoWmpPlay),
+        KAVO_ENTRY(kavoWmpPause),
+        KAVO_ENTRY(kavoWmpGetLen),
+        KAVO_ENTRY(kavoWmpGetPosition),
+        KAVO_ENTRY(kavoWmpSetPosition),
+        KAVO_ENTRY(kavoWmpGetBuffPos),
+        KAVO_ENTRY(kavoWmpGetBuffSize),
+        KAVO_ENTRY(kavoWmpGetWritePos),
+        KAVO_ENTRY(kavoWmpGetPan),
+        KAVO_ENTRY(kavoWmpSetPan),
+        KAVO_ENTRY(kavoWmpGetVol),
+        KAVO_ENTRY(kavoWmpSetVol),
+        KAVO_ENTRY(kavoWmpGetAutoRepeat),
+        KAVO_ENTRY(kavoWmpSetAutoRepeat),
+        KAVO_ENTRY(kavoWmpIsEnd),
+        KAVO_ENTRY(kavoWmpIsPaused),
+        KAVO_ENTRY(kavoWmpIsPlaying),
+        KAVO_ENTRY(kavoVidmanAdd),
+        KAVO_ENTRY(kavoVidmanDel),
+        KAVO_ENTRY(kavoVidmanProcessEvent),
+        KAVO_ENTRY(kavoVidmanSuspend),
+        KAVO_ENTRY(kavoVidmanResume),
+        KAVO_ENTRY(kavoVidmanPause),
+        KAVO_ENTRY(kavoVidmanRestart),
+        KAVO_ENTRY(kavoVidmanGetDIB),
+        KAVO_ENTRY(kavoVidmanFreeDIB),
+        KAVO_ENTRY(kavoVideoPlay),
+        KAVO_ENTRY(kavoVideoPause),
+        KAVO_ENTRY(kavoVideoIsPaused),
+        KAVO_ENTRY(kavoVideoIsPlaying),
+        KAVO_ENTRY(kavoVideoIsEnd),
+        KAVO_ENTRY(kavoVideoGetLen),
+        KAVO_ENTRY(kavoVideoGetPosition),
+        KAVO_ENTRY(kavoVideoSetPosition),
+        KAVO_ENTRY(kavoVideoSetRect),
+        KAVO_ENTRY(kavoVideoGetVisible),
+        KAVO_ENTRY(kavoVideoSetVisible),
+        KAVO_ENTRY(kavoVideoGetVol),
+        KAVO_ENTRY(kavoVideoSetVol),
+        KAVO_ENTRY(kavoVideoGetPan),
+        KAVO_ENTRY(kavoVideoSetPan),
+        KAVO_ENTRY(kavoVideoGetAutoRepeat),
+        KAVO_ENTRY(kavoVideoSetAutoRepeat),
+        KAVO_ENTRY(kavoVideoGetSourceWidth),
+        KAVO_ENTRY(kavoVideoGetSourceHeight),
+        KAVO_ENTRY(kavoVideoNeedPaint),
+        KAVO_ENTRY(kavoVideoGetDC),
+        KAVO_ENTRY(kavoVideoGetOverlay),
+        KAVO_ENTRY(kavoVideoSuspend),
+        KAVO_ENTRY(kavoVideoResume),
+        KAVO_ENTRY(kavoVideoGetDIBInfo),
+        KAVO_ENTRY(kavoVideoReleaseDC),
+    };
+#undef KAVO_ENTRY
+    if (!name) return nullptr;
+    for (const TEntry& entry : entries)
+        if (std::strcmp(entry.name, name) == 0) return entry.address;
+    return nullptr;
+}
+
+}  // namespace kavo::medialib

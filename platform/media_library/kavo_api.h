@@ -44,6 +44,31 @@ struct KavoWaveFormat {
 };
 #pragma pack(pop)
 
+// A rectangle, half-open: left and top inside, right and bottom outside.
+struct KavoRect {
+    int32_t left;
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+};
+
+// A movie picture: rows of 32-bit pixels (blue, green, red, unused), top row first, pitch bytes apart.
+struct KavoFrame {
+    const void* pixels;
+    int32_t pitch;
+    int32_t width;
+    int32_t height;
+};
+
+// A movie shown over the drawing panel: its current picture, a number that changes with the picture,
+// the part of the picture shown (in picture pixels) and where it goes (in panel pixels).
+struct KavoOverlay {
+    KavoFrame frame;
+    uint32_t serial;
+    KavoRect source;
+    KavoRect dest;
+};
+
 // --- Library ---
 
 // 108.
@@ -130,6 +155,100 @@ int32_t kavoOggStrGetLen(kavo_handle decoder);
 // Fills the record with the decoded format; false for an unknown handle or a null record.
 kavo_bool kavoOggStrGetFormat(kavo_handle decoder, KavoWaveFormat* format);
 
+// --- Windows Media audio manager: sounds in ASF (".wma", ".asf", ".wmv"), decoded by FFmpeg ---
+
+// Copies size bytes of a whole file and makes a stopped item of its sound, resampled to 44,100 Hz
+// stereo. 0 when the data holds no sound the library can play (a protected file included), or before
+// Init.
+kavo_handle kavoWmpmanAdd(const void* data, int32_t size);
+void kavoWmpmanDel(kavo_handle item);
+// The library posts no window messages: always 0.
+int32_t kavoWmpmanProcessEvent(const KavoMessage* message);
+// Nothing to restore on this platform.
+void kavoWmpmanRestore(void);
+
+// --- Windows Media audio items: as the Ogg items, without a repeat position ---
+
+void kavoWmpPlay(kavo_handle item);
+void kavoWmpPause(kavo_handle item);
+int32_t kavoWmpGetLen(kavo_handle item);
+int32_t kavoWmpGetPosition(kavo_handle item);
+void kavoWmpSetPosition(kavo_handle item, int32_t ms);
+int32_t kavoWmpGetBuffPos(kavo_handle item);
+int32_t kavoWmpGetBuffSize(kavo_handle item);
+int32_t kavoWmpGetWritePos(kavo_handle item);
+int32_t kavoWmpGetPan(kavo_handle item);
+void kavoWmpSetPan(kavo_handle item, int32_t pan);
+int32_t kavoWmpGetVol(kavo_handle item);
+void kavoWmpSetVol(kavo_handle item, int32_t volume);
+kavo_bool kavoWmpGetAutoRepeat(kavo_handle item);
+void kavoWmpSetAutoRepeat(kavo_handle item, kavo_bool repeat);
+kavo_bool kavoWmpIsEnd(kavo_handle item);
+kavo_bool kavoWmpIsPaused(kavo_handle item);
+kavo_bool kavoWmpIsPlaying(kavo_handle item);
+
+// --- Video manager: movies decoded by FFmpeg on the library's thread ---
+
+// Makes a stopped movie item. Its data comes through the stream callbacks when stream is not null, else
+// from the disk file at path (UTF-8). Pictures are timed by the movie's sound, a voice of the mixer
+// (silence where the movie has none). With render_into_image the player fetches each picture with
+// kavoVideoGetDC; otherwise the picture is an overlay the player lays over the panel
+// (kavoVideoGetOverlay). 0 when the data holds no movie the library can play, when a side of the
+// picture is over 8192 pixels, or before Init. The stream must stay valid until kavoVidmanDel.
+kavo_handle kavoVidmanAdd(const char* path, void* stream, kavo_bool render_into_image);
+// Frees the item; when it returns, the library no longer reads its stream.
+void kavoVidmanDel(kavo_handle item);
+// The library posts no window messages: always 0.
+int32_t kavoVidmanProcessEvent(const KavoMessage* message);
+// Around a display change: no overlay is handed out from Suspend until Resume.
+void kavoVidmanSuspend(void);
+void kavoVidmanResume(void);
+// Not used on this platform: they do nothing and answer 0.
+void kavoVidmanPause(void);
+void kavoVidmanRestart(void);
+void* kavoVidmanGetDIB(void);
+void kavoVidmanFreeDIB(void* dib);
+
+// --- Movie items ---
+
+void kavoVideoPlay(kavo_handle item);
+void kavoVideoPause(kavo_handle item);
+kavo_bool kavoVideoIsPaused(kavo_handle item);
+kavo_bool kavoVideoIsPlaying(kavo_handle item);
+// Stands at its end without repeat; stays true until SetPosition or Play.
+kavo_bool kavoVideoIsEnd(kavo_handle item);
+int32_t kavoVideoGetLen(kavo_handle item);
+int32_t kavoVideoGetPosition(kavo_handle item);
+// Clamped to 0 .. length.
+void kavoVideoSetPosition(kavo_handle item, int32_t ms);
+// The part of the picture shown (picture pixels) and its place on the panel (panel pixels) of an
+// overlay; null rectangles are ignored.
+void kavoVideoSetRect(kavo_handle item, const KavoRect* source, const KavoRect* dest);
+kavo_bool kavoVideoGetVisible(kavo_handle item);
+void kavoVideoSetVisible(kavo_handle item, kavo_bool visible);
+int32_t kavoVideoGetVol(kavo_handle item);
+void kavoVideoSetVol(kavo_handle item, int32_t volume);
+int32_t kavoVideoGetPan(kavo_handle item);
+void kavoVideoSetPan(kavo_handle item, int32_t pan);
+kavo_bool kavoVideoGetAutoRepeat(kavo_handle item);
+void kavoVideoSetAutoRepeat(kavo_handle item, kavo_bool repeat);
+// The picture size the movie announces.
+int32_t kavoVideoGetSourceWidth(kavo_handle item);
+int32_t kavoVideoGetSourceHeight(kavo_handle item);
+// Rendering into an image: a new picture is due since the last kavoVideoGetDC.
+kavo_bool kavoVideoNeedPaint(kavo_handle item);
+// Rendering into an image: the picture due now; it stays unchanged until this item's next
+// kavoVideoGetDC or its deletion. Null before the first picture, and for an overlay.
+const KavoFrame* kavoVideoGetDC(kavo_handle item);
+// An overlay that is visible, placed and has a picture: fills the record and answers true; the picture
+// stays unchanged until this item's next kavoVideoGetOverlay or kavoVideoGetDC, or its deletion.
+kavo_bool kavoVideoGetOverlay(kavo_handle item, KavoOverlay* overlay);
+// Not used on this platform: they do nothing and answer 0.
+void kavoVideoSuspend(kavo_handle item);
+void kavoVideoResume(kavo_handle item);
+int32_t kavoVideoGetDIBInfo(kavo_handle item, void* info);
+void kavoVideoReleaseDC(kavo_handle item, const KavoFrame* frame);
+
 }  // extern "C"
 
 // The function-pointer type of each entry point, named after it.
@@ -170,3 +289,59 @@ using KavoOggStrGetPosFn = decltype(&kavoOggStrGetPos);
 using KavoOggStrSetPosFn = decltype(&kavoOggStrSetPos);
 using KavoOggStrGetLenFn = decltype(&kavoOggStrGetLen);
 using KavoOggStrGetFormatFn = decltype(&kavoOggStrGetFormat);
+using KavoWmpmanAddFn = decltype(&kavoWmpmanAdd);
+using KavoWmpmanDelFn = decltype(&kavoWmpmanDel);
+using KavoWmpmanProcessEventFn = decltype(&kavoWmpmanProcessEvent);
+using KavoWmpmanRestoreFn = decltype(&kavoWmpmanRestore);
+using KavoWmpPlayFn = decltype(&kavoWmpPlay);
+using KavoWmpPauseFn = decltype(&kavoWmpPause);
+using KavoWmpGetLenFn = decltype(&kavoWmpGetLen);
+using KavoWmpGetPositionFn = decltype(&kavoWmpGetPosition);
+using KavoWmpSetPositionFn = decltype(&kavoWmpSetPosition);
+using KavoWmpGetBuffPosFn = decltype(&kavoWmpGetBuffPos);
+using KavoWmpGetBuffSizeFn = decltype(&kavoWmpGetBuffSize);
+using KavoWmpGetWritePosFn = decltype(&kavoWmpGetWritePos);
+using KavoWmpGetPanFn = decltype(&kavoWmpGetPan);
+using KavoWmpSetPanFn = decltype(&kavoWmpSetPan);
+using KavoWmpGetVolFn = decltype(&kavoWmpGetVol);
+using KavoWmpSetVolFn = decltype(&kavoWmpSetVol);
+using KavoWmpGetAutoRepeatFn = decltype(&kavoWmpGetAutoRepeat);
+using KavoWmpSetAutoRepeatFn = decltype(&kavoWmpSetAutoRepeat);
+using KavoWmpIsEndFn = decltype(&kavoWmpIsEnd);
+using KavoWmpIsPausedFn = decltype(&kavoWmpIsPaused);
+using KavoWmpIsPlayingFn = decltype(&kavoWmpIsPlaying);
+using KavoVidmanAddFn = decltype(&kavoVidmanAdd);
+using KavoVidmanDelFn = decltype(&kavoVidmanDel);
+using KavoVidmanProcessEventFn = decltype(&kavoVidmanProcessEvent);
+using KavoVidmanSuspendFn = decltype(&kavoVidmanSuspend);
+using KavoVidmanResumeFn = decltype(&kavoVidmanResume);
+using KavoVidmanPauseFn = decltype(&kavoVidmanPause);
+using KavoVidmanRestartFn = decltype(&kavoVidmanRestart);
+using KavoVidmanGetDIBFn = decltype(&kavoVidmanGetDIB);
+using KavoVidmanFreeDIBFn = decltype(&kavoVidmanFreeDIB);
+using KavoVideoPlayFn = decltype(&kavoVideoPlay);
+using KavoVideoPauseFn = decltype(&kavoVideoPause);
+using KavoVideoIsPausedFn = decltype(&kavoVideoIsPaused);
+using KavoVideoIsPlayingFn = decltype(&kavoVideoIsPlaying);
+using KavoVideoIsEndFn = decltype(&kavoVideoIsEnd);
+using KavoVideoGetLenFn = decltype(&kavoVideoGetLen);
+using KavoVideoGetPositionFn = decltype(&kavoVideoGetPosition);
+using KavoVideoSetPositionFn = decltype(&kavoVideoSetPosition);
+using KavoVideoSetRectFn = decltype(&kavoVideoSetRect);
+using KavoVideoGetVisibleFn = decltype(&kavoVideoGetVisible);
+using KavoVideoSetVisibleFn = decltype(&kavoVideoSetVisible);
+using KavoVideoGetVolFn = decltype(&kavoVideoGetVol);
+using KavoVideoSetVolFn = decltype(&kavoVideoSetVol);
+using KavoVideoGetPanFn = decltype(&kavoVideoGetPan);
+using KavoVideoSetPanFn = decltype(&kavoVideoSetPan);
+using KavoVideoGetAutoRepeatFn = decltype(&kavoVideoGetAutoRepeat);
+using KavoVideoSetAutoRepeatFn = decltype(&kavoVideoSetAutoRepeat);
+using KavoVideoGetSourceWidthFn = decltype(&kavoVideoGetSourceWidth);
+using KavoVideoGetSourceHeightFn = decltype(&kavoVideoGetSourceHeight);
+using KavoVideoNeedPaintFn = decltype(&kavoVideoNeedPaint);
+using KavoVideoGetDCFn = decltype(&kavoVideoGetDC);
+using KavoVideoGetOverlayFn = decltype(&kavoVideoGetOverlay);
+using KavoVideoSuspendFn = decltype(&kavoVideoSuspend);
+using KavoVideoResumeFn = decltype(&kavoVideoResume);
+using KavoVideoGetDIBInfoFn = decltype(&kavoVideoGetDIBInfo);
+using KavoVideoReleaseDCFn = decltype(&kavoVideoReleaseDC);

@@ -3,9 +3,14 @@
 #include <exception>
 #include <limits>
 
+#include "platform/av_decoder/av_source.h"
+#include "platform/media_library/av_pcm_decoder.h"
+#include "platform/media_library/player_stream_source.h"
+
 namespace kavo::medialib {
 
-TMediaLibrary::TMediaLibrary() : thread_([this] { Update(); }), device_(mixer_) {}
+TMediaLibrary::TMediaLibrary(const TOptions& options)
+    : options_(options), thread_([this] { Update(); }), device_(mixer_) {}
 
 TMediaLibrary::~TMediaLibrary() {
     Final();
@@ -13,6 +18,7 @@ TMediaLibrary::~TMediaLibrary() {
 
 bool TMediaLibrary::Init(const TStreamCallbacks& callbacks) {
     SetStreamCallbacks(callbacks);
+    if (!options_.output) return true;
     device_.Close();
     return device_.Open();
 }
@@ -22,15 +28,31 @@ void TMediaLibrary::SetStreamCallbacks(const TStreamCallbacks& callbacks) {
     callbacks_ = callbacks;
 }
 
+TStreamCallbacks TMediaLibrary::Callbacks() {
+    std::lock_guard lock(mutex_);
+    return callbacks_;
+}
+
+void TMediaLibrary::RemoveVoice(TVoice& voice) {
+    mixer_.Remove(&voice);
+    // Waits for a fill in progress on the decoding thread.
+    voice.Close();
+}
+
 void TMediaLibrary::Final() {
     thread_.Stop();
     device_.Close();
-    for (const auto& voice : voices_.TakeAll()) {
-        mixer_.Remove(voice.get());
-        voice->Close();
+    for (const auto& voice : voices_.TakeAll())
+        RemoveVoice(*voice);
+    for (const auto& voice : wma_voices_.TakeAll())
+        RemoveVoice(*voice);
+    for (const auto& movie : movies_.TakeAll()) {
+        RemoveVoice(*movie->Voice());
+        movie->Close();
     }
     for (const auto& stream : streams_.TakeAll())
         stream->Close();
+    video_suspended_ = false;
     SetStreamCallbacks({});
 }
 
@@ -40,27 +62,25 @@ kavo_handle TMediaLibrary::NextHandle() {
     for (;;) {
         const kavo_handle handle = next_handle_;
         next_handle_ = next_handle_ == std::numeric_limits<kavo_handle>::max() ? 1 : next_handle_ + 1;
-        if (!voices_.Has(handle) && !streams_.Has(handle)) return handle;
+        if (!voices_.Has(handle) && !streams_.Has(handle) && !wma_voices_.Has(handle) && !movies_.Has(handle))
+            return handle;
     }
 }
 
 std::unique_ptr<TPcmDecoder> TMediaLibrary::OpenDecoder(void* stream, bool is_ogg) {
-    TStreamCallbacks callbacks;
-    {
-        std::lock_guard lock(mutex_);
-        callbacks = callbacks_;
-    }
+    const TStreamCallbacks callbacks = Callbacks();
     if (!stream || !callbacks.Complete()) return nullptr;
     return OpenPcmDecoder(std::make_unique<TPlayerStream>(callbacks, stream), is_ogg);
 }
 
-kavo_handle TMediaLibrary::AddVoice(void* stream, bool is_ogg) {
+kavo_handle TMediaLibrary::AddVoice(TItemTable<TVoice>& table,
+                                    const std::function<std::unique_ptr<TPcmDecoder>()>& open) {
     try {
-        auto decoder = OpenDecoder(stream, is_ogg);
+        auto decoder = open();
         if (!decoder) return 0;
         auto voice = std::make_shared<TVoice>(mixer_.Mutex(), std::move(decoder));
         const kavo_handle handle = NextHandle();
-        voices_.Add(handle, voice);
+        table.Add(handle, voice);
         mixer_.Add(std::move(voice));
         Wake();
         return handle;
@@ -70,12 +90,52 @@ kavo_handle TMediaLibrary::AddVoice(void* stream, bool is_ogg) {
     }
 }
 
+kavo_handle TMediaLibrary::AddVoice(void* stream, bool is_ogg) {
+    return AddVoice(voices_, [&] { return OpenDecoder(stream, is_ogg); });
+}
+
 void TMediaLibrary::DeleteVoice(kavo_handle handle) {
-    const auto voice = voices_.Take(handle);
-    if (!voice) return;
-    mixer_.Remove(voice.get());
-    // Waits for a fill in progress on the decoding thread.
-    voice->Close();
+    if (const auto voice = voices_.Take(handle)) RemoveVoice(*voice);
+}
+
+kavo_handle TMediaLibrary::AddWmaVoice(const void* data, int32_t size) {
+    if (!data || size <= 0 || !Callbacks().Complete()) return 0;
+    return AddVoice(wma_voices_, [&]() -> std::unique_ptr<TPcmDecoder> {
+        return TAvPcmDecoder::OpenSound(
+            std::make_shared<av::TMemoryAvSource>(data, static_cast<size_t>(size)));
+    });
+}
+
+void TMediaLibrary::DeleteWmaVoice(kavo_handle handle) {
+    if (const auto voice = wma_voices_.Take(handle)) RemoveVoice(*voice);
+}
+
+kavo_handle TMediaLibrary::AddMovie(const char* path, void* stream, bool render_into_image) {
+    const TStreamCallbacks callbacks = Callbacks();
+    if (!callbacks.Complete()) return 0;
+    try {
+        std::shared_ptr<av::IAvSource> source;
+        if (stream)
+            source = std::make_shared<TPlayerStreamSource>(callbacks, stream);
+        else if (path)
+            source = av::TFileAvSource::Open(path);
+        if (!source) return 0;
+        auto movie = std::make_shared<TMovie>(mixer_.Mutex(), std::move(source), render_into_image);
+        const kavo_handle handle = NextHandle();
+        movies_.Add(handle, movie);
+        mixer_.Add(movie->Voice());
+        Wake();
+        return handle;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+void TMediaLibrary::DeleteMovie(kavo_handle handle) {
+    const auto movie = movies_.Take(handle);
+    if (!movie) return;
+    RemoveVoice(*movie->Voice());
+    movie->Close();
 }
 
 kavo_handle TMediaLibrary::AddStream(void* stream, bool is_ogg) {
@@ -96,7 +156,8 @@ void TMediaLibrary::DeleteStream(kavo_handle handle) {
 }
 
 void TMediaLibrary::SetUseThread(bool use_thread) {
-    if (use_thread)
+    use_thread_asked_ = use_thread;
+    if (use_thread && options_.thread)
         thread_.Start();
     else
         thread_.Stop();
@@ -105,6 +166,12 @@ void TMediaLibrary::SetUseThread(bool use_thread) {
 void TMediaLibrary::Update() {
     for (const auto& voice : voices_.Snapshot())
         voice->Fill();
+    for (const auto& voice : wma_voices_.Snapshot())
+        voice->Fill();
+    for (const auto& movie : movies_.Snapshot()) {
+        movie->Voice()->Fill();
+        movie->Fill();
+    }
 }
 
 }  // namespace kavo::medialib

@@ -1,7 +1,9 @@
 #pragma once
-// The library behind the C entry points: the sound items and stream decoders by handle, the mixer, the
-// decoding thread and the sound output. The entry points use one instance; tests make their own and
-// leave the output closed, reading the mixer directly.
+// The library behind the C entry points: the sound items, Windows Media sounds, movies and stream
+// decoders by handle, the mixer, the decoding thread and the sound output. The entry points serve one
+// instance; tests make their own without output and thread, reading the mixer directly.
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -10,6 +12,7 @@
 #include "platform/media_library/item_table.h"
 #include "platform/media_library/kavo_api.h"
 #include "platform/media_library/mixer.h"
+#include "platform/media_library/movie.h"
 #include "platform/media_library/pcm_stream.h"
 #include "platform/media_library/player_stream.h"
 #include "platform/media_library/voice.h"
@@ -18,12 +21,21 @@ namespace kavo::medialib {
 
 class TMediaLibrary {
 public:
-    TMediaLibrary();
+    struct TOptions {
+        // Init opens the sound output.
+        bool output = true;
+        // SetUseThread starts the decoding thread; without it the caller runs Update.
+        bool thread = true;
+    };
+
+    TMediaLibrary() : TMediaLibrary(TOptions{}) {}
+    explicit TMediaLibrary(const TOptions& options);
     ~TMediaLibrary();
     TMediaLibrary(const TMediaLibrary&) = delete;
     TMediaLibrary& operator=(const TMediaLibrary&) = delete;
 
-    // Keeps the callbacks and opens the sound output; true when a sound device opened.
+    // Keeps the callbacks and opens the sound output; true when a sound device opened (or no output
+    // was asked for).
     bool Init(const TStreamCallbacks& callbacks);
     void SetStreamCallbacks(const TStreamCallbacks& callbacks);
     // Frees every item and decoder, stops the decoding thread and closes the output.
@@ -35,12 +47,28 @@ public:
     std::shared_ptr<TVoice> Voice(kavo_handle handle) const { return voices_.Find(handle); }
     int32_t VoiceCount() const { return static_cast<int32_t>(voices_.Count()); }
 
+    // A Windows Media sound from a copy of the bytes; 0 when it cannot be played.
+    kavo_handle AddWmaVoice(const void* data, int32_t size);
+    void DeleteWmaVoice(kavo_handle handle);
+    std::shared_ptr<TVoice> WmaVoice(kavo_handle handle) const { return wma_voices_.Find(handle); }
+
+    // A movie read through the stream, or from the disk file at path without a stream; 0 when it
+    // cannot be played.
+    kavo_handle AddMovie(const char* path, void* stream, bool render_into_image);
+    void DeleteMovie(kavo_handle handle);
+    std::shared_ptr<TMovie> Movie(kavo_handle handle) const { return movies_.Find(handle); }
+    // Around a display change no overlay is handed out.
+    void SetVideoSuspended(bool suspended) { video_suspended_ = suspended; }
+    bool VideoSuspended() const { return video_suspended_; }
+
     kavo_handle AddStream(void* stream, bool is_ogg);
     void DeleteStream(kavo_handle handle);
     std::shared_ptr<TPcmStream> Stream(kavo_handle handle) const { return streams_.Find(handle); }
 
     void SetUseThread(bool use_thread);
-    // Fills every voice's ring once on the calling thread.
+    // What the last SetUseThread asked for.
+    bool UseThreadAsked() const { return use_thread_asked_; }
+    // Fills every voice's ring and decodes every movie's next pictures once, on the calling thread.
     void Update();
     // Lets the decoding thread fill at once, after a voice was added, started or moved.
     void Wake() { thread_.Wake(); }
@@ -49,7 +77,16 @@ public:
 
 private:
     std::unique_ptr<TPcmDecoder> OpenDecoder(void* stream, bool is_ogg);
+    // A voice of the decoder that open makes, listed in the table; 0 when there is none.
+    kavo_handle AddVoice(TItemTable<TVoice>& table,
+                         const std::function<std::unique_ptr<TPcmDecoder>()>& open);
+    TStreamCallbacks Callbacks();
     kavo_handle NextHandle();
+    void RemoveVoice(TVoice& voice);
+
+    const TOptions options_;
+    bool use_thread_asked_ = false;
+    std::atomic<bool> video_suspended_{false};
 
     std::mutex mutex_;  // guards callbacks_ and next_handle_
     TStreamCallbacks callbacks_;
@@ -57,6 +94,8 @@ private:
     TMixer mixer_;
     TItemTable<TVoice> voices_;
     TItemTable<TPcmStream> streams_;
+    TItemTable<TVoice> wma_voices_;
+    TItemTable<TMovie> movies_;
     TDecodeThread thread_;
     TAudioDevice device_;
 };

@@ -145,8 +145,18 @@ bool TVoice::IsEnd() const {
 
 int32_t TVoice::PositionMs() const {
     std::lock_guard mix_lock(mix_mutex_);
+    return PositionMsLocked();
+}
+
+int32_t TVoice::PositionMsLocked() const {
     const int64_t ms = (heard_ * 1000 + kOutputRate / 2) / kOutputRate;
     return static_cast<int32_t>(std::min<int64_t>(ms, length_ms_));
+}
+
+void TVoice::Clock(int32_t& ms, uint32_t& timeline) const {
+    std::lock_guard mix_lock(mix_mutex_);
+    ms = PositionMsLocked();
+    timeline = timeline_;
 }
 
 void TVoice::SetPositionMs(int32_t ms) {
@@ -162,6 +172,7 @@ void TVoice::SetPositionMs(int32_t ms) {
     ClearRingLocked();
     done_ = !decoder_;
     heard_ = rate_ > 0 ? frame * kOutputRate / rate_ : 0;
+    ++timeline_;
     at_end_ = false;
 }
 
@@ -255,6 +266,7 @@ void TVoice::MixInto(int32_t* acc, size_t frames) {
     while (done < frames) {
         if (!marks_.empty() && marks_.front().at == consumed_) {
             heard_ = marks_.front().timeline;
+            ++timeline_;
             marks_.pop_front();
             continue;
         }

@@ -39,6 +39,9 @@ public:
     int32_t LengthMs() const { return length_ms_; }
     int32_t PositionMs() const;
     void SetPositionMs(int32_t ms);
+    // The position heard and the count of jumps of it so far (seeks and repeats), read together: what
+    // follows the voice's time (a movie's pictures) starts again from the position when the count moves.
+    void Clock(int32_t& ms, uint32_t& timeline) const;
     bool AutoRepeat() const;
     void SetAutoRepeat(bool repeat);
     int32_t RepeatPositionMs() const;
@@ -61,6 +64,7 @@ private:
     };
 
     int64_t MsToOutputFrames(int64_t ms) const { return ms * kOutputRate / 1000; }
+    int32_t PositionMsLocked() const;
     int64_t MsToSourceFrame(int64_t ms) const;
     // Both need the decoder mutex and the mixer mutex held.
     void ClearRingLocked();
@@ -92,6 +96,7 @@ private:
     std::deque<TLoopMark> marks_;
     bool done_ = false;  // decoder and converter have nothing more to give (guarded by both mutexes)
     int64_t heard_ = 0;  // output frames from the start of the sound
+    uint32_t timeline_ = 0;
     bool playing_ = false;
     bool paused_ = false;
     bool at_end_ = false;

@@ -251,6 +251,70 @@ TEST(ScreenManager, PresentClearsBothListsAndKeepsInsideTheSurface) {
     EXPECT_EQ(display.begins, 1);
 }
 
+// Overlays of a picture 4 x 2 in one plain colour.
+class FakeOverlays : public IOverlaySource {
+public:
+    struct Shown {
+        uint64_t id;
+        uint32_t version;
+        TRect source, dest;
+    };
+    std::vector<Shown> shown;
+    uint32_t pixels[8] = {0x112233, 0x112233, 0x112233, 0x112233, 0x112233, 0x112233, 0x112233, 0x112233};
+
+    void ListOverlays(std::vector<TScreenOverlay>& overlays) override {
+        for (const Shown& s : shown)
+            overlays.push_back({s.id,
+                                s.version,
+                                {reinterpret_cast<const uint8_t*>(pixels), 16, 4, 2, 32},
+                                s.source,
+                                s.dest});
+    }
+};
+
+TEST(ScreenManager, OverlaysGoToTheDisplayAndLeaveTheScreenBehindThem) {
+    FakeDisplay display;
+    TScreenManager manager(display, 64, 48, 64, 48, false);
+    FakeScene scene;
+    scene.image = manager.ScreenSurface();
+    scene.zoom = 200;
+    FakeOverlays a, b;
+    manager.AddOverlaySource(a);
+    manager.AddOverlaySource(b);
+    a.shown = {{7, 1, {0, 0, 4, 2}, {10, 10, 18, 14}}};
+    b.shown = {{7, 1, {1, 0, 9, 2}, {20, 20, 28, 22}}};  // the same id in another source; cut to the picture
+    manager.Present(&scene);
+    ASSERT_EQ(display.overlays.size(), 2u);
+    EXPECT_EQ(display.OverlayColourAt(12, 11), 0x112233u);
+    EXPECT_EQ(display.OverlayColourAt(9, 11), std::nullopt);
+    EXPECT_EQ(display.overlays.rbegin()->second.source, (TDisplayRect{1, 0, 4, 2}));
+    EXPECT_TRUE(display.copies.empty());
+
+    // Unchanged overlays are not handed over again; a new picture is.
+    manager.Present(&scene);
+    EXPECT_EQ(display.overlaySets, 2);
+    a.shown[0].version = 2;
+    manager.Present(&scene);
+    EXPECT_EQ(display.overlaySets, 3);
+
+    // One moves, the other goes: where they stood the screen surface is presented again, in its own
+    // pixels at the zoom of 200 (rounded outward).
+    a.shown[0].dest = {31, 10, 39, 15};
+    b.shown.clear();
+    manager.Present(&scene);
+    EXPECT_EQ(display.overlays.size(), 1u);
+    ASSERT_EQ(display.copies.size(), 2u);
+    EXPECT_EQ(display.copies[0].source, (TDisplayRect{5, 5, 9, 7}));
+    EXPECT_EQ(display.copies[0].dest, (TDisplayRect{10, 10, 18, 14}));
+    EXPECT_EQ(display.copies[1].source, (TDisplayRect{10, 10, 14, 11}));
+    EXPECT_EQ(display.OverlayColourAt(31, 10), 0x112233u);
+
+    // A source that leaves takes its overlays along at the next present; freeing the surfaces drops all.
+    manager.RemoveOverlaySource(b);
+    manager.FreeSurfaces();
+    EXPECT_TRUE(display.overlays.empty());
+}
+
 TEST(ScreenManager, ScreenDepthFollowsTheGlobalManager) {
     EXPECT_EQ(ScreenDepth(), 32);
     FakeDisplay display;

@@ -69,14 +69,15 @@ TEST_F(MediaBindingTest, BindsTheBuiltLibraryBesideTheExecutable) {
     BindMediaLibraries((kShellDir / "KavoPlayerSS").string());
     ASSERT_NE(MediaBinding(), nullptr);
     EXPECT_EQ(MediaBinding()->Version(), 108);
-    for (EKavoEntry e : {EKavoEntry::Init, EKavoEntry::Final, EKavoEntry::OggmanAdd, EKavoEntry::OggSetVol,
-                         EKavoEntry::OggStrGetFormat})
-        EXPECT_NE(MediaBinding()->Entry(e), nullptr) << KavoEntryName(e);
-    // Entry points of groups the library does not have yet stay empty and are never called.
-    EXPECT_EQ(MediaBinding()->Entry(EKavoEntry::WmpmanRestore), nullptr);
-    EXPECT_EQ(MediaBinding()->Entry(EKavoEntry::VidmanSuspend), nullptr);
-    CallKavo<EKavoEntry::WmpmanRestore>();
-    CallKavo<EKavoEntry::VidmanSuspend>();
+    // Every entry point the player calls is exported; the groups it never calls (the old sound
+    // buffers and display modes) are not, and stay empty.
+    for (int i = 0; i < static_cast<int>(EKavoEntry::Count); ++i) {
+        const auto e = static_cast<EKavoEntry>(i);
+        const std::string name = KavoEntryName(e);
+        const bool never =
+            name.starts_with("kavoSnd") || name.starts_with("kavoSound") || name.starts_with("kavoScreen");
+        EXPECT_EQ(MediaBinding()->Entry(e) == nullptr, never) << name;
+    }
     EXPECT_EQ(CallKavo<EKavoEntry::OggGetLen>(12345), 0);
     FreeDll();
     EXPECT_EQ(MediaBinding(), nullptr);
@@ -163,9 +164,9 @@ TEST_F(MediaBindingTest, ItemsPlayThroughTheBuiltLibraryInRealTime) {
     VrFileManager()->AddArchive(dir.File("data.dat"));
     MediaInit({}, 0, 0, 0, 0);
 
-    TDMediaItem& wav = OggMan()->CreateItem("SE\\Short.wav");
-    TDMediaItem& ogg = OggMan()->CreateItem("bgm\\tone.ogg");
-    TDMediaItem& music = OggMan()->CreateItem("se\\long.wav");
+    TDMediaItem& wav = *OggMan()->CreateItem("SE\\Short.wav");
+    TDMediaItem& ogg = *OggMan()->CreateItem("bgm\\tone.ogg");
+    TDMediaItem& music = *OggMan()->CreateItem("se\\long.wav");
     EXPECT_EQ(wav.GetLength(), 200);
     EXPECT_EQ(ogg.GetLength(), 300);
     wav.Play();

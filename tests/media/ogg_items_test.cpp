@@ -52,7 +52,7 @@ protected:
         FreeFileSystem();
     }
 
-    TDMediaItem& Create(const std::string& name) { return OggMan()->CreateItem(name); }
+    TDMediaItem& Create(const std::string& name) { return *OggMan()->CreateItem(name); }
     std::vector<int16_t> Mix(size_t frames) { return library.Mix(frames); }
 
     test::TInProcessLibrary library;

@@ -3,6 +3,7 @@
 // the mixed samples itself.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,22 @@ inline std::vector<int16_t> StereoRamp(int frames, int start = 0) {
         samples.push_back(static_cast<int16_t>(-(start + i)));
     }
     return samples;
+}
+
+// Of one channel of interleaved stereo frames.
+inline double Rms(const std::vector<int16_t>& out, size_t from_frame, size_t frames, int channel = 0) {
+    double sum = 0;
+    for (size_t i = from_frame; i < from_frame + frames; ++i)
+        sum += std::pow(out[2 * i + channel], 2);
+    return std::sqrt(sum / static_cast<double>(frames));
+}
+
+// Sign changes of the left channel: twice the frequency over a second.
+inline int Crossings(const std::vector<int16_t>& out, size_t from_frame, size_t frames) {
+    int n = 0;
+    for (size_t i = from_frame + 1; i < from_frame + frames; ++i)
+        n += (out[2 * i - 2] < 0) != (out[2 * i] < 0);
+    return n;
 }
 
 }  // namespace kavo::test

@@ -12,20 +12,6 @@ namespace {
 
 class MediaOgg : public TMediaFixture {};
 
-double Rms(const std::vector<int16_t>& out, size_t from_frame, size_t frames, int channel = 0) {
-    double sum = 0;
-    for (size_t i = from_frame; i < from_frame + frames; ++i)
-        sum += std::pow(out[2 * i + channel], 2);
-    return std::sqrt(sum / static_cast<double>(frames));
-}
-
-int Crossings(const std::vector<int16_t>& out, size_t from_frame, size_t frames) {
-    int n = 0;
-    for (size_t i = from_frame + 1; i < from_frame + frames; ++i)
-        n += (out[2 * i - 2] < 0) != (out[2 * i] < 0);
-    return n;
-}
-
 TEST_F(MediaOgg, PlaysAToneAtItsLevelAndPitch) {
     const struct { int channels, rate; } cases[] = {{2, 44100}, {1, 22050}, {1, 48000}};
     for (const auto& c : cases) {

@@ -18,6 +18,7 @@
 #include "engine/vocabulary.h"
 #include "platform/text_encoding.h"
 #include "tests/support/archive_writer.h"
+#include "tests/support/av_writer.h"
 #include "tests/support/demo_project.h"
 #include "tests/support/page_writer.h"
 #include "tests/support/project_writer.h"
@@ -39,7 +40,8 @@ std::string ReadFile(const fs::path& path) {
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     return lines;
 }
 
@@ -177,20 +179,24 @@ protected:
         PageWriter sub;
         sub.Calc(Assign("b", Int(2)));
         sub.Exit();
-        return {{"kavo.kpb", ProjectFileBytes(project)}, {"start.ksb", start.Bytes()}, {"sub.ksb", sub.Bytes()}};
+        return {
+            {"kavo.kpb", ProjectFileBytes(project)}, {"start.ksb", start.Bytes()}, {"sub.ksb", sub.Bytes()}};
     }
 
     void WriteFolder(const std::string& folder, const std::vector<ArchiveEntry>& files) {
         fs::create_directories(dir.Path() / folder);
-        for (const ArchiveEntry& file : files) dir.Write(folder + "/" + file.name, file.data);
+        for (const ArchiveEntry& file : files)
+            dir.Write(folder + "/" + file.name, file.data);
     }
 
     void ExpectSmallProjectTrace() {
         const std::vector<std::string> trace = Trace();
         const std::regex line("[0-9a-f]{8} : [a-z]+\\.ksb\\([0-9]+\\)");
-        for (const std::string& l : trace) EXPECT_TRUE(std::regex_match(l, line)) << l;
+        for (const std::string& l : trace)
+            EXPECT_TRUE(std::regex_match(l, line)) << l;
         std::vector<std::string> steps;
-        for (const std::string& l : trace) steps.push_back(l.substr(11));
+        for (const std::string& l : trace)
+            steps.push_back(l.substr(11));
         EXPECT_EQ(steps, (std::vector<std::string>{"start.ksb(1)", "start.ksb(2)", "sub.ksb(1)", "sub.ksb(2)",
                                                    "start.ksb(3)", "start.ksb(4)"}));
         // The clock reached the end of the 300 ms wait.
@@ -298,7 +304,8 @@ TEST_F(PlayerTest, AMissingMediaLibraryStopsTheProgramWithItsMessage) {
     WriteFolder("game", SmallProject());
     const RunResult run = Run("/S game");
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.errors.find("Error: " + dir.File("kavo.so") + "\r\nファイルがありません"), std::string::npos)
+    EXPECT_NE(run.errors.find("Error: " + dir.File("kavo.so") + "\r\nファイルがありません"),
+              std::string::npos)
         << run.errors;
 }
 
@@ -384,7 +391,8 @@ TEST_F(PlayerTest, ThePlayerAnswersItsSystemVariables) {
 
 TEST_F(PlayerTest, TheDemoEndsByItselfAfterAFewSeconds) {
     fs::create_directories(dir.Path() / "demo");
-    for (const auto& [name, bytes] : DemoProjectFiles()) dir.Write("demo/" + name, bytes);
+    for (const auto& [name, bytes] : DemoProjectFiles())
+        dir.Write("demo/" + name, bytes);
     const RunResult run = Run("/S demo");
     EXPECT_EQ(run.status, 0) << run.errors;
     const std::vector<std::string> trace = Trace();
@@ -488,6 +496,35 @@ TEST_F(PlayerTest, PlaysFromAFolderWhoseNameIsNoShiftJis) {
         EXPECT_EQ(run.errors, "") << folder;
         ExpectSmallProjectTrace();
     }
+}
+
+TEST_F(PlayerTest, PlaysAGeneratedMovieToItsEndWhereItsHandlerEndsTheRun) {
+    ProjectFile project;
+    project.screenWidth = 64;
+    project.screenHeight = 48;
+    PageWriter start;
+    start.Component(CommandCode::Movie, {{PR_NAME, Value(Text("movie"))},
+                                         {PR_SOURCE, Value(Text("clip.avi"))},
+                                         {PR_OVERLAY, Value(Flag(false))},
+                                         {PR_ONPLAYEND, Value(Text("end.ksb"))}});
+    start.Wait(None(), Value(Int(20000)));
+    PageWriter end;
+    end.Terminate();
+    WriteFolder("game",
+                {{"kavo.kpb", ProjectFileBytes(project)},
+                 {"start.ksb", start.Bytes()},
+                 {"end.ksb", end.Bytes()},
+                 {"clip.avi", WriteClip({.width = 32, .height = 24, .colours = {0xFF0000, 0x00FF00}})}});
+    const RunResult run = Run("/S game");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    const std::vector<std::string> trace = Trace();
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.back().substr(11), "end.ksb(1)");
+    // The two seconds of the movie passed on the clock, well before the page's wait would have ended.
+    const unsigned long clock = std::stoul(trace.back().substr(0, 8), nullptr, 16);
+    EXPECT_GE(clock, 2000u);
+    EXPECT_LE(clock, 12000u);
 }
 
 TEST_F(PlayerTest, TheSettingsAndPasswordSwitches) {

@@ -27,7 +27,7 @@ std::map<std::string, std::string> DemoProjectFiles() {
     DemoBuilder demo;
     for (auto scene :
          {DemoBackdrop, DemoFunctions, DemoTiles, DemoTurningPicture, DemoMessageHistory, DemoMenuAndSlider,
-          DemoControls})
+          DemoControls, DemoMovie})
         scene(demo);
     demo.page.Terminate();
 

@@ -1,6 +1,8 @@
 #pragma once
 // A display for tests: modes, desktop format and the failures it gives are set by the test; every
 // call is recorded.
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,14 @@ public:
     int ends = 0;
     std::vector<platform::TDisplayMode> entered;
     std::vector<Copy> copies;
+    // The overlays kept, by id: the copied pixels of the source rectangle, row by row.
+    struct Overlay {
+        platform::TDisplayRect source;
+        platform::TDisplayRect dest;
+        std::vector<uint32_t> pixels;
+    };
+    std::map<uint64_t, Overlay> overlays;
+    int overlaySets = 0;
 
     bool IsAvailable() override { return available; }
     bool Open() override {
@@ -79,6 +89,33 @@ public:
         copies.push_back({source, dest, pixels.bitCount, first});
     }
     void EndPresent() override { ++ends; }
+    void SetOverlay(uint64_t id, const platform::TPixelView& pixels, const platform::TDisplayRect& source,
+                    const platform::TDisplayRect& dest) override {
+        ++overlaySets;
+        Overlay& overlay = overlays[id];
+        overlay.source = source;
+        overlay.dest = dest;
+        overlay.pixels.clear();
+        for (int32_t y = source.top; y < source.bottom; ++y)
+            for (int32_t x = source.left; x < source.right; ++x) {
+                const uint8_t* p = pixels.top + static_cast<ptrdiff_t>(y) * pixels.pitch + x * 4;
+                overlay.pixels.push_back(p[0] | p[1] << 8 | uint32_t{p[2]} << 16);
+            }
+    }
+    void RemoveOverlay(uint64_t id) override { overlays.erase(id); }
+
+    // The colour (0xRRGGBB) an overlay shows at a panel point, nearest-neighbour scaled; none outside
+    // every overlay.
+    std::optional<uint32_t> OverlayColourAt(int32_t x, int32_t y) const {
+        for (const auto& [id, o] : overlays) {
+            if (x < o.dest.left || x >= o.dest.right || y < o.dest.top || y >= o.dest.bottom) continue;
+            const int32_t w = o.source.right - o.source.left, h = o.source.bottom - o.source.top;
+            const int32_t sx = (x - o.dest.left) * w / (o.dest.right - o.dest.left);
+            const int32_t sy = (y - o.dest.top) * h / (o.dest.bottom - o.dest.top);
+            return o.pixels[static_cast<size_t>(sy) * w + sx] & 0xFFFFFF;
+        }
+        return std::nullopt;
+    }
 };
 
 }  // namespace kavo::test

@@ -30,5 +30,6 @@ void DemoTurningPicture(DemoBuilder& demo);
 void DemoMessageHistory(DemoBuilder& demo);
 void DemoMenuAndSlider(DemoBuilder& demo);
 void DemoControls(DemoBuilder& demo);
+void DemoMovie(DemoBuilder& demo);
 
 }  // namespace kavo::test

@@ -1,0 +1,26 @@
+#include "media/wmp_items.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "files/stream.h"
+#include "files/vr_file_manager.h"
+#include "media/media_binding.h"
+#include "media/media_files.h"
+#include "media/media_managers.h"
+
+namespace kavo {
+
+TWmpItem::TWmpItem(TMediaManager& manager, std::string_view fileName) : TLibrarySoundItem(manager) {
+    TVrFileManager* files = VrFileManager();
+    if (!files) throw MissingFileError(fileName);
+    TMemoryStream data;
+    files->LoadFile(data, fileName);
+    // The library takes the size in 32 bits; it copies the bytes, so they go when this returns.
+    if (data.GetSize() > std::numeric_limits<int32_t>::max()) throw EKavoError(BadSoundDataText());
+    Attach(CallKavo<EKavoEntry::WmpmanAdd>(static_cast<const void*>(data.Memory()),
+                                           static_cast<int32_t>(data.GetSize())),
+           nullptr);
+}
+
+}  // namespace kavo

@@ -1,0 +1,62 @@
+#include "platform/media_library/av_pcm_decoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/media_library/rate_converter.h"
+
+namespace kavo::medialib {
+
+std::unique_ptr<TAvPcmDecoder> TAvPcmDecoder::OpenSound(std::shared_ptr<av::IAvSource> source) {
+    auto sound = std::make_unique<av::TAvAudioDecoder>(std::move(source));
+    const int64_t length = sound->DurationMs();
+    if (length <= 0) throw av::EAvError("sound without a length");
+    return std::unique_ptr<TAvPcmDecoder>(new TAvPcmDecoder(std::move(sound), length, false));
+}
+
+std::unique_ptr<TAvPcmDecoder> TAvPcmDecoder::OpenTrack(std::shared_ptr<av::IAvSource> source,
+                                                        int64_t length_ms) {
+    std::unique_ptr<av::TAvAudioDecoder> sound;
+    try {
+        sound = std::make_unique<av::TAvAudioDecoder>(std::move(source));
+    } catch (const av::EAvError&) {
+        // A silent movie, or one whose sound we cannot decode: its pictures still play.
+    }
+    return std::unique_ptr<TAvPcmDecoder>(new TAvPcmDecoder(std::move(sound), length_ms, true));
+}
+
+TAvPcmDecoder::TAvPcmDecoder(std::unique_ptr<av::TAvAudioDecoder> sound, int64_t length_ms, bool pad)
+    : sound_(std::move(sound)), pad_(pad) {
+    channels_ = 2;
+    rate_ = kOutputRate;
+    length_frames_ = std::max<int64_t>(length_ms, 0) * kOutputRate / 1000;
+    sound_ended_ = !sound_;
+}
+
+size_t TAvPcmDecoder::Read(int16_t* out, size_t frames) {
+    if (pad_)
+        frames = static_cast<size_t>(std::clamp<int64_t>(length_frames_ - position_, 0, int64_t(frames)));
+    size_t done = 0;
+    if (!sound_ended_) {
+        done = sound_->Read(out, frames);
+        sound_ended_ = done < frames;
+    }
+    if (pad_ && done < frames) {
+        std::memset(out + done * 2, 0, (frames - done) * 4);
+        done = frames;
+    }
+    position_ += static_cast<int64_t>(done);
+    return done;
+}
+
+bool TAvPcmDecoder::Seek(int64_t frame) {
+    frame = std::clamp<int64_t>(frame, 0, length_frames_);
+    position_ = frame;
+    if (!sound_) return true;
+    const bool sought = sound_->Seek(frame * 1000 / kOutputRate);
+    sound_ended_ = !sought;
+    // A movie's pictures go on without their sound; a sound that cannot be positioned ends.
+    return sought || pad_;
+}
+
+}  // namespace kavo::medialib
