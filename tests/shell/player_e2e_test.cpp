@@ -66,7 +66,7 @@ protected:
     // leak report is written, so leak detection is off in the player (the unit tests keep it on for our
     // own code); every other sanitizer check stays.
     // audio: the sound settings of the run.
-    RunResult Run(const std::string& arguments, int seconds = 30,
+    RunResult Run(const std::string& arguments, int seconds = 120,
                   const std::string& audio = "SDL_AUDIODRIVER=dummy") {
         const std::string quoted = "'" + dir.Path().string() + "'";
         const std::string command = "cd " + quoted +
@@ -79,6 +79,27 @@ protected:
         EXPECT_EQ(std::system(command.c_str()), 0);
         RunResult result;
         result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        result.status = std::stoi(ReadFile(dir.File("status.txt")));
+        result.errors = ReadFile(dir.File("stderr.txt"));
+        return result;
+    }
+
+    // Runs the copied player until its error output holds the text (or at most seconds), then lets it go
+    // on for one more second: status 124 says it was still running then. A loaded machine may take many
+    // seconds to start the sanitized player, so the wait is for the text rather than for a fixed time.
+    RunResult RunUntilError(const std::string& arguments, const std::string& text, int seconds = 60) {
+        const std::string quoted = "'" + dir.Path().string() + "'";
+        const std::string command =
+            "cd " + quoted +
+            " && (env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "
+            "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 ./KavoPlayerSS " +
+            arguments + " 2> stderr.txt & pid=$!; i=0; while [ $i -lt " + std::to_string(seconds * 10) +
+            " ] && kill -0 $pid 2>/dev/null && ! grep -qF '" + text +
+            "' stderr.txt; do sleep 0.1; i=$((i+1)); done; sleep 1; "
+            "if kill -0 $pid 2>/dev/null; then kill -9 $pid; wait $pid; echo 124 > status.txt; "
+            "else wait $pid; echo $? > status.txt; fi)";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        RunResult result;
         result.status = std::stoi(ReadFile(dir.File("status.txt")));
         result.errors = ReadFile(dir.File("stderr.txt"));
         return result;
@@ -238,7 +259,7 @@ TEST_F(PlayerTest, PlaysTheArchiveInTheProgramsResourceSection) {
 
 TEST_F(PlayerTest, AMissingStartPageIsReportedAndThePlayerWaitsForTheUser) {
     WriteFolder("game", SmallProject("nothere.ksb"));
-    const RunResult run = Run("/S game", 4);
+    const RunResult run = RunUntilError("/S game", "スタートページがありません");
     EXPECT_EQ(run.status, 124) << "still running: " << run.errors;
     EXPECT_NE(run.errors.find("警告: スタートページがありません"), std::string::npos) << run.errors;
     EXPECT_TRUE(Trace().empty());
@@ -282,7 +303,8 @@ TEST_F(PlayerTest, DamagedAndMissingProjectFilesAreReported) {
             files.push_back(std::move(entry));
         }
         WriteFolder("game", files);
-        const RunResult run = Run("/S " + c.folder, c.ends ? 30 : 6);
+        const RunResult run =
+            c.ends ? Run("/S " + c.folder) : RunUntilError("/S " + c.folder, "がありません");
         EXPECT_EQ(run.status, c.ends ? 0 : 124) << run.errors;
         EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
         EXPECT_TRUE(Trace().empty()) << "nothing ran";
@@ -293,7 +315,7 @@ TEST_F(PlayerTest, DamagedAndMissingProjectFilesAreReported) {
 // player says so once.
 TEST_F(PlayerTest, WithoutASoundDeviceOneLineSaysSo) {
     WriteFolder("game", SmallProject());
-    const RunResult run = Run("/S game", 30, "SDL_AUDIODRIVER=alsa ALSA_CONFIG_PATH=/nonexistent/alsa.conf");
+    const RunResult run = Run("/S game", 120, "SDL_AUDIODRIVER=alsa ALSA_CONFIG_PATH=/nonexistent/alsa.conf");
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(run.errors, "KavoPlayerSS: no sound device was found; playing without sound.\n");
     ExpectSmallProjectTrace();
@@ -320,7 +342,7 @@ TEST_F(PlayerTest, WithoutTheLogLibraryNoTraceIsWrittenAndTheStaleLogGoes) {
 }
 
 TEST_F(PlayerTest, ThePreviewOpensItsOwnWindowWhenTheHandleNamesNone) {
-    const RunResult run = Run("/p 1234", 6);
+    const RunResult run = RunUntilError("/p 1234", "がありません");
     EXPECT_EQ(run.status, 124) << run.errors;
     EXPECT_TRUE(Trace().empty());
     EXPECT_EQ(run.errors, "警告: " + dir.Path().string() + "/\r\nkavo.kpbがありません\n")
