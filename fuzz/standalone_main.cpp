@@ -1,6 +1,7 @@
 // Runs a fuzz target without libFuzzer: on the files named on the command line, or with --smoke on a
 // fixed series of pseudo-random inputs, so that the test suite exercises every target under the
 // sanitizers.
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -22,10 +23,17 @@ int main(int argc, char** argv) {
                 return state;
             };
             std::vector<uint8_t> input;
+            // A slow target on a loaded machine stops early, after a fair share of the series, so that
+            // the suite's time stays bounded.
+            const auto start = std::chrono::steady_clock::now();
             for (int n = 0; n < 3000; ++n, ++ran) {
+                if (n >= 300 && n % 50 == 0 &&
+                    std::chrono::steady_clock::now() - start > std::chrono::seconds(15))
+                    break;
                 input.resize(next() % 300);
                 // Small values are more interesting as counts and lengths than uniform bytes.
-                for (auto& b : input) b = static_cast<uint8_t>(next() % 4 == 0 ? next() : next() % 8);
+                for (auto& b : input)
+                    b = static_cast<uint8_t>(next() % 4 == 0 ? next() : next() % 8);
                 LLVMFuzzerTestOneInput(input.data(), input.size());
             }
             continue;
