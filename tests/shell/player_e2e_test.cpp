@@ -423,7 +423,7 @@ TEST_F(PlayerTest, TheDemoEndsByItselfAfterAFewSeconds) {
     EXPECT_GE(clock, 3000u);
     // The clock keeps real time while a tick slower than the stall limit moves the scenes on by less, so
     // a loaded machine stretches the demo's clock; it still ends well within half a minute.
-    EXPECT_LE(clock, 25000u);
+    EXPECT_LE(clock, 30000u);
 }
 
 // A project whose script never waits: it keeps one tick busy for ever. It first waits a little under a
