@@ -2,7 +2,10 @@
 // loop in alternating blocks; the ratio is the counter "ratio".
 // - One million "x = @MouseX + @TickCount" beside "x = a + b" on plain variables (goal: at most 1.5).
 // - SetProp and GetProp of PR_LEFT on a scene of 200 boxes, from expressions, beside FindComponent with
-//   SetComponentProp and GetComponentProp called from C++ (goal: at most 2).
+//   SetComponentProp and GetComponentProp called from C++ (goal: at most 2). Each function finds its box
+//   by name, so the like-for-like side looks the box up for each call too ("ratio"); "ratio_one_lookup"
+//   is against a single lookup for both calls, where the second search of the 200 names counts against
+//   the script.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -101,8 +104,8 @@ void BM_SetGetPropVersusDirect(benchmark::State& state) {
     if (!set || !get) return state.SkipWithError("does not compile");
     std::string names[kBoxes];
     for (int k = 0; k < kBoxes; ++k) names[k] = "box" + std::to_string(k);
-    Clock::duration oursTime{}, referenceTime{};
-    int64_t checksum = 0;
+    Clock::duration oursTime{}, referenceTime{}, oneLookupTime{};
+    int64_t sums[3] = {};
     for (auto _ : state) {
         for (int block = 0; block < kBlocks / 10; ++block) {
             const auto t0 = Clock::now();
@@ -111,24 +114,34 @@ void BM_SetGetPropVersusDirect(benchmark::State& state) {
                 value.SetAsInt(i & 255);
                 set->Execute(run.store, &run.functions);
                 get->Execute(run.store, &run.functions);
-                checksum += read.GetAsInt();
+                sums[0] += read.GetAsInt();
             }
             const auto t1 = Clock::now();
+            for (int i = 0; i < kBlock; ++i) {
+                name.SetAsStr(names[i % kBoxes]);
+                value.SetAsInt(i & 255);
+                SetComponentProp(*Bases->FindComponent(name.GetAsStr()), PR_LEFT, value.Value());
+                GetComponentProp(read.Value(), *Bases->FindComponent(name.GetAsStr()), PR_LEFT);
+                sums[1] += read.GetAsInt();
+            }
+            const auto t2 = Clock::now();
             for (int i = 0; i < kBlock; ++i) {
                 name.SetAsStr(names[i % kBoxes]);
                 value.SetAsInt(i & 255);
                 TKavoObject* box = Bases->FindComponent(name.GetAsStr());
                 SetComponentProp(*box, PR_LEFT, value.Value());
                 GetComponentProp(read.Value(), *box, PR_LEFT);
-                checksum -= read.GetAsInt();
+                sums[2] += read.GetAsInt();
             }
-            const auto t2 = Clock::now();
+            const auto t3 = Clock::now();
             oursTime += t1 - t0;
             referenceTime += t2 - t1;
+            oneLookupTime += t3 - t2;
         }
     }
-    if (checksum != 0) state.SkipWithError("the two sides disagree");
+    if (sums[0] != sums[1] || sums[0] != sums[2]) state.SkipWithError("the sides disagree");
     state.counters["ratio"] = Seconds(oursTime) / Seconds(referenceTime);
+    state.counters["ratio_one_lookup"] = Seconds(oursTime) / Seconds(oneLookupTime);
 }
 
 BENCHMARK(BM_SystemVariablesVersusPlain)->Unit(benchmark::kMillisecond);

@@ -107,6 +107,22 @@ protected:
 
     std::vector<std::string> Trace() const { return Lines(ReadFile(dir.File("dbglog.txt"))); }
 
+    // The places of the trace, without their clock.
+    std::vector<std::string> Steps() const {
+        std::vector<std::string> steps;
+        for (const std::string& l : Trace())
+            steps.push_back(l.substr(11));
+        return steps;
+    }
+
+    // Plays the project of these files from the folder "game" and gives the places its trace shows.
+    std::vector<std::string> PlayedSteps(const std::vector<ArchiveEntry>& files) {
+        WriteFolder("game", files);
+        const RunResult run = Run("/S game");
+        EXPECT_EQ(run.status, 0) << run.errors;
+        return Steps();
+    }
+
     struct SignalledRun {
         bool scriptRan = false;  // the trace grew: the script was deep in its loop
         bool ended = false;      // the player ended by itself after the signal
@@ -213,13 +229,9 @@ protected:
     void ExpectSmallProjectTrace() {
         const std::vector<std::string> trace = Trace();
         const std::regex line("[0-9a-f]{8} : [a-z]+\\.ksb\\([0-9]+\\)");
-        for (const std::string& l : trace)
-            EXPECT_TRUE(std::regex_match(l, line)) << l;
-        std::vector<std::string> steps;
-        for (const std::string& l : trace)
-            steps.push_back(l.substr(11));
-        EXPECT_EQ(steps, (std::vector<std::string>{"start.ksb(1)", "start.ksb(2)", "sub.ksb(1)", "sub.ksb(2)",
-                                                   "start.ksb(3)", "start.ksb(4)"}));
+        for (const std::string& l : trace) EXPECT_TRUE(std::regex_match(l, line)) << l;
+        EXPECT_EQ(Steps(), (std::vector<std::string>{"start.ksb(1)", "start.ksb(2)", "sub.ksb(1)",
+                                                     "sub.ksb(2)", "start.ksb(3)", "start.ksb(4)"}));
         // The clock reached the end of the 300 ms wait.
         ASSERT_FALSE(trace.empty());
         EXPECT_GE(std::stoul(trace.back().substr(0, 8), nullptr, 16), 300u);
@@ -365,14 +377,10 @@ TEST_F(PlayerTest, ThePlayerRunsTheFunctionCallsOfItsPages) {
     ok.Exit();
     PageWriter bad;
     bad.Exit();
-    WriteFolder("game", {{"kavo.kpb", ProjectFileBytes(project)},
-                         {"start.ksb", start.Bytes()},
-                         {"ok.ksb", ok.Bytes()},
-                         {"bad.ksb", bad.Bytes()}});
-    const RunResult run = Run("/S game");
-    EXPECT_EQ(run.status, 0) << run.errors;
-    std::vector<std::string> steps;
-    for (const std::string& l : Trace()) steps.push_back(l.substr(11));
+    const std::vector<std::string> steps = PlayedSteps({{"kavo.kpb", ProjectFileBytes(project)},
+                                                        {"start.ksb", start.Bytes()},
+                                                        {"ok.ksb", ok.Bytes()},
+                                                        {"bad.ksb", bad.Bytes()}});
     EXPECT_EQ(steps, (std::vector<std::string>{"start.ksb(1)", "start.ksb(2)", "ok.ksb(1)", "start.ksb(3)",
                                                "start.ksb(4)", "start.ksb(5)"}));
 }
@@ -398,15 +406,11 @@ TEST_F(PlayerTest, ThePlayerAnswersItsSystemVariables) {
     ok.Exit();
     PageWriter bad;
     bad.Exit();
-    WriteFolder("game", {{"kavo.kpb", ProjectFileBytes(project)},
-                         {"start.ksb", start.Bytes()},
-                         {"check.ksb", check.Bytes()},
-                         {"ok.ksb", ok.Bytes()},
-                         {"bad.ksb", bad.Bytes()}});
-    const RunResult run = Run("/S game");
-    EXPECT_EQ(run.status, 0) << run.errors;
-    std::vector<std::string> steps;
-    for (const std::string& l : Trace()) steps.push_back(l.substr(11));
+    const std::vector<std::string> steps = PlayedSteps({{"kavo.kpb", ProjectFileBytes(project)},
+                                                        {"start.ksb", start.Bytes()},
+                                                        {"check.ksb", check.Bytes()},
+                                                        {"ok.ksb", ok.Bytes()},
+                                                        {"bad.ksb", bad.Bytes()}});
     EXPECT_EQ(steps, (std::vector<std::string>{"start.ksb(1)", "check.ksb(1)", "ok.ksb(1)", "check.ksb(2)",
                                                "check.ksb(3)", "start.ksb(2)", "start.ksb(3)"}));
 }

@@ -25,9 +25,8 @@ std::map<std::string, std::string> DemoProjectFiles() {
     project.registryKey = "KavoPlayerDemo";
 
     DemoBuilder demo;
-    for (auto scene :
-         {DemoBackdrop, DemoFunctions, DemoTiles, DemoTurningPicture, DemoMessageHistory, DemoMenuAndSlider,
-          DemoControls, DemoMovie})
+    for (auto scene : {DemoBackdrop, DemoFunctions, DemoTiles, DemoTurningPicture, DemoMessageHistory,
+                       DemoMenuAndSlider, DemoSystemVariables, DemoControls, DemoMovie})
         scene(demo);
     demo.page.Terminate();
 

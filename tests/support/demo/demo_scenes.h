@@ -31,5 +31,6 @@ void DemoMessageHistory(DemoBuilder& demo);
 void DemoMenuAndSlider(DemoBuilder& demo);
 void DemoControls(DemoBuilder& demo);
 void DemoMovie(DemoBuilder& demo);
+void DemoSystemVariables(DemoBuilder& demo);
 
 }  // namespace kavo::test

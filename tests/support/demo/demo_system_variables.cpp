@@ -1,0 +1,56 @@
+// In place of the message line, a caption shows today's date, the project's title and screen size and the
+// boxes on the screen, read from the system variables and ListCompo; a small box then runs along the
+// bottom edge, placed by SetProp from the tick count for a second and a half.
+#include <string>
+
+#include "engine/vocabulary.h"
+#include "tests/support/demo/demo_scenes.h"
+
+namespace kavo::test {
+
+void DemoSystemVariables(DemoBuilder& demo) {
+    PageWriter& page = demo.page;
+    page.VarNew("svStart", PT_INT, None(), 0, Step());
+    page.VarNew("svBoxes", PT_STR, None(), 0, Step());
+    page.VarNew("svBoxCount", PT_INT, None(), 0, Step());
+    page.TextClr(Value(Text("message")), Step());
+    page.Component(CommandCode::BoxNew,
+                   {{PR_NAME, Value(Text("runner"))},
+                    {PR_LEFT, Value(Int(20))},
+                    {PR_TOP, Value(Int(448))},
+                    {PR_WIDTH, Value(Int(24))},
+                    {PR_HEIGHT, Value(Int(24))},
+                    {PR_COLOR, Value(Int(0x20C0FF))},
+                    {PR_BORDERWIDTH, Value(Int(1))},
+                    {PR_BORDERCOLOR, Value(Int(0xFFFFFF))},
+                    {PR_PRIORITY, Value(Int(1002))},
+                    {PR_VISIBLE, True()}},
+                   Step());
+    page.Calc(Compiled("svBoxCount = ListCompo(svBoxes, " + std::to_string(LT_BOX) + ")"), Step());
+    page.Component(
+        CommandCode::Caption,
+        {{PR_NAME, Value(Text("sysvars"))},
+         {PR_LEFT, Value(Int(20))},
+         {PR_TOP, Value(Int(426))},
+         {PR_FONTHEIGHT, Value(Int(14))},
+         {PR_FONTCOLOR, Value(Int(0xFFFFFF))},
+         {PR_PRIORITY, Value(Int(1002))},
+         {PR_VISIBLE, True()},
+         {PR_TEXT,
+          Compiled("IntToStr(@Year) ++ \"/\" ++ IntToStr(@Month) ++ \"/\" ++ IntToStr(@Day) "
+                   "++ \"  \" ++ @Title ++ \" \" ++ IntToStr(@ScrWidth) ++ \"x\" ++ "
+                   "IntToStr(@ScrHeight) ++ \"  \" ++ IntToStr(svBoxCount) ++ \" boxes, the last \" ++ "
+                   "svBoxes[svBoxCount - 1]")}},
+        Step());
+    page.Calc(Compiled("svStart = @TickCount"), Step());
+    const int32_t loop = page.Next();
+    // The loop's end is the command after its WhileLoop, four commands on.
+    page.While(Compiled("@TickCount - svStart < 1500"), loop + 4, Step());
+    page.Calc(Compiled("SetProp(\"runner\", " + std::to_string(PR_LEFT) +
+                       ", 20 + (@TickCount - svStart) * 576 / 1500)"),
+              Step(1));
+    page.Wait(None(), Value(Int(30)), None(), Base().Indent(1));
+    page.WhileLoop(None(), loop, Step());
+}
+
+}  // namespace kavo::test
