@@ -5,6 +5,7 @@
 // done once per page, is measured beside them.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -123,6 +124,57 @@ void BM_OneMaskedDrawReference(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * int64_t{kWidth} * kHeight * 4);
 }
+
+// A message of 50,000 characters without a break point (one word: one row that runs far past the box)
+// rendered into the work surfaces, beside the same characters with a space after every tenth (rows and
+// pages of ordinary length, every page rendered), interleaved in one loop. The time shown is the word's;
+// "ratio" is the word's time over the spaced text's, within 2 while rendering a row is linear in its
+// length.
+struct LongText {
+    explicit LongText(const std::string& text) {
+        document.width = kWidth;
+        document.height = kHeight;
+        document.fontSize = 20;
+        document.color = 0xFFFFFF;
+        document.textDelay = 0;
+        document.ParseTags({text});
+        document.Layout(pages, 0, -1);
+    }
+    void Render() {
+        for (const auto& page : pages)
+            renderer.Draw(*page, true);
+    }
+    kavo::TQrWord document;
+    kavo::TWdRenderer renderer{document};
+    std::vector<std::unique_ptr<kavo::TWdPage>> pages;
+};
+
+void BM_RenderOneLongWord(benchmark::State& state) {
+    constexpr int kChars = 50000;
+    std::string word, spaced;
+    for (int i = 0; i < kChars; ++i) {
+        word += static_cast<char>('a' + i % 26);
+        spaced += static_cast<char>('a' + i % 26);
+        if (i % 10 == 9) spaced += ' ';
+    }
+    LongText oneWord(word), words(spaced);
+    using Clock = std::chrono::steady_clock;
+    double ours = 0, reference = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        oneWord.Render();
+        const auto t1 = Clock::now();
+        words.Render();
+        const auto t2 = Clock::now();
+        ours += std::chrono::duration<double>(t1 - t0).count();
+        reference += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+    state.counters["ratio"] = ours / reference;
+    state.counters["rows_of_the_word"] = static_cast<double>(oneWord.pages.at(0)->GetChildCount());
+    state.counters["pages_of_the_words"] = static_cast<double>(words.pages.size());
+}
+BENCHMARK(BM_RenderOneLongWord)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_MessageBoxFrameShown);
 BENCHMARK(BM_MessageBoxFrameRevealing);

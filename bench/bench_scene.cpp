@@ -4,6 +4,7 @@
 // whole screen is redrawn each tick.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "components/kavo_base.h"
 #include "components/kavo_base_list.h"
 #include "components/kavo_box.h"
+#include "components/kavo_handle.h"
 #include "engine/run_state.h"
 #include "graphics/custom_dibx.h"
 
@@ -85,5 +87,48 @@ void BM_MemcpyFullFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(to.data());
 }
 BENCHMARK(BM_MemcpyFullFrame)->Unit(benchmark::kMicrosecond);
+
+// Many named boxes: creating N boxes, each named and put on the screen, then one tick's resolution of a
+// stored reference to each, for N of 1,000, 10,000 and 100,000 in one loop. The time shown is the
+// largest N's per box; "ratio" is its time per box over the smallest N's, which stays within 2 while the
+// cost of a box does not grow with their number.
+double BuildAndResolveSeconds(int count) {
+    auto scene = std::make_unique<kavo::TKavoBaseList>();
+    scene->SetWidth(kWidth);
+    scene->SetHeight(kHeight);
+    std::vector<kavo::TKavoHandle> handles;
+    handles.reserve(static_cast<size_t>(count));
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < count; ++i) {
+        auto& box = kavo::CreateComponent<kavo::TKavoBox>(*scene);
+        box.SetName("box" + std::to_string(i));
+        box.SetParent(scene->ActiveBase());
+        handles.emplace_back(&box);
+    }
+    size_t found = 0;
+    for (const kavo::TKavoHandle& handle : handles)
+        found += handle.Get(*scene) != nullptr;
+    const auto end = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(found);
+    return std::chrono::duration<double>(end - start).count();
+}
+
+void BM_ManyNamedBoxes(benchmark::State& state) {
+    constexpr int kCounts[] = {1000, 10000, 100000};
+    double perBox[3] = {};
+    for (auto _ : state) {
+        for (int i = 0; i < 3; ++i) {
+            const double seconds = BuildAndResolveSeconds(kCounts[i]);
+            perBox[i] += seconds / kCounts[i];
+            if (i == 2) state.SetIterationTime(seconds / kCounts[i]);
+        }
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["ns_per_box_1k"] = perBox[0] / n * 1e9;
+    state.counters["ns_per_box_10k"] = perBox[1] / n * 1e9;
+    state.counters["ns_per_box_100k"] = perBox[2] / n * 1e9;
+    state.counters["ratio"] = perBox[2] / perBox[0];
+}
+BENCHMARK(BM_ManyNamedBoxes)->UseManualTime()->Unit(benchmark::kNanosecond)->Iterations(3);
 
 }  // namespace

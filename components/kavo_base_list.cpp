@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "components/base_panel.h"
-#include "components/kavo_base.h"
 #include "components/history_formats.h"
+#include "components/kavo_base.h"
 #include "components/kavo_box.h"
 #include "components/kavo_button.h"
 #include "components/kavo_cg_label.h"
@@ -131,6 +131,7 @@ void TKavoBaseList::FreeAllObjects() {
     while (!objects_.empty()) {
         std::unique_ptr<TKavoObject> object = std::move(objects_.front());
         objects_.erase(objects_.begin());
+        Unlist(*object);
         object.reset();
     }
 }
@@ -142,8 +143,75 @@ void TKavoBaseList::FreeListed(TKavoObject& object) {
 }
 
 int TKavoBaseList::AddObject(std::unique_ptr<TKavoObject> object) {
+    const TListing listing{object.get(), nextOrder_++};
+    bySerial_[object->Serial()] = listing;
+    AddName(listing);
     objects_.push_back(std::move(object));
     return GetObjectCount() - 1;
+}
+
+void TKavoBaseList::Unlist(const TKavoObject& object) {
+    if (bySerial_.erase(object.Serial()) != 0) RemoveName(object, object.GetName());
+}
+
+void TKavoBaseList::AddName(const TListing& listing) {
+    const std::string& name = listing.object->GetName();
+    if (name.empty()) return;
+    std::vector<TListing>& holders = byName_[name];
+    const auto place = std::upper_bound(holders.begin(), holders.end(), listing.order,
+                                        [](uint64_t order, const TListing& l) { return order < l.order; });
+    holders.insert(place, listing);
+}
+
+void TKavoBaseList::RemoveName(const TKavoObject& object, std::string_view name) {
+    if (name.empty()) return;
+    const auto found = byName_.find(std::string(name));
+    if (found == byName_.end()) return;
+    std::vector<TListing>& holders = found->second;
+    std::erase_if(holders, [&](const TListing& l) { return l.object == &object; });
+    if (!holders.empty()) return;
+    byName_.erase(found);
+    // A number freed below where a prefix's search starts is the next one handed out again.
+    for (auto& [prefix, below] : takenBelow_) {
+        if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) continue;
+        const std::string_view digits = name.substr(prefix.size());
+        if (digits.size() > 19 || (digits.size() > 1 && digits[0] == '0')) continue;
+        uint64_t number = 0;
+        bool decimal = true;
+        for (const char c : digits) {
+            decimal = decimal && c >= '0' && c <= '9';
+            number = number * 10 + static_cast<uint64_t>(c - '0');
+        }
+        if (decimal && number < below) below = number;
+    }
+}
+
+void TKavoBaseList::NameChanged(TKavoObject& object, std::string_view oldName) {
+    const auto found = bySerial_.find(object.Serial());
+    if (found == bySerial_.end() || found->second.object != &object) return;
+    RemoveName(object, oldName);
+    AddName(found->second);
+}
+
+TKavoObject* TKavoBaseList::FindByName(std::string_view name) const {
+    if (name.empty()) return TKavoScene::FindByName(name);
+    const auto found = byName_.find(std::string(name));
+    return found == byName_.end() ? nullptr : found->second.front().object;
+}
+
+TKavoObject* TKavoBaseList::FindBySerial(uint64_t serial) const {
+    if (const auto found = bySerial_.find(serial); found != bySerial_.end()) return found->second.object;
+    for (const auto& screen : screens_)
+        if (screen && serial != 0 && screen->Serial() == serial) return screen.get();
+    return nullptr;
+}
+
+std::string TKavoBaseList::MakeUniqueName(std::string_view prefix) const {
+    uint64_t& next = takenBelow_[std::string(prefix)];
+    for (;; ++next) {
+        std::string name = std::string(prefix) + std::to_string(next);
+        if (byName_.find(name) == byName_.end()) return name;
+    }
 }
 
 std::unique_ptr<TKavoObject> TKavoBaseList::RemoveObject(TKavoObject& object) {
@@ -153,6 +221,7 @@ std::unique_ptr<TKavoObject> TKavoBaseList::RemoveObject(TKavoObject& object) {
     const int index = static_cast<int>(it - objects_.begin());
     std::unique_ptr<TKavoObject> owned = std::move(*it);
     objects_.erase(it);
+    Unlist(*owned);
     // The update step goes on with the object that followed the one it stands on.
     if (index < updateIndex_) --updateIndex_;
     return owned;
@@ -220,9 +289,10 @@ TKavoObject* TKavoBaseList::CreateComponent(uint8_t kind) {
 TKavoObject* TKavoBaseList::FindComponent(std::string_view name) const {
     if (name.empty() || name == kBase0Name) return Base(activeIndex_);
     if (name == kInternalNameMarker || name == kBase1Name) return Base(activeIndex_ ^ 1);
-    for (const auto& object : objects_)
-        if (dynamic_cast<const TKavoComponent*>(object.get()) && object->GetName() == name)
-            return object.get();
+    const auto found = byName_.find(std::string(name));
+    if (found == byName_.end()) return nullptr;
+    for (const TListing& listing : found->second)
+        if (dynamic_cast<const TKavoComponent*>(listing.object)) return listing.object;
     return nullptr;
 }
 
@@ -231,9 +301,10 @@ TKavoControl* TKavoBaseList::FindControl(std::string_view name) const {
     if (name == kInternalNameMarker) return Base(activeIndex_ ^ 1);
     if (name == kBase0Name) return Base(0);
     if (name == kBase1Name) return Base(1);
-    for (const auto& object : objects_)
-        if (auto* control = dynamic_cast<TKavoControl*>(object.get()); control && control->GetName() == name)
-            return control;
+    const auto found = byName_.find(std::string(name));
+    if (found == byName_.end()) return nullptr;
+    for (const TListing& listing : found->second)
+        if (auto* control = dynamic_cast<TKavoControl*>(listing.object)) return control;
     return nullptr;
 }
 

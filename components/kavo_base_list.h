@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "components/event_queue.h"
@@ -33,7 +34,8 @@ public:
     // Frees the transition, the screens and then every object from the head of the list.
     ~TKavoBaseList() override;
 
-    // The object list.
+    // The object list, with maps from serial and from name to the listed objects, so that stored
+    // references and names resolve without a walk through every object.
     int AddObject(std::unique_ptr<TKavoObject> object) override;
     std::unique_ptr<TKavoObject> RemoveObject(TKavoObject& object) override;
     // The screens count as existing: they answer indexes after the listed objects.
@@ -42,6 +44,11 @@ public:
     void AddToScrapList(TKavoObject& object) override;
     TKavoObject* GetObjectAt(int index) const override;
     int GetObjectCount() const override { return static_cast<int>(objects_.size()); }
+    TKavoObject* FindByName(std::string_view name) const override;
+    TKavoObject* FindBySerial(uint64_t serial) const override;
+    // From the number after the highest that the prefix handed out without a gap below it.
+    std::string MakeUniqueName(std::string_view prefix) const override;
+    void NameChanged(TKavoObject& object, std::string_view oldName) override;
 
     // A new component of kind & 0x7F owned by the scene; nullptr for a kind without a class.
     TKavoObject* CreateComponent(uint8_t kind);
@@ -155,6 +162,19 @@ private:
     int activeIndex_ = 0;
     TTimerList events_;
     std::vector<std::unique_ptr<TKavoObject>> objects_;
+    // A listed object and its place in the list's order (AddObject appends; nothing reorders).
+    struct TListing {
+        TKavoObject* object;
+        uint64_t order;
+    };
+    void Unlist(const TKavoObject& object);
+    void AddName(const TListing& listing);
+    void RemoveName(const TKavoObject& object, std::string_view name);
+    std::unordered_map<uint64_t, TListing> bySerial_;
+    std::unordered_map<std::string, std::vector<TListing>> byName_;  // in list order; no empty names
+    uint64_t nextOrder_ = 0;
+    // For each prefix MakeUniqueName was asked about: every number below it is taken.
+    mutable std::unordered_map<std::string, uint64_t> takenBelow_;
     std::vector<TKavoHandle> scrap_;
     int32_t displayScale_ = 100;
     // Where the update step stands; a removal before it moves it back.

@@ -40,7 +40,7 @@ std::string NameForOlderHolder(const TKavoScene& scene, const std::string& name)
     // 64 bits: counting on from a suffix of 2147483647 must not overflow.
     for (int64_t number = cut == std::string::npos ? 2 : counted;; ++number) {
         std::string candidate = base + "_" + std::to_string(number);
-        if (scene.IndexOfName(candidate) < 0) return candidate;
+        if (scene.FindByName(candidate) == nullptr) return candidate;
     }
 }
 
@@ -82,8 +82,7 @@ void TKavoControl::SetName(std::string_view name) {
     if (name == GetName()) return;
     TKavoScene* owner = GetOwner();
     if (owner && !name.empty()) {
-        const int index = owner->IndexOfName(name);
-        TKavoObject* holder = index >= 0 ? owner->GetObjectAt(index) : nullptr;
+        TKavoObject* holder = owner->FindByName(name);
         if (holder && holder != this) holder->SetNameField(NameForOlderHolder(*owner, holder->GetName()));
     }
     SetNameField(name);
@@ -127,7 +126,6 @@ void TKavoControl::SetParent(TKavoControl* parent) {
     parent_ = parent;
     if (parent) {
         parent->AddChild(this);
-        parent->SortChildren();
         if (IsCabinet(parent)) EnterCabinet();
     }
     Invalidate();
@@ -468,7 +466,17 @@ bool TKavoControl::IsInCabinet() const {
 }
 
 void TKavoControl::AddChild(TKavoControl* control) {
-    children_.push_back(control);
+    if (childrenUnsorted_) {
+        children_.push_back(control);
+        SortChildren();
+        return;
+    }
+    // After every sibling that sorts before it or equal to it: what appending and a stable sort give,
+    // without sorting all siblings again for each new one.
+    const auto place = std::upper_bound(
+        children_.begin(), children_.end(), control,
+        [](const TKavoControl* a, const TKavoControl* b) { return CompareChildren(*a, *b) < 0; });
+    children_.insert(place, control);
 }
 
 void TKavoControl::RemoveChild(TKavoControl* control) {
@@ -480,6 +488,7 @@ void TKavoControl::RemoveChild(TKavoControl* control) {
 }
 
 void TKavoControl::SortChildren() {
+    childrenUnsorted_ = false;
     // Stable: siblings that compare equal keep their order.
     std::stable_sort(children_.begin(), children_.end(), [](const TKavoControl* a, const TKavoControl* b) {
         return CompareChildren(*a, *b) < 0;

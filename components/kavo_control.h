@@ -129,7 +129,10 @@ public:
     virtual TKavoMotion* GetMotion() const {
         return motion_.get();
     }
+    // At its place among the siblings sorted by CompareChildren, after those equal to it.
     virtual void AddChild(TKavoControl* control);
+    // A child's name changed: the order stays as it stands until the next child joins.
+    void ChildRenamed() { childrenUnsorted_ = true; }
     virtual void RemoveChild(TKavoControl* control);
     // The four at once, without resetting the motion position or telling the children.
     virtual void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height);
@@ -177,6 +180,8 @@ private:
     int32_t color_ = 0;
     // Bottom first; the scene owns them.
     std::vector<TKavoControl*> children_;
+    // A child was renamed since the last sort: the next child to join sorts them all, as joining did.
+    bool childrenUnsorted_ = false;
     uint8_t ignoreMouse_ = IM_NONE;
     std::string cursor_;
     bool posZoomed_ = false;

@@ -11,21 +11,16 @@ namespace kavo {
 class TKavoHandle {
 public:
     TKavoHandle() = default;
-    explicit TKavoHandle(TKavoObject* object) : object_(object), serial_(object ? object->Serial() : 0) {}
+    explicit TKavoHandle(TKavoObject* object) : serial_(object ? object->Serial() : 0) {}
 
     uint64_t Serial() const { return serial_; }
     bool IsNull() const { return serial_ == 0; }
     // Whether the handle was made from this object (which must exist).
     bool Refers(const TKavoObject& object) const { return serial_ != 0 && object.Serial() == serial_; }
-    // The object while the scene still lists it, else nullptr. The address is only followed after the
-    // scene confirmed that something lives there.
-    TKavoObject* Get(const TKavoScene& scene) const {
-        if (!object_ || scene.IndexOfObject(object_) < 0) return nullptr;
-        return object_->Serial() == serial_ ? object_ : nullptr;
-    }
+    // The object while the scene still lists it (or a screen), else nullptr.
+    TKavoObject* Get(const TKavoScene& scene) const { return scene.FindBySerial(serial_); }
 
 private:
-    TKavoObject* object_ = nullptr;
     uint64_t serial_ = 0;
 };
 

@@ -43,11 +43,18 @@ void TKavoObject::SetName(std::string_view name) {
     if (name == name_) return;
     // An empty name is no name: it never takes another object's place.
     if (owner_ && !name.empty()) {
-        const int index = owner_->IndexOfName(name);
-        TKavoObject* holder = index >= 0 ? owner_->GetObjectAt(index) : nullptr;
+        TKavoObject* holder = owner_->FindByName(name);
         if (holder && holder != this) holder->Delete();
     }
+    SetNameField(name);
+}
+
+void TKavoObject::SetNameField(std::string_view name) {
+    if (name == name_) return;
+    const std::string old = std::move(name_);
     name_ = name;
+    if (owner_) owner_->NameChanged(*this, old);
+    if (TKavoControl* parent = GetParent()) parent->ChildRenamed();
 }
 
 void TKavoObject::SetPriority(int32_t value) {
@@ -172,7 +179,7 @@ void TKavoObject::PositionChanged() {
 
 void TKavoObject::Delete() {
     if (owner_) owner_->AddToScrapList(*this);
-    name_.clear();
+    SetNameField({});
 }
 
 bool TKavoObject::IsScrapped() const {

@@ -44,8 +44,9 @@ public:
     const std::string& GetName() const { return name_; }
     // A holder of the new name in the scene is deleted (a control renames it instead).
     virtual void SetName(std::string_view name);
-    // Stores the name without looking at other objects: default names and renamed older holders.
-    void SetNameField(std::string_view name) { name_ = name; }
+    // Stores the name without looking at other objects: default names and renamed older holders. The
+    // scene hears of it (its lookup by name), and so does the parent (the name orders siblings).
+    void SetNameField(std::string_view name);
     const std::string& GetTag() const { return tag_; }
     void SetTag(std::string_view tag) { tag_ = tag; }
     int32_t GetPriority() const { return priority_; }

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "components/kavo_screen.h"
+
 namespace kavo {
 
 int TKavoScene::IndexOfName(std::string_view name) const {
@@ -10,6 +12,20 @@ int TKavoScene::IndexOfName(std::string_view name) const {
     for (int i = 0; i < count; ++i)
         if (const TKavoObject* object = GetObjectAt(i); object && object->GetName() == name) return i;
     return -1;
+}
+
+TKavoObject* TKavoScene::FindByName(std::string_view name) const {
+    const int index = IndexOfName(name);
+    return index < 0 ? nullptr : GetObjectAt(index);
+}
+
+TKavoObject* TKavoScene::FindBySerial(uint64_t serial) const {
+    if (serial == 0) return nullptr;
+    for (int i = 0; i < GetObjectCount(); ++i)
+        if (TKavoObject* object = GetObjectAt(i); object && object->Serial() == serial) return object;
+    for (int i = 0; i < 2; ++i)
+        if (TKavoObject* screen = GetBase(i); screen && screen->Serial() == serial) return screen;
+    return nullptr;
 }
 
 // One pass over the names: n objects can hold at most n of the numbers 0 .. n, so one of them is free.

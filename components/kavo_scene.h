@@ -35,8 +35,14 @@ public:
 
     // Index of the first listed object with exactly this name, -1 when none.
     virtual int IndexOfName(std::string_view name) const;
+    // The first listed object with exactly this name, nullptr when none.
+    virtual TKavoObject* FindByName(std::string_view name) const;
+    // The listed object or screen with this serial, nullptr when none: how stored references resolve.
+    virtual TKavoObject* FindBySerial(uint64_t serial) const;
     // The prefix followed by the smallest number from 0 up that no object's name equals.
-    std::string MakeUniqueName(std::string_view prefix) const;
+    virtual std::string MakeUniqueName(std::string_view prefix) const;
+    // Told by every object whose name changed, listed or not (yet).
+    virtual void NameChanged(TKavoObject& /*object*/, std::string_view /*oldName*/) {}
     // A control by name; empty and internal names give the screens.
     virtual TKavoControl* FindControl(std::string_view name) const = 0;
 

@@ -24,12 +24,9 @@ bool SameDecoration(const TWdGlyph& a, const TWdGlyph& b) {
            a.GetBorderColor() == b.GetBorderColor() && a.GetShadowColor() == b.GetShadowColor();
 }
 
-// Whether the glyph starts (step -1) or ends (step 1) a run of like-decorated characters of its row:
-// shadow strips start and main strips end there.
-bool EndsRun(const TWdChar& glyph, int step) {
-    const TWdGlyph* row = glyph.Parent();
-    if (row == nullptr) return true;
-    const TWdGlyph* neighbour = row->GetChild(row->IndexOfChild(&glyph) + step);
+// Whether the glyph starts or ends a run of like-decorated characters of its row, its neighbour on that
+// side given: shadow strips start and main strips end there.
+bool EndsRun(const TWdChar& glyph, const TWdGlyph* neighbour) {
     return neighbour == nullptr || neighbour->GetKind() != kGlyphKindChar ||
            !SameDecoration(*neighbour, glyph);
 }
@@ -69,9 +66,15 @@ TWdRenderer::TWdRenderer(TQrWord& document) : document_(document) {
 
 void TWdRenderer::Draw(TWdGlyph& glyph, bool reset) {
     switch (glyph.GetKind()) {
-        case kGlyphKindChar:
-            DrawChar(static_cast<TWdChar&>(glyph), reset);
+        case kGlyphKindChar: {
+            // A character on its own: its neighbours are looked up once.
+            const TWdGlyph* row = glyph.Parent();
+            const int index = row == nullptr ? -1 : row->IndexOfChild(&glyph);
+            const TWdGlyph* before = index < 0 ? nullptr : row->GetChild(index - 1);
+            const TWdGlyph* after = index < 0 ? nullptr : row->GetChild(index + 1);
+            DrawChar(static_cast<TWdChar&>(glyph), reset, before, after);
             return;
+        }
         case kGlyphKindImage:
             if (reset) glyph.SetAlpha(0);
             return;
@@ -91,12 +94,18 @@ void TWdRenderer::Draw(TWdGlyph& glyph, bool reset) {
         alpha_.Clear(0);
         if (color_.IsEmpty()) return;
     }
-    // A page's rows, a row's glyphs.
-    for (int i = 0; i < glyph.GetChildCount(); ++i)
-        Draw(*glyph.GetChild(i), reset);
+    // A page's rows, a row's glyphs in order, each character with its neighbours: linear in the row.
+    const int count = glyph.GetChildCount();
+    for (int i = 0; i < count; ++i) {
+        TWdGlyph& child = *glyph.GetChild(i);
+        if (child.GetKind() == kGlyphKindChar)
+            DrawChar(static_cast<TWdChar&>(child), reset, glyph.GetChild(i - 1), glyph.GetChild(i + 1));
+        else
+            Draw(child, reset);
+    }
 }
 
-void TWdRenderer::DrawChar(TWdChar& glyph, bool reset) {
+void TWdRenderer::DrawChar(TWdChar& glyph, bool reset, const TWdGlyph* before, const TWdGlyph* after) {
     if (reset) glyph.SetAlpha(0);
     const TDecorateValues& style = glyph.StyleValues();
     const std::string& face = !style.face.empty()       ? style.face
@@ -149,8 +158,8 @@ void TWdRenderer::DrawChar(TWdChar& glyph, bool reset) {
     const TRect cell = Bounds(x, top, glyph.GetWidth(), AddClamped(glyph.GetHeight(), -int64_t{r}));
     TRect covered;
     cache.GetGlyph(glyph.GetCode(), face, size, flags)
-        .Draw(color_, alpha_, cell, borderWidth, shadowOffset, EndsRun(glyph, -1), EndsRun(glyph, 1), text,
-              border, shadow, covered);
+        .Draw(color_, alpha_, cell, borderWidth, shadowOffset, EndsRun(glyph, before), EndsRun(glyph, after),
+              text, border, shadow, covered);
     glyph.SetDrawnRect(JoinRects(glyph.DrawnRect(), covered));
 }
 

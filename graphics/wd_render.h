@@ -37,7 +37,8 @@ public:
     void Paint(TWdGlyph& glyph);
 
 private:
-    void DrawChar(TWdChar& glyph, bool reset);
+    // before and after: the character's neighbours in its row (nullptr at the row's ends).
+    void DrawChar(TWdChar& glyph, bool reset, const TWdGlyph* before, const TWdGlyph* after);
     void PaintChar(TWdChar& glyph);
     void PaintImage(TWdImg& glyph);
 

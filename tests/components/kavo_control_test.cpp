@@ -2,8 +2,10 @@
 // focus and keys, the motion, destruction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
+#include <random>
 
 #include "components/kavo_control.h"
 #include "components/kavo_motion.h"
@@ -216,6 +218,43 @@ TEST_F(ControlTest, TakingANameRenamesTheOlderHolder) {
         EXPECT_EQ(taker.GetName(), c.existing[0]);
         EXPECT_EQ(holder->GetName(), c.renamedTo) << c.existing[0];
         EXPECT_EQ(fresh.ScrapCount(), 0);
+    }
+}
+
+// A child joins its siblings where appending and a stable sort put it; a new priority sorts them again;
+// a new name leaves the order as it stands until the next child joins. Random priorities, names and
+// internal names, held to a list kept the plain way.
+TEST_F(ControlTest, ChildrenJoinInTheOrderOfAStableSort) {
+    TTestControl& parent = Make(&screen, 0, 0, 10, 10);
+    std::mt19937 random(5);
+    const std::vector<std::string> names = {"", "a", "b", "\x01x", "\x01\x01", "c"};
+    std::vector<TKavoControl*> expected;
+    auto sort = [&] {
+        std::stable_sort(expected.begin(), expected.end(), [](const TKavoControl* a, const TKavoControl* b) {
+            return CompareChildren(*a, *b) < 0;
+        });
+    };
+    for (int step = 0; step < 400; ++step) {
+        if (step % 7 == 6) {
+            TKavoControl* child = expected[random() % expected.size()];
+            const auto priority = static_cast<int32_t>(random() % 5);
+            if (priority == child->GetPriority()) continue;  // no change: no sort
+            child->SetPriority(priority);
+            sort();
+        } else if (step % 5 == 4) {
+            expected[random() % expected.size()]->SetNameField(names[random() % names.size()]);
+        } else {
+            TTestControl& child = CreateComponent<TTestControl>(scene);
+            child.SetNameField(names[random() % names.size()]);
+            child.SetPriority(static_cast<int32_t>(random() % 5) - 2);
+            child.SetParent(&parent);
+            expected.push_back(&child);
+            sort();
+        }
+        std::vector<TKavoControl*> children;
+        for (int i = 0; i < parent.GetChildCount(); ++i)
+            children.push_back(static_cast<TKavoControl*>(parent.GetChild(i)));
+        ASSERT_EQ(children, expected) << "step " << step;
     }
 }
 

@@ -130,6 +130,41 @@ TEST_F(SceneTest, LookupsByName) {
     EXPECT_GE(scene->IndexOfObject(s0), scene->GetObjectCount()) << "the screens exist";
 }
 
+// The scene finds objects by name and stored references by serial through maps that follow every
+// creation, rename and removal: the first listed holder of a name wins, a freed object is gone, and a
+// freed default name is handed out again.
+TEST_F(SceneTest, LookupsFollowCreationRenameAndRemoval) {
+    TCountingControl& first = Control("same");
+    TCountingControl& second = Control("other");
+    const TKavoHandle firstHandle(&first), secondHandle(&second), screenHandle(scene->Base(1));
+    EXPECT_EQ(scene->FindControl("same"), &first);
+    EXPECT_EQ(firstHandle.Get(*scene), &first);
+    EXPECT_EQ(screenHandle.Get(*scene), scene->Base(1)) << "the screens resolve too";
+    second.SetNameField("same");  // two holders: the first listed wins, whoever took the name last
+    EXPECT_EQ(scene->FindComponent("same"), &first);
+    EXPECT_EQ(scene->FindControl("other"), nullptr);
+    first.SetNameField("moved");
+    EXPECT_EQ(scene->FindComponent("same"), &second);
+    EXPECT_EQ(scene->FindByName("moved"), &first);
+    FreeObject(first);
+    EXPECT_EQ(firstHandle.Get(*scene), nullptr);
+    EXPECT_EQ(scene->FindByName("moved"), nullptr);
+    EXPECT_EQ(secondHandle.Get(*scene), &second);
+
+    std::vector<TKavoBox*> boxes;
+    for (int i = 0; i < 4; ++i)
+        boxes.push_back(&CreateComponent<TKavoBox>(*scene));
+    EXPECT_EQ(boxes[3]->GetName(), "object3");
+    FreeObject(*boxes[1]);
+    EXPECT_EQ(scene->MakeUniqueName("object"), "object1") << "the smallest free number";
+    boxes[2]->SetNameField("renamed");
+    EXPECT_EQ(CreateComponent<TKavoBox>(*scene).GetName(), "object1");
+    EXPECT_EQ(CreateComponent<TKavoBox>(*scene).GetName(), "object2");
+    EXPECT_EQ(CreateComponent<TKavoBox>(*scene).GetName(), "object4");
+    FreeObject(*boxes[0]);
+    EXPECT_EQ(scene->MakeUniqueName("object"), "object0");
+}
+
 TEST_F(SceneTest, ListComponentNamesByKindAndParent) {
     TCountingControl& panel = Control("panel");
     Control("inner", &panel);
