@@ -10,6 +10,7 @@
 #include "components/kavo_base.h"
 #include "components/kavo_box.h"
 #include "components/kavo_button.h"
+#include "components/kavo_cabinet.h"
 #include "components/kavo_cg_label.h"
 #include "components/kavo_gauge.h"
 #include "components/kavo_images.h"
@@ -17,6 +18,7 @@
 #include "components/kavo_map_image.h"
 #include "components/kavo_menu.h"
 #include "components/kavo_mes.h"
+#include "components/kavo_prop_motion.h"
 #include "components/kavo_scrollbar.h"
 #include "components/kavo_slider.h"
 #include "components/kavo_tile.h"
@@ -261,6 +263,10 @@ TKavoObject* TKavoBaseList::CreateComponent(uint8_t kind) {
             return &kavo::CreateComponent<TKavoLabel>(*this);
         case LT_MES:
             return &kavo::CreateComponent<TKavoMes>(*this);
+        case LT_PROPMOTION:
+            return &kavo::CreateComponent<TKavoPropMotion>(*this);
+        case LT_CABINET:
+            return &kavo::CreateComponent<TKavoCabinet>(*this);
         case LT_BUTTON:
             return &kavo::CreateComponent<TKavoButton>(*this);
         case LT_TILE:

@@ -412,6 +412,10 @@ bool TKavoControl::Update() {
     return TKavoComponent::Update();
 }
 
+void TKavoControl::StartMotion(std::string_view fileName) {
+    SetMotion(MakeFilmMotion(*this, fileName));
+}
+
 void TKavoControl::RestartMotion() {
     if (TKavoMotion* motion = GetMotion()) motion->Restart();
 }

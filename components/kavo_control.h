@@ -117,6 +117,9 @@ public:
     TKavoObject* HitTest(TPoint point, uint32_t mask) override;
     // Advances the motion; at its end the control is freed (AutoScrap) or OnPlayEnd is queued.
     bool Update() override;
+    // A motion playing the film file (MakeFilmMotion); none while films cannot be made. A film that
+    // cannot be loaded leaves no motion and raises.
+    void StartMotion(std::string_view fileName) override;
     void RestartMotion() override;
     void RecreateSurfaces() override;
     TKavoControl* FindFocusCandidate() override;

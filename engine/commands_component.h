@@ -87,7 +87,8 @@ KAVO_COMPONENT_COMMAND(TComWaveNew, TComControl)
 KAVO_COMPONENT_COMMAND(TComPrevMenuNew, TComControl)
 #undef KAVO_COMPONENT_COMMAND
 
-// The component record, then the invert flag and the list of names.
+// The component record, then the invert flag and the list of names. The cabinet commands move the
+// controls a list selects into and out of a named cabinet (engine/commands_cabinet.cpp).
 class TComCabinet : public TComComponent {
 public:
     using TComComponent::TComComponent;
@@ -96,19 +97,34 @@ public:
     TKavoParser& Invert() { return invert_; }
     const std::vector<std::unique_ptr<TKavoParser>>& Names() const { return names_; }
 
+protected:
+    // Evaluates the invert flag and the names: a control is selected when its name is the whole text of
+    // one of the names that left a value, xor invert.
+    struct Selection {
+        bool invert = false;
+        std::vector<std::string> names;
+        bool Selects(const std::string& name) const;
+    };
+    Selection EvaluateSelection();
+
 private:
     TKavoParser invert_;
     std::vector<std::unique_ptr<TKavoParser>> names_;
 };
 
+// SaveCabinet: the selected children of the inactive screen go into the named cabinet (made on screen 0
+// when no cabinet has the name); a cabinet left empty is deleted.
 class TComCabinetSave final : public TComCabinet {
 public:
     using TComCabinet::TComCabinet;
+    void Execute(TCallMan& callMan, TPage*& page, int32_t& pc) override;
 };
 
+// LoadCabinet: the selected children of the named cabinet go back to the inactive screen.
 class TComCabinetLoad final : public TComCabinet {
 public:
     using TComCabinet::TComCabinet;
+    void Execute(TCallMan& callMan, TPage*& page, int32_t& pc) override;
 };
 
 }  // namespace kavo

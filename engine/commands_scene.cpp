@@ -9,6 +9,7 @@
 #include "components/kavo_base_list.h"
 #include "components/kavo_custom_image.h"
 #include "components/kavo_handle.h"
+#include "components/kavo_prop_motion.h"
 #include "engine/call_manager.h"
 #include "engine/commands_component.h"
 #include "engine/page.h"
@@ -247,6 +248,31 @@ void TComObjDel::Execute(TCallMan&, TPage*&, int32_t& pc) {
     if (name.empty() || Bases == nullptr) return;
     if (TKavoObject* target = Bases->FindComponent(name); target != nullptr && !target->IsScreen())
         target->Delete();
+}
+
+// --- property motion
+
+// The motion is made first: a missing property id is raised after it, and the motion, with no
+// property, goes at its first update. Each expression may run script functions, so the motion is
+// looked up by its handle before every write.
+void TComPropMotion::Execute(TCallMan&, TPage*&, int32_t& pc) {
+    ++pc;
+    TKavoBaseList* scene = Bases;
+    if (scene == nullptr) return;
+    const TKavoHandle held(scene->CreateComponent(LT_PROPMOTION));
+    auto motion = [&] { return dynamic_cast<TKavoPropMotion*>(held.Get(*scene)); };
+    if (const std::string text = StrOf(name); !text.empty() && motion()) motion()->SetName(text);
+    if (const std::string text = StrOf(target); !text.empty() && motion()) motion()->TargetName = text;
+    const uint8_t id = PropertyIdOf(propertyId);
+    if (motion()) motion()->PropId = id;
+    if (const TCustomParam* value = Evaluate(targetValue); value && motion())
+        motion()->To = value->GetAsFloat();
+    if (const TCustomParam* value = Evaluate(duration); value && motion())
+        motion()->Duration = value->GetAsInt();
+    if (const TCustomParam* value = Evaluate(motionType); value && motion())
+        motion()->Mode = static_cast<uint8_t>(value->GetAsInt());
+    if (const TCustomParam* value = Evaluate(paused); value && motion())
+        motion()->SetPaused(value->GetAsBool());
 }
 
 }  // namespace kavo

@@ -79,10 +79,12 @@ public:
     void Execute(TCallMan& callMan, TPage*& page, int32_t& pc) override;
 };
 
+// Makes a property motion in the main scene and fills it from the expressions.
 class TComPropMotion final : public TCommand {
 public:
     using TCommand::TCommand;
     void LoadFromStream(TStream& stream) override;
+    void Execute(TCallMan& callMan, TPage*& page, int32_t& pc) override;
 
     TKavoParser name, target, propertyId, targetValue, duration, motionType, paused;
 };

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "graphics/custom_dibx.h"
+#include "graphics/wipe_patterns.h"
+#include "graphics/wipe_tones.h"
 
 namespace kavo {
 
@@ -82,6 +84,48 @@ std::unique_ptr<TCustomWipe> CreateWipe(uint8_t type, TCustomDIBX& dest, TCustom
     switch (type) {
         case WP_FADE:
             wipe = Make<TWipeFade>(dest, from, to);
+            break;
+        case WP_BLINDH:
+            wipe = Make<TWipeBlindH>(dest, from, to);
+            break;
+        case WP_BLINDV:
+            wipe = Make<TWipeBlindV>(dest, from, to);
+            break;
+        case WP_CURTAINH:
+            wipe = Make<TWipeCurtainH>(dest, from, to);
+            break;
+        case WP_CURTAINV:
+            wipe = Make<TWipeCurtainV>(dest, from, to);
+            break;
+        case WP_GRID:
+            wipe = Make<TWipeGrid>(dest, from, to);
+            break;
+        case WP_GRIDH:
+            wipe = Make<TWipeGridH>(dest, from, to);
+            break;
+        case WP_GRIDV:
+            wipe = Make<TWipeGridV>(dest, from, to);
+            break;
+        case WP_DITHER:
+            wipe = Make<TWipeDither>(dest, from, to);
+            break;
+        case WP_WHITE:
+            wipe = Make<TWipeWhite>(dest, from, to);
+            break;
+        case WP_BLACK:
+            wipe = Make<TWipeBlack>(dest, from, to);
+            break;
+        case WP_FLASH:
+            wipe = Make<TWipeFlash>(dest, from, to);
+            break;
+        case WP_MOSAIC:
+            wipe = Make<TWipeMosaic>(dest, from, to);
+            break;
+        case WP_BLURWHITE:
+            wipe = Make<TWipeBlurWhite>(dest, from, to);
+            break;
+        case WP_BLURBLACK:
+            wipe = Make<TWipeBlurBlack>(dest, from, to);
             break;
         default:
             return nullptr;

@@ -82,6 +82,11 @@ public:
     // The entry nearest to the colour among the 2^bit count entries (the first of equals wins).
     int32_t NearestPaletteIndex(uint8_t red, uint8_t green, uint8_t blue) const;
 
+    // A box blur in place: each pixel becomes the rounded mean of the pixels of the (2 radius + 1)
+    // square around it that lie inside the picture, per channel at 16 bits, per colour byte at 24 and 32
+    // (the fourth byte is kept). Indexed pictures and radii below 1 are left alone.
+    void Blur(int32_t radius);
+
     // Converts every pixel to a new bit count and record, through red-green-blue triples (indexed
     // targets take the nearest colour-table entry).
     void ConvertTo(int32_t bitCount, const TPixelFormat& format);

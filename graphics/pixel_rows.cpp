@@ -7,6 +7,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace kavo::rows {
 
@@ -305,20 +308,57 @@ void Compose32(Pixel32* d, const Pixel32* from, const Pixel32* to, const uint8_t
     rows_ref::Compose32(d + i, from + i, to + i, m + i, n - i);
 }
 
+#if defined(__x86_64__)
+namespace {
+
+// Eight pixels a step with AVX2, where the processor has it: a transition's binary frame is a choice
+// per pixel between two whole pictures, bound by how fast the rows go through.
+__attribute__((target("avx2"))) void Select32Avx2(Pixel32* d, const Pixel32* from, const Pixel32* to,
+                                                  const uint8_t* m, int n) {
+    const __m256i zero = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const int zeros = _mm256_movemask_epi8(
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(m + i)), zero));
+        if (zeros == -1 || zeros == 0) {
+            std::memcpy(d + i, zeros ? from + i : to + i, 128);
+            continue;
+        }
+        for (int j = i; j < i + 32; j += 8) {
+            const __m256i keep = _mm256_cmpeq_epi32(
+                _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + j))), zero);
+            const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + j));
+            const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + j));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + j), _mm256_blendv_epi8(t, f, keep));
+        }
+    }
+    rows_ref::Select32(d + i, from + i, to + i, m + i, n - i);
+}
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+
+}  // namespace
+#endif
+
+// Sixteen pixels a step: the byte compare of the mask widened to one lane mask per pixel.
 void Select32(Pixel32* d, const Pixel32* from, const Pixel32* to, const uint8_t* m, int n) {
+#if defined(__x86_64__)
+    if (kHasAvx2) return Select32Avx2(d, from, to, m, n);
+#endif
     const __m128i zero8 = _mm_setzero_si128();
     int i = 0;
     for (; i + 16 <= n; i += 16) {
-        const int zeros = _mm_movemask_epi8(_mm_cmpeq_epi8(Load(m + i), zero8));
+        const __m128i keep8 = _mm_cmpeq_epi8(Load(m + i), zero8);
+        const int zeros = _mm_movemask_epi8(keep8);
         if (zeros == 0xFFFF || zeros == 0) {
             std::memcpy(d + i, zeros ? from + i : to + i, 64);
             continue;
         }
-        for (int j = i; j < i + 16; j += 4) {
-            uint32_t raw;
-            const __m128i keep = PixelMask(_mm_cmpeq_epi16(LoadMask4(m + j, raw), _mm_setzero_si128()));
-            Store(d + j, Select(keep, Load(from + j), Load(to + j)));
-        }
+        const __m128i lo = _mm_unpacklo_epi8(keep8, keep8), hi = _mm_unpackhi_epi8(keep8, keep8);
+        Store(d + i, Select(_mm_unpacklo_epi16(lo, lo), Load(from + i), Load(to + i)));
+        Store(d + i + 4, Select(_mm_unpackhi_epi16(lo, lo), Load(from + i + 4), Load(to + i + 4)));
+        Store(d + i + 8, Select(_mm_unpacklo_epi16(hi, hi), Load(from + i + 8), Load(to + i + 8)));
+        Store(d + i + 12, Select(_mm_unpackhi_epi16(hi, hi), Load(from + i + 12), Load(to + i + 12)));
     }
     rows_ref::Select32(d + i, from + i, to + i, m + i, n - i);
 }

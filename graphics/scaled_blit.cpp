@@ -116,8 +116,8 @@ TRect ReadableRect(const TRect& sourceRect, TCustomDIBX& source, TCustomDIBX* ma
 namespace {
 
 // Runs [first, last) of consecutive columns that sample something.
-std::vector<std::pair<int, int>> ColumnRuns(const std::vector<int32_t>& cols) {
-    std::vector<std::pair<int, int>> runs;
+void ColumnRuns(const std::vector<int32_t>& cols, std::vector<std::pair<int, int>>& runs) {
+    runs.clear();
     const int n = static_cast<int>(cols.size());
     for (int i = 0; i < n;) {
         while (i < n && cols[i] < 0)
@@ -127,7 +127,6 @@ std::vector<std::pair<int, int>> ColumnRuns(const std::vector<int32_t>& cols) {
             ++i;
         if (first < i) runs.emplace_back(first, i);
     }
-    return runs;
 }
 
 // A piece of a run; consecutive when its source columns follow one another (a zoom of 1, as in an
@@ -140,10 +139,10 @@ struct TColumnStretch {
 
 // The runs cut into stretches: with split, long enough stretches of consecutive columns are read straight
 // from the source row by the row loops; the rest is gathered first.
-std::vector<TColumnStretch> ColumnStretches(const std::vector<int32_t>& cols,
-                                            const std::vector<std::pair<int, int>>& runs, bool split) {
+void ColumnStretches(const std::vector<int32_t>& cols, const std::vector<std::pair<int, int>>& runs,
+                     bool split, std::vector<TColumnStretch>& stretches) {
     constexpr int kDirect = 8;
-    std::vector<TColumnStretch> stretches;
+    stretches.clear();
     for (const auto& [first, last] : runs) {
         if (!split) {
             stretches.push_back({first, last, false});
@@ -163,7 +162,6 @@ std::vector<TColumnStretch> ColumnStretches(const std::vector<int32_t>& cols,
         }
         if (gathered < last) stretches.push_back({gathered, last, false});
     }
-    return stretches;
 }
 
 template <int Bpp>
@@ -181,13 +179,17 @@ void DrawScaledRows(TCustomDIBX& dest, const TRect& destRect, TCustomDIBX& sourc
     }
     const rows_ref::Masks k{dest.GetRedMask(), dest.GetGreenMask(), dest.GetBlueMask()};
     const size_t n = cols.size();
-    std::vector<uint32_t> sbuf(n);
-    std::vector<uint8_t> mbuf(mask ? n : 0);
+    // Kept from call to call: a draw of a size seen before allocates nothing.
+    thread_local std::vector<uint32_t> sbuf;
+    thread_local std::vector<uint8_t> mbuf;
+    sbuf.resize(n);
+    mbuf.resize(mask ? n : 0);
     const int32_t* col = cols.data();
     // An unkeyed 32-bit copy gathers straight into the destination.
     const bool direct = Bpp == 4 && mode.op == ScaledOp::Copy && !mode.keyed;
     // 16-bit rows widen every pixel, so they always gather.
-    const std::vector<TColumnStretch> stretches = ColumnStretches(cols, runs, Bpp == 4);
+    thread_local std::vector<TColumnStretch> stretches;
+    ColumnStretches(cols, runs, Bpp == 4, stretches);
     for (size_t j = 0; j < rows.size(); ++j) {
         const int32_t r = rows[j];
         if (r < 0) continue;
@@ -232,7 +234,8 @@ void DrawScaledRows(TCustomDIBX& dest, const TRect& destRect, TCustomDIBX& sourc
 
 void DrawScaled(TCustomDIBX& dest, const TRect& destRect, TCustomDIBX& source, TCustomDIBX* mask,
                 const std::vector<int32_t>& cols, const std::vector<int32_t>& rows, const ScaledMode& mode) {
-    const std::vector<std::pair<int, int>> runs = ColumnRuns(cols);
+    thread_local std::vector<std::pair<int, int>> runs;
+    ColumnRuns(cols, runs);
     if (runs.empty()) return;
     const int32_t bits = dest.GetBitCount();
     if (UseMMX && bits == 32) return DrawScaledRows<4>(dest, destRect, source, mask, cols, rows, mode, runs);

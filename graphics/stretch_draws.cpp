@@ -19,16 +19,17 @@ uint32_t Fixed(double value) {
 }
 
 // Sample positions of one axis: entry i is (start + i × step) / 65536 on 32-bit numbers, truncated toward
-// zero, or -1 where it falls outside [lo, hi).
-std::vector<int32_t> SampleTable(int32_t count, uint32_t start, uint32_t step, int32_t lo, int32_t hi) {
-    std::vector<int32_t> table(static_cast<size_t>(count));
+// zero, or -1 where it falls outside [lo, hi). The table keeps its room from call to call, so that draws
+// of the sizes seen before allocate nothing (a transition stretches every frame).
+void SampleTable(std::vector<int32_t>& table, int32_t count, uint32_t start, uint32_t step, int32_t lo,
+                 int32_t hi) {
+    table.resize(static_cast<size_t>(count));
     uint32_t p = start;
     for (int32_t& entry : table) {
         const int32_t v = static_cast<int32_t>(p) / 65536;
         entry = v >= lo && v < hi ? v : -1;
         p += step;
     }
-    return table;
 }
 
 void Stretch(TCustomDIBX& dest, TRect destRect, TCustomDIBX& source, TRect sourceRect, bool flipH, bool flipV,
@@ -44,8 +45,9 @@ void Stretch(TCustomDIBX& dest, TRect destRect, TCustomDIBX& source, TRect sourc
                               : static_cast<uint32_t>(s.Left) * 65536u + Fixed(fx);
     const uint32_t y0 = flipV ? static_cast<uint32_t>(s.Bottom) * 65536u - 1u - Fixed(fy)
                               : static_cast<uint32_t>(s.Top) * 65536u + Fixed(fy);
-    const std::vector<int32_t> cols = SampleTable(d.Width(), x0, Fixed(rx), readable.Left, readable.Right);
-    const std::vector<int32_t> rows = SampleTable(d.Height(), y0, Fixed(ry), readable.Top, readable.Bottom);
+    thread_local std::vector<int32_t> cols, rows;
+    SampleTable(cols, d.Width(), x0, Fixed(rx), readable.Left, readable.Right);
+    SampleTable(rows, d.Height(), y0, Fixed(ry), readable.Top, readable.Bottom);
     DrawScaled(dest, d, source, mask, cols, rows, mode);
 }
 

@@ -67,9 +67,10 @@ void TWipeMask::ComposeFast() {
     if (!m) return;
     const int32_t width = dest.GetWidth(), height = dest.GetHeight(), maskHeight = mask_->GetHeight();
     const rows_ref::Masks k{dest.GetRedMask(), dest.GetGreenMask(), dest.GetBlueMask()};
+    const bool wide = dest.GetNativeBitCount() == 32;
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* mr = m.Row(y % maskHeight);
-        if (dest.GetNativeBitCount() == 32) {
+        if (wide) {
             auto* dr = Pixels32(d.Row(y));
             const auto* fr = Pixels32(f.Row(y));
             const auto* tr = Pixels32(t.Row(y));

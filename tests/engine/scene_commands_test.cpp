@@ -1,14 +1,16 @@
 // The scene commands run by a script on the real scene: the flip through a transition with its move
-// modes, snapshot and free-after; GetProp, SetProp and ObjDel.
+// modes, snapshot and free-after; GetProp, SetProp and ObjDel; property motion; the cabinets.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "components/kavo_base.h"
 #include "components/kavo_base_list.h"
 #include "components/kavo_box.h"
 #include "components/kavo_mes.h"
+#include "engine/commands_component.h"
 #include "engine/commands_scene.h"
 #include "files/stream_io.h"
 #include "graphics/custom_wipe.h"
@@ -47,6 +49,16 @@ protected:
             .Wait(None(), Value(Int(100000)));
         ClearDone();
         Play(start);
+    }
+    // A tick as the shell runs it, the clock advancing by the gap.
+    void FrameWithGap(int32_t gap) {
+        TickGap = gap;
+        GlobalClock += static_cast<uint32_t>(gap);
+        Bases->ProcessInput();
+        project->Run();
+        Bases->Update();
+        Bases->Draw();
+        manager->Present(&Bases->PresentView());
     }
     void ClearDone() {
         if (TParamCollectionItem* done = Find("done"))
@@ -258,6 +270,207 @@ TEST_F(SceneCommandsTest, AFlipKeepsItsFlagsInItsStateBlob) {
     state->SetPosition(0);
     command->LoadState(*state);
     EXPECT_TRUE(command->BlocksEvents());
+}
+
+// PropMotion from 0 to 100 over 1000 ms, frames at elapsed 0, 250, 500 and 999: the box stands at 0,
+// 25, 50 and 100 (999 >= 1000 - 1 ends the motion, which is then freed). A slow start writes 7 at a
+// quarter of the time (7.67 truncated for an integer property).
+TEST_F(SceneCommandsTest, PropMotionMovesABoxOverTicks) {
+    struct Case {
+        int32_t mode;
+        std::vector<int32_t> lefts;
+    };
+    for (const Case& c : {Case{0, {0, 25, 50, 100}}, Case{1, {0, 7, 29, 100}}, Case{2, {0, 38, 70, 100}}}) {
+        SCOPED_TRACE(c.mode);
+        PageWriter start;
+        start.Component(CommandCode::BoxNew, BoxOn("box", "", 0, 0, 4, 4, 0x0000FF), RT)
+            .PropMotion(Value(Text("mover")), Value(Text("box")), Value(Int(PR_LEFT)), Value(Real(100)),
+                        Value(Int(1000)), Value(Int(c.mode)), None(), RT)
+            .Wait(None(), Value(Int(100000)));
+        Play(start);
+        std::vector<int32_t> lefts;
+        for (int32_t gap : {250, 250, 499, 16}) {
+            FrameWithGap(gap);
+            lefts.push_back(BoxNamed("box")->GetLeft());
+        }
+        EXPECT_EQ(lefts, c.lefts);
+        EXPECT_EQ(Bases->FindComponent("mover"), nullptr) << "freed after its last value";
+        Bases->Reset();
+    }
+}
+
+// The motion ends, without a further write, when its target goes, when its property id is not one, when
+// the property refuses a value; a duration near 2^31 still ends; a paused motion waits.
+TEST_F(SceneCommandsTest, PropMotionEndsWhenItCannotGoOn) {
+    struct Case {
+        const char* what;
+        int32_t id;
+        double to;
+        int32_t duration;
+        int32_t gap;
+        bool deleteTarget, paused;
+        int framesAlive;  // frames after which the motion is gone
+        int32_t left;     // the box's Left at the end
+    };
+    const Case cases[] = {
+        {"target deleted", PR_LEFT, 100, 1000, 250, true, false, 3, 0},
+        {"no such property", 200, 100, 1000, 250, false, false, 1, 0},
+        {"a value the property refuses", PR_LEFT, 1e20, 1000, 250, false, false, 2, 0},
+        {"a duration near 2^31", PR_LEFT, 100, INT32_MAX, INT32_MAX / 2 + 1, false, false, 3, 100},
+        {"paused", PR_LEFT, 100, 10, 250, false, true, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PageWriter start;
+        start.Component(CommandCode::BoxNew, BoxOn("box", "", 0, 0, 4, 4, 0x0000FF), RT)
+            .PropMotion(Value(Text("mover")), Value(Text("box")), Value(Int(c.id)), Value(Real(c.to)),
+                        Value(Int(c.duration)), None(), Value(Flag(c.paused)), RT)
+            .Wait(None(), Value(Int(100000)));
+        Play(start);
+        int gone = -1;
+        for (int frame = 1; frame <= 5; ++frame) {
+            FrameWithGap(c.gap);
+            if (frame == 1 && c.deleteTarget) BoxNamed("box")->Delete();
+            if (gone < 0 && Bases->FindComponent("mover") == nullptr) gone = frame;
+        }
+        EXPECT_EQ(gone, c.framesAlive);
+        if (TKavoBox* box = BoxNamed("box")) {
+            EXPECT_EQ(box->GetLeft(), c.left);
+        }
+        Bases->Reset();
+    }
+}
+
+// A missing property id is an error after the motion was made: it stays, with no property, and goes at
+// its first update.
+TEST_F(SceneCommandsTest, PropMotionWithoutAPropertyId) {
+    PageWriter start;
+    start
+        .PropMotion(Value(Text("mover")), Value(Text("")), None(), Value(Real(1)), Value(Int(10)), None(),
+                    None(), RT)
+        .Calc(Assign("done", Int(1)), RT)
+        .Wait(None(), Value(Int(100000)));
+    ClearDone();
+    Play(start);
+    Frames(1);
+    EXPECT_EQ(IntVar("done"), 1);
+    EXPECT_EQ(Bases->FindComponent("mover"), nullptr);
+}
+
+// SaveCabinet parks the children of the inactive screen that its list names (all of them with invert and
+// no list) in a cabinet, made on screen 0 when none has the name; LoadCabinet brings them back; a cabinet
+// left empty goes. Parked controls are neither drawn nor updated.
+TEST_F(SceneCommandsTest, CabinetsParkAndReturnControls) {
+    PageWriter start;
+    start.Component(CommandCode::BoxNew, BoxOn("a", kOther, 0, 0, 4, 4, 0x0000FF), RT)
+        .Component(CommandCode::BoxNew, BoxOn("b", kOther, 4, 0, 4, 4, 0x00FF00), RT)
+        .Component(CommandCode::BoxNew, BoxOn("c", kOther, 8, 0, 4, 4, 0xFF0000), RT)
+        .Cabinet(CommandCode::SaveCabinet, {{PR_NAME, Value(Text("shelf"))}}, None(),
+                 {Value(Text("a")), Value(Text("c")), None()}, RT)
+        .Cabinet(CommandCode::SaveCabinet, {{PR_NAME, Value(Text("empty"))}}, None(), {Value(Text("zz"))}, RT)
+        .Cabinet(CommandCode::SaveCabinet, {}, True(), {}, RT)
+        .Calc(Assign("done", Int(1)), RT)
+        .Wait(None(), Value(Int(100000)))
+        .Cabinet(CommandCode::LoadCabinet, {{PR_NAME, Value(Text("shelf"))}}, True(), {Value(Text("a"))}, RT)
+        .Wait(None(), Value(Int(100000)));
+    ClearDone();
+    Play(start);
+    Frames(1);
+    TKavoControl* shelf = Bases->FindControl("shelf");
+    ASSERT_NE(shelf, nullptr);
+    EXPECT_EQ(shelf->GetCompoType(), LT_CABINET);
+    EXPECT_EQ(shelf->GetParent(), Bases->Base(0));
+    EXPECT_FALSE(shelf->GetVisible());
+    EXPECT_EQ(Bases->FindControl("a")->GetParent(), shelf);
+    EXPECT_EQ(Bases->FindControl("c")->GetParent(), shelf);
+    EXPECT_TRUE(Bases->FindControl("a")->IsInCabinet());
+    EXPECT_EQ(Bases->FindComponent("empty"), nullptr) << "a new cabinet that got nothing goes at once";
+    // The unnamed cabinet with invert took b, the only child left.
+    TKavoControl* b = Bases->FindControl("b");
+    ASSERT_NE(b->GetParent(), Bases->Base(1));
+    EXPECT_EQ(b->GetParent()->GetCompoType(), LT_CABINET);
+    const int objects = Bases->GetObjectCount();
+
+    // The loading page part: everything but a comes back to the inactive screen; the shelf keeps a.
+    TComCabinetLoad* load = nullptr;
+    TPage* page = project->CallMan()->CurrentPage();
+    for (int i = 0; i < page->CommandCount(); ++i)
+        if ((load = dynamic_cast<TComCabinetLoad*>(page->GetCommand(i)))) break;
+    ASSERT_NE(load, nullptr);
+    TPage* same = page;
+    int32_t pc = 0;
+    load->Execute(*project->CallMan(), same, pc);
+    EXPECT_EQ(Bases->FindControl("c")->GetParent(), Bases->Base(1));
+    EXPECT_EQ(Bases->FindControl("a")->GetParent(), shelf);
+    EXPECT_EQ(Bases->GetObjectCount(), objects);
+    load->Invert().Clear();
+    load->Execute(*project->CallMan(), same, pc);
+    EXPECT_EQ(Bases->FindControl("a")->GetParent(), Bases->Base(1));
+    Frames(1);
+    EXPECT_EQ(Bases->FindComponent("shelf"), nullptr) << "emptied, then deleted";
+}
+
+// With screen 1 on display, screen 0 is the inactive one that SaveCabinet scans, and a new cabinet is
+// put there: it never moves into itself.
+TEST_F(SceneCommandsTest, ACabinetOnTheScannedScreenStaysOut) {
+    PageWriter start;
+    start
+        .Component(CommandCode::BoxNew,
+                   BoxOn("a",
+                         "\x01"
+                         "BASE0",
+                         0, 0, 4, 4, 0x0000FF),
+                   RT)
+        .Cabinet(CommandCode::SaveCabinet, {{PR_NAME, Value(Text("shelf"))}}, True(), {}, RT)
+        .Wait(None(), Value(Int(100000)));
+    Play(start);
+    Bases->SetActiveIndex(1);
+    Frames(1);
+    TKavoControl* shelf = Bases->FindControl("shelf");
+    ASSERT_NE(shelf, nullptr);
+    EXPECT_EQ(shelf->GetParent(), Bases->Base(0));
+    EXPECT_EQ(Bases->FindControl("a")->GetParent(), shelf);
+}
+
+// A flip with free-after deletes what stayed on the old front but spares its cabinets; a full PCReset in
+// the middle of a flip completes it at once and deletes the cabinets too.
+TEST_F(SceneCommandsTest, CabinetsOutliveAFlipButNotAFullResetDuringOne) {
+    for (bool reset : {false, true}) {
+        SCOPED_TRACE(reset);
+        PageWriter start;
+        FlipRecord flip = FlipOf(WP_FADE, 200);
+        flip.freeAfter = True();
+        start.Component(CommandCode::BoxNew, BoxOn("parked", kOther, 0, 0, 4, 4, 0x0000FF), RT)
+            .Component(CommandCode::BoxNew, BoxOn("front", "", 0, 0, 4, 4, 0x00FF00), RT)
+            .Cabinet(CommandCode::SaveCabinet, {{PR_NAME, Value(Text("shelf"))}}, None(),
+                     {Value(Text("parked"))}, RT)
+            .Flip(std::move(flip), RT)
+            .Calc(Assign("done", Int(1)), RT)
+            .Wait(None(), Value(Int(100000)));
+        PageWriter handler;
+        handler.PCReset("start.ksb", 5, true, RT);
+        WritePage("reset.ksb", handler);
+        ClearDone();
+        Play(start);
+        Frames(3);
+        ASSERT_NE(Bases->FindControl("shelf"), nullptr);
+        if (reset) {
+            // An event handler resets the script in the middle of the flip.
+            Bases->Events().AddEvent(Bases->Base(0)->Serial(), "reset.ksb", PR_ONIDLE);
+            Frames(2);
+            EXPECT_EQ(Bases->GetActiveIndex(), 1) << "the flip completed at once";
+            EXPECT_EQ(Bases->FindControl("shelf"), nullptr);
+            EXPECT_EQ(Bases->FindControl("parked"), nullptr);
+        } else {
+            EXPECT_GT(FramesUntilDone(), 5);
+            Frames(1);
+            EXPECT_NE(Bases->FindControl("shelf"), nullptr);
+            EXPECT_NE(Bases->FindControl("parked"), nullptr);
+        }
+        EXPECT_EQ(Bases->FindControl("front"), nullptr);
+        Bases->Reset();
+        Bases->SetActiveIndex(0);
+    }
 }
 
 }  // namespace

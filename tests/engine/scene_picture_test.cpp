@@ -131,10 +131,8 @@ TEST_P(CaptionAlignTest, AShortLineLiesWhereItsAlignmentPutsIt) {
 
 INSTANTIATE_TEST_SUITE_P(Aligns, CaptionAlignTest, ::testing::Values(HA_LEFT, HA_CENTER, HA_RIGHT));
 
-// A 16 x 4 red bar; the script places it turned and more opaque each step. A control made under a name
-// already held renames the holder rather than freeing it, so each step first lays a black box over the
-// pictures before it.
-TEST_F(ScenePictureTest, LoopedImageCommandsTurnAndFadeInAPicture) {
+// A 16 x 4 red bar, made once; two property motions turn it a quarter turn and fade it in over 256 ms.
+TEST_F(ScenePictureTest, PropertyMotionsTurnAndFadeInAPicture) {
     VeskFrameSpec frame;
     frame.width = 16;
     frame.height = 4;
@@ -145,26 +143,8 @@ TEST_F(ScenePictureTest, LoopedImageCommandsTurnAndFadeInAPicture) {
     file.frames.push_back(frame);
     dir.Write("bar.vsk", WriteVesk(file));
 
-    AddInt("n");
-    AddInt("o", 40);
-    Expr step = Assign("n", ocPlus, Var("n"), Int(1));
-    const Expr fade = Assign("o", ocPlus, Var("o"), Int(50));
-    step.insert(step.end(), fade.begin(), fade.end());
     PageWriter start;
-    start.WhileInit(Assign("n", Int(0)), RT);
-    const int32_t loop = start.Next();
-    // The loop's end is the command after its WhileLoop, six commands on.
-    start.While(Value(ocSmall, Var("n"), Int(5)), loop + 6, RT)
-        .Component(CommandCode::BoxNew,
-                   {{PR_NAME, Value(Text("cover"))},
-                    {PR_PARENT, Value(Text(""))},
-                    {PR_LEFT, Value(Int(0))},
-                    {PR_TOP, Value(Int(0))},
-                    {PR_WIDTH, Value(Int(64))},
-                    {PR_HEIGHT, Value(Int(48))},
-                    {PR_COLOR, Value(Int(0))},
-                    {PR_PRIORITY, Value(ocMinus, Var("o"), Int(1))}},
-                   Base().Indent(1).RunThrough())
+    start
         .Component(CommandCode::ImgNew,
                    {{PR_NAME, Value(Text("bar"))},
                     {PR_PARENT, Value(Text(""))},
@@ -173,13 +153,12 @@ TEST_F(ScenePictureTest, LoopedImageCommandsTurnAndFadeInAPicture) {
                     {PR_TOP, Value(Int(24))},
                     {PR_OFFSETX, Value(Int(8))},
                     {PR_OFFSETY, Value(Int(2))},
-                    {PR_ANGLE, Value(ocMul, Var("n"), Int(16))},
-                    {PR_ALPHA, Value(Var("o"))},
-                    {PR_PRIORITY, Value(Var("o"))}},
-                   Base().Indent(1).RunThrough())
-        .Wait(None(), Value(Int(64)), None(), Base().Indent(1))
-        .Calc(step, Base().Indent(1).RunThrough())
-        .WhileLoop(None(), loop, RT)
+                    {PR_ALPHA, Value(Int(40))}},
+                   RT)
+        .PropMotion(None(), Value(Text("bar")), Value(Int(PR_ANGLE)), Value(Real(64)), Value(Int(256)),
+                    None(), None(), RT)
+        .PropMotion(None(), Value(Text("bar")), Value(Int(PR_ALPHA)), Value(Real(240)), Value(Int(256)),
+                    None(), None(), RT)
         .Wait(None(), Value(Int(10000)));
     Play(start);
 
@@ -198,8 +177,9 @@ TEST_F(ScenePictureTest, LoopedImageCommandsTurnAndFadeInAPicture) {
                 red = std::max(red, Pixel(x, y));
         redByAngle[bar->GetAngle()] = red;
     }
-    EXPECT_EQ(IntVar("n"), 5) << "the loop ran to its end";
-    ASSERT_EQ(byAngle.size(), 5u) << "one picture a step, each replacing the last";
+    // Angles e × 64 / 256 at e = 0, 16, ... 240, then 64 at the end.
+    ASSERT_EQ(byAngle.size(), 17u) << "one angle a frame";
+    EXPECT_EQ(Bases->GetObjectCount(), 1) << "one picture; the motions are gone";
     // Angles are in 1/256 of a turn: 64 stands the bar upright.
     const Ink &flat = byAngle.at(0), &upright = byAngle.at(64), &slanted = byAngle.at(32);
     EXPECT_GT(flat.Width(), flat.Height() * 2);
@@ -209,7 +189,7 @@ TEST_F(ScenePictureTest, LoopedImageCommandsTurnAndFadeInAPicture) {
     EXPECT_GT(slanted.Width(), 6);
     EXPECT_GT(slanted.Height(), 6) << "half way the bar lies across";
     for (const auto& [angle, ink] : byAngle) {
-        EXPECT_LE(ink.count, 16 * 4 + 24) << "no earlier picture is left on the screen at " << angle;
+        EXPECT_LE(ink.count, 16 * 4 + 24) << "nothing of an earlier angle is left on the screen at " << angle;
         EXPECT_GE(ink.left, 32 - 10);
         EXPECT_LE(ink.right, 32 + 10) << "turning about the pivot at (32, 24)";
     }

@@ -26,7 +26,7 @@ std::map<std::string, std::string> DemoProjectFiles() {
 
     DemoBuilder demo;
     for (auto scene : {DemoBackdrop, DemoFunctions, DemoTiles, DemoTurningPicture, DemoMessageHistory,
-                       DemoMenuAndSlider, DemoSystemVariables, DemoControls, DemoMovie})
+                       DemoMenuAndSlider, DemoSystemVariables, DemoControls, DemoMovie, DemoFlip})
         scene(demo);
     demo.page.Terminate();
 

@@ -32,5 +32,6 @@ void DemoMenuAndSlider(DemoBuilder& demo);
 void DemoControls(DemoBuilder& demo);
 void DemoMovie(DemoBuilder& demo);
 void DemoSystemVariables(DemoBuilder& demo);
+void DemoFlip(DemoBuilder& demo);
 
 }  // namespace kavo::test

@@ -1,5 +1,5 @@
-// After the tiles, a picture turns a whole turn over a panel in the middle, fading in. A control made
-// under a name already held renames the holder, so each step lays a new panel over the pictures before.
+// After the tiles, a picture turns a whole turn over a panel in the middle, fading in: one picture,
+// turned and faded by two property motions over two seconds.
 #include "engine/vocabulary.h"
 #include "tests/support/demo/demo_scenes.h"
 #include "tests/support/vesk_writer.h"
@@ -23,11 +23,6 @@ void DemoTurningPicture(DemoBuilder& demo) {
     demo.files["turn.vsk"] = WriteVesk(file);
 
     PageWriter& page = demo.page;
-    page.VarNew("t", PT_INT, Value(Int(0)), 0, Step());
-    page.VarNew("o", PT_INT, Value(Int(31)), 0, Step());
-    const int32_t loop = page.Next();
-    // The loop's end is the command after its WhileLoop, six commands on.
-    page.While(Value(ocSmall, Var("t"), Int(32)), loop + 6, Step());
     page.Component(CommandCode::BoxNew,
                    {{PR_NAME, Value(Text("panel"))},
                     {PR_LEFT, Value(Int(250))},
@@ -35,9 +30,9 @@ void DemoTurningPicture(DemoBuilder& demo) {
                     {PR_WIDTH, Value(Int(140))},
                     {PR_HEIGHT, Value(Int(140))},
                     {PR_COLOR, Value(Int(0x3A1E10))},
-                    {PR_PRIORITY, Value(ocMinus, Var("o"), Int(1))},
+                    {PR_PRIORITY, Value(Int(30))},
                     {PR_VISIBLE, True()}},
-                   Step(1));
+                   Step());
     page.Component(CommandCode::ImgNew,
                    {{PR_NAME, Value(Text("picture"))},
                     {PR_SOURCE, Value(Text("turn.vsk"))},
@@ -45,14 +40,15 @@ void DemoTurningPicture(DemoBuilder& demo) {
                     {PR_TOP, Value(Int(214))},
                     {PR_OFFSETX, Value(Int(32))},
                     {PR_OFFSETY, Value(Int(32))},
-                    {PR_ANGLE, Value(ocMul, Var("t"), Int(8))},
-                    {PR_ALPHA, Value(Var("o"))},
-                    {PR_PRIORITY, Value(Var("o"))},
+                    {PR_ALPHA, Value(Int(31))},
+                    {PR_PRIORITY, Value(Int(31))},
                     {PR_VISIBLE, True()}},
-                   Step(1));
-    page.Wait(None(), Value(Int(60)), None(), Base().Indent(1));
-    page.Calc(Join({Assign("t", ocPlus, Var("t"), Int(1)), Assign("o", ocPlus, Var("o"), Int(7))}), Step(1));
-    page.WhileLoop(None(), loop, Step());
+                   Step());
+    page.PropMotion(Value(Text("turning")), Value(Text("picture")), Value(Int(PR_ANGLE)), Value(Real(256)),
+                    Value(Int(2000)), None(), None(), Step());
+    page.PropMotion(Value(Text("fading")), Value(Text("picture")), Value(Int(PR_ALPHA)), Value(Real(255)),
+                    Value(Int(2000)), None(), None(), Step());
+    page.Wait(None(), Value(Int(2100)));
 }
 
 }  // namespace kavo::test

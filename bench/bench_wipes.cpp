@@ -1,0 +1,133 @@
+// Transition frames on 800 x 600 32-bit screens, each timed beside its reference in one loop, the two
+// taking turns: a soft blind frame (p1 = 10, a new step every frame) against a memcpy of the old picture
+// plus pixman's OVER of the new one through the same a8 mask (goal: at most 1.2 times); a dither frame
+// against a memcpy of a frame (goal: at most 1.5 times); the blur's set-up (both pictures blurred at
+// radius 30) against memcpy of the two pictures. pixman is only a speed reference: its arithmetic
+// differs.
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <random>
+
+#include "graphics/dibx.h"
+#include "graphics/wipe_patterns.h"
+#include "graphics/wipe_tones.h"
+
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+using Clock = std::chrono::steady_clock;
+
+struct Screens {
+    kavo::TDIBX dest, from, to;
+    Screens() {
+        std::mt19937 rng(11);
+        for (kavo::TDIBX* s : {&dest, &from, &to}) {
+            s->SetSize(kWidth, kHeight, 32);
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x)
+                    s->SetPixel(x, y, rng() & 0xFFFFFF);
+        }
+    }
+    uint8_t* Bits(kavo::TDIBX& s) { return s.Image().Bits(); }
+    size_t Bytes() { return dest.Image().Size(); }
+};
+
+Screens& Shared() {
+    static Screens s;
+    return s;
+}
+
+// Runs ours and the reference in turns and reports both times and their ratio.
+template <typename Ours, typename Reference>
+void Compare(benchmark::State& state, double goal, Ours ours, Reference reference) {
+    double oursSeconds = 0, referenceSeconds = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        ours();
+        benchmark::ClobberMemory();
+        auto t1 = Clock::now();
+        reference();
+        benchmark::ClobberMemory();
+        auto t2 = Clock::now();
+        oursSeconds += std::chrono::duration<double>(t1 - t0).count();
+        referenceSeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = oursSeconds / n * 1e3;
+    state.counters["reference_ms"] = referenceSeconds / n * 1e3;
+    state.counters["ratio"] = oursSeconds / referenceSeconds;
+    state.counters["goal"] = goal;
+}
+
+void BM_SoftBlindFrame(benchmark::State& state) {
+    Screens& s = Shared();
+    kavo::TWipeBlindH blind(s.dest, s.from, s.to);
+    blind.SetParam(0, 20);
+    blind.SetParam(1, 10);
+    blind.TotalTime = 48000;  // 48 steps of 1000 ms
+    blind.Prepare();
+    int32_t e = 0;
+    pixman_image_t* dest = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, nullptr, 0);
+    pixman_image_t* to = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, nullptr, 0);
+    pixman_image_t* mask = pixman_image_create_bits(PIXMAN_a8, kWidth, 1, nullptr, 0);
+    pixman_image_set_repeat(mask, PIXMAN_REPEAT_NORMAL);
+    std::memcpy(pixman_image_get_data(to), s.Bits(s.to), s.Bytes());
+    auto* destBits = reinterpret_cast<uint8_t*>(pixman_image_get_data(dest));
+    Compare(
+        state, 1.2,
+        [&] {
+            e = (e + 1000) % 48000;
+            blind.ElapsedTime = e;
+            blind.Step();
+        },
+        [&] {
+            std::memcpy(pixman_image_get_data(mask), blind.Mask().Image().Bits(), kWidth);
+            std::memcpy(destBits, s.Bits(s.from), s.Bytes());
+            pixman_image_composite32(PIXMAN_OP_OVER, to, mask, dest, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+        });
+    for (auto* image : {dest, to, mask})
+        pixman_image_unref(image);
+}
+
+void BM_DitherFrame(benchmark::State& state) {
+    Screens& s = Shared();
+    kavo::TWipeDither dither(s.dest, s.from, s.to);
+    dither.TotalTime = 4096 * 100;
+    dither.Prepare();
+    int32_t e = 0;
+    std::vector<uint8_t> copy(s.Bytes());
+    Compare(
+        state, 1.5,
+        [&] {
+            e = (e + 997) % (4096 * 100);
+            dither.ElapsedTime = e;
+            dither.Step();
+        },
+        [&] { std::memcpy(copy.data(), s.Bits(s.from), s.Bytes()); });
+}
+
+void BM_BlurSetUp(benchmark::State& state) {
+    Screens& s = Shared();
+    std::vector<uint8_t> a(s.Bytes()), b(s.Bytes());
+    Compare(
+        state, 0,
+        [&] {
+            kavo::TWipeBlurWhite blur(s.dest, s.from, s.to);
+            benchmark::DoNotOptimize(&blur);
+        },
+        [&] {
+            std::memcpy(a.data(), s.Bits(s.from), s.Bytes());
+            std::memcpy(b.data(), s.Bits(s.to), s.Bytes());
+        });
+}
+
+}  // namespace
+
+BENCHMARK(BM_SoftBlindFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DitherFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlurSetUp)->Unit(benchmark::kMillisecond);
