@@ -53,11 +53,11 @@ void DemoFlip(DemoBuilder& demo) {
                    Step());
     FlipRecord flip;
     flip.transitionType = Value(Int(WP_BLINDH));
-    flip.duration = Value(Int(1500));
+    flip.duration = Value(Int(1000));
     flip.param0 = Value(Int(48));
     flip.param1 = Value(Int(16));
     page.Flip(flip, Step());
-    page.Wait(None(), Value(Int(800)));
+    page.Wait(None(), Value(Int(300)));
 }
 
 }  // namespace kavo::test

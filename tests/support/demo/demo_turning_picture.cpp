@@ -1,5 +1,5 @@
 // After the tiles, a picture turns a whole turn over a panel in the middle, fading in: one picture,
-// turned and faded by two property motions over two seconds.
+// turned and faded by two property motions over 1.6 seconds.
 #include "engine/vocabulary.h"
 #include "tests/support/demo/demo_scenes.h"
 #include "tests/support/vesk_writer.h"
@@ -45,10 +45,10 @@ void DemoTurningPicture(DemoBuilder& demo) {
                     {PR_VISIBLE, True()}},
                    Step());
     page.PropMotion(Value(Text("turning")), Value(Text("picture")), Value(Int(PR_ANGLE)), Value(Real(256)),
-                    Value(Int(2000)), None(), None(), Step());
+                    Value(Int(1600)), None(), None(), Step());
     page.PropMotion(Value(Text("fading")), Value(Text("picture")), Value(Int(PR_ALPHA)), Value(Real(255)),
-                    Value(Int(2000)), None(), None(), Step());
-    page.Wait(None(), Value(Int(2100)));
+                    Value(Int(1600)), None(), None(), Step());
+    page.Wait(None(), Value(Int(1700)));
 }
 
 }  // namespace kavo::test
