@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "components/clip_manager.h"
+#include "components/film_manager.h"
 #include "components/history_formats.h"
 #include "components/kavo_base_list.h"
 #include "components/kavo_read_list.h"
@@ -60,6 +61,7 @@ void TBasePanel::CreateGlobals() {
     if (!VeskCollection) VeskCollection = new TVeskCollection();
     if (!ClipMan) ClipMan = new TClipManager();
     if (!WipeFactory) WipeFactory = CreateWipe;
+    if (!MotionFilmFactory) MotionFilmFactory = MakeControlFilm;
     CreatePatternSurfaces();
     KavoInitColor();
 }
@@ -143,6 +145,7 @@ void KavoFinalize() {
     FreeGlobal("VeskMan.Free", VeskCollection);
     FreeGlobal("ClipMan.Free", ClipMan);
     WipeFactory = nullptr;
+    MotionFilmFactory = nullptr;
     DrawingPanel = nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "graphics/dib.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -34,6 +35,11 @@ int64_t DibRowBytes(int64_t width, int32_t bitCount) {
     return bytes > INT32_MAX ? -1 : bytes;
 }
 
+bool TDIB::CanHold(int64_t width, int64_t height, int32_t bitCount) {
+    const int64_t rowBytes = DibRowBytes(std::max<int64_t>(width, 0), bitCount);
+    return rowBytes >= 0 && rowBytes * std::max<int64_t>(height, 0) <= kMaxImageBytes;
+}
+
 void TDIB::SetSize(int32_t width, int32_t height, int32_t bitCount) {
     TPixelFormat format = format_;
     if (bitCount == 15) {
@@ -43,8 +49,8 @@ void TDIB::SetSize(int32_t width, int32_t height, int32_t bitCount) {
     if (!IsDibBitCount(bitCount)) throw EKavoError("unsupported bit count " + std::to_string(bitCount));
     if (width < 0) width = 0;
     if (height < 0) height = 0;
-    int64_t rowBytes = DibRowBytes(width, bitCount);
-    if (rowBytes < 0 || rowBytes * height > kMaxImageBytes) throw EKavoError("bitmap too large");
+    if (!CanHold(width, height, bitCount)) throw EKavoError("bitmap too large");
+    const int64_t rowBytes = DibRowBytes(width, bitCount);
     Adopt(width, height, bitCount, format, std::vector<uint8_t>(static_cast<size_t>(rowBytes * height)));
 }
 

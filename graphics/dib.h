@@ -60,6 +60,8 @@ public:
     // New zeroed pixel memory. Negative sizes give an empty image; 15 stores 16 bits with the
     // 5-5-5 record. Unsupported bit counts and images too large to hold raise EKavoError.
     virtual void SetSize(int32_t width, int32_t height, int32_t bitCount);
+    // Whether SetSize can make an image of that size.
+    static bool CanHold(int64_t width, int64_t height, int32_t bitCount);
     // Frees the pixel memory: the image becomes 0 x 0 (the bit count stays).
     virtual void Clear();
 
