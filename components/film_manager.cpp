@@ -98,7 +98,6 @@ void TFilmManager::LoadFromStream(TStream& stream, std::string_view fileName) {
             if (version == 106) loopStart_ = ClampToInt32(int64_t{loopStart_} * 2);
         }
         const int32_t count = ReadStreamCount(stream, kMinTrackBytes);
-        tracks_.reserve(static_cast<size_t>(count));
         for (int32_t i = 0; i < count; ++i) {
             std::unique_ptr<TCustomFrameList> track = CreateFrameList(*this, ReadStreamByte(stream));
             // Nothing tells the length of a record this build cannot read: the reading ends here.

@@ -9,6 +9,7 @@
 #include "components/history_formats.h"
 #include "components/kavo_base.h"
 #include "components/kavo_box.h"
+#include "components/kavo_cinema.h"
 #include "components/kavo_button.h"
 #include "components/kavo_cabinet.h"
 #include "components/kavo_cg_label.h"
@@ -257,6 +258,8 @@ TKavoObject* TKavoBaseList::CreateComponent(uint8_t kind) {
     switch (kind & 0x7F) {
         case LT_BOX:
             return &kavo::CreateComponent<TKavoBox>(*this);
+        case LT_CINEMA:
+            return &kavo::CreateComponent<TKavoCinema>(*this);
         case LT_IMAGES:
             return &kavo::CreateComponent<TKavoImages>(*this);
         case LT_LABEL:

@@ -48,11 +48,6 @@ std::shared_ptr<TDIBX> LoadedMaskOf(TCustomDIBX& mask) {
     return copy;
 }
 
-bool FileAvailable(std::string_view name) {
-    if (VeskCollection) return VeskCollection->IsFileAvailable(name);
-    return VrFileManager() && VrFileManager()->HasFile(name);
-}
-
 }  // namespace
 
 TKavoMapImage::TKavoMapImage(TKavoScene* owner) : TKavoControl(owner) {
@@ -124,7 +119,7 @@ void TKavoMapImage::SetMapSource(std::string_view value) {
     InvalidateArea(hovered_);
     hovered_ = -1;
     areas_.clear();
-    if (value.empty() || !FileAvailable(value) || !VrFileManager()) return;
+    if (value.empty() || !ProjectFileAvailable(value) || !VrFileManager()) return;
     try {
         TMemoryStream stream;
         VrFileManager()->LoadFile(stream, value);

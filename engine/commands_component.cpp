@@ -5,6 +5,7 @@
 #include "components/kavo_box.h"
 #include "components/kavo_button.h"
 #include "components/kavo_cg_label.h"
+#include "components/kavo_cinema.h"
 #include "components/kavo_control.h"
 #include "components/kavo_custom_image.h"
 #include "components/kavo_gauge.h"
@@ -215,6 +216,11 @@ void ApplyComponentProperties(TComComponent& command, TKavoObject& component) {
             ApplyDefault(component, id);
     }
     component.Invalidate();
+}
+
+void TComCinema::Execute(TCallMan&, TPage*&, int32_t& pc) {
+    ++pc;
+    CreateAndApply<TKavoCinema>(*this);
 }
 
 void TComBoxNew::Execute(TCallMan&, TPage*&, int32_t& pc) {

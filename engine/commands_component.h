@@ -70,6 +70,8 @@ KAVO_CREATING_COMMAND(TComScrollbarNew, TComControl)
 // After the properties, Movie and Sound start playing: with a fade-in when the delay is not 0.
 KAVO_CREATING_COMMAND(TComMovie, TComControl)
 KAVO_CREATING_COMMAND(TComSound, TComComponent)
+// The film loads with PR_SOURCE; one that fails ends the command with the error.
+KAVO_CREATING_COMMAND(TComCinema, TComControl)
 #undef KAVO_CREATING_COMMAND
 
 #define KAVO_COMPONENT_COMMAND(name, base) \
@@ -78,7 +80,6 @@ KAVO_CREATING_COMMAND(TComSound, TComComponent)
         using base::base;                  \
     };
 KAVO_COMPONENT_COMMAND(TComTimer, TComComponent)
-KAVO_COMPONENT_COMMAND(TComCinema, TComControl)
 KAVO_COMPONENT_COMMAND(TComParticleNew, TComControl)
 KAVO_COMPONENT_COMMAND(TComFireNew, TComControl)
 KAVO_COMPONENT_COMMAND(TComEditNew, TComControl)

@@ -231,4 +231,9 @@ bool TVeskCollection::IsFileAvailable(std::string_view fileName) const {
     return VrFileManager() && VrFileManager()->HasFile(fileName);
 }
 
+bool ProjectFileAvailable(std::string_view name) {
+    if (VeskCollection) return VeskCollection->IsFileAvailable(name);
+    return VrFileManager() && VrFileManager()->HasFile(name);
+}
+
 }  // namespace kavo

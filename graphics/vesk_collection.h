@@ -102,4 +102,7 @@ private:
 // The one cache, made with the scene's globals.
 inline TVeskCollection* VeskCollection = nullptr;
 
+// The project has the file: the cache's availability test, else the file system has it.
+bool ProjectFileAvailable(std::string_view name);
+
 }  // namespace kavo

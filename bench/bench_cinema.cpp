@@ -1,0 +1,100 @@
+// A tick (update and draw) of an 800 x 600 cinema playing in its own scene, whose scene holds 200
+// moving 64 x 64 boxes, against the same boxes moving in the main scene, the two taking turns in one
+// loop. The own scene costs the copy of its changed rectangles onto the screen (goal: at most 1.3
+// times).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "components/film_manager.h"
+#include "components/kavo_base.h"
+#include "components/kavo_base_list.h"
+#include "components/kavo_box.h"
+#include "components/kavo_cinema.h"
+#include "engine/run_state.h"
+#include "files/vr_file_manager.h"
+#include "tests/support/film_writer.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+constexpr int kBoxes = 200;
+using Clock = std::chrono::steady_clock;
+
+struct Stage {
+    kavo::TKavoBaseList scene;
+    std::vector<kavo::TKavoBox*> boxes;
+    int step = 0;
+
+    Stage() {
+        scene.SetWidth(kWidth);
+        scene.SetHeight(kHeight);
+        scene.SetColor(0x202020);
+    }
+    void AddBoxes(kavo::TKavoScene& owner, kavo::TKavoControl& parent) {
+        for (int i = 0; i < kBoxes; ++i) {
+            kavo::TKavoBox& box = kavo::CreateComponent<kavo::TKavoBox>(owner);
+            box.SetParent(&parent);
+            box.SetBounds((i * 37) % (kWidth - 64), (i * 53) % (kHeight - 64), 64, 64);
+            box.SetColor(0x010101 * (i % 200) + 0x30);
+            boxes.push_back(&box);
+        }
+    }
+    void Tick() {
+        ++step;
+        for (size_t i = 0; i < boxes.size(); ++i)
+            boxes[i]->SetLeft((static_cast<int>(i) * 37 + step) % (kWidth - 64));
+        scene.Update();
+        scene.Draw();
+        for (int i = 0; i < 2; ++i)
+            scene.Base(i)->DirtyRects().Clear();
+    }
+};
+
+void BM_OwnSceneCinemaTick(benchmark::State& state) {
+    kavo::test::TempDir dir;
+    kavo::test::FilmFile film;
+    film.width = kWidth;
+    film.height = kHeight;
+    film.backColor = 0x202020;
+    dir.Write("film.kmt", kavo::test::FilmFileBytes(film));
+    kavo::CreateFileSystem();
+    kavo::VrFileManager()->SetBaseDir(dir.Path().string());
+    kavo::TickGap = 16;
+    {
+        Stage withCinema, plain;
+        kavo::TKavoCinema& cinema = kavo::CreateComponent<kavo::TKavoCinema>(withCinema.scene);
+        cinema.SetParent(withCinema.scene.GetBase(0));
+        cinema.SetSource("film.kmt");
+        cinema.SetRepeat(true);
+        kavo::TKavoBaseList& own = cinema.OwnScene();
+        withCinema.AddBoxes(own, *own.GetBase(0));
+        plain.AddBoxes(plain.scene, *plain.scene.GetBase(0));
+        double oursSeconds = 0, referenceSeconds = 0;
+        for (auto _ : state) {
+            auto t0 = Clock::now();
+            withCinema.Tick();
+            benchmark::ClobberMemory();
+            auto t1 = Clock::now();
+            plain.Tick();
+            benchmark::ClobberMemory();
+            auto t2 = Clock::now();
+            oursSeconds += std::chrono::duration<double>(t1 - t0).count();
+            referenceSeconds += std::chrono::duration<double>(t2 - t1).count();
+        }
+        const double n = static_cast<double>(state.iterations());
+        state.counters["ours_ms"] = oursSeconds / n * 1e3;
+        state.counters["reference_ms"] = referenceSeconds / n * 1e3;
+        state.counters["ratio"] = oursSeconds / referenceSeconds;
+        state.counters["goal"] = 1.3;
+    }
+    kavo::FreeFileSystem();
+}
+
+}  // namespace
+
+BENCHMARK(BM_OwnSceneCinemaTick)->Unit(benchmark::kMillisecond);

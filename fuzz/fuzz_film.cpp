@@ -1,0 +1,140 @@
+// The film reader on arbitrary bytes, then the film linked and applied at a few ticks in each mode:
+// in a scene of its own (transition tracks drive its screens), in place under a cinema, and on one
+// control. Inputs that do not begin with "Kavo" become a plausible film built from their first bytes
+// (signature, version, size, placement, loop start, track count) with the rest as track records. Kinds
+// without a class in this build are stood in for by a plain track that runs the shared computations.
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "components/film_manager.h"
+#include "components/frame_list.h"
+#include "components/kavo_base.h"
+#include "components/kavo_base_list.h"
+#include "components/kavo_box.h"
+#include "components/kavo_cinema.h"
+#include "components/scene_wipe.h"
+#include "files/error.h"
+#include "files/stream.h"
+#include "graphics/custom_wipe.h"
+
+namespace {
+
+using kavo::TCustomFrameList;
+
+class TFuzzTrack : public TCustomFrameList {
+public:
+    TFuzzTrack(kavo::TFilmManager& manager, uint8_t kind) : TCustomFrameList(manager), kind_(kind) {}
+    uint8_t GetKind() const override { return kind_; }
+    uint8_t GetWipeType() const override { return static_cast<uint8_t>(Reserved); }
+    int32_t GetWipeParam1() const override { return Priority; }
+    bool ApplyAt(int32_t tick) override {
+        if (!IsActiveAt(tick)) return false;
+        TweenPosition(tick);
+        TweenEdges(tick);
+        TweenZoom(tick);
+        TweenAlpha(tick);
+        TweenClip(tick);
+        FrameIndexAt(tick - GetAbsoluteStart());
+        return true;
+    }
+
+private:
+    uint8_t kind_;
+};
+
+template <uint8_t Kind>
+std::unique_ptr<TCustomFrameList> MakeFuzzTrack(kavo::TFilmManager& manager) {
+    return std::make_unique<TFuzzTrack>(manager, Kind);
+}
+
+template <size_t... Kinds>
+void InstallStandIns(std::index_sequence<Kinds...>) {
+    ((kavo::FrameListMakers[Kinds] =
+          kavo::FrameListMakers[Kinds] ? kavo::FrameListMakers[Kinds] : MakeFuzzTrack<Kinds>),
+     ...);
+}
+
+void Put32(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+std::string Plausible(const uint8_t* data, size_t size) {
+    uint8_t h[8] = {};
+    std::memcpy(h, data, size < 8 ? size : 8);
+    static const char* kVersions[] = {"101", "102", "104", "105", "106", "107", "108", "250"};
+    std::string out = (h[0] & 1) ? "KavoMotion" : "KavoCinema";
+    out += kVersions[h[1] % 8];
+    Put32(out, h[2] % 80);
+    Put32(out, h[3] % 60);
+    Put32(out, (h[4] & 1) ? 0x00336699u : 0xFFFFFFFFu);
+    out.push_back(static_cast<char>(h[4] >> 1 & 1));
+    Put32(out, h[5] % 7);
+    Put32(out, h[5] % 5);
+    Put32(out, h[6] % 40);
+    Put32(out, h[7] % 12);
+    // The records: kind byte, then small numbers mostly, so that links, spans and loops meet.
+    for (size_t i = size < 8 ? size : 8; i < size; ++i) {
+        const uint8_t b = data[i];
+        out.push_back(static_cast<char>(b % 9 == 0 ? b : b % 60 - 2));
+    }
+    return out;
+}
+
+void Apply(kavo::TFilmManager& film) {
+    const int32_t length = film.GetLength();
+    for (int32_t tick : {0, 1, length / 2, length - 1, length, film.LoopStart(), -1, INT32_MAX})
+        film.ApplyAt(tick);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool installed = [] {
+        InstallStandIns(std::make_index_sequence<TCustomFrameList::kKindCount>{});
+        kavo::WipeFactory = kavo::CreateWipe;
+        return true;
+    }();
+    (void)installed;
+    const std::string bytes = size >= 4 && std::memcmp(data, "Kavo", 4) == 0
+                                  ? std::string(reinterpret_cast<const char*>(data), size)
+                                  : Plausible(data, size);
+    for (int mode = 0; mode < 3; ++mode) {
+        kavo::TKavoBaseList scene;
+        kavo::TKavoBox& box = kavo::CreateComponent<kavo::TKavoBox>(scene);
+        kavo::TKavoCinema& cinema = kavo::CreateComponent<kavo::TKavoCinema>(scene);
+        box.SetParent(scene.GetBase(0));
+        cinema.SetParent(scene.GetBase(0));
+        kavo::TFilmManager film;
+        if (mode == 1) {
+            film.SetScene(&scene);
+            film.SetCinema(&cinema);
+        } else if (mode == 2) {
+            film.SetControl(&box);
+            film.SetRelativePosition(3, -4);
+        } else {
+            film.SetScene(&cinema.OwnScene());
+        }
+        kavo::TMemoryStream stream;
+        stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+        stream.SetPosition(0);
+        try {
+            film.LoadFromStream(stream, "films\\fuzz.kmt");
+        } catch (const kavo::EKavoError&) {
+            if (film.GetTrackCount() != 0) __builtin_trap();
+            continue;
+        }
+        // Screens the size of what a fuzzer may write are not the point: small films start.
+        if (film.Size().x <= 256 && film.Size().y <= 256) film.Start();
+        Apply(film);
+        int screen = 0;
+        film.FindActiveWipe(film.GetLength(), screen);
+        film.NeedsOwnScene();
+        scene.Update();
+        film.Clear();
+    }
+    return 0;
+}

@@ -1,0 +1,113 @@
+// The Cinema command on the real scene: a film with a background colour shows over the cinema's
+// rectangle from its first frame; a film of no length ends at once (its handler runs once, or with
+// AutoScrap the cinema goes); a film the project lacks, or one it cannot read, shows nothing and the
+// script goes on.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "components/kavo_base_list.h"
+#include "components/kavo_cinema.h"
+#include "components/kavo_motion.h"
+#include "graphics/custom_dibx.h"
+#include "tests/engine/scene_fixture.h"
+#include "tests/support/film_writer.h"
+
+namespace kavo::test {
+namespace {
+
+const Base RT = Base().RunThrough();
+constexpr int32_t kGreen = 0x00FF00;
+
+class SceneCinemaTest : public SceneScriptTest {
+protected:
+    SceneCinemaTest() {
+        FilmFile coloured;
+        coloured.width = 20;
+        coloured.height = 10;
+        coloured.backColor = kGreen;
+        dir.Write("coloured.kmt", FilmFileBytes(coloured));
+        dir.Write("empty.kmt", FilmFileBytes(FilmFile{}));
+        dir.Write("damaged.kmt", "KavoCinema1x8");
+        AddInt("done");
+        AddInt("ends");
+        PageWriter end;
+        end.Calc(Compiled("ends = ends + 1"), RT);
+        WritePage("end.ksb", end);
+    }
+
+    void PlayCinema(const std::string& source, bool autoScrap = false) {
+        PageWriter start;
+        start
+            .Component(CommandCode::Cinema,
+                       {{PR_NAME, Value(Text("film"))},
+                        {PR_LEFT, Value(Int(8))},
+                        {PR_TOP, Value(Int(4))},
+                        {PR_SOURCE, Value(Text(source))},
+                        {PR_ONPLAYEND, Value(Text("end.ksb"))},
+                        {PR_AUTOSCRAP, Value(Flag(autoScrap))}},
+                       RT)
+            .Calc(Assign("done", Int(1)), RT)
+            .Wait(None(), Value(Int(100000)));
+        Play(start);
+    }
+    TKavoCinema* Cinema() const { return dynamic_cast<TKavoCinema*>(Bases->FindComponent("film")); }
+};
+
+TEST_F(SceneCinemaTest, AFilmsBackgroundShowsOverTheCinema) {
+    PlayCinema("coloured.kmt");
+    Frames(1);
+    EXPECT_EQ(IntVar("done"), 1);
+    ASSERT_NE(Cinema(), nullptr);
+    EXPECT_EQ(Cinema()->GetWidth(), 20);
+    for (auto [x, y] : {std::pair{8, 4}, std::pair{27, 13}, std::pair{15, 9}})
+        EXPECT_EQ(Pixel(x, y), Native(kGreen)) << x << "," << y;
+    for (auto [x, y] : {std::pair{7, 4}, std::pair{28, 13}, std::pair{8, 14}})
+        EXPECT_NE(Pixel(x, y), Native(kGreen)) << x << "," << y;
+    Frames(5);
+    EXPECT_EQ(Pixel(15, 9), Native(kGreen));
+}
+
+TEST_F(SceneCinemaTest, AFilmOfNoLengthEndsOnce) {
+    PlayCinema("empty.kmt");
+    Frames(10);
+    EXPECT_EQ(IntVar("ends"), 1);
+    EXPECT_NE(Cinema(), nullptr);
+}
+
+TEST_F(SceneCinemaTest, WithAutoScrapTheCinemaGoes) {
+    PlayCinema("empty.kmt", true);
+    Frames(3);
+    EXPECT_EQ(Cinema(), nullptr);
+    EXPECT_EQ(IntVar("ends"), 0);
+}
+
+TEST_F(SceneCinemaTest, AFilmThatCannotPlayShowsNothing) {
+    for (const char* source : {"missing.kmt", "damaged.kmt"}) {
+        SCOPED_TRACE(source);
+        PlayCinema(source);
+        Frames(3);
+        EXPECT_EQ(IntVar("done"), 1) << "the script goes on";
+        ASSERT_NE(Cinema(), nullptr);
+        EXPECT_EQ(Cinema()->Film(), nullptr);
+        EXPECT_NE(Pixel(10, 6), Native(kGreen));
+        Bases->Reset();
+        store.FindVariable("done")->SetAsInt(0);
+    }
+}
+
+// A box whose source is a film plays it through the control motion.
+TEST_F(SceneCinemaTest, AControlsFilmSourcePlays) {
+    PageWriter start;
+    start.Component(CommandCode::BoxNew,
+                    {{PR_NAME, Value(Text("box"))}, {PR_SOURCE, Value(Text("coloured.kmt"))}}, RT)
+        .Wait(None(), Value(Int(100000)));
+    Play(start);
+    Frames(2);
+    ASSERT_NE(BoxNamed("box"), nullptr);
+    ASSERT_NE(BoxNamed("box")->GetMotion(), nullptr);
+    EXPECT_EQ(BoxNamed("box")->GetMotion()->GetFrameCount(), 0);
+}
+
+}  // namespace
+}  // namespace kavo::test
