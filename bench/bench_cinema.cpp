@@ -4,10 +4,10 @@
 // times).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 #include <vector>
 
+#include "bench/side_by_side.h"
 #include "components/film_manager.h"
 #include "components/kavo_base.h"
 #include "components/kavo_base_list.h"
@@ -23,7 +23,6 @@ namespace {
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 constexpr int kBoxes = 200;
-using Clock = std::chrono::steady_clock;
 
 struct Stage {
     kavo::TKavoBaseList scene;
@@ -74,23 +73,7 @@ void BM_OwnSceneCinemaTick(benchmark::State& state) {
         kavo::TKavoBaseList& own = cinema.OwnScene();
         withCinema.AddBoxes(own, *own.GetBase(0));
         plain.AddBoxes(plain.scene, *plain.scene.GetBase(0));
-        double oursSeconds = 0, referenceSeconds = 0;
-        for (auto _ : state) {
-            auto t0 = Clock::now();
-            withCinema.Tick();
-            benchmark::ClobberMemory();
-            auto t1 = Clock::now();
-            plain.Tick();
-            benchmark::ClobberMemory();
-            auto t2 = Clock::now();
-            oursSeconds += std::chrono::duration<double>(t1 - t0).count();
-            referenceSeconds += std::chrono::duration<double>(t2 - t1).count();
-        }
-        const double n = static_cast<double>(state.iterations());
-        state.counters["ours_ms"] = oursSeconds / n * 1e3;
-        state.counters["reference_ms"] = referenceSeconds / n * 1e3;
-        state.counters["ratio"] = oursSeconds / referenceSeconds;
-        state.counters["goal"] = 1.3;
+        kavo::bench::Compare(state, 1.3, [&] { withCinema.Tick(); }, [&] { plain.Tick(); });
     }
     kavo::FreeFileSystem();
 }

@@ -589,6 +589,9 @@ TCustomWipe* TKavoBaseList::StartTransition(int activeIndex, uint8_t type, int32
             // The transition starts from what is on display.
             if (TCustomDIBX* current = active->GetImage(); drawsStraight && current)
                 active->BackBuffer().Assign(*current);
+            // The incoming screen is drawn whole now: what the script put there this frame is not in its
+            // buffer yet, and a kind may take its pictures once, at construction.
+            other->Draw();
             if (TCustomDIBX* image = GetImage(); image && WipeFactory) {
                 try {
                     wipe_ = WipeFactory(type, *image, active->BackBuffer(), other->BackBuffer());

@@ -105,6 +105,47 @@ TEST_F(SceneCommandsTest, AFlipFadesFromOneScreenToTheOther) {
     EXPECT_EQ(Pixel(63, 47), Native(0xFF0000));
 }
 
+// Each kind of this family, flipped by a script over 1000 ms: at elapsed 512 the screen shows the frame
+// the kind draws from the two pictures on its own (a picture of neither screen alone), and at the end
+// only the new screen.
+TEST_F(SceneCommandsTest, EachKindShowsItsFrameOnTheScreenSurface) {
+    TCustomDIBX& screen = *manager->ScreenSurface();
+    for (int32_t type : {WP_BLINDH, WP_BLINDV, WP_CURTAINH, WP_CURTAINV, WP_GRID, WP_GRIDH, WP_GRIDV, WP_DITHER,
+                         WP_WHITE, WP_BLACK, WP_FLASH, WP_MOSAIC, WP_BLURWHITE, WP_BLURBLACK}) {
+        SCOPED_TRACE(type);
+        TDIBX from, to, dest;
+        for (TDIBX* s : {&from, &to, &dest}) s->SetSize(screen.GetWidth(), screen.GetHeight(), screen.GetBitCount());
+        from.Clear(static_cast<uint32_t>(from.ColorToPixel(0x0000FF)));
+        to.Clear(static_cast<uint32_t>(to.ColorToPixel(0xFF0000)));
+        std::unique_ptr<TCustomWipe> reference = CreateWipe(static_cast<uint8_t>(type), dest, from, to);
+        ASSERT_NE(reference, nullptr);
+        reference->TotalTime = 1000;
+        reference->ElapsedTime = 512;
+        reference->Prepare();
+        reference->Step();
+
+        PlayFlip(FlipOf(type, 1000));
+        Frames(2 + 32);  // elapsed 512
+        ASSERT_NE(Bases->Wipe(), nullptr);
+        bool differs = false, allOld = true, allNew = true;
+        for (int32_t y = 0; y < screen.GetHeight(); ++y)
+            for (int32_t x = 0; x < screen.GetWidth(); ++x) {
+                const uint32_t shown = Pixel(x, y);
+                differs |= shown != (dest.GetPixel(x, y) & 0xFFFFFF);
+                allOld &= shown == Native(0x0000FF);
+                allNew &= shown == Native(0xFF0000);
+            }
+        EXPECT_FALSE(differs);
+        EXPECT_FALSE(allOld || allNew) << "a frame between the two pictures";
+        EXPECT_GT(FramesUntilDone(), 0);
+        Frames(1);
+        EXPECT_EQ(Pixel(5, 5), Native(0xFF0000));
+        EXPECT_EQ(Pixel(63, 47), Native(0xFF0000));
+        Bases->Reset();
+        Bases->SetActiveIndex(0);
+    }
+}
+
 // Types outside the table and types without a kind swap at once; the new screen is drawn where it is
 // seen (it does not freeze behind a buffer).
 TEST_F(SceneCommandsTest, AFlipWithoutATransitionSwapsAtOnce) {
