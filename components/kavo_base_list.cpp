@@ -20,6 +20,7 @@
 #include "components/kavo_menu.h"
 #include "components/kavo_mes.h"
 #include "components/kavo_prop_motion.h"
+#include "components/kavo_prev_menu.h"
 #include "components/kavo_scrollbar.h"
 #include "components/kavo_slider.h"
 #include "components/kavo_tile.h"
@@ -290,6 +291,8 @@ TKavoObject* TKavoBaseList::CreateComponent(uint8_t kind) {
             return &kavo::CreateComponent<TKavoSound>(*this);
         case LT_VIDEO:
             return &kavo::CreateComponent<TKavoVideo>(*this);
+        case LT_PREVMENU:
+            return &kavo::CreateComponent<TKavoPrevMenu>(*this);
         default:
             return nullptr;
     }

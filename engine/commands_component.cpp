@@ -14,6 +14,7 @@
 #include "components/kavo_map_image.h"
 #include "components/kavo_menu.h"
 #include "components/kavo_mes.h"
+#include "components/kavo_prev_menu.h"
 #include "components/kavo_screen.h"
 #include "components/kavo_scrollbar.h"
 #include "components/kavo_slider.h"
@@ -294,6 +295,11 @@ void TComMovie::Execute(TCallMan&, TPage*&, int32_t& pc) {
 void TComSound::Execute(TCallMan&, TPage*&, int32_t& pc) {
     ++pc;
     CreateAndPlay<TKavoSound>(*this);
+}
+
+void TComPrevMenuNew::Execute(TCallMan&, TPage*&, int32_t& pc) {
+    ++pc;
+    CreateAndApply<TKavoPrevMenu>(*this);
 }
 
 void TComCabinet::LoadFromStream(TStream& stream) {

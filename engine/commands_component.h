@@ -72,6 +72,7 @@ KAVO_CREATING_COMMAND(TComMovie, TComControl)
 KAVO_CREATING_COMMAND(TComSound, TComComponent)
 // The film loads with PR_SOURCE; one that fails ends the command with the error.
 KAVO_CREATING_COMMAND(TComCinema, TComControl)
+KAVO_CREATING_COMMAND(TComPrevMenuNew, TComControl)
 #undef KAVO_CREATING_COMMAND
 
 #define KAVO_COMPONENT_COMMAND(name, base) \
@@ -85,7 +86,6 @@ KAVO_COMPONENT_COMMAND(TComFireNew, TComControl)
 KAVO_COMPONENT_COMMAND(TComEditNew, TComControl)
 KAVO_COMPONENT_COMMAND(TComMemoNew, TComControl)
 KAVO_COMPONENT_COMMAND(TComWaveNew, TComControl)
-KAVO_COMPONENT_COMMAND(TComPrevMenuNew, TComControl)
 #undef KAVO_COMPONENT_COMMAND
 
 // The component record, then the invert flag and the list of names. The cabinet commands move the
