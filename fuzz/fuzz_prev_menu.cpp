@@ -42,30 +42,30 @@ void Check(const std::string& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string body(reinterpret_cast<const char*>(data), size);
-    // The input as it stands, and behind the header of each version.
-    for (int version = 99; version <= 106; ++version) {
-        const std::string bytes = version == 99 ? body : "KavoPrevMenu" + std::to_string(version) + body;
-        for (const char* folder : {"", "m\\", "a\\b\\"}) {
-            kavo::TMemoryStream stream(bytes);
-            kavo::TContSelList list;
-            try {
-                list.LoadFromStream(stream, folder);
-            } catch (const kavo::EKavoError&) {
-                if (list.GetCount() != 0) std::abort();
-                continue;
-            }
-            for (int i = 0; i < list.GetCount(); ++i) {
-                const kavo::TContSelButton& b = list.GetButton(i);
-                for (const std::string* s :
-                     {&b.Image, &b.HoverImage, &b.LeaveImage, &b.ChooseImage, &b.DisabledImage,
-                      &b.DisabledHoverImage, &b.DisabledLeaveImage, &b.HoverOverlay, &b.LeaveOverlay,
-                      &b.ChooseOverlay, &b.DisabledHoverOverlay, &b.DisabledLeaveOverlay, &b.Cursor,
-                      &b.SelectedImage, &b.SelectedHoverImage, &b.SelectedLeaveImage, &b.SelectedHoverOverlay,
-                      &b.SelectedLeaveOverlay, &b.SelectedChooseOverlay, &b.UnselectedChooseOverlay})
-                    Check(*s);
-            }
-        }
+    if (size < 1) return 0;
+    // The first byte picks the folder and whether the rest follows the header of a version.
+    static const char* const kFolders[] = {"", "m\\", "a\\b\\"};
+    const char* folder = kFolders[data[0] % 3];
+    const int version = 99 + (data[0] / 3) % 8;
+    const std::string body(reinterpret_cast<const char*>(data + 1), size - 1);
+    const std::string bytes = version == 99 ? body : "KavoPrevMenu" + std::to_string(version) + body;
+    kavo::TMemoryStream stream(bytes);
+    kavo::TContSelList list;
+    try {
+        list.LoadFromStream(stream, folder);
+    } catch (const kavo::EKavoError&) {
+        if (list.GetCount() != 0) std::abort();
+        return 0;
+    }
+    for (int i = 0; i < list.GetCount(); ++i) {
+        const kavo::TContSelButton& b = list.GetButton(i);
+        for (const std::string* s :
+             {&b.Image, &b.HoverImage, &b.LeaveImage, &b.ChooseImage, &b.DisabledImage, &b.DisabledHoverImage,
+              &b.DisabledLeaveImage, &b.HoverOverlay, &b.LeaveOverlay, &b.ChooseOverlay, &b.DisabledHoverOverlay,
+              &b.DisabledLeaveOverlay, &b.Cursor, &b.SelectedImage, &b.SelectedHoverImage, &b.SelectedLeaveImage,
+              &b.SelectedHoverOverlay, &b.SelectedLeaveOverlay, &b.SelectedChooseOverlay,
+              &b.UnselectedChooseOverlay})
+            Check(*s);
     }
     return 0;
 }
