@@ -26,18 +26,14 @@ constexpr int kDown = 40;
 // The mouse-ignore values the hover reaches: IM_NONE, IM_CLICK, IM_LCLICK and IM_RCLICK.
 constexpr uint32_t kHoverMask = 29;
 
-bool FileAvailable(std::string_view name) {
-    if (VeskCollection) return VeskCollection->IsFileAvailable(name);
-    return VrFileManager() && VrFileManager()->HasFile(name);
-}
-
 }  // namespace
 
 // ---- TKavoPrevMenuData
 
 TKavoPrevMenuData TKavoPrevMenuData::FromButton(const TContSelButton& b, int32_t itemNumber) {
     TKavoPrevMenuData d;
-    d.Image = b.Image, d.HoverImage = b.HoverImage, d.LeaveImage = b.LeaveImage, d.ChooseImage = b.ChooseImage;
+    d.Image = b.Image, d.HoverImage = b.HoverImage, d.LeaveImage = b.LeaveImage,
+    d.ChooseImage = b.ChooseImage;
     d.DisabledImage = b.DisabledImage, d.DisabledHoverImage = b.DisabledHoverImage;
     d.DisabledLeaveImage = b.DisabledLeaveImage;
     d.HoverOverlay = b.HoverOverlay, d.LeaveOverlay = b.LeaveOverlay, d.ChooseOverlay = b.ChooseOverlay;
@@ -178,7 +174,7 @@ void TKavoPrevMenu::SetSource(std::string_view value) {
     enabled_.clear();
     visible_.clear();
     selected_.clear();
-    if (!FileAvailable(value)) {
+    if (!ProjectFileAvailable(value)) {
         SetWidth(0);
         SetHeight(0);
         return;
@@ -197,7 +193,8 @@ void TKavoPrevMenu::SetSource(std::string_view value) {
     std::vector<int32_t> groupsShown;
     for (int i = 0; i < items_.Count(); ++i) {
         const int32_t group = items_.Data(i).Group;
-        if (group <= 0 || std::find(groupsShown.begin(), groupsShown.end(), group) != groupsShown.end()) continue;
+        if (group <= 0 || std::find(groupsShown.begin(), groupsShown.end(), group) != groupsShown.end())
+            continue;
         groupsShown.push_back(group);
         Show(i, items_.Data(i).SelectedImage);
     }
@@ -227,11 +224,11 @@ void TKavoPrevMenu::LoadPrevMenuFile(std::string_view file) {
         picture.SetCaptureMask(button.CaptureMask != 0);
         picture.SetCursor(button.Cursor);
         for (const std::string* name :
-             {&button.Image, &button.HoverImage, &button.LeaveImage, &button.ChooseImage, &button.DisabledImage,
-              &button.HoverOverlay, &button.LeaveOverlay, &button.ChooseOverlay, &button.DisabledHoverOverlay,
-              &button.DisabledLeaveOverlay, &button.SelectedImage, &button.SelectedChooseOverlay,
-              &button.UnselectedChooseOverlay, &button.SelectedHoverImage, &button.SelectedLeaveImage,
-              &button.SelectedHoverOverlay, &button.SelectedLeaveOverlay})
+             {&button.Image, &button.HoverImage, &button.LeaveImage, &button.ChooseImage,
+              &button.DisabledImage, &button.HoverOverlay, &button.LeaveOverlay, &button.ChooseOverlay,
+              &button.DisabledHoverOverlay, &button.DisabledLeaveOverlay, &button.SelectedImage,
+              &button.SelectedChooseOverlay, &button.UnselectedChooseOverlay, &button.SelectedHoverImage,
+              &button.SelectedLeaveImage, &button.SelectedHoverOverlay, &button.SelectedLeaveOverlay})
             items_.Preload(*name);
     }
 }
@@ -284,8 +281,9 @@ bool TKavoPrevMenu::GetItemSelected(int index) const {
     bool earlierCounts = false, earlierVisible = false;
     for (int i = 0; i <= index; ++i) {
         if (items_.Data(i).Group != group || !GetItemVisible(i)) continue;
-        const bool counts = selected_[static_cast<size_t>(i)] ? !earlierCounts
-                                                              : group > 0 && !earlierVisible && !flaggedVisible;
+        const bool counts = selected_[static_cast<size_t>(i)]
+                                ? !earlierCounts
+                                : group > 0 && !earlierVisible && !flaggedVisible;
         if (i == index) return counts;
         earlierCounts = earlierCounts || counts;
         earlierVisible = true;
@@ -307,7 +305,7 @@ int32_t TKavoPrevMenu::GetItemGroupIndex(int index) const {
     return InRange(index) ? items_.Data(index).Group : 0;
 }
 
-int TKavoPrevMenu::IndexOfItem(std::string_view name) const {
+int32_t TKavoPrevMenu::IndexOfItem(std::string_view name) const {
     for (int i = 0; i < items_.Count(); ++i)
         if (items_.Data(i).Name == name) return i;
     return -1;
@@ -440,7 +438,8 @@ void TKavoPrevMenu::Choose() {
             // its look too.
             std::vector<int> losing;
             for (int j = 0; j < items_.Count(); ++j)
-                if (j != i && items_.Data(j).Group == group && (selected_[static_cast<size_t>(j)] || GetItemSelected(j)))
+                if (j != i && items_.Data(j).Group == group &&
+                    (selected_[static_cast<size_t>(j)] || GetItemSelected(j)))
                     losing.push_back(j);
             flag = 1;
             for (int j : losing) {
@@ -520,7 +519,8 @@ void TKavoPrevMenu::PictureEnded(TKavoPrevImages& picture) {
     if (paused_ || IsScrapped()) return;
     TKavoScene* owner = GetOwner();
     TKavoScreen* base = owner ? owner->GetActiveBase() : nullptr;
-    const int32_t candidate = base && base->HitTest(base->GetMousePos(), kHoverMask) == this ? ItemUnderPointer() : -1;
+    const int32_t candidate =
+        base && base->HitTest(base->GetMousePos(), kHoverMask) == this ? ItemUnderPointer() : -1;
     SetHover(-1);
     SetHover(candidate);
 }

@@ -145,7 +145,7 @@ public:
     std::string GetHoverCursor() const override;
 
     // The first item with exactly this name, -1 none.
-    int IndexOfItem(std::string_view name) const;
+    int32_t IndexOfItem(std::string_view name) const override;
     void SetHover(int32_t index);
     void Choose();
     void FinishChoice();

@@ -59,12 +59,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (int i = 0; i < list.GetCount(); ++i) {
         const kavo::TContSelButton& b = list.GetButton(i);
-        for (const std::string* s :
-             {&b.Image, &b.HoverImage, &b.LeaveImage, &b.ChooseImage, &b.DisabledImage, &b.DisabledHoverImage,
-              &b.DisabledLeaveImage, &b.HoverOverlay, &b.LeaveOverlay, &b.ChooseOverlay, &b.DisabledHoverOverlay,
-              &b.DisabledLeaveOverlay, &b.Cursor, &b.SelectedImage, &b.SelectedHoverImage, &b.SelectedLeaveImage,
-              &b.SelectedHoverOverlay, &b.SelectedLeaveOverlay, &b.SelectedChooseOverlay,
-              &b.UnselectedChooseOverlay})
+        for (const std::string* s : {&b.Image,
+                                     &b.HoverImage,
+                                     &b.LeaveImage,
+                                     &b.ChooseImage,
+                                     &b.DisabledImage,
+                                     &b.DisabledHoverImage,
+                                     &b.DisabledLeaveImage,
+                                     &b.HoverOverlay,
+                                     &b.LeaveOverlay,
+                                     &b.ChooseOverlay,
+                                     &b.DisabledHoverOverlay,
+                                     &b.DisabledLeaveOverlay,
+                                     &b.Cursor,
+                                     &b.SelectedImage,
+                                     &b.SelectedHoverImage,
+                                     &b.SelectedLeaveImage,
+                                     &b.SelectedHoverOverlay,
+                                     &b.SelectedLeaveOverlay,
+                                     &b.SelectedChooseOverlay,
+                                     &b.UnselectedChooseOverlay})
             Check(*s);
     }
     return 0;

@@ -53,8 +53,9 @@ protected:
         dir.Write("pm/sel.vsk", plain(kSelected));
         dir.Write("pm/dis.vsk", plain(kDisabled));
         dir.Write("pm/choose.vsk", plain(kChoose, 50));
-        dir.Write("pm/two.vsk", PictureFile({PictureFrame(8, 8, 20, [](int32_t, int32_t) { return kChoose; }),
-                                              PictureFrame(8, 8, 20, [](int32_t, int32_t) { return kImage; })}));
+        dir.Write("pm/two.vsk",
+                  PictureFile({PictureFrame(8, 8, 20, [](int32_t, int32_t) { return kChoose; }),
+                               PictureFrame(8, 8, 20, [](int32_t, int32_t) { return kImage; })}));
     }
     ~PrevMenuTest() override { ParamMan = nullptr; }
 
@@ -239,6 +240,22 @@ TEST_F(PrevMenuTest, ArrowsMoveOverTheVisibleItemsAndWrap) {
     EXPECT_TRUE(scene.events.empty()) << "without visible items not even the key event";
 }
 
+// As written, Return during a choice restarted its picture with a second count that no end ever took
+// back, and the menu froze; the keys wait for the choice like the click.
+TEST_F(PrevMenuTest, ReturnDuringAChoiceWaitsForIt) {
+    PrevMenuButtonSpec b = Item("c", 0);
+    b.chooseImage = "choose.vsk";
+    TKavoPrevMenu& menu = NewMenu({b});
+    Choose(menu, 0);
+    ASSERT_EQ(menu.BusyCount(), 1);
+    scene.keyRepeat = {13};
+    menu.DoKeyRepeat();
+    EXPECT_EQ(menu.BusyCount(), 1);
+    Tick(4);
+    EXPECT_EQ(menu.BusyCount(), 0);
+    EXPECT_EQ(scene.EventsWithId(PR_ONPLAYEND).size(), 1u);
+}
+
 // A choice whose pictures have nothing to play, or one frame, still ends; so does a two-frame one.
 TEST_F(PrevMenuTest, EveryChoiceEnds) {
     struct Case {
@@ -246,26 +263,34 @@ TEST_F(PrevMenuTest, EveryChoiceEnds) {
         PrevMenuButtonSpec item;
         int ticksToEnd;
     } cases[] = {
-        {"grouped, no pictures", [] {
+        {"grouped, no pictures",
+         [] {
              PrevMenuButtonSpec b = Item("g", 0, -1);
              b.image = b.selectedImage = "";
              return b;
-         }(), 1},
-        {"one frame of 50 ms", [] {
+         }(),
+         1},
+        {"one frame of 50 ms",
+         [] {
              PrevMenuButtonSpec b = Item("c", 0);
              b.chooseImage = "choose.vsk";
              return b;
-         }(), 4},
-        {"two frames of 20 ms", [] {
+         }(),
+         4},
+        {"two frames of 20 ms",
+         [] {
              PrevMenuButtonSpec b = Item("t", 0);
              b.chooseImage = "two.vsk";
              return b;
-         }(), 4},
-        {"a choose overlay with no frames", [] {
+         }(),
+         4},
+        {"a choose overlay with no frames",
+         [] {
              PrevMenuButtonSpec b = Item("o", 0);
              b.chooseOverlay = "none.vsk";
              return b;
-         }(), 1},
+         }(),
+         1},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);

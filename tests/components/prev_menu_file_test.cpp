@@ -23,7 +23,8 @@ using test::WritePrevMenu;
 // A button whose every picture field carries its own name.
 PrevMenuButtonSpec FullButton() {
     PrevMenuButtonSpec b;
-    b.x = 5, b.y = -7, b.captureMask = 1, b.name = "sub\\name", b.overlayX = 11, b.overlayY = 12, b.group = -3;
+    b.x = 5, b.y = -7, b.captureMask = 1, b.name = "sub\\name", b.overlayX = 11, b.overlayY = 12,
+    b.group = -3;
     b.image = "i.vsk", b.hoverImage = "h.vsk", b.leaveImage = "l.vsk", b.chooseImage = "c.vsk";
     b.disabledImage = "d.vsk", b.disabledHoverImage = "dh.vsk", b.disabledLeaveImage = "dl.vsk";
     b.hoverOverlay = "ho.vsk", b.leaveOverlay = "lo.vsk", b.chooseOverlay = "co.vsk";
@@ -34,7 +35,8 @@ PrevMenuButtonSpec FullButton() {
     return b;
 }
 
-PrevMenuSpec Menu(int32_t version, std::vector<PrevMenuButtonSpec> buttons, int32_t width = 1, int32_t height = 1) {
+PrevMenuSpec Menu(int32_t version, std::vector<PrevMenuButtonSpec> buttons, int32_t width = 1,
+                  int32_t height = 1) {
     PrevMenuSpec spec;
     spec.version = version;
     spec.width = width;

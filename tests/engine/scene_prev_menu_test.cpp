@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "components/event_queue.h"
+#include "engine/expression_compiler.h"
 #include "components/kavo_base.h"
 #include "components/kavo_prev_menu.h"
-#include "components/event_queue.h"
 #include "graphics/custom_dibx.h"
 #include "tests/engine/scene_fixture.h"
 #include "tests/support/prev_menu_writer.h"
@@ -160,6 +161,13 @@ protected:
         Bases->SetKeyState(key, false);
         Step();
     }
+    // An expression run as a script line; its result as text.
+    std::string Eval(const std::string& text) {
+        TKavoParser parser;
+        if (!CompileExpression(text, parser)) return "<does not compile>";
+        parser.Execute(store, &functions);
+        return parser.Result() != nullptr ? parser.Result()->GetAsStr() : "<none>";
+    }
     // The colour at a point of item i (its pictures are 20 x 20 at (5 + 30 i, 5)).
     uint32_t ItemColour(int i) const { return Pixel(5 + 30 * i + 10, 15); }
     std::string Log() const { return Find("log") ? Find("log")->GetAsStr() : std::string(); }
@@ -273,22 +281,25 @@ TEST_F(ScenePrevMenuTest, GroupsAndTheItemOperations) {
         Step();
     EXPECT_FALSE(menu->GetItemSelected(4));
 
-    // A disabled item is not hit: the pointer over it leaves the menu.
-    menu->SetItemEnabled(0, false);
+    // Through the script's item functions: a disabled item is not hit, the pointer over it leaves the menu.
+    EXPECT_EQ(Eval("SetEnabled(\"pm\", \"item0\", FALSE)"), "0");
+    EXPECT_EQ(Eval("GetEnabled(\"pm\", 0)"), "FALSE");
     MoveTo(5 + 4, 10);
     EXPECT_EQ(menu->HoverIndex(), -1);
     EXPECT_NE(Screen().HoverObject(), menu);
     // Hiding the first item of a radio group without flags selects the next visible one.
-    menu->SetItemSelected(3, false);
-    menu->SetItemVisible(2, false);
+    Eval("SetSelected(\"pm\", \"item3\", FALSE)");
+    Eval("SetVisible(\"pm\", 2, FALSE)");
     Step();
-    EXPECT_TRUE(menu->GetItemSelected(3));
+    EXPECT_EQ(Eval("GetSelected(\"pm\", \"item3\")"), "TRUE");
+    EXPECT_EQ(Eval("GetGroupIndex(\"pm\", \"item4\")"), "-1");
     EXPECT_EQ(ItemColour(3), Native(kSelected));
     EXPECT_EQ(ItemColour(2), 0u);
 }
 
 TEST_F(ScenePrevMenuTest, APictureNameNeverClimbsOutOfTheProject) {
-    const std::filesystem::path beside = dir.Path().parent_path() / (dir.Path().filename().string() + "-beside.vsk");
+    const std::filesystem::path beside =
+        dir.Path().parent_path() / (dir.Path().filename().string() + "-beside.vsk");
     outside_ = beside.string();
     {
         std::ofstream out(beside, std::ios::binary);

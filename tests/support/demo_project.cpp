@@ -26,7 +26,8 @@ std::map<std::string, std::string> DemoProjectFiles() {
 
     DemoBuilder demo;
     for (auto scene : {DemoBackdrop, DemoFunctions, DemoTiles, DemoTurningPicture, DemoMessageHistory,
-                       DemoMenuAndSlider, DemoSystemVariables, DemoControls, DemoMovie, DemoFlip})
+                       DemoMenuAndSlider, DemoSystemVariables, DemoControls, DemoMovie, DemoPrevMenu,
+                       DemoFlip})
         scene(demo);
     demo.page.Terminate();
 

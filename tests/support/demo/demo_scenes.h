@@ -33,5 +33,6 @@ void DemoControls(DemoBuilder& demo);
 void DemoMovie(DemoBuilder& demo);
 void DemoSystemVariables(DemoBuilder& demo);
 void DemoFlip(DemoBuilder& demo);
+void DemoPrevMenu(DemoBuilder& demo);
 
 }  // namespace kavo::test
