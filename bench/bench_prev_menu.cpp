@@ -64,9 +64,9 @@ struct Project {
         dir.Write("img.vsk", Picture(kItemWidth, kItemHeight, 0x204080));
         dir.Write("hover.vsk", Picture(kItemWidth, kItemHeight, 0x40C0F0));
         dir.Write("overlay.vsk", Picture(16, 16, 0xF0F040));
-        PrevMenuSpec spec;
-        spec.width = kWidth;
-        spec.height = kHeight;
+        PrevMenuSpec layout;
+        layout.width = kWidth;
+        layout.height = kHeight;
         for (int i = 0; i < kItems; ++i) {
             PrevMenuButtonSpec b;
             b.name = "item" + std::to_string(i);
@@ -78,9 +78,9 @@ struct Project {
             b.hoverOverlay = "overlay.vsk";
             b.overlayX = b.x + kItemWidth - 8;
             b.overlayY = b.y - 8;
-            spec.buttons.push_back(b);
+            layout.buttons.push_back(b);
         }
-        dir.Write("menu.kpm", kavo::test::WritePrevMenu(spec));
+        dir.Write("menu.kpm", kavo::test::WritePrevMenu(layout));
     }
     ~Project() {
         kavo::VeskCollection = nullptr;
@@ -183,9 +183,9 @@ BENCHMARK(BM_PrevMenuPointerTick)->Unit(benchmark::kMicrosecond)->Iterations(300
 
 void BM_LoadMenuOf64ButtonsWith17Pictures(benchmark::State& state) {
     Project project;
-    PrevMenuSpec spec;
-    spec.width = kWidth;
-    spec.height = kHeight;
+    PrevMenuSpec layout;
+    layout.width = kWidth;
+    layout.height = kHeight;
     for (int i = 0; i < kItems; ++i) {
         PrevMenuButtonSpec b;
         b.name = "item" + std::to_string(i);
@@ -212,9 +212,9 @@ void BM_LoadMenuOf64ButtonsWith17Pictures(benchmark::State& state) {
             project.dir.Write(*name, Picture(32, 24, static_cast<uint32_t>(0x101010 * (n % 15 + 1))));
             ++n;
         }
-        spec.buttons.push_back(b);
+        layout.buttons.push_back(b);
     }
-    project.dir.Write("big.kpm", kavo::test::WritePrevMenu(spec));
+    project.dir.Write("big.kpm", kavo::test::WritePrevMenu(layout));
     Scene s;
     for (auto _ : state) {
         auto& menu = kavo::CreateComponent<kavo::TKavoPrevMenu>(s.scene);

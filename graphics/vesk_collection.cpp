@@ -234,9 +234,6 @@ bool TVeskCollection::IsFileAvailable(std::string_view fileName) const {
 bool ProjectFileAvailable(std::string_view name) {
     if (VeskCollection) return VeskCollection->IsFileAvailable(name);
     return VrFileManager() && VrFileManager()->HasFile(name);
-bool ProjectFileAvailable(std::string_view fileName) {
-    if (VeskCollection) return VeskCollection->IsFileAvailable(fileName);
-    return VrFileManager() && VrFileManager()->HasFile(fileName);
 }
 
 }  // namespace kavo

@@ -104,7 +104,5 @@ inline TVeskCollection* VeskCollection = nullptr;
 
 // The project has the file: the cache's availability test, else the file system has it.
 bool ProjectFileAvailable(std::string_view name);
-// The project's availability test as the cache has it, or the file system's without a cache.
-bool ProjectFileAvailable(std::string_view fileName);
 
 }  // namespace kavo

@@ -60,13 +60,13 @@ protected:
     ~PrevMenuTest() override { ParamMan = nullptr; }
 
     TKavoPrevMenu& NewMenu(std::vector<PrevMenuButtonSpec> buttons, const char* file = "pm\\menu.kpm") {
-        PrevMenuSpec spec;
-        spec.width = 80;
-        spec.height = 12;
-        spec.buttons = std::move(buttons);
+        PrevMenuSpec layout;
+        layout.width = 80;
+        layout.height = 12;
+        layout.buttons = std::move(buttons);
         std::string onDisk = file;
         std::replace(onDisk.begin(), onDisk.end(), '\\', '/');
-        dir.Write(onDisk, WritePrevMenu(spec));
+        dir.Write(onDisk, WritePrevMenu(layout));
         TKavoPrevMenu& menu = CreateComponent<TKavoPrevMenu>(scene);
         menu.SetName("menu");
         menu.SetParent(root);

@@ -37,12 +37,12 @@ PrevMenuButtonSpec FullButton() {
 
 PrevMenuSpec Menu(int32_t version, std::vector<PrevMenuButtonSpec> buttons, int32_t width = 1,
                   int32_t height = 1) {
-    PrevMenuSpec spec;
-    spec.version = version;
-    spec.width = width;
-    spec.height = height;
-    spec.buttons = std::move(buttons);
-    return spec;
+    PrevMenuSpec layout;
+    layout.version = version;
+    layout.width = width;
+    layout.height = height;
+    layout.buttons = std::move(buttons);
+    return layout;
 }
 
 void Load(TContSelList& list, const std::string& bytes, std::string_view folder = "m\\") {
@@ -106,7 +106,7 @@ TEST(PrevMenuFile, RefusedAndDamagedFilesLeaveNoButtons) {
     tooMany.storedCount = 2;
     struct Case {
         const char* what;
-        PrevMenuSpec spec;
+        PrevMenuSpec layout;
         std::string error;
     } cases[] = {
         {"signature", badSignature, format},
@@ -118,7 +118,7 @@ TEST(PrevMenuFile, RefusedAndDamagedFilesLeaveNoButtons) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string error = ErrorOf(WritePrevMenu(c.spec));
+        const std::string error = ErrorOf(WritePrevMenu(c.layout));
         if (c.error == "stream")
             EXPECT_NE(error, "no error");
         else

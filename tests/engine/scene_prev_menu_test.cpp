@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "components/event_queue.h"
-#include "engine/expression_compiler.h"
 #include "components/kavo_base.h"
 #include "components/kavo_prev_menu.h"
+#include "engine/expression_compiler.h"
 #include "graphics/custom_dibx.h"
 #include "tests/engine/scene_fixture.h"
 #include "tests/support/prev_menu_writer.h"
@@ -68,9 +68,9 @@ protected:
     // Items 0 and 1 plain with hover, choose and a hover overlay below them; 2 and 3 a radio group; 4 a
     // toggle item.
     void WriteMenu(PrevMenuButtonSpec extra = {}) {
-        PrevMenuSpec spec;
-        spec.width = 150;
-        spec.height = 40;
+        PrevMenuSpec layout;
+        layout.width = 150;
+        layout.height = 40;
         for (int i = 0; i < 5; ++i) {
             PrevMenuButtonSpec b;
             b.name = "item" + std::to_string(i);
@@ -86,10 +86,10 @@ protected:
                 b.selectedImage = "sel.vsk";
                 b.group = i < 4 ? 1 : -1;
             }
-            spec.buttons.push_back(b);
+            layout.buttons.push_back(b);
         }
-        if (!extra.name.empty()) spec.buttons.push_back(extra);
-        dir.Write("menu/m.kpm", WritePrevMenu(spec));
+        if (!extra.name.empty()) layout.buttons.push_back(extra);
+        dir.Write("menu/m.kpm", WritePrevMenu(layout));
     }
     void Start(bool autoScrap = false) {
         PageWriter start;
