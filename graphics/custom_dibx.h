@@ -6,7 +6,9 @@
 // Pixel values are native (as stored); colours are 0x00BBGGRR and ColorToPixel converts. Rectangles are
 // half-open. Every draw is clipped to the clip rect, which is itself kept inside the surface, and the
 // source rect is kept inside the source (and its mask), so no draw reads or writes outside a surface.
+#include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "graphics/dib.h"
@@ -145,6 +147,26 @@ public:
     // Paints one colour through an 8-bit mask (text glyphs); the source rect is a rect of the mask.
     virtual void DrawMaskColor(int32_t x, int32_t y, TCustomDIBX& mask, const TRect& sourceRect, bool flipH,
                                bool flipV, uint32_t colour, int32_t opacity);
+
+    // Coverage reduced by an integer factor n: the n x n block of source pixels behind each destination
+    // pixel is counted. DrawMonoMask paints the colour over a 1-bit source's clear bits, weighing 16
+    // samples as full cover (n = 4 blends exactly); DrawTriColorMask mixes the three colours of a 4-bit
+    // source's codes 1..3 (code 0 keeps the destination); opacities above 255 add. 15/16 and 32 bits.
+    virtual void DrawMonoMask(int32_t x, int32_t y, TCustomDIBX& source, const TRect& sourceRect, uint32_t colour,
+                              bool flipH, bool flipV, int32_t opacity, int32_t factor);
+    virtual void DrawTriColorMask(int32_t x, int32_t y, TCustomDIBX& source, const TRect& sourceRect,
+                                  const std::array<uint32_t, 3>& colours, bool flipH, bool flipV, int32_t opacity,
+                                  int32_t factor);
+    // A 4-bit source through a table of native values, 1:1; the source's key index is skipped. Opacity
+    // 255 stores, below blends, above adds with opacity - 256. 15/16 and 32 bits.
+    virtual void DrawIndexed4(int32_t x, int32_t y, TCustomDIBX& source, const TRect& sourceRect, bool flipH,
+                              bool flipV, int32_t opacity, std::span<const uint32_t> table);
+    // An 8-bit source whose values of at least the threshold add their table entry × factor / 256,
+    // saturating per channel; 1:1 and stretched. 15/16, 24 and 32 bits.
+    virtual void DrawIndexed(int32_t x, int32_t y, TCustomDIBX& source, const TRect& sourceRect, int32_t threshold,
+                             bool flipH, bool flipV, int32_t factor, std::span<const uint32_t> table);
+    virtual void StretchDrawIndexed(TRect destRect, TCustomDIBX& source, TRect sourceRect, int32_t threshold,
+                                    bool flipH, bool flipV, int32_t factor, std::span<const uint32_t> table);
 
     TRect GetBoundsRect() { return {0, 0, GetWidth(), GetHeight()}; }
     TRect GetClipRect() { return clip_.Right != 0 ? clip_ : GetBoundsRect(); }
