@@ -21,23 +21,9 @@
 namespace kavo {
 namespace {
 
-constexpr int32_t Grey(int i) {
-    return i | i << 8 | i << 16;
-}
-
 // 5-6-5 to 5-5-5: red and the upper five bits of green move down one bit, blue stays.
 constexpr uint16_t To555(uint16_t v) {
     return static_cast<uint16_t>((((v >> 6) << 5) & 0x7FFF) | (v & 0x1F));
-}
-
-// Paints each grey into a 1 x 1 surface of the depth and reads the native value back.
-void FillGreyRamp(std::array<uint32_t, 256>& ramp, int32_t bitCount) {
-    TDIBX pixel;
-    pixel.SetSize(1, 1, bitCount);
-    for (int i = 0; i < 256; ++i) {
-        pixel.FillRect(pixel.GetBoundsRect(), static_cast<uint32_t>(pixel.ColorToPixel(Grey(i))));
-        ramp[static_cast<size_t>(i)] = pixel.GetPixel(0, 0);
-    }
 }
 
 template <typename T>
@@ -108,8 +94,7 @@ void KavoInitColor() {
     const int32_t depth = ScreenDepth();
     for (size_t i = 0; i < FirePalette16.size(); ++i)
         FirePalette16Work[i] = depth == 15 ? To555(FirePalette16[i]) : FirePalette16[i];
-    FillGreyRamp(GreyRamp16, depth == 15 ? 15 : 16);
-    FillGreyRamp(GreyRamp32, 32);
+    FillGreyRamps(depth);
 }
 
 void CreatePatternSurfaces() {

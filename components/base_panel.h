@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "graphics/geometry.h"
+#include "graphics/grey_ramp.h"
 
 namespace kavo {
 
@@ -84,8 +85,5 @@ inline TDIBX* TransBGDIB = nullptr;
 
 // The fire's 5-6-5 ramp, or on a display of depth 15 the same ramp in 5-5-5.
 inline std::array<uint16_t, 256> FirePalette16Work{};
-// Native pixel values of the grey RGB(i, i, i): 16-bit (5-5-5 at depth 15, else 5-6-5) and 8-8-8.
-inline std::array<uint32_t, 256> GreyRamp16{};
-inline std::array<uint32_t, 256> GreyRamp32{};
 
 }  // namespace kavo

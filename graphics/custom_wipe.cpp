@@ -6,6 +6,9 @@
 #include "graphics/custom_dibx.h"
 #include "graphics/wipe_patterns.h"
 #include "graphics/wipe_tones.h"
+#include "graphics/wipe_motions.h"
+#include "graphics/wipe_pixels.h"
+#include "graphics/wipe_shapes.h"
 
 namespace kavo {
 
@@ -126,6 +129,74 @@ std::unique_ptr<TCustomWipe> CreateWipe(uint8_t type, TCustomDIBX& dest, TCustom
             break;
         case WP_BLURBLACK:
             wipe = Make<TWipeBlurBlack>(dest, from, to);
+        case WP_SCROLLH:
+            wipe = Make<TWipeScrollH>(dest, from, to);
+            break;
+        case WP_SCROLLV:
+            wipe = Make<TWipeScrollV>(dest, from, to);
+            break;
+        case WP_SUDAREH:
+            wipe = Make<TWipeSudareH>(dest, from, to);
+            break;
+        case WP_SUDAREV:
+            wipe = Make<TWipeSudareV>(dest, from, to);
+            break;
+        case WP_SPOT:
+            wipe = Make<TWipeSpot>(dest, from, to);
+            break;
+        case WP_MASKFADE:
+            wipe = Make<TWipeShadow>(dest, from, to);
+            break;
+        case WP_MASKWHITE:
+            wipe = Make<TWipeShadowWhite>(dest, from, to);
+            break;
+        case WP_MASKBLACK:
+            wipe = Make<TWipeShadowBlack>(dest, from, to);
+            break;
+        case WP_SMALL:
+            wipe = Make<TWipeSmall>(dest, from, to);
+            break;
+        case WP_BIG:
+            wipe = Make<TWipeBig>(dest, from, to);
+            break;
+        case WP_RIPPLE:
+            wipe = Make<TWipeRipple>(dest, from, to);
+            break;
+        case WP_TWISTH:
+            wipe = Make<TWipeTwistH>(dest, from, to);
+            break;
+        case WP_TWISTV:
+            wipe = Make<TWipeTwistV>(dest, from, to);
+            break;
+        case WP_CRACK:
+            wipe = Make<TWipeCrack>(dest, from, to);
+            break;
+        case WP_ZOOMIN:
+            wipe = Make<TWipeZoomin>(dest, from, to);
+            break;
+        case WP_CLOCKHAND:
+            wipe = Make<TWipeClockhand>(dest, from, to);
+            break;
+        case WP_RUBBERH:
+            wipe = Make<TWipeRubberH>(dest, from, to);
+            break;
+        case WP_RUBBERV:
+            wipe = Make<TWipeRubberV>(dest, from, to);
+            break;
+        case WP_FAN:
+            wipe = Make<TWipeFan>(dest, from, to);
+            break;
+        case WP_WFAN:
+            wipe = Make<TWipeWFan>(dest, from, to);
+            break;
+        case WP_CIRCLE:
+            wipe = Make<TWipeCircle>(dest, from, to);
+            break;
+        case WP_BLOCKCOIL:
+            wipe = Make<TWipeBlockCoil>(dest, from, to);
+            break;
+        case WP_BLOCKRANDOM:
+            wipe = Make<TWipeBlockRandom>(dest, from, to);
             break;
         default:
             return nullptr;

@@ -208,4 +208,28 @@ void TDIB::ConvertTo(int32_t bitCount, const TPixelFormat& format) {
     Adopt(target.width_, target.height_, bitCount, format, std::move(target.bits_));
 }
 
+void TDIB::Greyscale() {
+    const int32_t width = width_, height = height_;
+    std::vector<uint8_t> greys(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            uint8_t r, g, b;
+            ValueToRGB(GetPixel(x, y), r, g, b);
+            // Thirds never tie, so adding one before the division rounds to nearest.
+            greys[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>((r + g + b + 1) / 3);
+        }
+    SetSize(width, height, 8);
+    for (int i = 0; i < 256; ++i) {
+        const auto v = static_cast<uint8_t>(i);
+        ColorTable[i] = {v, v, v, 0};
+    }
+    for (int32_t y = 0; y < height; ++y)
+        std::copy_n(greys.data() + static_cast<size_t>(y) * width, width, ScanLine(y));
+}
+
+void TDIB::Negative() {
+    for (uint8_t& byte : bits_)
+        byte = static_cast<uint8_t>(~byte);
+}
+
 }  // namespace kavo

@@ -92,6 +92,11 @@ public:
     // Converts every pixel to a new bit count and record, through red-green-blue triples (indexed
     // targets take the nearest colour-table entry).
     void ConvertTo(int32_t bitCount, const TPixelFormat& format);
+    // The picture as 8-bit grey: every colour becomes its nearest grey, round((R + G + B) / 3), over a
+    // colour table of the 256 greys.
+    void Greyscale();
+    // Inverts every bit of every pixel (of an indexed picture: its indices).
+    void Negative();
 
     // Bitmap files: BMP with core, info, V4 and V5 headers; 1, 4, 8, 16, 24, 32 bits; uncompressed,
     // bit fields, RLE4 and RLE8. A damaged file raises EStreamError and leaves the image unchanged.

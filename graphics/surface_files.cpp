@@ -59,14 +59,7 @@ void TransferPicture(const TDIB& picture, TCustomDIBX& surface) {
             return;
         }
         TDIBSurface copy;
-        copy.CopyFrom(picture);
-        copy.FreeAlphaPlane();
-        if (indexed) {
-            // Indexed pixels go through their colours into the surface's own colour table.
-            if (copy.BitCount() <= 8) copy.ConvertTo(24, kFormat888);
-            std::memcpy(copy.ColorTable, image.ColorTable, sizeof image.ColorTable);
-        }
-        copy.ConvertTo(image.BitCount(), image.PixelFormat());
+        ConvertPicture(picture, image, copy);
         std::memcpy(image.Bits(), copy.Bits(), std::min(image.Size(), copy.Size()));
         return;
     }

@@ -18,65 +18,6 @@ namespace kavo {
 
 namespace {
 
-// Bounding rectangle of the pixels that differ from the background value; empty when none does.
-TRect KeyBounds(const TDIB& image, uint32_t background) {
-    int32_t left = image.Width(), top = image.Height(), right = 0, bottom = 0;
-    for (int32_t y = 0; y < image.Height(); ++y) {
-        int32_t first = -1, last = -1;
-        if (image.BitCount() == 8) {
-            const uint8_t* row = image.ScanLine(y);
-            for (int32_t x = 0; x < image.Width(); ++x) {
-                if (row[x] != background) {
-                    if (first < 0) first = x;
-                    last = x;
-                }
-            }
-        } else {
-            for (int32_t x = 0; x < image.Width(); ++x) {
-                if (image.GetPixel(x, y) != background) {
-                    if (first < 0) first = x;
-                    last = x;
-                }
-            }
-        }
-        if (first < 0) continue;
-        left = std::min(left, first);
-        right = std::max(right, last + 1);
-        top = std::min(top, y);
-        bottom = y + 1;
-    }
-    return left < right ? TRect{left, top, right, bottom} : TRect{};
-}
-
-// A picture of rect's size in the image's format, holding that part of the image (rect lies inside it).
-void CopyPart(const TDIB& image, const TRect& rect, TDIB& part) {
-    part.SetPixelFormat(image.PixelFormat());
-    part.TDIB::SetSize(rect.Width(), rect.Height(), image.BitCount());
-    std::memcpy(part.ColorTable, image.ColorTable, sizeof image.ColorTable);
-    const int32_t bits = image.BitCount();
-    for (int32_t y = 0; y < part.Height(); ++y) {
-        if (bits < 8) {
-            for (int32_t x = 0; x < part.Width(); ++x)
-                part.SetPixel(x, y, image.GetPixel(rect.Left + x, rect.Top + y));
-        } else {
-            const size_t bpp = static_cast<size_t>(bits / 8);
-            std::memcpy(part.ScanLine(y), image.ScanLine(rect.Top + y) + rect.Left * bpp, part.Width() * bpp);
-        }
-    }
-}
-
-// The image and its alpha plane keep only the part inside rect.
-void CutTo(TDIBSurface& image, const TRect& rect) {
-    TDIBSurface part;
-    CopyPart(image, rect, part);
-    if (const TDIBSurface* plane = image.AlphaPlane()) {
-        TDIBSurface alpha;
-        CopyPart(*plane, rect, alpha);
-        part.SetAlphaPlane(alpha);
-    }
-    image.CopyFrom(part);
-}
-
 // Rectangles clipped to the cut and moved with it; those left empty go.
 void CutRects(std::vector<TRect>& rects, const TRect& cut) {
     std::vector<TRect> kept;
@@ -141,14 +82,14 @@ void TVeskFrame::Crop(TRect& rect) {
     rect = Composite.GetBoundsRect();
     TRect bounds;
     if (const TDIBSurface* plane = Composite.AlphaPlane())
-        bounds = KeyBounds(*plane, 0);
+        bounds = plane->KeyBounds(0);
     else if (KeyColor != -1)
-        bounds = KeyBounds(Composite, static_cast<uint32_t>(TransparentIndex));
+        bounds = Composite.KeyBounds(TransparentIndex);
     else
         return;
     if (RectIsEmpty(bounds) || bounds == rect) return;
     rect = bounds;
-    CutTo(Composite, bounds);
+    Composite.Crop(bounds);
     CutRects(RectList1, bounds);
     CutRects(RectList2, bounds);
 }

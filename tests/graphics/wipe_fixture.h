@@ -3,6 +3,8 @@
 // kind that draws a known mask, and the composition rules written out per pixel.
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "graphics/dibx.h"
 #include "graphics/wipe_mask.h"
@@ -88,5 +90,31 @@ inline uint32_t ExpectedComposition(int32_t bits, bool mmx, uint32_t from, uint3
     }
     return mix(r) | mix(g) | mix(b);
 }
+
+// A kind of the given class over fresh surfaces, with its parameters, direction and mask file set as the
+// caller's contract has them, and prepared.
+template <typename Kind>
+struct PreparedWipe {
+    PreparedWipe(int32_t width, int32_t height, std::optional<int32_t> p0, std::optional<int32_t> p1,
+                 bool reverse = false, std::string maskFile = {}, int32_t bits = 32)
+        : s(bits, width, height), wipe(*s.dest, *s.from, *s.to) {
+        wipe.SetReverse(reverse);
+        if (p0) wipe.SetParam(0, *p0);
+        if (p1) wipe.SetParam(1, *p1);
+        if (!maskFile.empty()) wipe.SetMaskFile(maskFile);
+        wipe.Prepare();
+    }
+    // Steps at elapsed e of total t.
+    void At(int32_t e, int32_t t) {
+        wipe.TotalTime = t;
+        wipe.ElapsedTime = e;
+        wipe.Step();
+    }
+    uint32_t M(int32_t x, int32_t y = 0) { return wipe.Mask().GetPixel(x, y); }
+    uint32_t D(int32_t x, int32_t y = 0) { return s.dest->GetPixel(x, y); }
+
+    WipeSurfaces s;
+    Kind wipe;
+};
 
 }  // namespace kavo::test

@@ -113,4 +113,13 @@ std::string WriteVeskPicture(int32_t width, int32_t height, F value, std::string
     return WriteVesk(file);
 }
 
+// A one-frame 24-bit file of greys rising from black at the left to white at the right, x × 255 div
+// (width - 1), the masks of the mask-image transitions.
+inline std::string WriteVeskGreyRamp(int32_t width, int32_t height) {
+    return WriteVeskPicture(width, height, [width](int32_t x, int32_t) {
+        const uint32_t g = width > 1 ? static_cast<uint32_t>(x) * 255 / static_cast<uint32_t>(width - 1) : 255;
+        return g << 16 | g << 8 | g;
+    });
+}
+
 }  // namespace kavo::test

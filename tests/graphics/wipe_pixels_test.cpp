@@ -1,0 +1,172 @@
+// The spotlight, the mask tones, the ripple and the crack: their tables, their frames at chosen steps on
+// the depths they draw, and the parameters and sizes at their limits.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <vector>
+
+#include "engine/shared_random.h"
+#include "graphics/grey_ramp.h"
+#include "graphics/wipe_pixels.h"
+#include "tests/graphics/wipe_fixture.h"
+
+namespace kavo::test {
+namespace {
+
+// Bytewise saturating sum or difference of two 32-bit pixels.
+uint32_t Toned(uint32_t p, uint32_t grey, bool subtract) {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int32_t a = (p >> shift) & 255, b = (grey >> shift) & 255;
+        out |= static_cast<uint32_t>(std::clamp(subtract ? a - b : a + b, 0, 255)) << shift;
+    }
+    return out;
+}
+
+class GreyRamps : public ::testing::Test {
+protected:
+    void SetUp() override { FillGreyRamps(16); }
+};
+
+using WipeSpot = GreyRamps;
+
+TEST_F(WipeSpot, ARingOfWhiteSweepsOutFromTheCentre) {
+    PreparedWipe<TWipeSpot> w(640, 480, {}, {});
+    EXPECT_EQ(w.wipe.Range, 912);
+    EXPECT_EQ(w.wipe.Distances()[240 * 640 + 320], 0);
+    EXPECT_EQ(w.wipe.Distances()[0], 400);
+    w.s.Randomize(3);
+    w.At(0, 1000);
+    EXPECT_EQ(w.D(320, 240), w.s.from->GetPixel(320, 240));
+    EXPECT_EQ(w.D(0, 0), w.s.from->GetPixel(0, 0));
+    w.At(110, 912);  // b = 110: the centre at grey 110 over the old picture, distance 200 untouched
+    EXPECT_EQ(w.D(320, 240), Toned(w.s.from->GetPixel(320, 240), GreyRamp32[110], false));
+    EXPECT_EQ(w.D(520, 240), w.s.from->GetPixel(520, 240));
+    w.At(300, 912);  // b = 300: the centre is the new picture fading back from white
+    EXPECT_EQ(w.D(320, 240), Toned(w.s.to->GetPixel(320, 240), GreyRamp32[211], false));
+}
+
+TEST_F(WipeSpot, ReversedTheRingStartsAtTheCornersAndTheTableWaitsForNoDirection) {
+    PreparedWipe<TWipeSpot> r(64, 48, {}, {}, true);
+    EXPECT_EQ(r.wipe.Distances()[0], 0);
+    EXPECT_EQ(r.wipe.Distances()[24 * 64 + 32], 40);
+    // Without SetReverse the table is built by Prepare.
+    WipeSurfaces s(32, 64, 48);
+    TWipeSpot plain(*s.dest, *s.from, *s.to);
+    plain.Prepare();
+    EXPECT_EQ(plain.Distances()[24 * 64 + 32], 0);
+    plain.TotalTime = INT32_MAX;
+    plain.ElapsedTime = INT32_MAX - 1;
+    plain.Step();
+    EXPECT_EQ(s.dest->GetPixel(32, 24), s.to->GetPixel(32, 24));
+}
+
+using WipeMaskTones = GreyRamps;
+
+TEST_F(WipeMaskTones, WithoutAFileEveryPixelPassesTogether) {
+    struct Case {
+        int32_t e;  // of 768: t = e
+        bool to;
+        int32_t level;
+    } cases[] = {{0, false, 0},     {100, false, 99}, {256, false, 255}, {257, true, 255},
+                 {356, true, 156},  {512, true, 0},   {767, true, 0},    {-5, false, 0}};
+    for (bool black : {false, true})
+        for (bool mmx : {true, false})
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message() << "black " << black << " mmx " << mmx << " e " << c.e);
+                ScopedMMX scope(mmx);
+                auto check = [&](auto& w) {
+                    w.s.Randomize(7);
+                    w.At(c.e, 768);
+                    for (auto [x, y] : {std::pair{0, 0}, {5, 3}}) {
+                        const uint32_t p = (c.to ? w.s.to : w.s.from)->GetPixel(x, y);
+                        EXPECT_EQ(w.D(x, y), Toned(p, GreyRamp32[static_cast<size_t>(c.level)], black));
+                    }
+                };
+                if (black) {
+                    PreparedWipe<TWipeShadowBlack> w(6, 4, {}, {});
+                    check(w);
+                } else {
+                    PreparedWipe<TWipeShadowWhite> w(6, 4, {}, {});
+                    check(w);
+                }
+            }
+}
+
+TEST_F(WipeMaskTones, SixteenBitChannelsSaturateEachUnderItsMask) {
+    PreparedWipe<TWipeShadowWhite> w(2, 1, {}, {}, false, {}, 16);
+    w.s.from->SetPixel(0, 0, 0xF800);  // full red
+    w.s.from->SetPixel(1, 0, 0x001F);  // full blue
+    w.At(101, 768);                    // the old picture plus grey 100
+    ASSERT_NE(GreyRamp16[100] & 0xF81F, 0u);
+    EXPECT_EQ(w.D(0), 0xF800u | (GreyRamp16[100] & 0x07FF));
+    EXPECT_EQ(w.D(1), (GreyRamp16[100] & 0xFFE0) | 0x1Fu);
+}
+
+TEST(WipeRipple, TablesFollowTheScreenAndTheWaveItsAmplitude) {
+    PreparedWipe<TWipeRipple> w(640, 480, 5, 0);
+    EXPECT_EQ(w.wipe.WaveWidth(), 160);
+    const auto& wave = w.wipe.Wave();
+    EXPECT_EQ(wave[0], 0);
+    EXPECT_EQ(wave[39], 4);
+    EXPECT_EQ(wave[40], 0);
+    w.s.Randomize(5);
+    w.At(0, 1000);  // front 0: every point still shows the old picture
+    for (auto [x, y] : {std::pair{0, 0}, {319, 239}, {320, 240}, {639, 479}})
+        EXPECT_EQ(w.D(x, y), w.s.from->GetPixel(x, y));
+    w.At(999, 1000);  // front 559: the corners have passed, their own pixels from the new picture
+    EXPECT_EQ(w.D(0, 0), w.s.to->GetPixel(0, 0));
+    EXPECT_EQ(w.D(639, 0), w.s.to->GetPixel(639, 0));
+}
+
+TEST(WipeRipple, TinyScreensAndHugeAmplitudesStayInRange) {
+    for (auto [width, height] : {std::pair{10, 10}, {11, 40}, {1, 1}, {0, 0}}) {
+        PreparedWipe<TWipeRipple> w(width, height, 5, 0);
+        for (int32_t e : {0, 300, 600, 999})
+            w.At(e, 1000);
+    }
+    PreparedWipe<TWipeRipple> w(64, 48, INT32_MAX, 0);
+    w.s.Randomize(2);
+    w.At(500, 1000);  // front 28: at distance 14 the wave's sample falls far outside
+    EXPECT_EQ(w.D(18, 23), w.s.to->GetPixel(18, 23));
+    EXPECT_EQ(w.D(45, 24), w.s.to->GetPixel(45, 24));
+}
+
+TEST(WipeCrack, PiecesCoverTheScreenAndFallInTurn) {
+    SeedRandom(99);
+    PreparedWipe<TWipeCrack> w(640, 480, 64, 3);
+    EXPECT_EQ(w.wipe.Pieces().size(), 80u);
+    EXPECT_EQ(w.wipe.FallTime, 495);
+    EXPECT_EQ(w.wipe.LastStart, 237);
+    std::vector<int> cells(80);
+    for (const auto& piece : w.wipe.Pieces()) {
+        ++cells[static_cast<size_t>(piece->Row * 10 + piece->Column)];
+        EXPECT_GE(piece->Drift, -100);
+        EXPECT_LT(piece->Drift, 100);
+    }
+    EXPECT_EQ(cells, std::vector<int>(80, 1));
+    w.s.Randomize(4);
+    w.At(0, 732);  // s = 0: every piece in its place
+    EXPECT_EQ(w.D(600, 470), w.s.from->GetPixel(600, 470));
+    w.At(731, 732);  // s = 731: only pieces of the top row may still show, at y 479
+    EXPECT_EQ(w.D(600, 470), w.s.to->GetPixel(600, 470));
+    for (const auto& piece : w.wipe.Pieces())
+        EXPECT_TRUE(piece == nullptr || piece->Row == 0);
+}
+
+TEST(WipeCrack, ParametersAtTheirLimits) {
+    SeedRandom(1);
+    PreparedWipe<TWipeCrack> small(640, 480, 10, -5);
+    EXPECT_EQ(small.wipe.GetParam(0), 16);
+    EXPECT_EQ(small.wipe.GetParam(1), 0);
+    EXPECT_EQ(small.wipe.LastStart, 0);
+    PreparedWipe<TWipeCrack> slow(640, 480, 64, 1 << 27);
+    EXPECT_EQ(slow.wipe.LastStart, int64_t{79} << 27);
+    slow.At(INT32_MAX - 1, INT32_MAX);
+    PreparedWipe<TWipeCrack> none(0, 0, 64, 3);
+    EXPECT_TRUE(none.wipe.Pieces().empty());
+    none.At(5, 10);
+}
+
+}  // namespace
+}  // namespace kavo::test
