@@ -129,6 +129,7 @@ std::unique_ptr<TCustomWipe> CreateWipe(uint8_t type, TCustomDIBX& dest, TCustom
             break;
         case WP_BLURBLACK:
             wipe = Make<TWipeBlurBlack>(dest, from, to);
+            break;
         case WP_SCROLLH:
             wipe = Make<TWipeScrollH>(dest, from, to);
             break;

@@ -31,39 +31,46 @@ std::vector<uint8_t> RgbRows(const TDIBSurface& image) {
     return rgb;
 }
 
+// Round to nearest, ties to even, without a library call: adding 1.5 × 2^23 leaves no fraction bits,
+// so the addition itself rounds in the default mode.
 uint8_t RoundChannel(float v) {
-    return static_cast<uint8_t>(std::clamp(std::nearbyint(v), 0.0f, 255.0f));
+    constexpr float kShift = 12582912.0f;
+    const float r = (std::clamp(v, 0.0f, 255.0f) + kShift) - kShift;
+    return static_cast<uint8_t>(r);
 }
 
-// Bilinear: destination (x, y) blends the four source pixels around (x / rx, y / ry); those outside the
-// picture count as black.
+// Bilinear: destination (x, y) blends the four source pixels around (x / rx, y / ry), each weighted by
+// the product of its two axis weights; those outside the picture count as black.
 void Bilinear(const std::vector<uint8_t>& src, int32_t sw, int32_t sh, TDIB& out, float rx, float ry) {
     const int32_t w = out.Width(), h = out.Height();
-    std::vector<int32_t> ix(static_cast<size_t>(w));
+    // The picture as floats with a black column at the right and a black row below.
+    const size_t pw = static_cast<size_t>(sw) + 1;
+    std::vector<float> pad(pw * (static_cast<size_t>(sh) + 1) * 3, 0.0f);
+    for (size_t y = 0; y < static_cast<size_t>(sh); ++y)
+        for (size_t i = 0; i < static_cast<size_t>(sw) * 3; ++i)
+            pad[y * pw * 3 + i] = src[y * static_cast<size_t>(sw) * 3 + i];
+    std::vector<size_t> at(static_cast<size_t>(w));
     std::vector<float> ax(static_cast<size_t>(w));
     for (int32_t x = 0; x < w; ++x) {
         const float fx = static_cast<float>(x) / rx;
-        ix[static_cast<size_t>(x)] = static_cast<int32_t>(fx);
+        const int32_t ix = std::clamp(static_cast<int32_t>(fx), 0, sw - 1);
+        at[static_cast<size_t>(x)] = static_cast<size_t>(ix) * 3;
         ax[static_cast<size_t>(x)] = fx - std::trunc(fx);
     }
-    auto at = [&](int64_t x, int64_t y, int c) -> float {
-        return x < sw && y < sh ? src[(static_cast<size_t>(y) * sw + x) * 3 + c] : 0.0f;
-    };
     for (int32_t y = 0; y < h; ++y) {
         const float fy = static_cast<float>(y) / ry;
-        const auto iy = static_cast<int64_t>(fy);
+        const int32_t iy = std::clamp(static_cast<int32_t>(fy), 0, sh - 1);
         const float ay = fy - std::trunc(fy);
+        const float* r0 = pad.data() + static_cast<size_t>(iy) * pw * 3;
+        const float* r1 = r0 + pw * 3;
         uint8_t* row = out.ScanLine(y);
         for (int32_t x = 0; x < w; ++x) {
-            const int64_t sx = ix[static_cast<size_t>(x)];
             const float a = ax[static_cast<size_t>(x)];
-            for (int c = 0; c < 3; ++c) {
-                float v = at(sx, iy, c) * (1 - a) * (1 - ay);
-                v += at(sx + 1, iy, c) * a * (1 - ay);
-                v += at(sx, iy + 1, c) * (1 - a) * ay;
-                v += at(sx + 1, iy + 1, c) * a * ay;
-                row[3 * x + 2 - c] = RoundChannel(v);
-            }
+            const float w00 = (1 - a) * (1 - ay), w10 = a * (1 - ay), w01 = (1 - a) * ay, w11 = a * ay;
+            const float* p0 = r0 + at[static_cast<size_t>(x)];
+            const float* p1 = r1 + at[static_cast<size_t>(x)];
+            for (int c = 0; c < 3; ++c)
+                row[3 * x + 2 - c] = RoundChannel(p0[c] * w00 + p0[3 + c] * w10 + p1[c] * w01 + p1[3 + c] * w11);
         }
     }
 }

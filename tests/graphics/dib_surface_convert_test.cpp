@@ -229,5 +229,16 @@ TEST(SurfaceHandOver, BitmapAndJpeg) {
     EXPECT_EQ(jpeg[1], 0xD8);
 }
 
+TEST(SurfaceTones, GreyscaleTakesTheNearestGreyAndNegativeInvertsEveryBit) {
+    TDIBSurface s;
+    Fill(s, 4, 1, 24, {0x010102, 0x020201, 0xFFFFFF, 0x000000});
+    s.Greyscale();
+    EXPECT_EQ(s.BitCount(), 8);
+    EXPECT_EQ(Pixels(s), (std::vector<uint32_t>{1, 2, 255, 0}));  // 4 / 3 and 5 / 3 rounded
+    EXPECT_EQ(s.ColorTable[200], (TRGBQuad{200, 200, 200, 0}));
+    s.Negative();
+    EXPECT_EQ(Pixels(s), (std::vector<uint32_t>{254, 253, 0, 255}));
+}
+
 }  // namespace
 }  // namespace kavo::test

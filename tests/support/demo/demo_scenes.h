@@ -34,5 +34,6 @@ void DemoMovie(DemoBuilder& demo);
 void DemoSystemVariables(DemoBuilder& demo);
 void DemoFlip(DemoBuilder& demo);
 void DemoPrevMenu(DemoBuilder& demo);
+void DemoWipes(DemoBuilder& demo);
 
 }  // namespace kavo::test
