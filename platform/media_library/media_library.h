@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/media_library/audio_device.h"
+#include "platform/audio_device.h"
 #include "platform/media_library/decode_thread.h"
 #include "platform/media_library/item_table.h"
 #include "platform/media_library/kavo_api.h"
@@ -97,7 +97,7 @@ private:
     TItemTable<TVoice> wma_voices_;
     TItemTable<TMovie> movies_;
     TDecodeThread thread_;
-    TAudioDevice device_;
+    platform::TAudioDevice device_;
 };
 
 }  // namespace kavo::medialib

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/audio_device.h"
+
 namespace kavo::medialib {
 
-constexpr int kOutputRate = 44100;
+constexpr int kOutputRate = platform::kAudioRate;
 
 class TRateConverter {
 public:

@@ -1,18 +1,22 @@
 #pragma once
-// The one sound output: an SDL2 audio device at 44,100 Hz, 16-bit stereo, pulling from the mixer. When no
-// device can be opened, a silent clock pulls from the mixer at the same pace instead, so that sounds
-// still advance and end.
+// An SDL2 audio device at 44,100 Hz, 16-bit stereo, pulling interleaved frames from its owner's mixer.
+// When no device can be opened, a silent clock pulls at the same pace instead, so that sounds still
+// advance and end. The media library and the player's own sound output each keep one.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <thread>
 
-namespace kavo::medialib {
+namespace kavo::platform {
 
-class TMixer;
+constexpr int kAudioRate = 44100;
 
 class TAudioDevice {
 public:
-    explicit TAudioDevice(TMixer& mixer) : mixer_(mixer) {}
+    // Pull writes the given number of stereo frames; it runs on the device's thread.
+    using TPull = std::function<void(int16_t*, size_t)>;
+    TAudioDevice(TPull pull, int bufferFrames) : pull_(std::move(pull)), frames_(bufferFrames) {}
     ~TAudioDevice();
     TAudioDevice(const TAudioDevice&) = delete;
     TAudioDevice& operator=(const TAudioDevice&) = delete;
@@ -33,7 +37,8 @@ private:
     uint32_t OpenDefaultDevice();
     void RunClock();
 
-    TMixer& mixer_;
+    TPull pull_;
+    int frames_;
     uint32_t device_ = 0;
     bool audioStarted_ = false;  // SDL's audio is up, with or without a device
     void* alsa_ = nullptr;       // the ALSA library while its reports are dropped
@@ -41,4 +46,4 @@ private:
     std::atomic<bool> stop_clock_{false};
 };
 
-}  // namespace kavo::medialib
+}  // namespace kavo::platform

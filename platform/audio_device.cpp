@@ -1,4 +1,4 @@
-#include "platform/media_library/audio_device.h"
+#include "platform/audio_device.h"
 
 #include <SDL.h>
 
@@ -12,14 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/media_library/mixer.h"
-#include "platform/media_library/rate_converter.h"
-
-namespace kavo::medialib {
+namespace kavo::platform {
 
 namespace {
-
-constexpr int kDeviceFrames = 1024;
 
 // The sound libraries behind SDL report every failed attempt on standard error, several lines each;
 // while the drivers are tried, their words go nowhere.
@@ -66,10 +61,10 @@ void SetAlsaErrorHandler(void* alsa, TAlsaErrorHandler handler) {
 
 uint32_t TAudioDevice::OpenDefaultDevice() {
     SDL_AudioSpec want{};
-    want.freq = kOutputRate;
+    want.freq = kAudioRate;
     want.format = AUDIO_S16SYS;
     want.channels = 2;
-    want.samples = kDeviceFrames;
+    want.samples = static_cast<uint16_t>(frames_);
     want.callback = &TAudioDevice::Callback;
     want.userdata = this;
     // No changes allowed: SDL converts for the hardware, the mixer always gives this format.
@@ -155,25 +150,24 @@ void TAudioDevice::Close() {
 }
 
 void TAudioDevice::Callback(void* self, uint8_t* stream, int length) {
-    static_cast<TAudioDevice*>(self)->mixer_.Mix(reinterpret_cast<int16_t*>(stream),
-                                                 static_cast<size_t>(length) / 4);
+    static_cast<TAudioDevice*>(self)->pull_(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(length) / 4);
 }
 
 void TAudioDevice::RunClock() {
     using Clock = std::chrono::steady_clock;
-    std::vector<int16_t> discard(kDeviceFrames * 2);
+    std::vector<int16_t> discard(static_cast<size_t>(frames_) * 2);
     const auto start = Clock::now();
     int64_t mixed = 0;
     while (!stop_clock_) {
         const int64_t due =
             std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count() *
-            kOutputRate / 1'000'000;
-        while (mixed + kDeviceFrames <= due) {
-            mixer_.Mix(discard.data(), kDeviceFrames);
-            mixed += kDeviceFrames;
+            kAudioRate / 1'000'000;
+        while (mixed + frames_ <= due) {
+            pull_(discard.data(), static_cast<size_t>(frames_));
+            mixed += frames_;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 
-}  // namespace kavo::medialib
+}  // namespace kavo::platform

@@ -1,0 +1,251 @@
+#include "media/midi_player.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/midi_out.h"
+#include "platform/timing.h"
+
+namespace kavo {
+
+namespace {
+
+class TSystemMidiClock : public IMidiClock {
+public:
+    uint32_t Now() override { return platform::TimeGetTime(); }
+    void Sleep(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+};
+
+constexpr uint8_t kMasterVolume[8] = {0xF0, 0x7F, 0x7F, 0x04, 0x01, 0x00, 0x7F, 0xF7};
+
+}  // namespace
+
+IMidiClock& SystemMidiClock() {
+    static TSystemMidiClock clock;
+    return clock;
+}
+
+TMidiPlayV::TMidiPlayV(platform::IMidiOut& out, IMidiClock& clock, bool timerThread) : out_(out), clock_(clock) {
+    for (auto& channel : percents_)
+        channel.fill(100);
+    for (std::string& name : out_.DeviceNames())
+        devices_.push_back(TMidiDevice{std::move(name)});
+    if (timerThread) thread_ = std::thread(&TMidiPlayV::TimerLoop, this);
+}
+
+TMidiPlayV::~TMidiPlayV() {
+    {
+        std::lock_guard lock(wakeMutex_);
+        terminated_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
+void TMidiPlayV::TimerLoop() {
+    std::unique_lock lock(wakeMutex_);
+    while (!terminated_) {
+        // Disabled, the thread sleeps until it is enabled again.
+        if (!enabled_) {
+            wake_.wait(lock, [this] { return terminated_ || enabled_; });
+            continue;
+        }
+        if (wake_.wait_for(lock, std::chrono::milliseconds(kTimerInterval), [this] { return terminated_; }))
+            break;
+        lock.unlock();
+        RunTick();
+        lock.lock();
+    }
+}
+
+void TMidiPlayV::Enable(bool value) {
+    {
+        std::lock_guard lock(wakeMutex_);
+        enabled_ = value;
+    }
+    if (value) wake_.notify_all();
+}
+
+void TMidiPlayV::RunTick() {
+    THold hold(tick_);
+    if (enabled_) Tick();
+}
+
+bool TMidiPlayV::Open(int deviceId) {
+    THold hold(tick_);
+    return out_.Open(deviceId);
+}
+
+bool TMidiPlayV::IsOpen() const {
+    return out_.IsOpen();
+}
+
+void TMidiPlayV::Close() {
+    THold hold(tick_);
+    if (!out_.IsOpen()) return;
+    Enable(false);
+    out_.Reset();
+    out_.Close();
+}
+
+void TMidiPlayV::LoadFromStream(TMemoryStream& stream) {
+    THold hold(tick_);
+    StopHeld();
+    TMidiV::LoadFromStream(stream);
+    for (auto& channel : values_)
+        channel[7] = 127;
+}
+
+void TMidiPlayV::Stop() {
+    THold hold(tick_);
+    StopHeld();
+}
+
+void TMidiPlayV::StopHeld() {
+    if (!enabled_) return;
+    Enable(false);
+    AllNotesOff();
+}
+
+bool TMidiPlayV::IsEnd() const {
+    return !autoRepeat_ && index_ >= static_cast<int64_t>(Events().size()) - 1;
+}
+
+void TMidiPlayV::AllNotesOff() {
+    if (!out_.IsOpen()) return;
+    for (uint32_t channel = 0; channel < 16; ++channel)
+        out_.ShortMessage((0xB0 | channel) | 123 << 8);
+}
+
+void TMidiPlayV::SendMasterVolume() {
+    SendLongMessage(kMasterVolume);
+}
+
+void TMidiPlayV::SetControllerPercent(int channel, int controller, int32_t percent) {
+    THold hold(tick_);
+    percents_[channel & 0x0F][controller & 0x7F] = percent;
+    if (enabled_) SendController(channel, controller);
+}
+
+void TMidiPlayV::SetControllerPercentAll(int controller, int32_t percent) {
+    for (int channel = 0; channel < 16; ++channel)
+        SetControllerPercent(channel, controller, percent);
+}
+
+void TMidiPlayV::SendController(int channel, int controller) {
+    channel &= 0x0F;
+    controller &= 0x7F;
+    // A volume outside its range gives a percentage outside 0 .. 100.
+    const int64_t scaled = int64_t{values_[channel][controller]} * percents_[channel][controller] / 100;
+    const auto value = static_cast<uint32_t>(std::clamp<int64_t>(scaled, 0, 127));
+    out_.ShortMessage((0xB0 | static_cast<uint32_t>(channel)) | static_cast<uint32_t>(controller) << 8 | value << 16);
+}
+
+void TMidiPlayV::SendLongMessage(std::span<const uint8_t> bytes) {
+    if (out_.IsOpen()) out_.LongMessage(bytes);
+}
+
+void TMidiPlayV::SendEvent(const TMidiMsgEvent& event) {
+    const auto bytes = event.Bytes();
+    if (event.type == mtControl && bytes.size() >= 3) {
+        const int channel = bytes[0] & 0x0F;
+        const int controller = bytes[1] & 0x7F;
+        values_[channel][controller] = bytes[2];
+        SendController(channel, controller);
+        return;
+    }
+    switch (event.kind) {
+        case TMidiKind::Channel: out_.ShortMessage(event.GetShortMessage()); break;
+        case TMidiKind::SysEx: SendLongMessage(bytes); break;
+        case TMidiKind::Meta: break;
+    }
+}
+
+void TMidiPlayV::Tick() {
+    const auto& events = Events();
+    const int64_t last = static_cast<int64_t>(events.size()) - 1;
+    int64_t index = index_;
+    if (index >= last) return;
+    const uint32_t now = clock_.Now();
+    int64_t position = position_ + std::min(kMaxTickStep, now - previousTick_);
+    previousTick_ = now;
+    while (events[index].time < position) {
+        if (index < last) {
+            SendEvent(events[index++]);
+            continue;
+        }
+        if (autoRepeat_) {
+            AllNotesOff();
+            index = 0;
+            position = events[0].time;
+        }
+        break;
+    }
+    index_ = index;
+    position_ = position;
+}
+
+void TMidiPlayV::Play(int64_t fromTick, int32_t fromMs, int32_t beat) {
+    THold hold(tick_);
+    Enable(false);
+    const int64_t target = fromTick > 0 ? IndexOfTick(fromTick)
+                           : beat == -1 ? IndexOfTime(fromMs)
+                                        : IndexOfBeat(fromMs, beat);
+    if (target < index_) {
+        AllNotesOff();
+        index_ = 0;
+        position_ = 0;
+        Chase(target);
+    } else if (target > index_) {
+        AllNotesOff();
+        Chase(target);
+    }
+    previousTick_ = clock_.Now();
+    Enable(true);
+}
+
+void TMidiPlayV::Chase(int64_t target) {
+    const auto& events = Events();
+    uint32_t paused = 0;
+    int64_t index = index_;
+    for (; index < target; ++index) {
+        const TMidiMsgEvent& event = events[index];
+        position_ = event.time;
+        if (event.type != mtNoteOn && event.type != mtNoteOff) SendEvent(event);
+        // A synthesiser takes a moment to reset; on the main thread that pause stays short.
+        if (event.type == mtGsReset && paused < kMaxChasePause) {
+            clock_.Sleep(10);
+            paused += 10;
+        }
+    }
+    index_ = index;
+}
+
+int64_t TMidiPlayV::IndexOfTime(int64_t ms) const {
+    const auto& events = Events();
+    const auto at = std::lower_bound(events.begin(), events.end(), ms,
+                                     [](const TMidiMsgEvent& e, int64_t value) { return e.time < value; });
+    if (at == events.end()) return 0;
+    const int64_t index = at - events.begin();
+    return at->time == ms ? index : std::max<int64_t>(0, index - 1);
+}
+
+int64_t TMidiPlayV::IndexOfTick(int64_t tick) const {
+    const auto& events = Events();
+    const auto at = std::lower_bound(events.begin(), events.end(), tick,
+                                     [](const TMidiMsgEvent& e, int64_t value) { return e.tick < value; });
+    if (at == events.end()) return 0;
+    const int64_t index = at - events.begin();
+    return at->tick == tick ? index : std::max<int64_t>(0, index - 1);
+}
+
+int64_t TMidiPlayV::IndexOfBeat(int32_t bar, int32_t beat) const {
+    const auto& beats = Vibrants();
+    for (size_t i = 0; i < beats.size(); ++i) {
+        if (beats[i].bar == bar && beats[i].beat == beat) return IndexOfTick(beats[i].tick);
+        if (beats[i].bar > bar) return IndexOfTick(beats[i == 0 ? 0 : i - 1].tick);
+    }
+    return 0;
+}
+
+}  // namespace kavo

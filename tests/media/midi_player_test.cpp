@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "media/midi_player.h"
+#include "platform/fake_midi_out.h"
+#include "tests/support/smf_writer.h"
+
+namespace kavo {
+namespace {
+
+using Log = std::vector<std::string>;
+using test::TSmfTrack;
+using test::WriteSmf;
+using namespace std::string_literals;
+
+class TFakeMidiClock : public IMidiClock {
+public:
+    uint32_t now = 1000;
+    std::vector<uint32_t> sleeps;
+    uint32_t Now() override { return now; }
+    void Sleep(uint32_t ms) override { sleeps.push_back(ms); }
+};
+
+Log NotesOff() {
+    Log log;
+    for (int channel = 0; channel < 16; ++channel)
+        log.push_back(platform::TFakeMidiOut::Hex(std::vector<uint8_t>{static_cast<uint8_t>(0xB0 + channel), 0x7B, 0}));
+    return log;
+}
+
+Log Then(Log a, const Log& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+class MidiPlayer : public testing::Test {
+protected:
+    platform::TFakeMidiOut out;
+    TFakeMidiClock clock;
+    TMidiPlayV player{out, clock, false};
+
+    void Load(const std::string& file) {
+        TMemoryStream stream(file);
+        player.LoadFromStream(stream);
+    }
+    void LoadAndOpen(const std::string& file) {
+        Load(file);
+        ASSERT_TRUE(player.Open(-1));
+        out.Take();
+    }
+    // The timer's wakes over ms milliseconds of the clock.
+    void Run(uint32_t ms) {
+        for (uint32_t t = 0; t < ms; t += 10) {
+            clock.now += 10;
+            player.RunTick();
+        }
+    }
+};
+
+// At 96 ticks a quarter and the default tempo, 96 ticks are 500 ms.
+const std::string kSong = WriteSmf(96, {TSmfTrack()
+                                            .Program(0, 0, 5)
+                                            .Control(0, 0, 7, 100)
+                                            .NoteOn(0, 0, 60, 100)
+                                            .Event(96, {0xE0, 0x00, 0x50})
+                                            .NoteOff(0, 0, 60)
+                                            .NoteOn(96, 0, 62, 90)
+                                            .NoteOff(96, 0, 62)
+                                            .End()});
+
+TEST_F(MidiPlayer, SendsEachEventOnceItsTimeHasPassed) {
+    LoadAndOpen(kSong);
+    player.Play(0, 0, -1);
+    EXPECT_TRUE(player.IsPlaying());
+    EXPECT_EQ(out.Take(), Log{});
+    Run(10);
+    EXPECT_EQ(out.Take(), (Log{"C0 05", "B0 07 64", "90 3C 64"}));
+    Run(490);
+    EXPECT_EQ(out.Take(), Log{});
+    Run(10);
+    EXPECT_EQ(out.Take(), (Log{"E0 00 50", "80 3C 40"}));
+    Run(1000);
+    // The end-of-track event is never sent; the song stays playing at its end.
+    EXPECT_EQ(out.Take(), (Log{"90 3E 5A", "80 3E 40"}));
+    EXPECT_TRUE(player.IsEnd());
+    EXPECT_TRUE(player.IsPlaying());
+    player.Stop();
+    EXPECT_EQ(out.Take(), NotesOff());
+    EXPECT_FALSE(player.IsPlaying());
+}
+
+TEST_F(MidiPlayer, ResumesBySendingNotesOffAndChasingAllButNotes) {
+    LoadAndOpen(kSong);
+    player.Play(0, 0, -1);
+    Run(1010);
+    const int32_t saved = static_cast<int32_t>(player.SongPosition());
+    player.Stop();
+    out.Take();
+    player.Play(0, saved, -1);
+    EXPECT_EQ(out.Take(), Then(NotesOff(), {"C0 05", "B0 07 64", "E0 00 50"}));
+    // The lookup lands before the saved position: the song goes on from the last event chased (500).
+    EXPECT_EQ(player.SongPosition(), 500);
+    Run(510);
+    EXPECT_EQ(out.Take(), Log{"90 3E 5A"});
+
+    // A fresh song played from 0 after another: notes off, then from its first event.
+    Load(WriteSmf(96, {TSmfTrack().NoteOn(10, 1, 50, 10).End(10)}));
+    out.Take();
+    player.Play(0, 0, -1);
+    EXPECT_EQ(out.Take(), NotesOff());
+    Run(100);
+    EXPECT_EQ(out.Take(), Log{"91 32 0A"});
+}
+
+TEST_F(MidiPlayer, FindsTheEventOfATime) {
+    LoadAndOpen(kSong);  // times 0 0 0 500 500 1000 1500 1500
+    struct {
+        int64_t ms, index;
+    } cases[] = {{0, 0}, {499, 2}, {500, 3}, {501, 4}, {1500, 6}, {1501, 0}, {99999, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(player.IndexOfTime(c.ms), c.index) << c.ms;
+    EXPECT_EQ(player.IndexOfTick(96), 3);
+    EXPECT_EQ(player.IndexOfBeat(0, 2), player.IndexOfTick(192));
+    EXPECT_EQ(player.IndexOfBeat(7, 0), 0);
+}
+
+TEST_F(MidiPlayer, PausesAfterGsResetsOfAChaseAtMostATenthOfASecond) {
+    const std::string gsReset = "\x41\x10\x42\x12\x40\x00\x7F\x00\x41\xF7"s;
+    TSmfTrack track;
+    for (int i = 0; i < 3; ++i)
+        track.SysEx(10, gsReset);
+    LoadAndOpen(WriteSmf(96, {track.NoteOn(10, 0, 60, 1).End()}));
+    player.Play(0, player.Events()[3].time, -1);
+    EXPECT_EQ(clock.sleeps, (std::vector<uint32_t>{10, 10, 10}));
+    EXPECT_EQ(out.Take(), Then(NotesOff(), Log(3, platform::TFakeMidiOut::Hex(std::vector<uint8_t>{
+                                                       0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0, 0x7F, 0, 0x41, 0xF7}))));
+
+    TSmfTrack many;
+    for (int i = 0; i < 25; ++i)
+        many.SysEx(10, gsReset);
+    LoadAndOpen(WriteSmf(96, {many.NoteOn(10, 0, 60, 1).End()}));
+    clock.sleeps.clear();
+    player.Play(0, player.Events()[25].time, -1);
+    EXPECT_EQ(clock.sleeps, std::vector<uint32_t>(10, 10));
+}
+
+TEST_F(MidiPlayer, RepeatsFromTheStartWithNotesOff) {
+    LoadAndOpen(kSong);
+    player.SetAutoRepeat(true);
+    player.Play(0, 0, -1);
+    Run(1500);
+    out.Take();
+    Run(10);
+    EXPECT_EQ(out.Take(), Then({"80 3E 40"}, NotesOff()));
+    EXPECT_EQ(player.CurrentIndex(), 0);
+    EXPECT_FALSE(player.IsEnd());
+    Run(10);
+    EXPECT_EQ(out.Take(), (Log{"C0 05", "B0 07 64", "90 3C 64"}));
+}
+
+TEST_F(MidiPlayer, ScalesControllersByTheirPercentage) {
+    LoadAndOpen(WriteSmf(96, {TSmfTrack().NoteOn(0, 0, 60, 1).Control(96, 3, 7, 100).End(96)}));
+    // Stopped: only stored.
+    player.SetControllerPercentAll(7, 50);
+    EXPECT_EQ(out.Take(), Log{});
+    player.Play(0, 0, -1);
+    Run(10);
+    out.Take();
+    player.SetControllerPercentAll(7, 50);
+    Log half;
+    for (int channel = 0; channel < 16; ++channel)
+        half.push_back(platform::TFakeMidiOut::Hex(std::vector<uint8_t>{static_cast<uint8_t>(0xB0 + channel), 7, 0x3F}));
+    EXPECT_EQ(out.Take(), half);
+    Run(500);
+    EXPECT_EQ(out.Take(), Log{"B3 07 32"});  // the file's 100 at 50 %
+    // Volumes beyond their range give percentages beyond 0 .. 100: the values stay within 0 .. 127.
+    struct {
+        int32_t percent;
+        const char* sent;
+    } cases[] = {{150, "B3 07 7F"}, {-100, "B3 07 00"}, {0, "B3 07 00"}, {100, "B3 07 64"}};
+    for (const auto& c : cases) {
+        player.SetControllerPercent(3, 7, c.percent);
+        EXPECT_EQ(out.Take(), Log{c.sent}) << c.percent;
+    }
+}
+
+TEST_F(MidiPlayer, CatchesUpAtMostASecondATickAfterAStall) {
+    LoadAndOpen(WriteSmf(96, {TSmfTrack().NoteOn(96 * 3, 0, 60, 1).NoteOn(96, 0, 61, 1).End()}));
+    player.Play(0, 0, -1);
+    clock.now += 60000;
+    player.RunTick();
+    EXPECT_EQ(player.SongPosition(), 1000);
+    EXPECT_EQ(out.Take(), Log{});
+    clock.now += 60000;
+    player.RunTick();
+    EXPECT_EQ(out.Take(), Log{"90 3C 01"});
+    clock.now += 60000;
+    player.RunTick();
+    EXPECT_EQ(out.Take(), Log{"90 3D 01"});
+}
+
+TEST_F(MidiPlayer, AnEmptySongIsAtItsEnd) {
+    LoadAndOpen("not a midi file");
+    EXPECT_TRUE(player.IsEnd());
+    player.Play(0, 500, -1);
+    Run(100);
+    EXPECT_EQ(out.Take(), Log{});
+    EXPECT_TRUE(player.IsEnd());
+}
+
+TEST_F(MidiPlayer, SendsNothingOnAClosedDevice) {
+    out.failOpen = true;
+    Load(kSong);
+    EXPECT_FALSE(player.Open(-1));
+    player.SendMasterVolume();
+    player.Play(0, 0, -1);
+    Run(2000);
+    player.Stop();
+    player.Close();
+    EXPECT_EQ(out.Take(), Log{"open -1"});
+    EXPECT_EQ(player.Devices().size(), 1u);
+    EXPECT_EQ(player.Devices()[0].name, "Fake Synth");
+}
+
+TEST_F(MidiPlayer, ClosesWithAResetAndSendsTheMasterVolume) {
+    LoadAndOpen(kSong);
+    player.SendMasterVolume();
+    EXPECT_EQ(out.Take(), Log{"F0 7F 7F 04 01 00 7F F7"});
+    player.Play(0, 0, -1);
+    player.Close();
+    EXPECT_FALSE(player.IsPlaying());
+    EXPECT_EQ(out.Take(), (Log{"reset", "close"}));
+}
+
+TEST(MidiPlayerThread, TicksUntilStopped) {
+    platform::TFakeMidiOut out;
+    TFakeMidiClock clock;
+    TMidiPlayV player(out, clock, true);
+    TMemoryStream stream(kSong);
+    player.LoadFromStream(stream);
+    ASSERT_TRUE(player.Open(-1));
+    player.Play(0, 0, -1);
+    clock.now += 600;  // read by the timer thread once it wakes
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (player.CurrentIndex() < 5 && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::yield();
+    player.Stop();
+    EXPECT_EQ(player.CurrentIndex(), 5);
+    EXPECT_EQ(out.log[1], "C0 05");
+}
+
+}  // namespace
+}  // namespace kavo
