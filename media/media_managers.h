@@ -3,6 +3,7 @@
 // loses activation and turns a whole kind of sound off and on. The run's managers are made by MediaInit
 // and reached through media_startup.h.
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -71,9 +72,54 @@ public:
     void Restore();
 };
 
-// CD audio and MIDI: their items and their own operations come with their own work.
+// CD audio: its items and its own operations come with their own work.
 class TCddaManager : public TMediaManager {};
-class TMidiManager : public TMediaManager {};
+
+class IMidiClock;
+class TMidiItem;
+class TMidiPlayV;
+namespace platform {
+class IMidiOut;
+}
+
+// MIDI songs (midi_items.h). One sequencer for the manager's life holds the current item's song; the
+// devices are the MIDI mapper and the sequencer's output devices.
+class TMidiManager : public TMediaManager {
+public:
+    // The run's: FluidSynth through the player's sound output, the system's clock, a timer thread.
+    TMidiManager();
+    // On another output and clock, which must outlive the manager; without the timer thread only
+    // GetPlayer()->RunTick moves the song.
+    TMidiManager(platform::IMidiOut& out, IMidiClock& clock, bool timerThread);
+    // Frees the items, closes the device and ends the sequencer's thread.
+    ~TMidiManager() override;
+
+    TDMediaItem& CreateItem(std::string_view fileName);
+    TMidiPlayV* GetPlayer() const { return player_.get(); }
+    TMidiItem* Current() const { return current_; }
+    void SetCurrent(TMidiItem* item) { current_ = item; }
+
+    // "MIDIマッパー" first.
+    int GetDeviceCount() const { return static_cast<int>(names_.size()); }
+    // The mapper's name outside 0 .. count - 1.
+    std::string GetDeviceName(int index) const;
+    std::string GetSelectedDeviceName() const { return GetDeviceName(selected_); }
+    // Compared without regard to case; a name not listed selects the mapper.
+    void SelectDeviceByName(std::string_view name);
+    // Clamped into the list; a song playing moves to the new device at its position.
+    void SelectDevice(int index);
+    int SelectedDevice() const { return selected_; }
+
+private:
+    static const std::string& MapperName();
+    void ListDevices();
+
+    std::unique_ptr<platform::IMidiOut> ownedOut_;
+    std::unique_ptr<TMidiPlayV> player_;
+    std::vector<std::string> names_;
+    int selected_ = 0;
+    TMidiItem* current_ = nullptr;
+};
 
 class TVideoItem;
 

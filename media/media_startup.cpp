@@ -5,6 +5,7 @@
 #include "files/trace_hook.h"
 #include "graphics/screen_manager.h"
 #include "media/media_binding.h"
+#include "media/midi_player.h"
 
 namespace kavo {
 namespace {
@@ -18,6 +19,7 @@ struct TMediaGlobals {
     std::unique_ptr<TMidiManager> midi;
 };
 TMediaGlobals media;
+std::function<std::unique_ptr<TMidiManager>()> midiMaker;
 
 // The cells whose addresses the library keeps; the full-screen switch writes new handles into them.
 void* mainWindowCell = nullptr;
@@ -52,7 +54,11 @@ void MediaInit(const TMediaHost& host, int32_t width, int32_t height, int32_t pr
     media.wmp = std::make_unique<TWmpManager>();
     media.ogg = std::make_unique<TOggManager>();
     media.cdda = std::make_unique<TCddaManager>();
-    media.midi = std::make_unique<TMidiManager>();
+    media.midi = midiMaker ? midiMaker() : std::make_unique<TMidiManager>();
+}
+
+void SetMidiManagerMaker(std::function<std::unique_ptr<TMidiManager>()> maker) {
+    midiMaker = std::move(maker);
 }
 
 void MediaFinal() {

@@ -2,6 +2,8 @@
 // Media start-up and shut-down: hands the media library its callbacks, makes the screen manager and the
 // media managers, and frees them again. The managers exist from MediaInit to MediaFinal.
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 #include "media/media_managers.h"
 
@@ -43,6 +45,9 @@ TWmpManager* WmpMan();
 TOggManager* OggMan();
 TCddaManager* CddaMan();
 TMidiManager* MidiMan();
+
+// What MediaInit makes the MIDI manager with; nullptr (the default) makes the run's.
+void SetMidiManagerMaker(std::function<std::unique_ptr<TMidiManager>()> maker);
 
 // The manager of the run that plays a sound file (SoundKindOf), nullptr when none does or it is absent.
 TMediaManager* SoundManagerFor(std::string_view fileName);

@@ -1,0 +1,222 @@
+// MIDI: loading an SMF of 16 tracks and a million events beside a plain loop reading the same events into
+// a vector (goal: within 3 times); stepping a song by the sequencer's tick on a fake clock beside a plain
+// loop sending the same events (1.5); a 3-minute GM song through the sequencer and FluidSynth beside
+// FluidSynth's own player with the same settings, no audio driver, the same output length (1.1). Each
+// pair runs interleaved in one loop; the ratio ours / theirs is printed.
+#include <benchmark/benchmark.h>
+#include <fluidsynth.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "media/midi_player.h"
+#include "platform/midi_out.h"
+#include "platform/sound_output.h"
+#include "tests/support/smf_writer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+// 16 tracks of 62,500 events each: notes on and off with running status, a controller now and then.
+const std::string& MillionEventSong() {
+    static const std::string song = [] {
+        std::vector<kavo::test::TSmfTrack> tracks(16);
+        for (int t = 0; t < 16; ++t) {
+            for (int i = 0; i < 62499 / 2; ++i) {
+                tracks[t].NoteOn(i % 7 == 0 ? 0 : 12, t, 40 + i % 40, 1 + i % 120);
+                if (i % 50 == 0)
+                    tracks[t].Control(0, t, 7, i % 128);
+                else
+                    tracks[t].NoteOn(12, t, 40 + i % 40, 0);
+            }
+            tracks[t].End();
+        }
+        return kavo::test::WriteSmf(480, tracks);
+    }();
+    return song;
+}
+
+struct TPlainEvent {
+    int64_t tick;
+    uint8_t status, data1, data2;
+};
+
+// The reference: the chunks walked and every event's tick and bytes kept, nothing else.
+void PlainRead(const std::string& file, std::vector<TPlainEvent>& events) {
+    events.clear();
+    const auto* p = reinterpret_cast<const uint8_t*>(file.data());
+    const uint8_t* end = p + file.size();
+    p += 14;
+    while (p + 8 <= end) {
+        const uint32_t length = uint32_t{p[4]} << 24 | p[5] << 16 | p[6] << 8 | p[7];
+        const uint8_t* q = p + 8;
+        const uint8_t* chunkEnd = q + length;
+        int64_t tick = 0;
+        uint8_t status = 0;
+        while (q < chunkEnd) {
+            uint32_t delta = 0;
+            do delta = delta << 7 | (*q & 0x7F);
+            while (*q++ & 0x80);
+            tick += delta;
+            if (*q & 0x80) status = *q++;
+            if (status == 0xFF) {
+                q += 2 + q[1];
+                continue;
+            }
+            const uint8_t d1 = *q++;
+            const uint8_t d2 = (status & 0xE0) == 0xC0 ? 0 : *q++;
+            events.push_back({tick, status, d1, d2});
+        }
+        p = chunkEnd;
+    }
+}
+
+void BM_LoadBesidePlainRead(benchmark::State& state) {
+    const std::string& file = MillionEventSong();
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(file.data()), file.size());
+    std::vector<TPlainEvent> plain;
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        kavo::TMidiV midi;
+        midi.LoadFromBytes(bytes);
+        benchmark::DoNotOptimize(midi.SongLength());
+        const auto t1 = Clock::now();
+        PlainRead(file, plain);
+        benchmark::DoNotOptimize(plain.data());
+        const auto t2 = Clock::now();
+        ours += Seconds(t1 - t0);
+        theirs += Seconds(t2 - t1);
+        if (midi.Events().size() != plain.size() + 16) state.SkipWithError("event counts differ");
+    }
+    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+}
+
+class TCountingOut : public kavo::platform::IMidiOut {
+public:
+    uint64_t sum = 0;
+    std::vector<std::string> DeviceNames() override { return {"count"}; }
+    bool Open(int) override { return true; }
+    void Close() override {}
+    bool IsOpen() const override { return true; }
+    void Reset() override {}
+    void ShortMessage(uint32_t message) override { sum += message; }
+    void LongMessage(std::span<const uint8_t> bytes) override { sum += bytes.size(); }
+};
+
+class TStepClock : public kavo::IMidiClock {
+public:
+    uint32_t now = 0;
+    uint32_t Now() override { return now; }
+    void Sleep(uint32_t) override {}
+};
+
+void BM_TicksBesidePlainSend(benchmark::State& state) {
+    TCountingOut out;
+    TStepClock clock;
+    kavo::TMidiPlayV player(out, clock, false);
+    kavo::TMemoryStream stream(MillionEventSong());
+    player.LoadFromStream(stream);
+    player.Open(-1);
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        player.Play(0, 0, -1);
+        while (!player.IsEnd()) {
+            clock.now += 10;
+            player.RunTick();
+        }
+        player.Stop();
+        const auto t1 = Clock::now();
+        for (const kavo::TMidiMsgEvent& event : player.Events())
+            if (event.kind == kavo::TMidiKind::Channel) out.ShortMessage(event.GetShortMessage());
+        const auto t2 = Clock::now();
+        ours += Seconds(t1 - t0);
+        theirs += Seconds(t2 - t1);
+    }
+    benchmark::DoNotOptimize(out.sum);
+    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+}
+
+// Eight instruments playing eighths and chords for three minutes at 120 beats a minute.
+std::string GmSong() {
+    std::vector<kavo::test::TSmfTrack> tracks(8);
+    const int programs[8] = {0, 24, 32, 40, 48, 56, 73, 80};
+    for (int t = 0; t < 8; ++t) {
+        tracks[t].Program(0, t, programs[t]).Control(0, t, 7, 90);
+        for (int i = 0; i < 360 * 2; ++i) {
+            const int key = 48 + (i * (t + 3) + t * 5) % 24;
+            tracks[t].NoteOn(0, t, key, 70 + t * 5).NoteOn(240, t, key, 0);
+        }
+        tracks[t].End();
+    }
+    return kavo::test::WriteSmf(480, tracks);
+}
+
+fluid_settings_t* SynthSettings() {
+    fluid_settings_t* settings = new_fluid_settings();
+    fluid_settings_setnum(settings, "synth.sample-rate", 44100);
+    fluid_settings_setnum(settings, "synth.gain", 0.2);
+    fluid_settings_setint(settings, "synth.device-id", 16);
+    fluid_settings_setstr(settings, "player.timing-source", "sample");
+    return settings;
+}
+
+void BM_SongThroughSynthBesideFluidPlayer(benchmark::State& state) {
+    const std::string song = GmSong();
+    constexpr int kBlock = 441;  // 10 ms
+    constexpr int kBlocks = 18000 + 100;
+    std::vector<int16_t> samples(kBlock * 2);
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        {
+            kavo::platform::TSoundOutput output(false);
+            const auto synth = kavo::platform::CreateSynthMidiOut(output);
+            TStepClock clock;
+            kavo::TMidiPlayV player(*synth, clock, false);
+            kavo::TMemoryStream stream(song);
+            player.LoadFromStream(stream);
+            if (!player.Open(-1)) state.SkipWithError("no SoundFont");
+            player.Play(0, 0, -1);
+            for (int i = 0; i < kBlocks; ++i) {
+                clock.now += 10;
+                player.RunTick();
+                output.Mix(samples.data(), kBlock);
+            }
+            player.Close();
+        }
+        const auto t1 = Clock::now();
+        {
+            fluid_settings_t* settings = SynthSettings();
+            fluid_synth_t* synth = new_fluid_synth(settings);
+            for (const std::string& path : kavo::platform::DefaultSoundFonts())
+                if (fluid_synth_sfload(synth, path.c_str(), 1) != FLUID_FAILED) break;
+            fluid_player_t* player = new_fluid_player(synth);
+            fluid_player_add_mem(player, song.data(), song.size());
+            fluid_player_play(player);
+            for (int i = 0; i < kBlocks; ++i)
+                fluid_synth_write_s16(synth, kBlock, samples.data(), 0, 2, samples.data(), 1, 2);
+            delete_fluid_player(player);
+            delete_fluid_synth(synth);
+            delete_fluid_settings(settings);
+        }
+        const auto t2 = Clock::now();
+        ours += Seconds(t1 - t0);
+        theirs += Seconds(t2 - t1);
+    }
+    benchmark::DoNotOptimize(samples.data());
+    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+}
+
+}  // namespace
+
+BENCHMARK(BM_LoadBesidePlainRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TicksBesidePlainSend)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SongThroughSynthBesideFluidPlayer)->Unit(benchmark::kMillisecond)->Iterations(2);
