@@ -80,9 +80,10 @@ void PlainRead(const std::string& file, std::vector<TPlainEvent>& events) {
 void BM_LoadBesidePlainRead(benchmark::State& state) {
     const std::string& file = MillionEventSong();
     const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(file.data()), file.size());
-    std::vector<TPlainEvent> plain;
     double ours = 0, theirs = 0;
     for (auto _ : state) {
+        // Both make their memory afresh.
+        std::vector<TPlainEvent> plain;
         const auto t0 = Clock::now();
         kavo::TMidiV midi;
         midi.LoadFromBytes(bytes);

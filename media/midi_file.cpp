@@ -48,14 +48,6 @@ TMidiType MidiTypeOf(std::span<const uint8_t> bytes) {
     }
 }
 
-uint32_t TMidiMsgEvent::GetShortMessage() const {
-    if (size_ == 0) return 0;
-    uint32_t message = data_[0];
-    if (size_ >= 2) message |= uint32_t{data_[1]} << 8;
-    if (size_ >= 3) message |= uint32_t{data_[2]} << 16;
-    return message;
-}
-
 int32_t TMidiMsgEvent::GetTempo() const {
     if (size_ < 5 || data_[0] != 0xFF || data_[1] != 0x51) return -1;
     return data_[2] << 16 | data_[3] << 8 | data_[4];
@@ -148,8 +140,9 @@ void TMidiV::LoadFromBytes(std::span<const uint8_t> bytes) {
     ReadHeader(in);
     if (division_ == 0) return;
     rhythms_.front().ticksPerBeat = division_;
+    // Most events take three bytes: delta, key, velocity under running status.
     bytes_.reserve(bytes.size() + bytes.size() / 2);
-    events_.reserve(bytes.size() / 4);
+    events_.reserve(bytes.size() / 3 + 16);
     std::vector<size_t> runs{0};
     // Each chunk needs at least its tag and length.
     for (int32_t index = 0; index < trackCount_ && in.Remaining() >= 8; ++index) {
@@ -200,7 +193,7 @@ void TMidiV::ReadTrackEvents(TReader& in, int32_t index, TTrack& track, int64_t&
         tick += delta;
         TMidiMsgEvent event;
         event.track = index;
-        event.delta = delta;
+        event.delta = static_cast<int32_t>(delta);
         event.tick = tick;
         const size_t stored = bytes_.size();
         if (!ReadEvent(in, event, track, tick)) {
@@ -303,21 +296,48 @@ void TMidiV::NoteOff(TTrack& track, int channel, uint8_t key, int64_t tick) {
 }
 
 void TMidiV::SortEvents(const std::vector<size_t>& runs) {
-    // Each track is in tick order already; merging the tracks pairwise keeps a track's own order and
-    // puts an earlier track first at equal ticks.
-    const auto byTick = [](const TMidiMsgEvent& a, const TMidiMsgEvent& b) { return a.tick < b.tick; };
-    std::vector<size_t> bounds = runs;
-    while (bounds.size() > 2) {
-        std::vector<size_t> merged{0};
-        for (size_t i = 2; i < bounds.size(); i += 2) {
-            std::inplace_merge(events_.begin() + static_cast<ptrdiff_t>(bounds[i - 2]),
-                               events_.begin() + static_cast<ptrdiff_t>(bounds[i - 1]),
-                               events_.begin() + static_cast<ptrdiff_t>(bounds[i]), byTick);
-            merged.push_back(bounds[i]);
+    // Each track is in tick order already: they are merged, an earlier track first at equal ticks and
+    // a track's own events in their order.
+    struct THead {
+        int64_t tick;
+        uint32_t readNumber;
+        size_t next, end;
+    };
+    std::vector<THead> heads;
+    for (size_t i = 0; i + 1 < runs.size(); ++i)
+        if (runs[i] < runs[i + 1])
+            heads.push_back({events_[runs[i]].tick, events_[runs[i]].readNumber, runs[i], runs[i + 1]});
+    if (heads.size() < 2) return;
+    const auto later = [](const THead& a, const THead& b) {
+        return a.tick != b.tick ? a.tick > b.tick : a.readNumber > b.readNumber;
+    };
+    std::make_heap(heads.begin(), heads.end(), later);
+    std::vector<TMidiMsgEvent> merged;
+    merged.reserve(events_.size());
+    while (!heads.empty()) {
+        std::pop_heap(heads.begin(), heads.end(), later);
+        THead& head = heads.back();
+        // A track's run goes on while it stays ahead of every other.
+        const THead& rival = heads.size() > 1 ? heads.front() : head;
+        do {
+            merged.push_back(events_[head.next]);
+        } while (++head.next != head.end && heads.size() > 1 &&
+                 !later(THead{events_[head.next].tick, events_[head.next].readNumber, 0, 0}, rival));
+        if (head.next == head.end) {
+            heads.pop_back();
+            continue;
         }
-        if (bounds.size() % 2 == 0) merged.push_back(bounds.back());
-        bounds = std::move(merged);
+        if (heads.size() == 1) {
+            merged.insert(merged.end(), events_.begin() + static_cast<ptrdiff_t>(head.next),
+                          events_.begin() + static_cast<ptrdiff_t>(head.end));
+            heads.pop_back();
+            continue;
+        }
+        head.tick = events_[head.next].tick;
+        head.readNumber = events_[head.next].readNumber;
+        std::push_heap(heads.begin(), heads.end(), later);
     }
+    events_ = std::move(merged);
 }
 
 void TMidiV::ComputeTimes() {

@@ -45,18 +45,21 @@ TMidiType MidiTypeOf(std::span<const uint8_t> bytes);
 // One event. Its stored bytes: a channel message's status and data bytes (also under running status), a
 // meta event as FF, type and data, a SysEx as its status byte and data; never a length.
 struct TMidiMsgEvent {
-    int64_t tick = 0;   // absolute, within its track
-    int32_t time = 0;   // ms from the start of the song, saturated
-    int64_t delta = 0;  // ticks since the previous event of its track
+    int64_t tick = 0;  // absolute, within its track
+    int32_t time = 0;  // ms from the start of the song, saturated
+    int32_t delta = 0;  // ticks since the previous event of its track (a quantity holds 28 bits)
     uint32_t readNumber = 0;
+    int32_t track = 0;
     TMidiKind kind = TMidiKind::Channel;
     TMidiType type = mtOther;
-    int32_t track = 0;
 
     std::span<const uint8_t> Bytes() const { return {data_, size_}; }
     uint32_t Size() const { return size_; }
     // status | data1 << 8 | data2 << 16; status | data1 << 8 for fewer than three bytes.
-    uint32_t GetShortMessage() const;
+    uint32_t GetShortMessage() const {
+        if (size_ >= 3) return data_[0] | uint32_t{data_[1]} << 8 | uint32_t{data_[2]} << 16;
+        return size_ == 2 ? data_[0] | uint32_t{data_[1]} << 8 : size_ == 1 ? data_[0] : 0;
+    }
     // Microseconds per quarter note for FF 51 with three data bytes; else -1.
     int32_t GetTempo() const;
     // The bytes after the first two as one big-endian integer (wrapping); 0 for fewer than three bytes.
@@ -65,9 +68,12 @@ struct TMidiMsgEvent {
 
 private:
     friend class TMidiV;
-    const uint8_t* data_ = nullptr;
     uint32_t size_ = 0;
-    size_t offset_ = 0;  // into the model's byte store while loading
+    // While loading, the offset into the model's byte store; then the bytes themselves.
+    union {
+        size_t offset_ = 0;
+        const uint8_t* data_;
+    };
 };
 
 // Start and end in 48ths of a quarter note; the end stays 0 until the note-off.

@@ -162,8 +162,8 @@ void TMidiPlayV::SendEvent(const TMidiMsgEvent& event) {
 }
 
 void TMidiPlayV::Tick() {
-    const auto& events = Events();
-    const int64_t last = static_cast<int64_t>(events.size()) - 1;
+    const TMidiMsgEvent* events = Events().data();
+    const int64_t last = static_cast<int64_t>(Events().size()) - 1;
     int64_t index = index_;
     if (index >= last) return;
     const uint32_t now = clock_.Now();
@@ -171,7 +171,11 @@ void TMidiPlayV::Tick() {
     previousTick_ = now;
     while (events[index].time < position) {
         if (index < last) {
-            SendEvent(events[index++]);
+            const TMidiMsgEvent& event = events[index++];
+            if (event.kind == TMidiKind::Channel && event.type != mtControl)
+                out_.ShortMessage(event.GetShortMessage());
+            else
+                SendEvent(event);
             continue;
         }
         if (autoRepeat_) {
