@@ -1,6 +1,7 @@
 #include "shell/engine_binding.h"
 
 #include "components/kavo_base_list.h"
+#include "engine/midi_devices.h"
 #include "engine/project.h"
 #include "graphics/screen_manager.h"
 #include "graphics/vesk_collection.h"
@@ -8,6 +9,26 @@
 #include "media/media_startup.h"
 
 namespace kavo {
+
+namespace {
+
+// The MIDI manager's devices as the script's @MidiPort and @MidiPorts see them.
+class TMidiManagerDevices : public IMidiDevices {
+public:
+    int32_t GetDeviceCount() const override { return MidiMan() ? MidiMan()->GetDeviceCount() : 0; }
+    std::string GetDeviceName(int32_t index) const override {
+        return MidiMan() ? MidiMan()->GetDeviceName(index) : std::string();
+    }
+    std::string GetSelectedDeviceName() const override {
+        return MidiMan() ? MidiMan()->GetSelectedDeviceName() : std::string();
+    }
+    void SelectDeviceByName(std::string_view name) override {
+        if (MidiMan()) MidiMan()->SelectDeviceByName(name);
+    }
+};
+TMidiManagerDevices midiManagerDevices;
+
+}  // namespace
 
 TProjectBinding::~TProjectBinding() {
     Free();
@@ -77,6 +98,7 @@ void TMediaStartupPort::Init(const TMediaWindows& windows, int32_t width, int32_
     host.preview = preview_;
     started_ = true;
     MediaInit(host, width, height, fullWidth, fullHeight);
+    MidiDevices = &midiManagerDevices;
     // The scene's sound switch reaches every manager that has one (the video manager has none).
     SoundEnabledHook = [](bool enabled) {
         if (WmpMan()) WmpMan()->SetEnabled(enabled);
@@ -90,6 +112,7 @@ void TMediaStartupPort::Final() {
     if (!started_) return;
     started_ = false;
     SoundEnabledHook = nullptr;
+    MidiDevices = nullptr;
     MediaFinal();
 }
 

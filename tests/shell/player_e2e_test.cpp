@@ -386,7 +386,7 @@ TEST_F(PlayerTest, ThePlayerRunsTheFunctionCallsOfItsPages) {
 }
 
 // The system variables read the running player: the page "ok" is called only when the project's screen
-// width and title and the call's argument count come out right, and the trace shows it.
+// width and title, the call's argument count and the MIDI devices come out right, and the trace shows it.
 TEST_F(PlayerTest, ThePlayerAnswersItsSystemVariables) {
     ProjectFile project;
     project.title = "Kavo check";
@@ -399,7 +399,7 @@ TEST_F(PlayerTest, ThePlayerAnswersItsSystemVariables) {
     PageWriter check;
     check.Call("ok.ksb", 0, {}, {},
                Compiled("(@ScrWidth == 320) & (@Title == \"Kavo check\") & (@ParamCount == 2) & "
-                        "(@ParamStr[1] == \"y\")"));
+                        "(@ParamStr[1] == \"y\") & (@MidiPorts[1] == \"KavoPlayer GM Synth\")"));
     check.Call("bad.ksb", 0, {}, {}, Compiled("@ScrWidth <> 320"));
     check.Exit();
     PageWriter ok;
