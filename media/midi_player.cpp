@@ -225,22 +225,27 @@ void TMidiPlayV::Chase(int64_t target) {
     index_ = index;
 }
 
-int64_t TMidiPlayV::IndexOfTime(int64_t ms) const {
-    const auto& events = Events();
-    const auto at = std::lower_bound(events.begin(), events.end(), ms,
-                                     [](const TMidiMsgEvent& e, int64_t value) { return e.time < value; });
+namespace {
+
+// The first event whose key equals the value; else the one before the first that exceeds it (0 for the
+// first); 0 when every event is earlier.
+template <class TKey>
+int64_t IndexOf(const std::vector<TMidiMsgEvent>& events, int64_t value, TKey key) {
+    const auto at = std::lower_bound(events.begin(), events.end(), value,
+                                     [&key](const TMidiMsgEvent& e, int64_t v) { return key(e) < v; });
     if (at == events.end()) return 0;
     const int64_t index = at - events.begin();
-    return at->time == ms ? index : std::max<int64_t>(0, index - 1);
+    return key(*at) == value ? index : std::max<int64_t>(0, index - 1);
+}
+
+}  // namespace
+
+int64_t TMidiPlayV::IndexOfTime(int64_t ms) const {
+    return IndexOf(Events(), ms, [](const TMidiMsgEvent& e) { return int64_t{e.time}; });
 }
 
 int64_t TMidiPlayV::IndexOfTick(int64_t tick) const {
-    const auto& events = Events();
-    const auto at = std::lower_bound(events.begin(), events.end(), tick,
-                                     [](const TMidiMsgEvent& e, int64_t value) { return e.tick < value; });
-    if (at == events.end()) return 0;
-    const int64_t index = at - events.begin();
-    return at->tick == tick ? index : std::max<int64_t>(0, index - 1);
+    return IndexOf(Events(), tick, [](const TMidiMsgEvent& e) { return e.tick; });
 }
 
 int64_t TMidiPlayV::IndexOfBeat(int32_t bar, int32_t beat) const {
