@@ -9,14 +9,13 @@
 
 namespace kavo::medialib {
 
-TMediaLibrary::TMediaLibrary(const TOptions& options)
-    : options_(options), thread_([this] { Update(); }), device_(mixer_) {}
 namespace {
 constexpr int kDeviceFrames = 1024;
 }
 
-TMediaLibrary::TMediaLibrary()
-    : thread_([this] { Update(); }),
+TMediaLibrary::TMediaLibrary(const TOptions& options)
+    : options_(options),
+      thread_([this] { Update(); }),
       device_([this](int16_t* out, size_t frames) { mixer_.Mix(out, frames); }, kDeviceFrames) {}
 
 TMediaLibrary::~TMediaLibrary() {
