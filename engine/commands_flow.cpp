@@ -1,6 +1,7 @@
 #include "engine/commands_flow.h"
 
 #include "engine/call_manager.h"
+#include "engine/db_manager.h"
 #include "engine/page.h"
 #include "engine/param_store.h"
 #include "engine/project.h"
@@ -408,6 +409,7 @@ void TComReset::Execute(TCallMan& callMan, TPage*& page, int32_t& pc) {
     const int32_t target = target_;
     if (SceneLink != nullptr) SceneLink->ResetScene();
     if (ParamMan != nullptr) ParamMan->ClearGameVariables();
+    DBManager().ClearGameTables();
     if (SceneLink != nullptr) SceneLink->ClearHistoryFormats();
     page = callMan.Start(pageName);
     pc = target;

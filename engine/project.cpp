@@ -21,9 +21,9 @@ namespace {
 constexpr std::string_view kOldMediaExtensions = ".wav.wma.ogg.mid";
 }  // namespace
 
-void TProjectSetting::LoadFromStream(TStream& stream) {
+bool TProjectSetting::LoadHeader(TStream& stream) {
     version = ReadStreamInt(stream);
-    if (version > kNewestVersion) return;
+    if (version > kNewestVersion) return false;
     title = ReadStreamString(stream);
     screenWidth = ReadStreamInt(stream);
     screenHeight = ReadStreamInt(stream);
@@ -32,6 +32,11 @@ void TProjectSetting::LoadFromStream(TStream& stream) {
     startPage = ReadStreamString(stream);
     if (version >= kExitPageVersion) exitPage = ReadStreamString(stream);
     registryKey = ReadStreamString(stream);
+    return true;
+}
+
+void TProjectSetting::LoadFromStream(TStream& stream) {
+    if (!LoadHeader(stream)) return;
     imageCode = ReadStreamInt(stream);
     if (version >= kReservedByteVersion) reservedA = ReadStreamByte(stream);
     idleSleep = version >= kIdleSleepVersion ? ReadStreamByte(stream) : 0;

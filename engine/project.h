@@ -35,6 +35,9 @@ public:
     // Reads the fields in file order; a file newer than this player stops after its version. Counts and
     // lengths are checked: a damaged file raises EStreamError.
     void LoadFromStream(TStream& stream);
+    // The fields up to the registry key only; false (after the version) for a file newer than this
+    // player.
+    bool LoadHeader(TStream& stream);
 
     int32_t version = 0;
     std::string title;

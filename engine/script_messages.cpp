@@ -38,9 +38,12 @@ constexpr std::string_view kTexts[] = {
     "時刻が不正です",
     "書式 \"%s\" が不正です",
     "計算結果が不正です",
+    "%s:ファイルが大きすぎます",
+    "%s:ファイルを書き込めません",
+    "%s\r\n\r\n既に同名のファイルが存在します。上書きしますか？",
 };
 constexpr size_t kTextCount = sizeof kTexts / sizeof kTexts[0];
-static_assert(kTextCount == static_cast<size_t>(ScriptText::InvalidResult) + 1);
+static_assert(kTextCount == static_cast<size_t>(ScriptText::OverwriteQuestion) + 1);
 
 const std::string& Cp932Text(ScriptText id) {
     static const std::array<std::string, kTextCount> converted = [] {

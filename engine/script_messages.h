@@ -36,6 +36,9 @@ enum class ScriptText {
     TimeEncoding,          // 時刻が不正です
     FormatError,           // 書式 "%s" が不正です
     InvalidResult,         // 計算結果が不正です
+    FileTooLarge,          // %s:ファイルが大きすぎます
+    CannotWriteFile,       // %s:ファイルを書き込めません
+    OverwriteQuestion,     // %s CR LF CR LF 既に同名のファイルが存在します。上書きしますか？
 };
 
 // The text in CP932; a "%s" in it is replaced by arg (CP932 bytes as well).

@@ -39,6 +39,8 @@ TSysFuncMan::TSysFuncMan() {
     AddNumberFunctions(table_);
     AddArrayFunctions(table_);
     AddSceneFunctions(table_);
+    AddFileFunctions(table_);
+    AddTableFunctions(table_);
 }
 
 void TSysFuncMan::ExecuteSysFunc(TParamCollectionItem& target, uint8_t index,

@@ -75,6 +75,8 @@ void AddTextFunctions(TSysFuncTable& table);
 void AddNumberFunctions(TSysFuncTable& table);
 void AddArrayFunctions(TSysFuncTable& table);
 void AddSceneFunctions(TSysFuncTable& table);
+void AddFileFunctions(TSysFuncTable& table);
+void AddTableFunctions(TSysFuncTable& table);
 
 class TSysFuncMan final : public TSysFuncExecutor {
 public:

@@ -13,6 +13,22 @@ bool HasDriveColon(std::string_view path) {
 
 }  // namespace
 
+bool IsPlainProjectName(std::string_view name) {
+    if (!name.empty() && (name.front() == '\\' || name.front() == '/')) return false;
+    if (name.size() > 1 && name[1] == ':') return false;
+    size_t start = 0;
+    for (size_t i = 0; i <= name.size(); ++i) {
+        if (i < name.size() && IsLeadByte(name[i])) {
+            ++i;
+            continue;
+        }
+        if (i < name.size() && name[i] != '\\' && name[i] != '/') continue;
+        if (name.substr(start, i - start) == "..") return false;
+        start = i + 1;
+    }
+    return true;
+}
+
 size_t LastDelimiter(std::string_view s, std::string_view delimiters) {
     size_t found = std::string_view::npos;
     for (size_t i = 0; i < s.size(); ++i) {

@@ -7,6 +7,10 @@
 
 namespace kavo {
 
+// A name that stays inside the folder it is looked up in: no ".." component, no leading "\" or "/",
+// no drive letter.
+bool IsPlainProjectName(std::string_view name);
+
 // Byte index of the last character (never a trail byte) that is one of the delimiters, or npos.
 size_t LastDelimiter(std::string_view s, std::string_view delimiters);
 // Byte index of the last "\" that is not a trail byte, or npos.

@@ -7,6 +7,7 @@
 #include "files/path_routines.h"
 #include "files/sjis_case.h"
 #include "platform/loose_file.h"
+#include "platform/file_access.h"
 #include "platform/message_box.h"
 #include "platform/path_map.h"
 #include "platform/private_files.h"
@@ -197,6 +198,19 @@ bool TVrFileManager::HasFile(std::string_view name) const {
     if (name.empty()) return false;
     if (FindEntry(name)) return true;
     return platform::IsRegularFile(DiskPathOf(name));
+}
+
+int64_t TVrFileManager::FileSize(std::string_view name) const {
+    if (name.empty()) return -1;
+    const int64_t loose = platform::RegularFileSize(DiskPathOf(name));
+    if (loose >= 0) return loose;
+    for (const auto& collection : collections_) {
+        const TVrFile* entry = collection->Find(name);
+        if (!entry) continue;
+        if (entry->contents) return entry->contents->GetSize();
+        if (collection->HasCarrier()) return entry->storedSize;
+    }
+    return -1;
 }
 
 void TVrFileManager::LoadFile(TStream& stream, std::string_view name) {

@@ -112,6 +112,10 @@ public:
 
     const TVrLockList& Locks() const { return locks_; }
 
+    // The bytes LoadFile would start from: the loose file's size, else the first entry's stored size
+    // (an entry stored compressed inflates to more); −1 for a name found nowhere.
+    int64_t FileSize(std::string_view name) const;
+
 private:
     const std::string& TempFolder();
 

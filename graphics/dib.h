@@ -38,6 +38,9 @@ inline constexpr TPixelFormat kFormat555{5, 5, 5};
 inline constexpr TPixelFormat kFormat565{5, 6, 5};
 inline constexpr TPixelFormat kFormat888{8, 8, 8};
 
+// Larger images are refused rather than attempted: no caller of the player needs them.
+inline constexpr int64_t kMaxImageBytes = int64_t{512} << 20;
+
 class TDIB {
 public:
     TDIB() = default;
@@ -62,6 +65,8 @@ public:
     virtual void SetSize(int32_t width, int32_t height, int32_t bitCount);
     // Whether SetSize can make an image of that size.
     static bool CanHold(int64_t width, int64_t height, int32_t bitCount);
+    // Whether SetSize can take the size (no larger than kMaxImageBytes).
+    static bool SizeFits(int32_t width, int32_t height, int32_t bitCount);
     // Frees the pixel memory: the image becomes 0 x 0 (the bit count stays).
     virtual void Clear();
 

@@ -16,8 +16,15 @@ MessageResult TConsoleMessageBox::Show(std::string_view text, std::string_view c
                                        MessageButtons buttons, MessageIcon) {
     const std::string line = Cp932ToUtf8(caption) + ": " + Cp932ToUtf8(text) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
-    return buttons == MessageButtons::YesNo || buttons == MessageButtons::YesNoCancel ? MessageResult::Yes
-                                                                                      : MessageResult::Ok;
+    switch (buttons) {
+        case MessageButtons::YesNo:
+        case MessageButtons::YesNoCancel:
+            return MessageResult::Yes;
+        case MessageButtons::YesNoCancelNoToAllYesToAll:
+            return MessageResult::No;
+        default:
+            return MessageResult::Ok;
+    }
 }
 
 TMessageBox& CurrentMessageBox() {

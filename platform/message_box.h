@@ -6,9 +6,10 @@
 
 namespace kavo::platform {
 
-enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
+// The last: Yes, No, Cancel, No to all, Yes to all; unseen, it answers No.
+enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel, YesNoCancelNoToAllYesToAll };
 enum class MessageIcon { None, Information, Warning, Error, Question };
-enum class MessageResult { Ok, Cancel, Yes, No };
+enum class MessageResult { Ok, Cancel, Yes, No, NoToAll, YesToAll };
 
 class TMessageBox {
 public:

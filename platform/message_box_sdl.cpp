@@ -23,6 +23,12 @@ std::vector<Button> ButtonsOf(MessageButtons buttons) {
         case MessageButtons::YesNo: return {{MessageResult::Yes, "Yes"}, {MessageResult::No, "No"}};
         case MessageButtons::YesNoCancel:
             return {{MessageResult::Yes, "Yes"}, {MessageResult::No, "No"}, {MessageResult::Cancel, "Cancel"}};
+        case MessageButtons::YesNoCancelNoToAllYesToAll:
+            return {{MessageResult::Yes, "Yes"},
+                    {MessageResult::No, "No"},
+                    {MessageResult::Cancel, "Cancel"},
+                    {MessageResult::NoToAll, "No to All"},
+                    {MessageResult::YesToAll, "Yes to All"}};
     }
     return {{MessageResult::Ok, "OK"}};
 }
@@ -58,13 +64,17 @@ MessageResult TSdlMessageBox::Show(std::string_view text, std::string_view capti
     const std::string message = Cp932ToUtf8(text);
     const std::string title = Cp932ToUtf8(caption);
     const std::vector<Button> list = ButtonsOf(buttons);
+    // Escape and closing the box answer Cancel where there is one, else the last button.
+    size_t escape = list.size() - 1;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].result == MessageResult::Cancel) escape = i;
     std::vector<SDL_MessageBoxButtonData> data;
     for (size_t i = 0; i < list.size(); ++i) {
         SDL_MessageBoxButtonData b{};
         b.buttonid = static_cast<int>(i);
         b.text = list[i].text;
         if (i == 0) b.flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-        if (i + 1 == list.size()) b.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+        if (i == escape) b.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
         data.push_back(b);
     }
     SDL_MessageBoxData box{};
@@ -77,7 +87,7 @@ MessageResult TSdlMessageBox::Show(std::string_view text, std::string_view capti
     int pressed = -1;
     if (SDL_ShowMessageBox(&box, &pressed) != 0) return console_.Show(text, caption, buttons, icon);
     // Closing the box without a button counts as the escape button.
-    if (pressed < 0 || static_cast<size_t>(pressed) >= list.size()) pressed = static_cast<int>(list.size()) - 1;
+    if (pressed < 0 || static_cast<size_t>(pressed) >= list.size()) pressed = static_cast<int>(escape);
     return list[static_cast<size_t>(pressed)].result;
 }
 

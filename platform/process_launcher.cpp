@@ -1,28 +1,100 @@
 #include "platform/process_launcher.h"
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <thread>
 
 extern char** environ;
 
 namespace kavo::platform {
+namespace {
 
-int TSpawnLauncher::RunAndWait(const std::vector<std::string>& argv) {
-    if (argv.empty() || argv[0].empty()) return -1;
+// posix_spawnp with the arguments; the child's standard output goes to outFd when it is 0 or more.
+bool Spawn(const std::vector<std::string>& argv, int outFd, pid_t& pid) {
+    if (argv.empty() || argv[0].empty()) return false;
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (outFd >= 0) posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
+    const int error = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return error == 0;
+}
+
+int WaitFor(pid_t pid) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+int TSpawnLauncher::RunAndWait(const std::vector<std::string>& argv) {
+    pid_t pid = 0;
+    return Spawn(argv, -1, pid) ? WaitFor(pid) : -1;
+}
+
+int TSpawnLauncher::RunAndRead(const std::vector<std::string>& argv, std::string& output) {
+    output.clear();
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
+    pid_t pid = 0;
+    const bool started = Spawn(argv, pipeFds[1], pid);
+    ::close(pipeFds[1]);
+    if (!started) {
+        ::close(pipeFds[0]);
+        return -1;
+    }
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        const size_t room = kMaxOutput - output.size();
+        output.append(buffer, std::min(room, static_cast<size_t>(n)));
+    }
+    ::close(pipeFds[0]);
+    return WaitFor(pid);
+}
+
+bool TSpawnLauncher::Start(const std::vector<std::string>& argv) {
+    pid_t pid = 0;
+    if (!Spawn(argv, -1, pid)) return false;
+    // Nobody waits for the program; a thread of its own reaps it so that it leaves no zombie.
+    std::thread([pid] { WaitFor(pid); }).detach();
+    return true;
+}
+
+bool IsOnPath(const std::string& program) {
+    if (program.empty()) return false;
+    if (program.find('/') != std::string::npos) return ::access(program.c_str(), X_OK) == 0;
+    const char* path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos) end = folders.size();
+        std::string folder = folders.substr(start, end - start);
+        if (folder.empty()) folder = ".";
+        const std::string candidate = folder + "/" + program;
+        struct stat info;
+        if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 }  // namespace kavo::platform

@@ -1,6 +1,7 @@
 #pragma once
 // Starting other programs: always with an argument vector, never through a shell, so that no text
 // handed on can change what is run.
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -12,22 +13,49 @@ public:
     // Runs argv[0] (looked up on PATH) with the arguments and waits for it. Returns its exit status,
     // or -1 when it could not be started or did not exit normally.
     virtual int RunAndWait(const std::vector<std::string>& argv) = 0;
+    // As RunAndWait, keeping what the program writes to its standard output (at most kMaxOutput bytes;
+    // the rest is read and dropped).
+    static constexpr size_t kMaxOutput = 64 * 1024;
+    virtual int RunAndRead(const std::vector<std::string>& argv, std::string& output) = 0;
+    // Starts the program and returns at once; it is reaped when it ends. False when it cannot start.
+    virtual bool Start(const std::vector<std::string>& argv) = 0;
 };
 
 class TSpawnLauncher : public IProcessLauncher {
 public:
     int RunAndWait(const std::vector<std::string>& argv) override;
+    int RunAndRead(const std::vector<std::string>& argv, std::string& output) override;
+    bool Start(const std::vector<std::string>& argv) override;
 };
 
-// Records every command and answers with a set exit status.
+// Whether a program of that name is on PATH and may be run.
+bool IsOnPath(const std::string& program);
+
+// Records every command and answers with a set exit status; RunAndRead hands out the queued outputs
+// (none left: empty).
 class TFakeLauncher : public IProcessLauncher {
 public:
     int exitStatus = 0;
+    bool startResult = true;
+    std::deque<std::string> outputs;
     std::vector<std::vector<std::string>> commands;
 
     int RunAndWait(const std::vector<std::string>& argv) override {
         commands.push_back(argv);
         return exitStatus;
+    }
+    int RunAndRead(const std::vector<std::string>& argv, std::string& output) override {
+        commands.push_back(argv);
+        output.clear();
+        if (!outputs.empty()) {
+            output = outputs.front();
+            outputs.pop_front();
+        }
+        return exitStatus;
+    }
+    bool Start(const std::vector<std::string>& argv) override {
+        commands.push_back(argv);
+        return startResult;
     }
 };
 

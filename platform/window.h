@@ -49,13 +49,17 @@ struct TRefreshPace {
     bool presentWaits = false;
 };
 
-enum class WindowKind : uint8_t { FullRun, Preview };
+// Dialog: a small bordered window of the given size in the middle of the screen.
+enum class WindowKind : uint8_t { FullRun, Preview, Dialog };
 
 struct TWindowOptions {
     WindowKind kind = WindowKind::FullRun;
     // Preview: the X11 window id to draw into; 0 or an id that names no window opens our own window.
     uint64_t parentId = 0;
     std::string title;  // UTF-8
+    // Dialog: the client size.
+    int32_t width = 0;
+    int32_t height = 0;
 };
 
 // The size of the preview window the player opens for itself.
@@ -102,5 +106,7 @@ public:
 
 // Starts SDL's video and opens the window; nullptr with error filled in when no window can be had.
 std::unique_ptr<IWindow> CreateSdlWindow(const TWindowOptions& options, std::string& error);
+// The X11 id of an SDL window, which other programs' windows can be attached to; 0 elsewhere.
+uint64_t X11WindowId(SDL_Window* window);
 
 }  // namespace kavo::platform

@@ -211,6 +211,10 @@ std::unique_ptr<IWindow> CreateSdlWindow(const TWindowOptions& options, std::str
             window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                       kOwnPreviewWidth, kOwnPreviewHeight, SDL_WINDOW_SHOWN);
         }
+    } else if (options.kind == WindowKind::Dialog) {
+        window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  std::max(options.width, 1), std::max(options.height, 1), SDL_WINDOW_SHOWN);
+        if (window != nullptr) SDL_RaiseWindow(window);
     } else {
         SDL_Rect bounds{0, 0, 640, 480};
         SDL_GetDisplayBounds(0, &bounds);

@@ -1,5 +1,9 @@
 #include "platform/x11_window_check.h"
 
+#include "platform/window.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
 namespace kavo::platform {
@@ -32,6 +36,14 @@ TX11WindowWatch::~TX11WindowWatch() {
 
 bool TX11WindowWatch::Exists() {
     return display_ != nullptr && AskAbout(static_cast<Display*>(display_), id_);
+}
+
+uint64_t X11WindowId(SDL_Window* window) {
+    if (window == nullptr) return 0;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    return static_cast<uint64_t>(info.info.x11.window);
 }
 
 }  // namespace kavo::platform

@@ -20,6 +20,14 @@ bool EndsWith(const std::string& diskPath, uint64_t end, const char (&two)[3]) {
     return file.read(tail, 2) && tail[0] == two[0] && tail[1] == two[1];
 }
 
+// The executable's folder as the base directory, with the archives the executable carries.
+void RegisterExecutableSources(TVrFileManager& files, const std::string& executablePath) {
+    files.SetBaseDir(FolderOf(executablePath));
+    if (HasResourceArchive(executablePath))
+        files.AddResourceArchive(executablePath, kResourceType, kResourceName);
+    if (HasAppendedArchive(executablePath)) files.AddArchive(executablePath);
+}
+
 }  // namespace
 
 std::string FolderOf(const std::string& diskPath) {
@@ -50,10 +58,16 @@ void RegisterFileSources(TVrFileManager& files, const std::optional<std::string>
         files.AddArchive(files.BaseDir());
         return;
     }
-    files.SetBaseDir(FolderOf(executablePath));
-    if (HasResourceArchive(executablePath))
-        files.AddResourceArchive(executablePath, kResourceType, kResourceName);
-    if (HasAppendedArchive(executablePath)) files.AddArchive(executablePath);
+    RegisterExecutableSources(files, executablePath);
+}
+
+void RegisterSettingsFileSources(TVrFileManager& files, const std::optional<std::string>& secondArgument,
+                                 const std::string& executablePath) {
+    if (secondArgument && !secondArgument->empty() && platform::IsDirectory(*secondArgument)) {
+        files.SetBaseDir(*secondArgument);
+        return;
+    }
+    RegisterExecutableSources(files, executablePath);
 }
 
 }  // namespace kavo

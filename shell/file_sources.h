@@ -22,5 +22,9 @@ bool HasAppendedArchive(const std::string& diskPath);
 // disk paths, handed to the file system as they are. A damaged archive raises its EKavoError.
 void RegisterFileSources(TVrFileManager& files, const std::optional<std::string>& secondArgument,
                          const std::string& executablePath);
+// The settings dialog's sources: a project folder named on the command line is only the base
+// directory; otherwise the executable's folder and the archives it carries, as for a run.
+void RegisterSettingsFileSources(TVrFileManager& files, const std::optional<std::string>& secondArgument,
+                                 const std::string& executablePath);
 
 }  // namespace kavo

@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 
+#include "engine/desktop_services.h"
 #include "engine/run_state.h"
 #include "engine/shell_state.h"
 #include "files/vr_file_manager.h"
@@ -20,6 +21,7 @@
 #include "shell/engine_binding.h"
 #include "shell/form_view.h"
 #include "shell/scene_binding.h"
+#include "shell/settings_dialog.h"
 
 namespace kavo {
 namespace {
@@ -94,6 +96,8 @@ int RunWindow(const TSaverCommandLine& command, platform::TSdlMessageBox& messag
         return 1;
     }
     messageBox.SetOwner(window->NativeWindow());
+    // The desktop's dialogs open over the player's window, never behind it.
+    DesktopServices().ownerWindow = platform::X11WindowId(window->NativeWindow());
     // The box never outlives the window it is owned by, however the run ends.
     struct TOwnerGuard {
         platform::TSdlMessageBox& box;
@@ -150,8 +154,6 @@ int RunSaverCommandLine(const std::vector<std::string>& arguments) {
             // Screen-saver passwords belong to the desktop's locker on this platform.
             return 0;
         case SaverMode::Settings:
-            std::fputs("KavoPlayerSS: the settings dialog is not available yet.\n", stderr);
-            return 1;
         case SaverMode::Preview:
         case SaverMode::Run:
             break;
@@ -164,7 +166,9 @@ int RunSaverCommandLine(const std::vector<std::string>& arguments) {
     int status = 0;
     try {
         TUnitLife unit;
-        status = RunWindow(command, messageBox);
+        status = command.mode == SaverMode::Settings
+                     ? RunSettingsDialog(command.secondArgument, platform::ExecutablePath())
+                     : RunWindow(command, messageBox);
     } catch (const std::exception& e) {
         // The preview's engine start has no guard of its own, and nothing else may end the program
         // without a word: the failure is shown and the program ends.

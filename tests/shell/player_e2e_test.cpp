@@ -554,9 +554,10 @@ TEST_F(PlayerTest, PlaysAGeneratedMovieToItsEndWhereItsHandlerEndsTheRun) {
 }
 
 TEST_F(PlayerTest, TheSettingsAndPasswordSwitches) {
+    // The settings dialog of a folder without a project file says so and ends.
     RunResult run = Run("");
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.errors.find("settings dialog is not available"), std::string::npos);
+    EXPECT_NE(run.errors.find("読み込みエラー"), std::string::npos) << run.errors;
     run = Run("/c");
     EXPECT_EQ(run.status, 1);
     run = Run("/a 77");

@@ -1,0 +1,191 @@
+// Scripts on the real scene that save the screen and show it again, fill a message box from a sorted
+// table, lose their game tables to a reset, and put a picture on the desktop.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/db_manager.h"
+#include "engine/desktop_services.h"
+#include "files/stream.h"
+#include "graphics/custom_dibx.h"
+#include "graphics/dib.h"
+#include "platform/wallpaper.h"
+#include "tests/engine/scene_fixture.h"
+#include "tests/support/vesk_writer.h"
+
+namespace kavo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const Base RT = Base().RunThrough();
+
+PropertyExprs BoxAt(const std::string& name, int32_t left, int32_t top, int32_t color) {
+    return {{PR_NAME, Value(Text(name))}, {PR_PARENT, Value(Text(""))}, {PR_LEFT, Value(Int(left))},
+            {PR_TOP, Value(Int(top))},    {PR_WIDTH, Value(Int(8))},    {PR_HEIGHT, Value(Int(8))},
+            {PR_COLOR, Value(Int(color))}};
+}
+
+PropertyExprs MessageBox(const std::string& name, int32_t left, const std::string& text) {
+    return {{PR_NAME, Value(Text(name))},    {PR_PARENT, Value(Text(""))},
+            {PR_LEFT, Value(Int(left))},     {PR_TOP, Value(Int(8))},
+            {PR_WIDTH, Value(Int(30))},      {PR_HEIGHT, Value(Int(24))},
+            {PR_FONTHEIGHT, Value(Int(12))}, {PR_FONTCOLOR, Value(Int(0xFFFFFF))},
+            {PR_TEXTDELAY, Value(Int(0))},   {PR_TEXT, Value(Text(text))}};
+}
+
+class SceneFileTest : public SceneScriptTest {
+protected:
+    SceneFileTest() {
+        // The collection of in-memory entries, as the shell registers it first.
+        VrFileManager()->AddArchive("");
+        services.wallpaper = &wallpaper;
+        services.dataHome = (dir.Path() / "data").string();
+        InstallDesktopServices(&services);
+        DBManager().Clear();
+    }
+    ~SceneFileTest() override {
+        InstallDesktopServices(nullptr);
+        DBManager().Clear();
+    }
+    bool Flag(const std::string& name) { return Find(name) != nullptr && Find(name)->GetAsBool(); }
+
+    platform::TFakeWallpaper wallpaper;
+    TDesktopServices services;
+};
+
+TEST_F(SceneFileTest, ASavedScreenShowsAgainShifted) {
+    fs::create_directory(dir.Path() / "folder.vsk");
+    PageWriter start;
+    start.VarNew("saved", PT_BOOL, None(), 0, RT)
+        .VarNew("inMemory", PT_BOOL, None(), 0, RT)
+        .VarNew("found", PT_BOOL, None(), 0, RT)
+        .VarNew("unwritable", PT_BOOL, Compiled("TRUE"), 0, RT)
+        .VarNew("png", PT_BOOL, Compiled("TRUE"), 0, RT)
+        .VarNew("climb", PT_BOOL, Compiled("TRUE"), 0, RT)
+        .VarNew("huge", PT_BOOL, Compiled("TRUE"), 0, RT)
+        .Component(CommandCode::BoxNew, BoxAt("red", 0, 0, 0x0000FF), RT)
+        .Component(CommandCode::BoxNew, BoxAt("green", 8, 8, 0x00FF00), RT)
+        .Calc(Compiled("saved = SaveScreen(\"SHOT.VSK\")"), RT)
+        .Calc(Compiled("inMemory = SaveScreen(\"mem:shot.vsk\")"), RT)
+        .Calc(Compiled("found = FileExists(\"MEM:shot.vsk\")"), RT)
+        .Calc(Compiled("unwritable = SaveScreen(\"folder.vsk\")"), RT)
+        .Calc(Compiled("png = SaveScreen(\"shot.png\")"), RT)
+        .Calc(Compiled("climb = SaveScreen(\"..\\shot.vsk\")"), RT)
+        .Calc(Compiled("huge = SaveScreen(\"huge.vsk\", 100000, 100000)"), RT)
+        .ObjDel(Value(Text("red")), RT)
+        .ObjDel(Value(Text("green")), RT)
+        .Component(CommandCode::ImgNew,
+                   {{PR_NAME, Value(Text("shot"))},
+                    {PR_PARENT, Value(Text(""))},
+                    {PR_SOURCE, Value(Text("shot.vsk"))},
+                    {PR_LEFT, Value(Int(32))}},
+                   RT)
+        .Wait(None(), Value(Int(100000)));
+    Play(start);
+    Frames(2);
+    EXPECT_TRUE(Flag("saved"));
+    EXPECT_TRUE(Flag("inMemory"));
+    EXPECT_TRUE(Flag("found"));
+    EXPECT_FALSE(Flag("unwritable")) << "a file that cannot be written";
+    EXPECT_FALSE(Flag("png"));
+    EXPECT_FALSE(Flag("climb"));
+    EXPECT_FALSE(Flag("huge"));
+    EXPECT_FALSE(fs::exists(dir.Path().parent_path() / "shot.vsk"));
+    EXPECT_FALSE(fs::exists(dir.Path() / "shot.png"));
+    EXPECT_EQ(Pixel(1, 1), Native(0)) << "the boxes are gone";
+    EXPECT_EQ(Pixel(33, 1), Native(0x0000FF));
+    EXPECT_EQ(Pixel(39, 7), Native(0x0000FF));
+    EXPECT_EQ(Pixel(41, 9), Native(0x00FF00));
+    EXPECT_EQ(Pixel(47, 15), Native(0x00FF00));
+    EXPECT_EQ(Pixel(49, 17), Native(0));
+}
+
+TEST_F(SceneFileTest, AMessageBoxShowsTheNamesOfASortedTable) {
+    std::string tsv = "name\tscore int\r\n";
+    for (const auto& [name, score] : {std::pair{"A", 5}, {"B", 1}, {"C", 9}})
+        tsv += std::string(name) + "\t" + std::to_string(score) + "\r\n";
+    dir.Write("scores.tsv", tsv);
+    PageWriter start;
+    start.VarNew("names", PT_STR, None(), 0, RT)
+        .VarNew("k", PT_STR, None(), 0, RT)
+        .VarNew("f", PT_BOOL, None(), 0, RT)
+        .Calc(Compiled("DBCreateTable(\"scores\", FALSE)"), RT)
+        .Calc(Compiled("DBLoadTsvFile(\"scores.tsv\")"), RT)
+        .Calc(Compiled("StringToArray(\"score\", k)"), RT)
+        .Calc(Compiled("SetArray(f, 1)"), RT)
+        .Calc(Compiled("f[0] = TRUE"), RT)
+        .Calc(Compiled("DBSort(k, f)"), RT)
+        .Calc(Compiled("DBFindFirst()"), RT)
+        .Calc(Compiled("names = DBGetStr(\"name\")"), RT)
+        .Calc(Compiled("DBFindNext()"), RT)
+        .Calc(Compiled("names = names ++ DBGetStr(\"name\")"), RT)
+        .Calc(Compiled("DBFindNext()"), RT)
+        .Calc(Compiled("names = names ++ DBGetStr(\"name\")"), RT)
+        .Component(CommandCode::MesNew, MessageBox("named", 0, "<VAR NAME=names>"), RT)
+        .Component(CommandCode::MesNew, MessageBox("plain", 32, "CAB"), RT)
+        .Wait(None(), Value(Int(100000)));
+    Play(start);
+    Frames(30);
+    ASSERT_NE(Find("names"), nullptr);
+    EXPECT_EQ(Find("names")->GetAsStr(), "CAB");
+    int inked = 0;
+    for (int32_t y = 0; y < 48; ++y)
+        for (int32_t x = 0; x < 32; ++x) {
+            ASSERT_EQ(Pixel(x, y), Pixel(x + 32, y)) << x << "," << y;
+            inked += Pixel(x, y) != Native(0);
+        }
+    EXPECT_GT(inked, 30) << "three letters of ink";
+}
+
+TEST_F(SceneFileTest, ResetDropsGameTablesAndKeepsStatusTables) {
+    PageWriter start;
+    start.Calc(Compiled("DBCreateTable(\"game\", FALSE)"), RT)
+        .Calc(Compiled("DBCreateTable(\"status\", TRUE)"), RT)
+        .Reset("after.ksb", 0, RT);
+    PageWriter after;
+    after.VarNew("game", PT_BOOL, Compiled("DBSetActive(\"game\")"), 0, RT)
+        .VarNew("status", PT_BOOL, Compiled("DBSetActive(\"status\")"), 0, RT)
+        .Wait(None(), Value(Int(100000)));
+    WritePage("after.ksb", after);
+    Play(start);
+    Frames(3);
+    ASSERT_NE(Find("status"), nullptr);
+    EXPECT_FALSE(Flag("game"));
+    EXPECT_TRUE(Flag("status"));
+}
+
+TEST_F(SceneFileTest, SetWallPaperWritesTheBitmapOfThePicture) {
+    VeskFrameSpec frame;
+    frame.width = 4;
+    frame.height = 2;
+    VeskLayerSpec layer;
+    layer.pixels = PackPixels(4, 2, 24, [](int32_t x, int32_t) { return x < 2 ? 0xFF0000u : 0x0000FFu; });
+    frame.layers.push_back(layer);
+    VeskFileSpec file;
+    file.frames.push_back(frame);
+    dir.Write("pic.vsk", WriteVesk(file));
+    PageWriter start;
+    start.VarNew("missing", PT_BOOL, Compiled("SetWallPaper(\"none.vsk\", 0)"), 0, RT)
+        .VarNew("set", PT_BOOL, Compiled("SetWallPaper(\"pic.vsk\", 2)"), 0, RT)
+        .Wait(None(), Value(Int(100000)));
+    Play(start);
+    Frames(1);
+    EXPECT_FALSE(Flag("missing"));
+    EXPECT_TRUE(Flag("set"));
+    const std::string bmp = (dir.Path() / "data" / "KavoPlayerSS" / "kavowall.bmp").string();
+    ASSERT_EQ(wallpaper.calls.size(), 1u);
+    EXPECT_EQ(wallpaper.calls[0], std::make_pair(bmp, 2));
+    TDIB picture;
+    TFileStream stream(bmp, FileMode::OpenRead);
+    picture.LoadFromStream(stream);
+    ASSERT_EQ(picture.Width(), 4);
+    ASSERT_EQ(picture.Height(), 2);
+    EXPECT_EQ(picture.BitCount(), 24);
+    EXPECT_EQ(picture.GetPixel(0, 0) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(picture.GetPixel(3, 1) & 0xFFFFFF, 0x0000FFu);
+}
+
+}  // namespace
+}  // namespace kavo::test
