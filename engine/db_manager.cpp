@@ -43,7 +43,7 @@ bool TDBManager::LocateRow(std::string_view table, const TCustomParam* names, co
     TDBTable* found = FindTable(table);
     if (found == nullptr) return false;
     TIntList records;
-    found->Find(records, names, values, ignoreCase, partial);
+    found->Find(records, names, values, ignoreCase, partial, 1);
     if (records.Count() == 0) return false;
     row = {found, records.GetItem(0), found->Fields().IndexOfField(field)};
     return row.field >= 0;

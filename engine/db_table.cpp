@@ -415,9 +415,9 @@ bool TDBTable::SetStrByName(std::string_view field, std::string_view value) {
 // --- TDBTable: search, sort, load
 
 void TDBTable::Find(TIntList& list, const TCustomParam* names, const TCustomParam* values, bool ignoreCase,
-                    bool partial) const {
+                    bool partial, int32_t limit) const {
     if (names == nullptr || values == nullptr) {
-        for (int32_t r = 0; r < count_; ++r)
+        for (int32_t r = 0; r < count_ && list.Count() < limit; ++r)
             list.Add(r);
         return;
     }
@@ -499,7 +499,9 @@ void TDBTable::Find(TIntList& list, const TCustomParam* names, const TCustomPara
             }
             if (!match) break;
         }
-        if (match) list.Add(r);
+        if (!match) continue;
+        list.Add(r);
+        if (list.Count() >= limit) return;
     }
 }
 

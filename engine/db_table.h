@@ -3,6 +3,7 @@
 // of the record width (fields one after the other: int 4 bytes, real 10, flag 1, text its maximum
 // length + 1, zero-terminated), so that records of the same layout copy with one block move. The
 // records lie in one buffer; a record's address is good only until the next change of the record list.
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -123,9 +124,9 @@ public:
 
     // Appends the indexes of the records whose key fields match (every record without names or
     // values). names and values are arrays; values' element type decides the comparison. A key name
-    // that is no field ends the search.
+    // that is no field ends the search, and so does the limit-th match.
     void Find(TIntList& list, const TCustomParam* names, const TCustomParam* values, bool ignoreCase,
-              bool partial) const;
+              bool partial, int32_t limit = INT32_MAX) const;
     // Replaces fields and records by those of tab-separated lines: a header of "name type size"
     // cells, then one record per line. The answer is always false.
     bool LoadFromTsv(const std::vector<std::string>& lines);

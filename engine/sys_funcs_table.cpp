@@ -39,9 +39,10 @@ TKeys KeysAt(const TSysFuncCall& call, int first) {
     return keys;
 }
 
-TIntList FindIn(const TDBTable& table, const TKeys& keys) {
+// The matching records, at most limit of them.
+TIntList FindIn(const TDBTable& table, const TKeys& keys, int32_t limit = INT32_MAX) {
     TIntList records;
-    table.Find(records, keys.names, keys.values, keys.ignoreCase, keys.partial);
+    table.Find(records, keys.names, keys.values, keys.ignoreCase, keys.partial, limit);
     return records;
 }
 
@@ -171,7 +172,7 @@ void Locate(const TSysFuncCall& call) {
     call.SetFlag(false);
     TDBTable* table = Active();
     if (table == nullptr) return;
-    const TIntList found = FindIn(*table, KeysAt(call, 0));
+    const TIntList found = FindIn(*table, KeysAt(call, 0), 1);
     if (found.Count() == 0) return;
     table->SetRecNo(found.GetItem(0));
     call.SetFlag(true);

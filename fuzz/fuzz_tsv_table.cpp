@@ -1,7 +1,7 @@
 // A tab-separated table file of arbitrary bytes loaded into a small table: fields and records stay
 // within their limits, every cell reads back, and the table sorts and searches on its first fields.
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text;
     for (int32_t r = 0; r < table.GetRecordCount(); ++r)
         for (int f = 0; f < fields.Count(); ++f)
-            if (!table.GetStr(r, f, text) ||
-                (fields.GetField(f).type == kDBFieldText && static_cast<int64_t>(text.size()) >= fields.GetField(f).size))
+            if (!table.GetStr(r, f, text) || (fields.GetField(f).type == kDBFieldText &&
+                                              static_cast<int64_t>(text.size()) >= fields.GetField(f).size))
                 std::abort();
     if (fields.Count() == 0) return 0;
     TParamStr names;

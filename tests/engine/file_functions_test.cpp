@@ -56,7 +56,9 @@ protected:
         InstallDesktopServices(nullptr);
         PickedFolders().clear();
     }
-    void Put(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+    void Put(const fs::path& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
     // A disk path as the script writes it.
     static std::string Script(const fs::path& path) {
         std::string s = path.string();
@@ -146,7 +148,8 @@ TEST_F(FileFunctionsTest, TextFilesPastTheLimitAreRefusedUnread) {
 }
 
 TEST_F(FileFunctionsTest, DialogAnswersReachTheScriptAsPlayerPaths) {
-    dialogs.answers = {"/home/user/ファイル.txt", std::nullopt, "/home/user/caf\xC3\xA9.txt", "/home/user/out"};
+    dialogs.answers = {"/home/user/ファイル.txt", std::nullopt, "/home/user/caf\xC3\xA9.txt",
+                       "/home/user/out"};
     Run({
         {"s = \"kept\"", nullptr},
         {"SelectOpenFile(s, \"Pictures|*.vsk;*.bmp|All|*.*\")", "TRUE"},

@@ -80,7 +80,8 @@ TEST_F(SettingsDialogTest, DownDownEnterStoresTheThirdChoiceEscapeNothing) {
     EXPECT_EQ(dialog.Caption(), "Title");
     EXPECT_EQ(dialog.RegistryKey(), "Software\\Maker\\Game");
     EXPECT_EQ(dialog.Selected(), 2);
-    EXPECT_TRUE(Show({Key(platform::VK_DOWN), Key(platform::VK_UP), Key(platform::VK_UP), Key(platform::VK_RETURN)}));
+    EXPECT_TRUE(
+        Show({Key(platform::VK_DOWN), Key(platform::VK_UP), Key(platform::VK_UP), Key(platform::VK_RETURN)}));
     EXPECT_EQ(Stretch(), 0);
 }
 

@@ -25,6 +25,7 @@ Base Step(int32_t indent = 0);
 // The scenes, in the order they play.
 void DemoBackdrop(DemoBuilder& demo);
 void DemoFunctions(DemoBuilder& demo);
+void DemoTables(DemoBuilder& demo);
 void DemoTiles(DemoBuilder& demo);
 void DemoTurningPicture(DemoBuilder& demo);
 void DemoMessageHistory(DemoBuilder& demo);
