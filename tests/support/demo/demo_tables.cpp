@@ -1,5 +1,6 @@
-// A second line at the top of the screen: a table file of the project loaded into an in-game table,
-// sorted on the score, highest first, and its names read out in that order into a message box.
+// A line below the tiles, above the backdrop's caption: a table file of the project loaded into an
+// in-game table, sorted on the score, highest first, and its names read out in that order into a
+// message box.
 #include "engine/vocabulary.h"
 #include "platform/text_encoding.h"
 #include "tests/support/demo/demo_scenes.h"
@@ -29,9 +30,9 @@ void DemoTables(DemoBuilder& demo) {
     page.Component(CommandCode::MesNew,
                    {{PR_NAME, Value(Text("tables"))},
                     {PR_LEFT, Value(Int(20))},
-                    {PR_TOP, Value(Int(28))},
+                    {PR_TOP, Value(Int(402))},
                     {PR_WIDTH, Value(Int(600))},
-                    {PR_HEIGHT, Value(Int(24))},
+                    {PR_HEIGHT, Value(Int(22))},
                     {PR_FONTHEIGHT, Value(Int(14))},
                     {PR_FONTCOLOR, Value(Int(0xFFC080))},
                     {PR_TEXTDELAY, Value(Int(16))},
