@@ -256,8 +256,8 @@ void SaveScreen(const TSysFuncCall& call) {
     const int32_t width = call.Has(1) && call.Int(1) != 0 ? call.Int(1) : Bases->GetWidth();
     const int32_t height = call.Has(2) && call.Int(2) != 0 ? call.Int(2) : Bases->GetHeight();
     // Sizes the surfaces cannot take are refused before anything is allocated.
-    if (width <= 0 || height <= 0 || !TDIB::SizeFits(width, height, 24) ||
-        !TDIB::SizeFits(Bases->GetWidth(), Bases->GetHeight(), 24))
+    if (width <= 0 || height <= 0 || !TDIB::CanHold(width, height, 24) ||
+        !TDIB::CanHold(Bases->GetWidth(), Bases->GetHeight(), 24))
         return;
     const bool memory = IsMemoryName(file);
     std::string diskPath;

@@ -31,9 +31,6 @@ int64_t DibRowBytes(int64_t width, int32_t bitCount) {
 bool TDIB::CanHold(int64_t width, int64_t height, int32_t bitCount) {
     const int64_t rowBytes = DibRowBytes(std::max<int64_t>(width, 0), bitCount);
     return rowBytes >= 0 && rowBytes * std::max<int64_t>(height, 0) <= kMaxImageBytes;
-bool TDIB::SizeFits(int32_t width, int32_t height, int32_t bitCount) {
-    const int64_t rowBytes = DibRowBytes(std::max(width, 0), bitCount == 15 ? 16 : bitCount);
-    return rowBytes >= 0 && rowBytes * std::max(height, 0) <= kMaxImageBytes;
 }
 
 void TDIB::SetSize(int32_t width, int32_t height, int32_t bitCount) {

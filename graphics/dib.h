@@ -65,8 +65,6 @@ public:
     virtual void SetSize(int32_t width, int32_t height, int32_t bitCount);
     // Whether SetSize can make an image of that size.
     static bool CanHold(int64_t width, int64_t height, int32_t bitCount);
-    // Whether SetSize can take the size (no larger than kMaxImageBytes).
-    static bool SizeFits(int32_t width, int32_t height, int32_t bitCount);
     // Frees the pixel memory: the image becomes 0 x 0 (the bit count stays).
     virtual void Clear();
 
