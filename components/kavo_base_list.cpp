@@ -14,6 +14,7 @@
 #include "components/kavo_cabinet.h"
 #include "components/kavo_cg_label.h"
 #include "components/kavo_gauge.h"
+#include "components/kavo_http.h"
 #include "components/kavo_images.h"
 #include "components/kavo_label.h"
 #include "components/kavo_map_image.h"
@@ -26,6 +27,7 @@
 #include "components/kavo_tile.h"
 #include "components/kavo_sound.h"
 #include "components/kavo_video.h"
+#include "components/kavo_timer.h"
 #include "components/scene_wipe.h"
 #include "engine/run_state.h"
 #include "engine/scene_link.h"
@@ -293,6 +295,10 @@ TKavoObject* TKavoBaseList::CreateComponent(uint8_t kind) {
             return &kavo::CreateComponent<TKavoVideo>(*this);
         case LT_PREVMENU:
             return &kavo::CreateComponent<TKavoPrevMenu>(*this);
+        case LT_TIMER:
+            return &kavo::CreateComponent<TKavoTimer>(*this);
+        case LT_HTTP:
+            return &kavo::CreateComponent<TKavoHttp>(*this);
         default:
             return nullptr;
     }

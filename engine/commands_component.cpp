@@ -21,6 +21,7 @@
 #include "components/kavo_tile.h"
 #include "components/kavo_sound.h"
 #include "components/kavo_video.h"
+#include "components/kavo_timer.h"
 #include "components/property_table.h"
 #include "engine/page.h"
 #include "engine/param_value.h"
@@ -300,6 +301,9 @@ void TComSound::Execute(TCallMan&, TPage*&, int32_t& pc) {
 void TComPrevMenuNew::Execute(TCallMan&, TPage*&, int32_t& pc) {
     ++pc;
     CreateAndApply<TKavoPrevMenu>(*this);
+void TComTimer::Execute(TCallMan&, TPage*&, int32_t& pc) {
+    ++pc;
+    CreateAndApply<TKavoTimer>(*this);
 }
 
 void TComCabinet::LoadFromStream(TStream& stream) {

@@ -73,6 +73,7 @@ KAVO_CREATING_COMMAND(TComSound, TComComponent)
 // The film loads with PR_SOURCE; one that fails ends the command with the error.
 KAVO_CREATING_COMMAND(TComCinema, TComControl)
 KAVO_CREATING_COMMAND(TComPrevMenuNew, TComControl)
+KAVO_CREATING_COMMAND(TComTimer, TComComponent)
 #undef KAVO_CREATING_COMMAND
 
 #define KAVO_COMPONENT_COMMAND(name, base) \
@@ -81,6 +82,7 @@ KAVO_CREATING_COMMAND(TComPrevMenuNew, TComControl)
         using base::base;                  \
     };
 KAVO_COMPONENT_COMMAND(TComTimer, TComComponent)
+KAVO_COMPONENT_COMMAND(TComCinema, TComControl)
 KAVO_COMPONENT_COMMAND(TComParticleNew, TComControl)
 KAVO_COMPONENT_COMMAND(TComFireNew, TComControl)
 KAVO_COMPONENT_COMMAND(TComEditNew, TComControl)

@@ -11,6 +11,7 @@
 #include "media/media_binding.h"
 #include "platform/display.h"
 #include "platform/executable_path.h"
+#include "platform/http_client.h"
 #include "platform/message_box_sdl.h"
 #include "platform/private_files.h"
 #include "platform/termination_signals.h"
@@ -39,6 +40,8 @@ public:
         CreateFileSystem();
     }
     ~TUnitLife() {
+        // Downloads still running are cancelled and their thread joined before curl is cleaned up.
+        ShutdownHttp();
         FreeFileSystem();
         DeleteExitFiles();
         KavoLogWrite = nullptr;

@@ -1,0 +1,240 @@
+#include "platform/http_client.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace kavo {
+
+struct THttpTransfer {
+    enum State : int { Running, Done, Failed };
+
+    std::string address;
+    THttpLimits limits;
+    std::atomic<int> state{Running};
+    std::atomic<bool> cancelled{false};
+    // Written by the transfer thread alone until state leaves Running; read by the owner after that.
+    std::string body;
+    bool overLimit = false;
+    CURL* easy = nullptr;
+};
+
+namespace {
+
+std::mutex limitsMutex;
+THttpLimits currentLimits;
+
+size_t WriteBody(char* data, size_t size, size_t count, void* user) {
+    auto& transfer = *static_cast<THttpTransfer*>(user);
+    const size_t bytes = size * count;
+    if (transfer.cancelled.load(std::memory_order_relaxed)) return 0;
+    if (static_cast<int64_t>(transfer.body.size() + bytes) > transfer.limits.maxBodyBytes) {
+        transfer.overLimit = true;
+        return 0;  // curl ends the transfer with a write error
+    }
+    transfer.body.append(data, bytes);
+    return bytes;
+}
+
+bool IsAllowedAddress(std::string_view address) {
+    if (std::any_of(address.begin(), address.end(),
+                    [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; }))
+        return false;
+    auto startsWith = [&](std::string_view prefix) {
+        if (address.size() < prefix.size()) return false;
+        for (size_t i = 0; i < prefix.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(address[i])) != prefix[i]) return false;
+        return true;
+    };
+    return startsWith("http://") || startsWith("https://");
+}
+
+// The transfer thread and its multi handle. Every curl call after the start is made on that thread.
+class THttpEngine {
+public:
+    THttpEngine() {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        multi_ = curl_multi_init();
+        thread_ = std::thread([this] { Run(); });
+    }
+
+    ~THttpEngine() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        curl_multi_wakeup(multi_);
+        thread_.join();
+        curl_multi_cleanup(multi_);
+        curl_global_cleanup();
+    }
+
+    void Add(std::shared_ptr<THttpTransfer> transfer) {
+        {
+            std::lock_guard lock(mutex_);
+            pending_.push_back(std::move(transfer));
+        }
+        curl_multi_wakeup(multi_);
+    }
+
+    void Wake() { curl_multi_wakeup(multi_); }
+
+private:
+    void Run() {
+        for (;;) {
+            std::vector<std::shared_ptr<THttpTransfer>> added;
+            {
+                std::lock_guard lock(mutex_);
+                if (stopping_) break;
+                added.swap(pending_);
+            }
+            for (auto& transfer : added) Begin(std::move(transfer));
+            DropCancelled();
+            int running = 0;
+            curl_multi_perform(multi_, &running);
+            while (CURLMsg* message = curl_multi_info_read(multi_, &running)) {
+                if (message->msg != CURLMSG_DONE) continue;
+                Finish(message->easy_handle, message->data.result);
+            }
+            curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+        }
+        // Shut-down: every transfer still running ends as failed before curl goes.
+        for (auto& transfer : active_) End(*transfer, false);
+        active_.clear();
+        std::lock_guard lock(mutex_);
+        for (auto& transfer : pending_) transfer->state.store(THttpTransfer::Failed, std::memory_order_release);
+        pending_.clear();
+    }
+
+    void Begin(std::shared_ptr<THttpTransfer> transfer) {
+        CURL* easy = curl_easy_init();
+        if (!easy) {
+            transfer->state.store(THttpTransfer::Failed, std::memory_order_release);
+            return;
+        }
+        const THttpLimits& limits = transfer->limits;
+        curl_easy_setopt(easy, CURLOPT_URL, transfer->address.c_str());
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(limits.maxRedirects));
+        // An empty proxy turns off the one the environment names as well.
+        curl_easy_setopt(easy, CURLOPT_PROXY, "");
+        curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeoutMs));
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.totalTimeoutMs));
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteBody);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+        curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+        transfer->easy = easy;
+        curl_multi_add_handle(multi_, easy);
+        active_.push_back(std::move(transfer));
+    }
+
+    void Finish(CURL* easy, CURLcode result) {
+        auto found = std::find_if(active_.begin(), active_.end(),
+                                  [&](const auto& transfer) { return transfer->easy == easy; });
+        if (found == active_.end()) return;
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        const bool ok = result == CURLE_OK && !(*found)->overLimit && status < 400;
+        End(**found, ok);
+        active_.erase(found);
+    }
+
+    void DropCancelled() {
+        auto cancelled = std::stable_partition(active_.begin(), active_.end(), [](const auto& transfer) {
+            return !transfer->cancelled.load(std::memory_order_relaxed);
+        });
+        for (auto it = cancelled; it != active_.end(); ++it) End(**it, false);
+        active_.erase(cancelled, active_.end());
+    }
+
+    void End(THttpTransfer& transfer, bool ok) {
+        curl_multi_remove_handle(multi_, transfer.easy);
+        curl_easy_cleanup(transfer.easy);
+        transfer.easy = nullptr;
+        if (!ok) std::string().swap(transfer.body);
+        transfer.state.store(ok ? THttpTransfer::Done : THttpTransfer::Failed, std::memory_order_release);
+    }
+
+    std::mutex mutex_;
+    bool stopping_ = false;
+    std::vector<std::shared_ptr<THttpTransfer>> pending_;
+    std::vector<std::shared_ptr<THttpTransfer>> active_;  // the transfer thread's alone
+    CURLM* multi_ = nullptr;
+    std::thread thread_;
+};
+
+std::mutex engineMutex;
+std::unique_ptr<THttpEngine> engine;
+
+}  // namespace
+
+void SetHttpLimits(const THttpLimits& limits) {
+    std::lock_guard lock(limitsMutex);
+    currentLimits = limits;
+}
+
+THttpLimits GetHttpLimits() {
+    std::lock_guard lock(limitsMutex);
+    return currentLimits;
+}
+
+THttpDownload::THttpDownload(std::shared_ptr<THttpTransfer> transfer) : transfer_(std::move(transfer)) {}
+
+THttpDownload::~THttpDownload() {
+    if (transfer_->state.load(std::memory_order_acquire) != THttpTransfer::Running) return;
+    transfer_->cancelled.store(true, std::memory_order_relaxed);
+    std::lock_guard lock(engineMutex);
+    if (engine) engine->Wake();
+}
+
+bool THttpDownload::IsDone() const {
+    return transfer_->state.load(std::memory_order_acquire) != THttpTransfer::Running;
+}
+
+bool THttpDownload::Succeeded() const {
+    return transfer_->state.load(std::memory_order_acquire) == THttpTransfer::Done;
+}
+
+std::string THttpDownload::TakeBody() {
+    std::string body;
+    if (Succeeded()) body.swap(transfer_->body);
+    return body;
+}
+
+std::unique_ptr<THttpDownload> StartHttpGet(std::string_view address) {
+    auto transfer = std::make_shared<THttpTransfer>();
+    transfer->address = address;
+    transfer->limits = GetHttpLimits();
+    auto download = std::make_unique<THttpDownload>(transfer);
+    if (!IsAllowedAddress(address)) {
+        transfer->state.store(THttpTransfer::Failed, std::memory_order_release);
+        return download;
+    }
+    std::lock_guard lock(engineMutex);
+    if (!engine) engine = std::make_unique<THttpEngine>();
+    engine->Add(std::move(transfer));
+    return download;
+}
+
+void ShutdownHttp() {
+    std::unique_ptr<THttpEngine> ending;
+    {
+        std::lock_guard lock(engineMutex);
+        ending = std::move(engine);
+    }
+    ending.reset();
+}
+
+}  // namespace kavo
