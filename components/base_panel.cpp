@@ -8,6 +8,7 @@
 #include "components/kavo_base_list.h"
 #include "components/kavo_read_list.h"
 #include "components/scene_wipe.h"
+#include "components/text_box.h"
 #include "engine/fire_palette.h"
 #include "engine/scene_link.h"
 #include "files/trace_hook.h"
@@ -17,6 +18,7 @@
 #include "graphics/surface_lock.h"
 #include "graphics/vesk_collection.h"
 #include "platform/display.h"
+#include "platform/text_encoding.h"
 
 namespace kavo {
 namespace {
@@ -68,6 +70,100 @@ void TBasePanel::LoadCursor(const std::string& diskFile) {
 
 bool TBasePanel::GetCursorPos(TPoint& point) const {
     return services_.cursorPos && services_.cursorPos(point);
+}
+
+TBasePanel::~TBasePanel() {
+    if (overlaysOn_ && overlaysOn_ == ScreenManager) overlaysOn_->RemoveOverlaySource(*this);
+}
+
+void TBasePanel::AttachOverlays() {
+    if (overlaysOn_ == ScreenManager) return;
+    overlaysOn_ = ScreenManager;
+    if (overlaysOn_) overlaysOn_->AddOverlaySource(*this);
+}
+
+void TBasePanel::AddTextBox(TTextBox& box) {
+    textBoxes_.emplace_back(&box, nextTextBoxId_++);
+    box.clipboardGet = [this] {
+        return services_.clipboardText ? platform::Utf8ToCp932Dropping(services_.clipboardText()) : std::string();
+    };
+    box.clipboardSet = [this](const std::string& text) {
+        if (services_.setClipboardText) services_.setClipboardText(platform::Cp932ToUtf8(text));
+    };
+    AttachOverlays();
+}
+
+void TBasePanel::RemoveTextBox(TTextBox& box) {
+    if (textFocus_ == &box) FocusTextBox(nullptr);
+    std::erase_if(textBoxes_, [&box](const auto& entry) { return entry.first == &box; });
+    if (textBoxes_.empty() && overlaysOn_) {
+        if (overlaysOn_ == ScreenManager) overlaysOn_->RemoveOverlaySource(*this);
+        overlaysOn_ = nullptr;
+    }
+    SyncTextInput();
+}
+
+void TBasePanel::FocusTextBox(TTextBox* box) {
+    if (box && (!box->GetVisible() || !box->GetEnabled())) return;
+    if (box == textFocus_) return;
+    if (textFocus_) textFocus_->SetFocused(false);
+    textFocus_ = box;
+    if (box) {
+        box->SetFocused(true);
+        box->Owner().BoxEntered();
+    }
+    SyncTextInput();
+}
+
+TTextBox* TBasePanel::FocusedTextBox() const {
+    return textFocus_ && textFocus_->GetVisible() && textFocus_->GetEnabled() ? textFocus_ : nullptr;
+}
+
+bool TBasePanel::TextKeyDown(uint8_t key, bool shift, bool ctrl) {
+    TTextBox* box = FocusedTextBox();
+    if (!box) return false;
+    // The owner's handler text is queued first, so it sees the text before the key.
+    box->Owner().BoxKeyDown(key);
+    if (FocusedTextBox() == box) box->KeyDown(key, shift, ctrl);
+    return true;
+}
+
+void TBasePanel::TextInput(std::string_view utf8) {
+    if (TTextBox* box = FocusedTextBox()) {
+        box->Compose({});
+        box->Type(platform::Utf8ToCp932Dropping(utf8));
+    }
+}
+
+void TBasePanel::TextComposition(std::string_view utf8) {
+    if (TTextBox* box = FocusedTextBox()) box->Compose(platform::Utf8ToCp932Dropping(utf8));
+}
+
+void TBasePanel::SyncTextInput() {
+    TTextBox* box = FocusedTextBox();
+    const TRect caret = box ? box->CaretRect() : TRect{};
+    if (static_cast<bool>(box) == textInputOn_ && caret == textInputCaret_) return;
+    textInputOn_ = box != nullptr;
+    textInputCaret_ = caret;
+    if (services_.textInput) services_.textInput(textInputOn_, caret);
+}
+
+void TBasePanel::ListOverlays(std::vector<TScreenOverlay>& overlays) {
+    for (const auto& [box, id] : textBoxes_) {
+        if (!box->GetVisible()) continue;
+        TDIBX& picture = box->Picture();
+        if (picture.IsEmpty()) continue;
+        TSurfaceLock lock(picture, 0, 0);
+        if (!lock) continue;
+        TScreenOverlay overlay;
+        overlay.id = id;
+        overlay.version = box->GetVersion();
+        overlay.pixels = {lock.Row(0), lock.Pitch(), picture.GetWidth(), picture.GetHeight(), 32};
+        overlay.source = picture.GetBoundsRect();
+        overlay.dest = box->GetBounds();
+        overlays.push_back(overlay);
+    }
+    SyncTextInput();
 }
 
 void TBasePanel::WMPaint() {

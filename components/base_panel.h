@@ -8,10 +8,13 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "graphics/geometry.h"
 #include "graphics/grey_ramp.h"
+#include "graphics/screen_manager.h"
 
 namespace kavo {
 
@@ -20,8 +23,10 @@ class IDisplay;
 }
 
 class TDIBX;
+class TTextBox;
 
-class TBasePanel {
+// The panel lays the edit and memo boxes over the scene's picture and keeps the text focus.
+class TBasePanel : public IOverlaySource {
 public:
     // What the window layer supplies; each may be empty.
     struct TServices {
@@ -33,9 +38,15 @@ public:
         std::function<bool(TPoint& point)> cursorPos;
         // Lets a playing video paint itself over the panel after a repaint.
         std::function<void()> videoRepaint;
+        // Text input (typed text and the input method) on, with the caret's panel rectangle, or off.
+        std::function<void(bool on, const TRect& caret)> textInput;
+        // The clipboard's text in UTF-8.
+        std::function<std::string()> clipboardText;
+        std::function<void(const std::string&)> setClipboardText;
     };
 
     TBasePanel() = default;
+    ~TBasePanel() override;
     TBasePanel(const TBasePanel&) = delete;
     TBasePanel& operator=(const TBasePanel&) = delete;
 
@@ -59,12 +70,37 @@ public:
     void LoadCursor(const std::string& diskFile);
     bool GetCursorPos(TPoint& point) const;
 
+    // The boxes of the edits and memos, shown at their panel rectangles while visible.
+    void AddTextBox(TTextBox& box);
+    void RemoveTextBox(TTextBox& box);
+    // A visible, enabled box takes the text focus and its owner hears of it; nullptr drops the focus.
+    void FocusTextBox(TTextBox* box);
+    // The box with the text focus, while it is visible and enabled; else nullptr.
+    TTextBox* FocusedTextBox() const;
+    // Input from the window while a box has the focus: the key goes to it (its owner hears of the key
+    // first); false when no box took it.
+    bool TextKeyDown(uint8_t key, bool shift, bool ctrl);
+    // Typed and composed text in UTF-8 (a character CP932 lacks is dropped).
+    void TextInput(std::string_view utf8);
+    void TextComposition(std::string_view utf8);
+    // Every visible box, drawn again where it changed; text input follows the focused box's caret.
+    void ListOverlays(std::vector<TScreenOverlay>& overlays) override;
+
 private:
+    void SyncTextInput();
+    void AttachOverlays();
+
     platform::IDisplay* display_ = nullptr;
     int32_t clientWidth_ = 0;
     int32_t clientHeight_ = 0;
     int cursor_ = 0;
     TServices services_;
+    std::vector<std::pair<TTextBox*, uint64_t>> textBoxes_;
+    uint64_t nextTextBoxId_ = 1;
+    TTextBox* textFocus_ = nullptr;
+    TScreenManager* overlaysOn_ = nullptr;
+    bool textInputOn_ = false;
+    TRect textInputCaret_;
 };
 
 // Builds the colour tables for the current display depth (the screen manager's, 32 without one).

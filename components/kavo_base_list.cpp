@@ -13,6 +13,7 @@
 #include "components/kavo_button.h"
 #include "components/kavo_cabinet.h"
 #include "components/kavo_cg_label.h"
+#include "components/kavo_edit.h"
 #include "components/kavo_gauge.h"
 #include "components/kavo_http.h"
 #include "components/kavo_images.h"
@@ -295,6 +296,10 @@ TKavoObject* TKavoBaseList::CreateComponent(uint8_t kind) {
             return &kavo::CreateComponent<TKavoVideo>(*this);
         case LT_PREVMENU:
             return &kavo::CreateComponent<TKavoPrevMenu>(*this);
+        case LT_EDIT:
+            return &kavo::CreateComponent<TKavoEdit>(*this);
+        case LT_MEMO:
+            return &kavo::CreateComponent<TKavoMemo>(*this);
         case LT_TIMER:
             return &kavo::CreateComponent<TKavoTimer>(*this);
         case LT_HTTP:

@@ -8,6 +8,7 @@
 #include "components/kavo_cinema.h"
 #include "components/kavo_control.h"
 #include "components/kavo_custom_image.h"
+#include "components/kavo_edit.h"
 #include "components/kavo_gauge.h"
 #include "components/kavo_images.h"
 #include "components/kavo_label.h"
@@ -304,6 +305,16 @@ void TComPrevMenuNew::Execute(TCallMan&, TPage*&, int32_t& pc) {
 void TComTimer::Execute(TCallMan&, TPage*&, int32_t& pc) {
     ++pc;
     CreateAndApply<TKavoTimer>(*this);
+}
+
+void TComEditNew::Execute(TCallMan&, TPage*&, int32_t& pc) {
+    ++pc;
+    CreateAndApply<TKavoEdit>(*this);
+}
+
+void TComMemoNew::Execute(TCallMan&, TPage*&, int32_t& pc) {
+    ++pc;
+    CreateAndApply<TKavoMemo>(*this);
 }
 
 void TComCabinet::LoadFromStream(TStream& stream) {

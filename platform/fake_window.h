@@ -53,6 +53,12 @@ public:
     }
     TRefreshPace RefreshPace() const override { return pace; }
     SDL_Window* NativeWindow() const override { return nullptr; }
+    void SetTextInput(bool on, int32_t x, int32_t y, int32_t w, int32_t h) override {
+        textInput = on;
+        textInputRect = {x, y, w, h};
+    }
+    std::string ClipboardText() const override { return clipboard; }
+    void SetClipboardText(const std::string& utf8) override { clipboard = utf8; }
 
     void Push(const TWindowEvent& event) { events.push_back(event); }
 
@@ -73,6 +79,9 @@ public:
     uint32_t lastWait = 0;
     int waitCount = 0;
     int peekCount = 0;
+    bool textInput = false;
+    std::array<int32_t, 4> textInputRect{};
+    std::string clipboard;
 };
 
 }  // namespace kavo::platform

@@ -3,11 +3,13 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
 
 namespace kavo::platform {
 namespace {
 
-std::string Convert(std::string_view in, const char* to, const char* from) {
+// Without a replacement an invalid UTF-8 character is skipped whole.
+std::string Convert(std::string_view in, const char* to, const char* from, bool replace = true) {
     iconv_t cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
     std::string out;
@@ -28,10 +30,17 @@ std::string Convert(std::string_view in, const char* to, const char* from) {
             if (full) continue;
         }
         // Invalid or incomplete sequence: replace one byte and go on.
-        *dst++ = '?';
-        --dstLeft;
+        if (replace) {
+            *dst++ = '?';
+            --dstLeft;
+        }
         ++src;
         --srcLeft;
+        if (!replace)
+            while (srcLeft > 0 && (static_cast<uint8_t>(*src) & 0xC0) == 0x80) {
+                ++src;
+                --srcLeft;
+            }
     }
     out.resize(out.size() - dstLeft);
     iconv_close(cd);
@@ -42,5 +51,6 @@ std::string Convert(std::string_view in, const char* to, const char* from) {
 
 std::string Cp932ToUtf8(std::string_view cp932) { return Convert(cp932, "UTF-8", "CP932"); }
 std::string Utf8ToCp932(std::string_view utf8) { return Convert(utf8, "CP932", "UTF-8"); }
+std::string Utf8ToCp932Dropping(std::string_view utf8) { return Convert(utf8, "CP932", "UTF-8", false); }
 
 }  // namespace kavo::platform

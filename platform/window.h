@@ -23,6 +23,8 @@ enum class WindowEventKind : uint8_t {
     FocusLost,
     Exposed,       // the picture must be shown again
     CloseRequest,  // the window manager or the session asks the program to end
+    TextInput,     // typed text, committed (text input on only)
+    TextEditing,   // the input method's text being composed; empty when it ends
 };
 
 enum class MouseButton : uint8_t { None, Left, Middle, Right, Other };
@@ -34,6 +36,9 @@ struct TWindowEvent {
     int32_t x = 0;  // client coordinates of the pointer
     int32_t y = 0;
     int32_t wheel = 0;  // > 0 away from the user (up), < 0 towards the user (down)
+    bool shift = false;  // modifiers held with a key
+    bool ctrl = false;
+    std::string text = {};  // UTF-8, of TextInput and TextEditing
 };
 
 struct TWindowPoint {
@@ -99,6 +104,13 @@ public:
 
     // The pace of the display the window is on, with the renderer it has.
     virtual TRefreshPace RefreshPace() const = 0;
+
+    // Typed text and the input method: on only while asked for, the composition's window placed by the
+    // caret's client rectangle.
+    virtual void SetTextInput(bool on, int32_t x, int32_t y, int32_t width, int32_t height) = 0;
+    // The system clipboard's text, UTF-8.
+    virtual std::string ClipboardText() const = 0;
+    virtual void SetClipboardText(const std::string& utf8) = 0;
 
     // What the display draws into; nullptr for a window without one.
     virtual SDL_Window* NativeWindow() const = 0;

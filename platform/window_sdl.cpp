@@ -107,6 +107,22 @@ public:
     }
     TRefreshPace RefreshPace() const override { return WindowRefreshPace(window_); }
     SDL_Window* NativeWindow() const override { return window_; }
+    void SetTextInput(bool on, int32_t x, int32_t y, int32_t width, int32_t height) override {
+        if (!on) {
+            if (SDL_IsTextInputActive()) SDL_StopTextInput();
+            return;
+        }
+        SDL_Rect rect{x, y, width, height};
+        SDL_SetTextInputRect(&rect);
+        if (!SDL_IsTextInputActive()) SDL_StartTextInput();
+    }
+    std::string ClipboardText() const override {
+        char* text = SDL_GetClipboardText();
+        std::string result = text ? text : "";
+        SDL_free(text);
+        return result;
+    }
+    void SetClipboardText(const std::string& utf8) override { SDL_SetClipboardText(utf8.c_str()); }
 
 private:
     static constexpr uint32_t kWatchPeriod = 500;
@@ -137,6 +153,16 @@ private:
             case SDL_KEYUP:
                 out.kind = e.type == SDL_KEYDOWN ? WindowEventKind::KeyDown : WindowEventKind::KeyUp;
                 out.key = VirtualKeyFromScancode(e.key.keysym.scancode);
+                out.shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
+                out.ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
+                return true;
+            case SDL_TEXTINPUT:
+                out.kind = WindowEventKind::TextInput;
+                out.text = e.text.text;
+                return true;
+            case SDL_TEXTEDITING:
+                out.kind = WindowEventKind::TextEditing;
+                out.text = e.edit.text;
                 return true;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
@@ -227,6 +253,8 @@ std::unique_ptr<IWindow> CreateSdlWindow(const TWindowOptions& options, std::str
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
+    // SDL starts with text input on; only a focused text box turns it on.
+    SDL_StopTextInput();
     return std::make_unique<TSdlWindow>(window, std::move(watch));
 }
 

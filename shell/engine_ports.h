@@ -62,6 +62,13 @@ public:
     virtual void ReleaseButtons() = 0;
     // Sets the wheel-down or wheel-up flag of the active screen.
     virtual void SetWheel(bool down) = 0;
+    // A shown, enabled text box has the text focus: key-downs go to it and to nothing else.
+    virtual bool HasTextFocus() const { return false; }
+    // A key-down for the focused text box; false when no box took it.
+    virtual bool TextKeyDown(uint8_t, bool /*shift*/, bool /*ctrl*/) { return false; }
+    // Typed and composed text (UTF-8) for the focused text box.
+    virtual void TextInput(const std::string&) {}
+    virtual void TextComposition(const std::string&) {}
 
     // Around a display change: the components' device surfaces go, and are made again.
     virtual void ReleaseSurfaces() = 0;

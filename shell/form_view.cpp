@@ -255,6 +255,9 @@ bool TFormView::CloseWaiting() const {
             case platform::WindowEventKind::CloseRequest:
                 return true;
             case platform::WindowEventKind::KeyDown:
+                // Keys typed into a text box do not close the saver.
+                if (!options_.preview && !(active_ && parts_.scene && parts_.scene->HasTextFocus())) return true;
+                break;
             case platform::WindowEventKind::ButtonDown:
                 if (!options_.preview) return true;
                 break;
@@ -277,6 +280,11 @@ void TFormView::HandleEvent(const platform::TWindowEvent& event) {
     using platform::WindowEventKind;
     switch (event.kind) {
         case WindowEventKind::KeyDown:
+            // A focused text box takes the key, as the focused child window does: the scene's key state
+            // and the form's close never see it.
+            if (active_ && parts_.scene && parts_.scene->Exists() &&
+                parts_.scene->TextKeyDown(event.key, event.shift, event.ctrl))
+                break;
             // The panel's key state first, then the form's close.
             if (active_ && event.key != 0 && parts_.scene && parts_.scene->Exists()) {
                 parts_.scene->SetKeyState(event.key, true);
@@ -310,6 +318,12 @@ void TFormView::HandleEvent(const platform::TWindowEvent& event) {
             break;
         case WindowEventKind::Exposed:
             if (parts_.scene) parts_.scene->Repaint();
+            break;
+        case WindowEventKind::TextInput:
+            if (active_ && parts_.scene && parts_.scene->Exists()) parts_.scene->TextInput(event.text);
+            break;
+        case WindowEventKind::TextEditing:
+            if (active_ && parts_.scene && parts_.scene->Exists()) parts_.scene->TextComposition(event.text);
             break;
     }
 }

@@ -124,6 +124,13 @@ int RunWindow(const TSaverCommandLine& command, platform::TSdlMessageBox& messag
         point = {cursor.x - origin.x, cursor.y - origin.y};
         return true;
     };
+    services.textInput = [&window](bool on, const TRect& caret) {
+        const int32_t left = FormView ? FormView->PanelLeft() : 0, top = FormView ? FormView->PanelTop() : 0;
+        window->SetTextInput(on, caret.Left + left, caret.Top + top, caret.Right - caret.Left,
+                             caret.Bottom - caret.Top);
+    };
+    services.clipboardText = [&window] { return window->ClipboardText(); };
+    services.setClipboardText = [&window](const std::string& utf8) { window->SetClipboardText(utf8); };
     TSceneBinding scene(display.get(), std::move(services));
     media.SetPresentSource([&scene] { return scene.PresentScene(); });
     TFormParts parts;

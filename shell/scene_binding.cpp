@@ -84,6 +84,22 @@ void TSceneBinding::SetKeyClicked(uint8_t key, bool clicked) {
     if (Bases) Bases->SetKeyClicked(key, clicked);
 }
 
+bool TSceneBinding::HasTextFocus() const {
+    return Bases && panel_.FocusedTextBox();
+}
+
+bool TSceneBinding::TextKeyDown(uint8_t key, bool shift, bool ctrl) {
+    return Bases && panel_.TextKeyDown(key, shift, ctrl);
+}
+
+void TSceneBinding::TextInput(const std::string& utf8) {
+    if (Bases) panel_.TextInput(utf8);
+}
+
+void TSceneBinding::TextComposition(const std::string& utf8) {
+    if (Bases) panel_.TextComposition(utf8);
+}
+
 void TSceneBinding::ResetKeys() {
     if (Bases) Bases->ResetKeys();
 }

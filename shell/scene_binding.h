@@ -35,6 +35,10 @@ public:
     void ResetKeys() override;
     void ReleaseButtons() override;
     void SetWheel(bool down) override;
+    bool HasTextFocus() const override;
+    bool TextKeyDown(uint8_t key, bool shift, bool ctrl) override;
+    void TextInput(const std::string& utf8) override;
+    void TextComposition(const std::string& utf8) override;
     void ReleaseSurfaces() override;
     void RecreateSurfaces() override;
 

@@ -362,6 +362,31 @@ TEST_F(FormViewTest, ThePreviewRoutesInputToTheSceneAndStaysOpen) {
                             "scene.SetKeyState 65 up", "scene.ReleaseButtons", "scene.WheelDown", "scene.WheelUp"}));
 }
 
+TEST_F(FormViewTest, AFocusedTextBoxTakesKeysAndTextAndTheFullRunStaysOpen) {
+    TFormView& f = Running();
+    f.HandleEvent(Event(WindowEventKind::FocusGained));
+    scene.textFocus = true;
+    log.clear();
+    TWindowEvent key = Key(WindowEventKind::KeyDown, 0x56);
+    key.ctrl = true;
+    window->Push(key);
+    EXPECT_FALSE(f.CloseWaiting()) << "a key waiting for the box does not close the saver";
+    f.HandleEvent(key);
+    TWindowEvent text = Event(WindowEventKind::TextInput);
+    text.text = "かな";
+    f.HandleEvent(text);
+    text.kind = WindowEventKind::TextEditing;
+    text.text = "か";
+    f.HandleEvent(text);
+    EXPECT_FALSE(f.Closed());
+    EXPECT_EQ(log, (CallLog{"scene.TextKeyDown 86 ctrl", "scene.TextInput かな", "scene.TextComposition か"}));
+    // Without the focus the key goes to the scene and closes the full run.
+    scene.textFocus = false;
+    EXPECT_TRUE(f.CloseWaiting());
+    f.HandleEvent(Key(WindowEventKind::KeyDown, 0x41));
+    EXPECT_TRUE(f.Closed());
+}
+
 TEST_F(FormViewTest, LosingAndRegainingActivation) {
     TFormView& f = Running();
     f.HandleEvent(Event(WindowEventKind::FocusGained));

@@ -4,6 +4,8 @@
 #include "components/kavo_base.h"
 #include "components/kavo_base_list.h"
 #include "graphics/clip_list.h"
+#include "components/kavo_edit.h"
+#include "platform/text_encoding.h"
 #include "shell/scene_binding.h"
 
 namespace kavo {
@@ -56,6 +58,39 @@ TEST(SceneBinding, DrivesTheMainScene) {
     scene.Finalize();
     EXPECT_FALSE(scene.Exists());
     EXPECT_EQ(Bases, nullptr);
+}
+
+TEST(SceneBinding, TypesIntoTheFocusedTextBox) {
+    std::string clipboard;
+    bool textInput = false;
+    TBasePanel::TServices services;
+    services.clipboardText = [&] { return clipboard; };
+    services.setClipboardText = [&](const std::string& utf8) { clipboard = utf8; };
+    services.textInput = [&](bool on, const TRect&) { textInput = on; };
+    TSceneBinding scene(nullptr, std::move(services));
+    scene.CreateGlobals();
+    scene.SetSize(320, 240);
+    EXPECT_FALSE(scene.HasTextFocus());
+    EXPECT_FALSE(scene.TextKeyDown(0x41, false, false));
+    auto& edit = dynamic_cast<TKavoEdit&>(*Bases->CreateComponent(LT_EDIT));
+    edit.SetParent(Bases->ActiveBase());
+    edit.SetWidth(100);
+    edit.SetHeight(20);
+    scene.Update();
+    ASSERT_TRUE(scene.HasTextFocus());
+    EXPECT_TRUE(textInput);
+    EXPECT_TRUE(scene.TextKeyDown(0x4B, false, false));
+    scene.TextInput("かな");
+    EXPECT_EQ(edit.GetText(), platform::Utf8ToCp932("かな"));
+    EXPECT_FALSE(Bases->IsKeyDown(0x4B));
+    scene.TextKeyDown('A', false, true);
+    scene.TextKeyDown('C', false, true);
+    EXPECT_EQ(clipboard, "かな");
+    clipboard = "x";
+    scene.TextKeyDown('V', false, true);
+    EXPECT_EQ(edit.GetText(), "x");
+    scene.Finalize();
+    EXPECT_FALSE(textInput) << "text input ends with the last box";
 }
 
 }  // namespace

@@ -101,6 +101,15 @@ public:
     void ResetKeys() override { log_.push_back("scene.ResetKeys"); }
     void ReleaseButtons() override { log_.push_back("scene.ReleaseButtons"); }
     void SetWheel(bool down) override { log_.push_back(down ? "scene.WheelDown" : "scene.WheelUp"); }
+    bool HasTextFocus() const override { return textFocus; }
+    bool TextKeyDown(uint8_t key, bool shift, bool ctrl) override {
+        if (!textFocus) return false;
+        log_.push_back("scene.TextKeyDown " + std::to_string(key) + (shift ? " shift" : "") + (ctrl ? " ctrl" : ""));
+        return true;
+    }
+    void TextInput(const std::string& utf8) override { log_.push_back("scene.TextInput " + utf8); }
+    void TextComposition(const std::string& utf8) override { log_.push_back("scene.TextComposition " + utf8); }
+    bool textFocus = false;
     void ReleaseSurfaces() override { log_.push_back("scene.ReleaseSurfaces"); }
     void RecreateSurfaces() override { log_.push_back("scene.RecreateSurfaces"); }
 

@@ -27,7 +27,7 @@ std::map<std::string, std::string> DemoProjectFiles() {
     DemoBuilder demo;
     for (auto scene : {DemoBackdrop, DemoFunctions, DemoTiles, DemoTurningPicture, DemoMessageHistory,
                        DemoMenuAndSlider, DemoSystemVariables, DemoControls, DemoMovie, DemoPrevMenu,
-                       DemoWipes, DemoTables, DemoFlip})
+                       DemoWipes, DemoTables, DemoTextBoxes, DemoFlip})
         scene(demo);
     demo.page.Terminate();
 

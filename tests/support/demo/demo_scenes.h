@@ -31,6 +31,7 @@ void DemoTurningPicture(DemoBuilder& demo);
 void DemoMessageHistory(DemoBuilder& demo);
 void DemoMenuAndSlider(DemoBuilder& demo);
 void DemoControls(DemoBuilder& demo);
+void DemoTextBoxes(DemoBuilder& demo);
 void DemoMovie(DemoBuilder& demo);
 void DemoSystemVariables(DemoBuilder& demo);
 void DemoFlip(DemoBuilder& demo);
