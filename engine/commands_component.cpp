@@ -302,6 +302,8 @@ void TComSound::Execute(TCallMan&, TPage*&, int32_t& pc) {
 void TComPrevMenuNew::Execute(TCallMan&, TPage*&, int32_t& pc) {
     ++pc;
     CreateAndApply<TKavoPrevMenu>(*this);
+}
+
 void TComTimer::Execute(TCallMan&, TPage*&, int32_t& pc) {
     ++pc;
     CreateAndApply<TKavoTimer>(*this);

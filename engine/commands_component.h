@@ -83,8 +83,6 @@ KAVO_CREATING_COMMAND(TComMemoNew, TComControl)
     public:                                \
         using base::base;                  \
     };
-KAVO_COMPONENT_COMMAND(TComTimer, TComComponent)
-KAVO_COMPONENT_COMMAND(TComCinema, TComControl)
 KAVO_COMPONENT_COMMAND(TComParticleNew, TComControl)
 KAVO_COMPONENT_COMMAND(TComFireNew, TComControl)
 KAVO_COMPONENT_COMMAND(TComWaveNew, TComControl)
