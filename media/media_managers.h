@@ -94,7 +94,7 @@ public:
     // Frees the items, closes the device and ends the sequencer's thread.
     ~TMidiManager() override;
 
-    TDMediaItem& CreateItem(std::string_view fileName);
+    TDMediaItem* CreateItem(std::string_view fileName) override;
     TMidiPlayV* GetPlayer() const { return player_.get(); }
     TMidiItem* Current() const { return current_; }
     void SetCurrent(TMidiItem* item) { current_ = item; }

@@ -145,8 +145,8 @@ const std::string& TMidiManager::MapperName() {
     return name;
 }
 
-TDMediaItem& TMidiManager::CreateItem(std::string_view fileName) {
-    return Append(std::make_unique<TMidiItem>(*this, fileName));
+TDMediaItem* TMidiManager::CreateItem(std::string_view fileName) {
+    return &Append(std::make_unique<TMidiItem>(*this, fileName));
 }
 
 std::string TMidiManager::GetDeviceName(int index) const {

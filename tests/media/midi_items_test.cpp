@@ -66,7 +66,7 @@ protected:
         manager.reset();
         FreeFileSystem();
     }
-    TDMediaItem& Create(const std::string& name) { return manager->CreateItem(name); }
+    TDMediaItem& Create(const std::string& name) { return *manager->CreateItem(name); }
     void Run(uint32_t ms) {
         for (uint32_t t = 0; t < ms; t += 10) {
             clock.now += 10;

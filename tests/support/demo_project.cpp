@@ -26,7 +26,7 @@ std::map<std::string, std::string> DemoProjectFiles() {
 
     DemoBuilder demo;
     for (auto scene : {DemoBackdrop, DemoFunctions, DemoTiles, DemoTurningPicture, DemoMessageHistory,
-                       DemoMenuAndSlider, DemoSystemVariables, DemoControls, DemoMovie, DemoPrevMenu,
+                       DemoMenuAndSlider, DemoSystemVariables, DemoControls, DemoMovie, DemoMidi, DemoPrevMenu,
                        DemoWipes, DemoTables, DemoTextBoxes, DemoFlip})
         scene(demo);
     demo.page.Terminate();

@@ -33,6 +33,7 @@ void DemoMenuAndSlider(DemoBuilder& demo);
 void DemoControls(DemoBuilder& demo);
 void DemoTextBoxes(DemoBuilder& demo);
 void DemoMovie(DemoBuilder& demo);
+void DemoMidi(DemoBuilder& demo);
 void DemoSystemVariables(DemoBuilder& demo);
 void DemoFlip(DemoBuilder& demo);
 void DemoPrevMenu(DemoBuilder& demo);
