@@ -7,6 +7,7 @@
 #include "files/sjis_case.h"
 #include "graphics/font_pixel_manager.h"
 #include "platform/font_rasterizer.h"
+#include "platform/key_table.h"
 
 namespace kavo {
 namespace {
@@ -19,19 +20,17 @@ constexpr int32_t kGrayText = 0x808080;
 constexpr int32_t kScrollTrack = 0xF0F0F0;
 constexpr int32_t kScrollThumb = 0xC0C0C0;
 
-enum : uint8_t {
-    VK_BACK = 8,
-    VK_RETURN = 13,
-    VK_PRIOR = 33,
-    VK_NEXT = 34,
-    VK_END = 35,
-    VK_HOME = 36,
-    VK_LEFT = 37,
-    VK_UP = 38,
-    VK_RIGHT = 39,
-    VK_DOWN = 40,
-    VK_DELETE = 46,
-};
+using platform::VK_BACK;
+using platform::VK_DELETE;
+using platform::VK_DOWN;
+using platform::VK_END;
+using platform::VK_HOME;
+using platform::VK_LEFT;
+using platform::VK_NEXT;
+using platform::VK_PRIOR;
+using platform::VK_RETURN;
+using platform::VK_RIGHT;
+using platform::VK_UP;
 
 // The text cut to at most limit bytes, never inside a character.
 std::string_view CutAtCharacter(std::string_view text, size_t limit) {
