@@ -271,8 +271,8 @@ void SaveScreen(const TSysFuncCall& call) {
         TCustomDIBX* shown = screen->GetImage();
         if (shown == nullptr) return;
         SurfaceToPicture(*shown, frame.Composite);
-        // Another size needs the surfaces' resampling, which is not built yet.
-        if (width != frame.Width() || height != frame.Height()) return;
+        if (width != frame.Width() || height != frame.Height())
+            frame.Composite.Resize(width, height, -1, true);
         if (memory) {
             TVrFileManager& files = *VrFileManager();
             TVrFile* entry = files.FindEntry(file);

@@ -10,6 +10,7 @@
 #include "files/stream.h"
 #include "graphics/custom_dibx.h"
 #include "graphics/dib.h"
+#include "graphics/vesk_format.h"
 #include "platform/wallpaper.h"
 #include "tests/engine/scene_fixture.h"
 #include "tests/support/vesk_writer.h"
@@ -65,6 +66,7 @@ TEST_F(SceneFileTest, ASavedScreenShowsAgainShifted) {
         .VarNew("png", PT_BOOL, Compiled("TRUE"), 0, RT)
         .VarNew("climb", PT_BOOL, Compiled("TRUE"), 0, RT)
         .VarNew("huge", PT_BOOL, Compiled("TRUE"), 0, RT)
+        .VarNew("half", PT_BOOL, None(), 0, RT)
         .Component(CommandCode::BoxNew, BoxAt("red", 0, 0, 0x0000FF), RT)
         .Component(CommandCode::BoxNew, BoxAt("green", 8, 8, 0x00FF00), RT)
         .Calc(Compiled("saved = SaveScreen(\"SHOT.VSK\")"), RT)
@@ -74,6 +76,7 @@ TEST_F(SceneFileTest, ASavedScreenShowsAgainShifted) {
         .Calc(Compiled("png = SaveScreen(\"shot.png\")"), RT)
         .Calc(Compiled("climb = SaveScreen(\"..\\shot.vsk\")"), RT)
         .Calc(Compiled("huge = SaveScreen(\"huge.vsk\", 100000, 100000)"), RT)
+        .Calc(Compiled("half = SaveScreen(\"half.vsk\", 40, 30)"), RT)
         .ObjDel(Value(Text("red")), RT)
         .ObjDel(Value(Text("green")), RT)
         .Component(CommandCode::ImgNew,
@@ -92,6 +95,12 @@ TEST_F(SceneFileTest, ASavedScreenShowsAgainShifted) {
     EXPECT_FALSE(Flag("png"));
     EXPECT_FALSE(Flag("climb"));
     EXPECT_FALSE(Flag("huge"));
+    EXPECT_TRUE(Flag("half")) << "another size is the screen resampled";
+    TVeskFrameList half;
+    half.LoadFromFile((dir.Path() / "half.vsk").string(), true);
+    ASSERT_EQ(half.Count(), 1);
+    EXPECT_EQ(half.GetFrame(0)->Width(), 40);
+    EXPECT_EQ(half.GetFrame(0)->Height(), 30);
     EXPECT_FALSE(fs::exists(dir.Path().parent_path() / "shot.vsk"));
     EXPECT_FALSE(fs::exists(dir.Path() / "shot.png"));
     EXPECT_EQ(Pixel(1, 1), Native(0)) << "the boxes are gone";
