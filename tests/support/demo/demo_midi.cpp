@@ -1,4 +1,4 @@
-// Last, a MIDI tune of two and a half seconds played by the sequencer on the synthesiser: a flute over
+// Nearly two seconds of a MIDI tune played by the sequencer on the synthesiser: a flute over
 // strings and a walking bass, with a message line naming it.
 #include "engine/vocabulary.h"
 #include "platform/text_encoding.h"
@@ -39,7 +39,7 @@ void DemoMidi(DemoBuilder& demo) {
     page.Component(CommandCode::Sound,
                    {{PR_NAME, Value(Text("tune"))}, {PR_SOURCE, Value(Text("tune.mid"))}, {PR_VOLUME, Value(Int(1000))}},
                    Step());
-    page.Wait(None(), Value(Int(2600)), None(), Base());
+    page.Wait(None(), Value(Int(1800)), None(), Base());
 }
 
 }  // namespace kavo::test

@@ -72,7 +72,7 @@ void DemoPrevMenu(DemoBuilder& demo) {
                     {PR_PRIORITY, Value(Int(1002))},
                     {PR_VISIBLE, True()}},
                    Step());
-    page.Wait(None(), Value(Int(1200)));
+    page.Wait(None(), Value(Int(900)));
     page.ObjDel(Value(Text("demo_prev_menu")), Step());
 }
 

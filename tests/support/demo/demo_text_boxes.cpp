@@ -1,5 +1,5 @@
 // Text boxes: an edit whose text a timer lengthens three times a second, and a memo of three centred
-// lines with its scroll bar, shown for two and a half seconds and taken away.
+// lines with its scroll bar, shown for a second and a half and taken away.
 #include "engine/vocabulary.h"
 #include "platform/text_encoding.h"
 #include "tests/support/demo/demo_scenes.h"
@@ -43,7 +43,7 @@ void DemoTextBoxes(DemoBuilder& demo) {
                     {PR_DELAY, Value(Int(300))},
                     {PR_ONNOTIFY, Value(Text("tick.ksb"))}},
                    Step());
-    page.Wait(None(), Value(Int(2500)), None(), Base());
+    page.Wait(None(), Value(Int(1600)), None(), Base());
     page.ObjDel(Value(Text("boxTimer")), Step());
     page.ObjDel(Value(Text("nameBox")), Step());
     page.ObjDel(Value(Text("noteBox")), Step());
