@@ -6,11 +6,11 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <random>
 
+#include "bench/side_by_side.h"
 #include "engine/shared_random.h"
 #include "graphics/dibx.h"
 #include "graphics/grey_ramp.h"
@@ -22,7 +22,6 @@ namespace {
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
-using Clock = std::chrono::steady_clock;
 
 struct Screens {
     kavo::TDIBX dest, from, to;
@@ -44,27 +43,8 @@ Screens& Shared() {
     return s;
 }
 
-// Runs ours and the reference in turns and reports both times and their ratio.
-template <typename Ours, typename Reference>
-void Compare(benchmark::State& state, double goal, Ours ours, Reference reference) {
-    double oursSeconds = 0, referenceSeconds = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        ours();
-        benchmark::ClobberMemory();
-        auto t1 = Clock::now();
-        reference();
-        benchmark::ClobberMemory();
-        auto t2 = Clock::now();
-        oursSeconds += std::chrono::duration<double>(t1 - t0).count();
-        referenceSeconds += std::chrono::duration<double>(t2 - t1).count();
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["ours_ms"] = oursSeconds / n * 1e3;
-    state.counters["reference_ms"] = referenceSeconds / n * 1e3;
-    state.counters["ratio"] = oursSeconds / referenceSeconds;
-    state.counters["goal"] = goal;
-}
+using kavo::bench::Compare;
+
 // A frame of a kind beside the same blend done by pixman: a copy of the old picture, then the new one
 // OVER it through a solid 50 % mask.
 template <typename Kind>
