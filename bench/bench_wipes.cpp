@@ -12,34 +12,17 @@
 #include <random>
 
 #include "bench/side_by_side.h"
+#include "bench/wipe_screens.h"
 #include "graphics/dibx.h"
 #include "graphics/wipe_patterns.h"
 #include "graphics/wipe_tones.h"
 
 namespace {
 
-constexpr int kWidth = 800;
-constexpr int kHeight = 600;
-
-struct Screens {
-    kavo::TDIBX dest, from, to;
-    Screens() {
-        std::mt19937 rng(11);
-        for (kavo::TDIBX* s : {&dest, &from, &to}) {
-            s->SetSize(kWidth, kHeight, 32);
-            for (int y = 0; y < kHeight; ++y)
-                for (int x = 0; x < kWidth; ++x)
-                    s->SetPixel(x, y, rng() & 0xFFFFFF);
-        }
-    }
-    uint8_t* Bits(kavo::TDIBX& s) { return s.Image().Bits(); }
-    size_t Bytes() { return dest.Image().Size(); }
-};
-
-Screens& Shared() {
-    static Screens s;
-    return s;
-}
+using kavo::bench::kHeight;
+using kavo::bench::kWidth;
+using kavo::bench::Screens;
+using kavo::bench::Shared;
 
 using kavo::bench::Compare;
 
