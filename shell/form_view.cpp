@@ -16,6 +16,7 @@
 #include "files/vr_file_manager.h"
 #include "platform/local_time.h"
 #include "platform/message_box.h"
+#include "platform/posted_calls.h"
 #include "platform/termination_signals.h"
 #include "platform/text_encoding.h"
 #include "platform/window.h"
@@ -231,13 +232,17 @@ void TFormView::Run() {
 
 void TFormView::RunOnce(uint32_t maxWaitMs) {
     uint32_t wait = drivers_ ? std::min(drivers_->TimeUntilDue(), maxWaitMs) : maxWaitMs;
-    // A termination signal wakes no wait: look for one at least every tenth of a second.
+    if (parts_.clock) wait = std::min(wait, platform::PostedCalls().TimeUntilDue(parts_.clock()));
+    // A termination signal and a call posted from another thread wake no wait: look for them at least
+    // every tenth of a second.
     wait = std::min(wait, kSignalLookMs);
     platform::TWindowEvent event;
     while (!closed_ && !platform::TerminationSignalled() && parts_.window->WaitEvent(wait, event)) {
         HandleEvent(event);
         wait = 0;
     }
+    // Device notices and timers run between ticks, never inside one.
+    if (!closed_ && parts_.clock) platform::PostedCalls().RunDue(parts_.clock());
     if (!closed_ && !platform::TerminationSignalled() && drivers_) drivers_->RunDue([this] { DoTick(); });
     if ((closePosted_ || platform::TerminationSignalled()) && !closed_) {
         closePosted_ = false;
