@@ -91,8 +91,13 @@ BENCHMARK(BM_MemcpyFullFrame)->Unit(benchmark::kMicrosecond);
 // Many named boxes: creating N boxes, each named and put on the screen, then one tick's resolution of a
 // stored reference to each, for N of 1,000, 10,000 and 100,000 in one loop. The time shown is the
 // largest N's per box; "ratio" is its time per box over the smallest N's, which stays within 2 while the
-// cost of a box does not grow with their number.
-double BuildAndResolveSeconds(int count) {
+// cost of a box does not grow with their number. "free_ratio" is the same for freeing them all with the
+// scene (the screen takes its boxes, one by one from the head).
+struct TBoxSeconds {
+    double build;
+    double free;
+};
+TBoxSeconds BuildResolveAndFreeSeconds(int count) {
     auto scene = std::make_unique<kavo::TKavoBaseList>();
     scene->SetWidth(kWidth);
     scene->SetHeight(kHeight);
@@ -108,19 +113,23 @@ double BuildAndResolveSeconds(int count) {
     size_t found = 0;
     for (const kavo::TKavoHandle& handle : handles)
         found += handle.Get(*scene) != nullptr;
-    const auto end = std::chrono::steady_clock::now();
+    const auto built = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(found);
-    return std::chrono::duration<double>(end - start).count();
+    scene.reset();
+    const auto freed = std::chrono::steady_clock::now();
+    return {std::chrono::duration<double>(built - start).count(),
+            std::chrono::duration<double>(freed - built).count()};
 }
 
 void BM_ManyNamedBoxes(benchmark::State& state) {
     constexpr int kCounts[] = {1000, 10000, 100000};
-    double perBox[3] = {};
+    double perBox[3] = {}, perFree[3] = {};
     for (auto _ : state) {
         for (int i = 0; i < 3; ++i) {
-            const double seconds = BuildAndResolveSeconds(kCounts[i]);
-            perBox[i] += seconds / kCounts[i];
-            if (i == 2) state.SetIterationTime(seconds / kCounts[i]);
+            const TBoxSeconds seconds = BuildResolveAndFreeSeconds(kCounts[i]);
+            perBox[i] += seconds.build / kCounts[i];
+            perFree[i] += seconds.free / kCounts[i];
+            if (i == 2) state.SetIterationTime(seconds.build / kCounts[i]);
         }
     }
     const auto n = static_cast<double>(state.iterations());
@@ -128,6 +137,9 @@ void BM_ManyNamedBoxes(benchmark::State& state) {
     state.counters["ns_per_box_10k"] = perBox[1] / n * 1e9;
     state.counters["ns_per_box_100k"] = perBox[2] / n * 1e9;
     state.counters["ratio"] = perBox[2] / perBox[0];
+    state.counters["ns_per_free_1k"] = perFree[0] / n * 1e9;
+    state.counters["ns_per_free_100k"] = perFree[2] / n * 1e9;
+    state.counters["free_ratio"] = perFree[2] / perFree[0];
 }
 BENCHMARK(BM_ManyNamedBoxes)->UseManualTime()->Unit(benchmark::kNanosecond)->Iterations(3);
 

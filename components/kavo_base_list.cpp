@@ -110,7 +110,22 @@ TKavoBaseList::TKavoBaseList(TKavoScene* owner)
     CreateScreens();
 }
 
+// Removals inside leave empty entries; the list closes up when the outermost ends.
+class TKavoBaseList::TBulkRemoval {
+public:
+    explicit TBulkRemoval(TKavoBaseList& list) : list_(list) { ++list_.bulkDepth_; }
+    ~TBulkRemoval() {
+        if (--list_.bulkDepth_ == 0) list_.CloseUp();
+    }
+    TBulkRemoval(const TBulkRemoval&) = delete;
+    TBulkRemoval& operator=(const TBulkRemoval&) = delete;
+
+private:
+    TKavoBaseList& list_;
+};
+
 TKavoBaseList::~TKavoBaseList() {
+    TBulkRemoval bulk(*this);
     wipe_.reset();
     FreeScreens();
     FreeAllObjects();
@@ -135,12 +150,49 @@ void TKavoBaseList::FreeScreens() {
 
 void TKavoBaseList::FreeAllObjects() {
     // From the head, one at a time: a control takes its children out of the list as it goes.
-    while (!objects_.empty()) {
-        std::unique_ptr<TKavoObject> object = std::move(objects_.front());
-        objects_.erase(objects_.begin());
+    TBulkRemoval bulk(*this);
+    size_t next = 0;
+    uint64_t closings = closings_;
+    while (true) {
+        // Everything before next is freed, so after the list closed up the rest starts at its head.
+        if (closings_ != closings) {
+            closings = closings_;
+            next = 0;
+        }
+        while (next < objects_.size() && !objects_[next]) ++next;
+        if (next >= objects_.size()) break;
+        std::unique_ptr<TKavoObject> object = std::move(objects_[next]);
+        ++holes_;
         Unlist(*object);
         object.reset();
     }
+    CloseUp();
+}
+
+void TKavoBaseList::CloseUp() const {
+    if (holes_ == 0) return;
+    size_t kept = 0;
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        if (!objects_[i]) continue;
+        if (kept != i) {
+            objects_[kept] = std::move(objects_[i]);
+            orders_[kept] = orders_[i];
+        }
+        ++kept;
+    }
+    objects_.resize(kept);
+    orders_.resize(kept);
+    holes_ = 0;
+    ++closings_;
+}
+
+int TKavoBaseList::IndexInList(const TKavoObject& object) const {
+    const auto listing = bySerial_.find(object.Serial());
+    if (listing == bySerial_.end() || listing->second.object != &object) return -1;
+    const auto place = std::lower_bound(orders_.begin(), orders_.end(), listing->second.order);
+    const auto index = static_cast<size_t>(place - orders_.begin());
+    if (index >= objects_.size() || objects_[index].get() != &object) return -1;
+    return static_cast<int>(index);
 }
 
 void TKavoBaseList::FreeListed(TKavoObject& object) {
@@ -154,6 +206,7 @@ int TKavoBaseList::AddObject(std::unique_ptr<TKavoObject> object) {
     bySerial_[object->Serial()] = listing;
     AddName(listing);
     objects_.push_back(std::move(object));
+    orders_.push_back(listing.order);
     return GetObjectCount() - 1;
 }
 
@@ -222,12 +275,16 @@ std::string TKavoBaseList::MakeUniqueName(std::string_view prefix) const {
 }
 
 std::unique_ptr<TKavoObject> TKavoBaseList::RemoveObject(TKavoObject& object) {
-    auto it =
-        std::find_if(objects_.begin(), objects_.end(), [&](const auto& o) { return o.get() == &object; });
-    if (it == objects_.end()) return nullptr;
-    const int index = static_cast<int>(it - objects_.begin());
-    std::unique_ptr<TKavoObject> owned = std::move(*it);
-    objects_.erase(it);
+    const int index = IndexInList(object);
+    if (index < 0) return nullptr;
+    std::unique_ptr<TKavoObject> owned = std::move(objects_[static_cast<size_t>(index)]);
+    // The update step counts on the list closing up at once.
+    if (bulkDepth_ > 0 && updateIndex_ < 0) {
+        ++holes_;
+    } else {
+        objects_.erase(objects_.begin() + index);
+        orders_.erase(orders_.begin() + index);
+    }
     Unlist(*owned);
     // The update step goes on with the object that followed the one it stands on.
     if (index < updateIndex_) --updateIndex_;
@@ -237,8 +294,7 @@ std::unique_ptr<TKavoObject> TKavoBaseList::RemoveObject(TKavoObject& object) {
 int TKavoBaseList::IndexOfObject(const TKavoObject* object) const {
     if (!object) return -1;
     const int count = GetObjectCount();
-    for (int i = 0; i < count; ++i)
-        if (objects_[static_cast<size_t>(i)].get() == object) return i;
+    if (const int index = IndexInList(*object); index >= 0) return index;
     for (int i = 0; i < 2; ++i)
         if (screens_[static_cast<size_t>(i)] && screens_[static_cast<size_t>(i)].get() == object)
             return count + i;
@@ -335,6 +391,7 @@ int TKavoBaseList::ListComponentNames(std::vector<std::string>& names, int32_t k
                                       const TKavoObject* parent) const {
     if (!parent) return 0;
     int added = 0;
+    CloseUp();
     for (const auto& object : objects_) {
         if (kind != 0 && object->GetCompoType() != kind) continue;
         if (parent != this && object->GetParent() != parent) continue;
@@ -497,6 +554,7 @@ bool TKavoBaseList::Update() {
 
     std::vector<TKavoHandle> scrap;
     scrap.swap(scrap_);
+    TBulkRemoval bulk(*this);
     for (const TKavoHandle& handle : scrap)
         // An earlier free may have taken later ones with it; the screens are not freed this way.
         if (TKavoObject* object = handle.Get(*this); object && !object->IsScreen()) FreeListed(*object);
@@ -642,6 +700,7 @@ void TKavoBaseList::Reset() {
     const int32_t width = width_;
     const int32_t height = height_;
     wipe_.reset();
+    TBulkRemoval bulk(*this);
     FreeScreens();
     events_.Clear();
     FreeAllObjects();

@@ -43,7 +43,10 @@ public:
     bool IsInScrapList(const TKavoObject& object) const override;
     void AddToScrapList(TKavoObject& object) override;
     TKavoObject* GetObjectAt(int index) const override;
-    int GetObjectCount() const override { return static_cast<int>(objects_.size()); }
+    int GetObjectCount() const override {
+        CloseUp();
+        return static_cast<int>(objects_.size());
+    }
     TKavoObject* FindByName(std::string_view name) const override;
     TKavoObject* FindBySerial(uint64_t serial) const override;
     // From the number after the highest that the prefix handed out without a gap below it.
@@ -161,8 +164,19 @@ private:
     TRect transitionRect_;
     int activeIndex_ = 0;
     TTimerList events_;
-    std::vector<std::unique_ptr<TKavoObject>> objects_;
-    // A listed object and its place in the list's order (AddObject appends; nothing reorders).
+    // The list, and each entry's place in the list's order (AddObject appends; nothing reorders), so an
+    // object's index is found by a binary search. While many go at once (a reset, the scrap list, the
+    // scene's end) a removal leaves an empty entry, and the list closes up once afterwards: removing
+    // one by one from the head would move the whole rest each time.
+    mutable std::vector<std::unique_ptr<TKavoObject>> objects_;
+    mutable std::vector<uint64_t> orders_;
+    mutable size_t holes_ = 0;
+    mutable uint64_t closings_ = 0;  // times the list closed up, so a walk over it knows to start again
+    int bulkDepth_ = 0;
+    class TBulkRemoval;
+    void CloseUp() const;
+    int IndexInList(const TKavoObject& object) const;
+    // A listed object and its place in the list's order.
     struct TListing {
         TKavoObject* object;
         uint64_t order;

@@ -3,6 +3,7 @@
 // private scene, whose image is its own surface.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -163,6 +164,71 @@ TEST_F(SceneTest, LookupsFollowCreationRenameAndRemoval) {
     EXPECT_EQ(CreateComponent<TKavoBox>(*scene).GetName(), "object4");
     FreeObject(*boxes[0]);
     EXPECT_EQ(scene->MakeUniqueName("object"), "object0");
+}
+
+// Many objects going at once (a reset, the scrap list) leave the list closed up and every index right,
+// also when an object's destructor asks the scene about the list half-way; they still go from the head,
+// each control taking its children with it.
+class TRecordingControl : public TKavoControl {
+public:
+    TRecordingControl(TKavoScene* owner, std::vector<std::string>* gone, bool askScene)
+        : TKavoControl(owner), gone_(gone), askScene_(askScene) {}
+    ~TRecordingControl() override {
+        gone_->push_back(GetName());
+        if (askScene_ && GetOwner()) count = GetOwner()->GetObjectCount();
+    }
+    int count = -1;
+
+private:
+    std::vector<std::string>* gone_;
+    bool askScene_;
+};
+
+TEST_F(SceneTest, ManyGoingAtOnceKeepTheListAndItsIndexes) {
+    std::vector<std::string> gone;
+    // parent nullptr: on the active screen; unparented: on none, so only the list frees it.
+    TKavoControl* const unparented = reinterpret_cast<TKavoControl*>(1);
+    auto make = [&](const std::string& name, TKavoControl* parent, bool ask = false) -> TRecordingControl& {
+        auto owned = std::make_unique<TRecordingControl>(scene.get(), &gone, ask);
+        TRecordingControl& control = *owned;
+        scene->AddObject(std::move(owned));
+        control.SetName(name);
+        if (parent != unparented) control.SetParent(parent ? parent : scene->ActiveBase());
+        return control;
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        gone.clear();
+        TRecordingControl& a = make("a", nullptr);
+        make("a1", &a);
+        make("a2", &a, true);
+        TRecordingControl& d1 = make("d1", unparented, true);
+        make("b", nullptr, true);
+        TRecordingControl& d = make("d", unparented);
+        make("e", unparented);
+        d1.SetParent(&d);
+        EXPECT_EQ(scene->IndexOfObject(&d), 5);
+        scene->Reset();
+        EXPECT_EQ(scene->GetObjectCount(), 0);
+        // The screens take theirs first; the rest go from the head of the list.
+        EXPECT_EQ(gone, (std::vector<std::string>{"a", "a1", "a2", "b", "d1", "d", "e"}));
+    }
+
+    // The scrap list: every other one of many goes in one update; the rest keep their order.
+    std::vector<TKavoBox*> boxes;
+    for (int i = 0; i < 200; ++i)
+        boxes.push_back(&Box(0, 0, 1, 1, 0));
+    for (int i = 0; i < 200; i += 2)
+        scene->AddToScrapList(*boxes[static_cast<size_t>(i)]);
+    Frame();
+    ASSERT_EQ(scene->GetObjectCount(), 100);
+    for (int i = 1; i < 200; i += 2) {
+        EXPECT_EQ(scene->IndexOfObject(boxes[static_cast<size_t>(i)]), i / 2);
+        EXPECT_EQ(scene->GetObjectAt(i / 2), boxes[static_cast<size_t>(i)]);
+    }
+    FreeObject(*boxes[1]);
+    EXPECT_EQ(scene->IndexOfObject(boxes[3]), 0);
+    EXPECT_EQ(scene->IndexOfObject(boxes[199]), 98);
 }
 
 TEST_F(SceneTest, ListComponentNamesByKindAndParent) {
