@@ -186,12 +186,12 @@ void TKavoBaseList::CloseUp() const {
     ++closings_;
 }
 
-int TKavoBaseList::IndexInList(const TKavoObject& object) const {
-    const auto listing = bySerial_.find(object.Serial());
-    if (listing == bySerial_.end() || listing->second.object != &object) return -1;
-    const auto place = std::lower_bound(orders_.begin(), orders_.end(), listing->second.order);
+int TKavoBaseList::IndexInList(const TKavoObject* object) const {
+    const auto order = orderOf_.find(object);
+    if (order == orderOf_.end()) return -1;
+    const auto place = std::lower_bound(orders_.begin(), orders_.end(), order->second);
     const auto index = static_cast<size_t>(place - orders_.begin());
-    if (index >= objects_.size() || objects_[index].get() != &object) return -1;
+    if (index >= objects_.size() || objects_[index].get() != object) return -1;
     return static_cast<int>(index);
 }
 
@@ -204,6 +204,7 @@ void TKavoBaseList::FreeListed(TKavoObject& object) {
 int TKavoBaseList::AddObject(std::unique_ptr<TKavoObject> object) {
     const TListing listing{object.get(), nextOrder_++};
     bySerial_[object->Serial()] = listing;
+    orderOf_[object.get()] = listing.order;
     AddName(listing);
     objects_.push_back(std::move(object));
     orders_.push_back(listing.order);
@@ -211,6 +212,7 @@ int TKavoBaseList::AddObject(std::unique_ptr<TKavoObject> object) {
 }
 
 void TKavoBaseList::Unlist(const TKavoObject& object) {
+    orderOf_.erase(&object);
     if (bySerial_.erase(object.Serial()) != 0) RemoveName(object, object.GetName());
 }
 
@@ -275,7 +277,7 @@ std::string TKavoBaseList::MakeUniqueName(std::string_view prefix) const {
 }
 
 std::unique_ptr<TKavoObject> TKavoBaseList::RemoveObject(TKavoObject& object) {
-    const int index = IndexInList(object);
+    const int index = IndexInList(&object);
     if (index < 0) return nullptr;
     std::unique_ptr<TKavoObject> owned = std::move(objects_[static_cast<size_t>(index)]);
     // The update step counts on the list closing up at once.
@@ -294,7 +296,7 @@ std::unique_ptr<TKavoObject> TKavoBaseList::RemoveObject(TKavoObject& object) {
 int TKavoBaseList::IndexOfObject(const TKavoObject* object) const {
     if (!object) return -1;
     const int count = GetObjectCount();
-    if (const int index = IndexInList(*object); index >= 0) return index;
+    if (const int index = IndexInList(object); index >= 0) return index;
     for (int i = 0; i < 2; ++i)
         if (screens_[static_cast<size_t>(i)] && screens_[static_cast<size_t>(i)].get() == object)
             return count + i;

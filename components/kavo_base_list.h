@@ -175,7 +175,7 @@ private:
     int bulkDepth_ = 0;
     class TBulkRemoval;
     void CloseUp() const;
-    int IndexInList(const TKavoObject& object) const;
+    int IndexInList(const TKavoObject* object) const;
     // A listed object and its place in the list's order.
     struct TListing {
         TKavoObject* object;
@@ -185,6 +185,8 @@ private:
     void AddName(const TListing& listing);
     void RemoveName(const TKavoObject& object, std::string_view name);
     std::unordered_map<uint64_t, TListing> bySerial_;
+    // Place in the list's order by address: callers ask about objects that may be gone already.
+    std::unordered_map<const TKavoObject*, uint64_t> orderOf_;
     std::unordered_map<std::string, std::vector<TListing>> byName_;  // in list order; no empty names
     uint64_t nextOrder_ = 0;
     // For each prefix MakeUniqueName was asked about: every number below it is taken.

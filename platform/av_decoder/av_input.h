@@ -15,16 +15,8 @@ struct AVStream;
 
 namespace kavo::av {
 
-// The data cannot be read as a movie or a sound.
-class EAvError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 enum class TStreamKind { Audio, Video };
 
-// Sides longer than this are refused before any picture is made.
-inline constexpr int kMaxPictureSide = 8192;
 
 // Keeps FFmpeg's own messages off the standard error; idempotent.
 void QuietAvLog();

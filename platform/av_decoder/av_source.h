@@ -4,10 +4,20 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace kavo::av {
+
+// The data cannot be read as a movie or a sound, or the decoder library cannot be loaded.
+class EAvError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Sides longer than this are refused before any picture is made.
+inline constexpr int kMaxPictureSide = 8192;
 
 class IAvSource {
 public:

@@ -1,36 +1,34 @@
 #pragma once
-// The pictures of a movie, decoded one after another and converted on demand into 32-bit rows of blue,
-// green, red and an unused byte. Times count from the start of the container.
+// The pictures of a movie, decoded one after another by the decoder library and converted on demand
+// into 32-bit rows of blue, green, red and an unused byte. Times count from the start of the container.
 #include <cstdint>
 #include <memory>
 
-#include "platform/av_decoder/av_handles.h"
-#include "platform/av_decoder/av_input.h"
-#include "platform/av_decoder/av_stream_decoder.h"
+#include "platform/av_decoder/av_library_api.h"
 
 namespace kavo::av {
 
 class TAvVideoDecoder {
 public:
     // Raises EAvError when the source holds no picture stream we can decode, or one with a side of 0
-    // or over kMaxPictureSide.
+    // or over kMaxPictureSide, or the library cannot be loaded.
     explicit TAvVideoDecoder(std::shared_ptr<IAvSource> source);
     ~TAvVideoDecoder();
     TAvVideoDecoder(const TAvVideoDecoder&) = delete;
     TAvVideoDecoder& operator=(const TAvVideoDecoder&) = delete;
 
     // The size the stream announces; its pictures may differ.
-    int Width() const { return width_; }
-    int Height() const { return height_; }
+    int Width() const { return info_.width; }
+    int Height() const { return info_.height; }
     // Of the container; 0 when unknown.
-    int64_t DurationMs() const { return stream_.Input().DurationMs(); }
+    int64_t DurationMs() const { return info_.durationMs; }
     // How long one picture stands, from the stream's frame rate (40 when it gives none).
-    int64_t FrameDurationMs() const { return frame_ms_; }
+    int64_t FrameDurationMs() const { return info_.frameDurationMs; }
 
     // Decodes the next picture; false at the end of the stream.
     bool Next();
     // Of the picture Next decoded.
-    int64_t PictureMs() const { return picture_ms_; }
+    int64_t PictureMs() const;
     int PictureWidth() const;
     int PictureHeight() const;
     // Converts the picture into rows of pitch bytes; false when there is none or a side is 0 or over
@@ -40,13 +38,9 @@ public:
     bool Seek(int64_t ms);
 
 private:
-    TAvStreamDecoder stream_;
-    TScaler scaler_;
-    int width_ = 0;
-    int height_ = 0;
-    int64_t frame_ms_ = 40;
-    int64_t picture_ms_ = 0;
-    bool have_picture_ = false;
+    const TAvLibraryApi& api_;
+    void* video_;
+    TAvVideoInfo info_;
 };
 
 }  // namespace kavo::av
