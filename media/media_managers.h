@@ -2,6 +2,7 @@
 // The media managers: one list per media kind that owns its items, pauses them all when the application
 // loses activation and turns a whole kind of sound off and on. The run's managers are made by MediaInit
 // and reached through media_startup.h.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -72,8 +73,54 @@ public:
     void Restore();
 };
 
-// CD audio: its items and its own operations come with their own work.
-class TCddaManager : public TMediaManager {};
+class TCDP;
+class TCddaItem;
+namespace platform {
+class ICdAudio;
+}
+
+// CD tracks ("CD_" and the track number; cdda_items.h). One CD player for the manager's life, used by
+// the current item alone; the drive is chosen at the first use that needs one. The items' volume is the
+// CD line's gain, scaled from the user's setting, which the manager saves on activation and writes back
+// on deactivation and at the end.
+class TCddaManager : public TMediaManager {
+public:
+    // The drives of `audio`, which must outlive the manager; driveSetting answers "CDDrive" (empty
+    // when there is none).
+    TCddaManager(platform::ICdAudio& audio, std::function<std::string()> driveSetting);
+    // Writes the saved volume back, closes the device, then frees the items.
+    ~TCddaManager() override;
+
+    TDMediaItem* CreateItem(std::string_view fileName) override;
+    TCDP* GetPlayer() const { return player_.get(); }
+    TCddaItem* Current() const { return current_; }
+    void SetCurrent(TCddaItem* item) { current_ = item; }
+    // Nothing while a device is open; else the chosen drive again, or the first with a disc with tracks
+    // (only the one "CDDrive" names when it is listed).
+    void OpenDrive();
+    // -1 not chosen yet, -2 none qualified, else an index into the player's drives.
+    int DriveIndex() const { return driveIndex_; }
+
+    bool LineKnown() const { return lineKnown_; }
+    // The line's volume as the user set it: read now (activation), written back (deactivation).
+    void SaveMixerVolume();
+    void RestoreMixerVolume();
+    // The item volume (hundredths of a decibel) on the line, as a share of the saved volume.
+    void ApplyVolume(int32_t volume);
+
+private:
+    void CDInserted();
+
+    platform::ICdAudio& audio_;
+    std::function<std::string()> driveSetting_;
+    std::unique_ptr<TCDP> player_;
+    TCddaItem* current_ = nullptr;
+    bool lineKnown_ = false;
+    uint32_t savedLeft_ = 0;
+    uint32_t savedRight_ = 0;
+    bool savedMute_ = false;
+    int driveIndex_ = -1;
+};
 
 class IMidiClock;
 class TMidiItem;

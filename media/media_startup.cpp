@@ -5,7 +5,10 @@
 #include "files/trace_hook.h"
 #include "graphics/screen_manager.h"
 #include "media/media_binding.h"
+#include "media/cdda_items.h"
 #include "media/midi_player.h"
+#include "platform/cd_audio.h"
+#include "platform/registry.h"
 
 namespace kavo {
 namespace {
@@ -20,6 +23,7 @@ struct TMediaGlobals {
 };
 TMediaGlobals media;
 std::function<std::unique_ptr<TMidiManager>()> midiMaker;
+std::function<std::unique_ptr<TCddaManager>()> cddaMaker;
 
 // The cells whose addresses the library keeps; the full-screen switch writes new handles into them.
 void* mainWindowCell = nullptr;
@@ -53,12 +57,19 @@ void MediaInit(const TMediaHost& host, int32_t width, int32_t height, int32_t pr
     if (media.screen) media.screen->AddOverlaySource(*media.video);
     media.wmp = std::make_unique<TWmpManager>();
     media.ogg = std::make_unique<TOggManager>();
-    media.cdda = std::make_unique<TCddaManager>();
+    media.cdda = cddaMaker ? cddaMaker()
+                           : std::make_unique<TCddaManager>(platform::CdAudio(), [key = host.projectKey] {
+                                 return ReadCDDriveSetting(platform::TRegistry::User(), key ? key() : "");
+                             });
     media.midi = midiMaker ? midiMaker() : std::make_unique<TMidiManager>();
 }
 
 void SetMidiManagerMaker(std::function<std::unique_ptr<TMidiManager>()> maker) {
     midiMaker = std::move(maker);
+}
+
+void SetCddaManagerMaker(std::function<std::unique_ptr<TCddaManager>()> maker) {
+    cddaMaker = std::move(maker);
 }
 
 void MediaFinal() {

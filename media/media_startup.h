@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "media/media_managers.h"
 
@@ -23,6 +24,8 @@ struct TMediaHost {
     platform::IDisplay* display = nullptr;
     // The player runs in the display settings' preview pane.
     bool preview = false;
+    // The project's registry key, empty without a project; CD audio reads "CDDrive" under it.
+    std::function<std::string()> projectKey;
 };
 
 // Called once by the engine initialisation after the project exists, with the project's screen size and
@@ -48,6 +51,8 @@ TMidiManager* MidiMan();
 
 // What MediaInit makes the MIDI manager with; nullptr (the default) makes the run's.
 void SetMidiManagerMaker(std::function<std::unique_ptr<TMidiManager>()> maker);
+// The same for the CD manager; the run's plays the system's drives.
+void SetCddaManagerMaker(std::function<std::unique_ptr<TCddaManager>()> maker);
 
 // The manager of the run that plays a sound file (SoundKindOf), nullptr when none does or it is absent.
 TMediaManager* SoundManagerFor(std::string_view fileName);

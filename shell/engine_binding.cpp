@@ -96,6 +96,7 @@ void TMediaStartupPort::Init(const TMediaWindows& windows, int32_t width, int32_
     host.panel = windows.panel;
     host.display = display_;
     host.preview = preview_;
+    host.projectKey = [] { return Project ? Project->RegistryKey() : std::string(); };
     started_ = true;
     MediaInit(host, width, height, fullWidth, fullHeight);
     MidiDevices = &midiManagerDevices;
@@ -129,6 +130,8 @@ void TMediaStartupPort::Deactivate() {
     if (WmpMan()) WmpMan()->SuspendAll();
     if (OggMan()) OggMan()->SuspendAll();
     if (CddaMan()) CddaMan()->SuspendAll();
+    // The user's CD volume goes back whether or not CD audio is on.
+    if (CddaMan()) CddaMan()->RestoreMixerVolume();
     if (MidiMan()) MidiMan()->SuspendAll();
 }
 
@@ -136,6 +139,7 @@ void TMediaStartupPort::Activate() {
     if (VideoMan()) VideoMan()->ResumeAll();
     if (WmpMan()) WmpMan()->ResumeAll();
     if (OggMan()) OggMan()->ResumeAll();
+    if (CddaMan()) CddaMan()->SaveMixerVolume();
     if (CddaMan()) CddaMan()->ResumeAll();
     if (MidiMan()) MidiMan()->ResumeAll();
 }

@@ -218,7 +218,7 @@ TEST(MediaStartUp, AScreenWithASizeGetsTheScreenManager) {
     test::TInProcessLibrary library;
     test::FakeDisplay display;
     display.available = false;  // memory surfaces only
-    MediaInit({nullptr, nullptr, &display, false}, 640, 480, 800, 600);
+    MediaInit({nullptr, nullptr, &display, false, {}}, 640, 480, 800, 600);
     ASSERT_NE(ScreenMan(), nullptr);
     EXPECT_EQ(ScreenManager, ScreenMan());
     EXPECT_EQ(ScreenMan()->ScreenWidth(), 640);
@@ -231,7 +231,7 @@ TEST(MediaStartUp, AScreenWithASizeGetsTheScreenManager) {
     // The screen manager's failure passes out of the start-up.
     display.available = true;
     display.openFails = true;
-    EXPECT_THROW(MediaInit({nullptr, nullptr, &display, false}, 640, 480, 800, 600), EKavoError);
+    EXPECT_THROW(MediaInit({nullptr, nullptr, &display, false, {}}, 640, 480, 800, 600), EKavoError);
     EXPECT_EQ(ScreenMan(), nullptr);
     MediaFinal();
 }

@@ -1,0 +1,21 @@
+#pragma once
+// The posted calls' time for CD tests: one clock for the whole test program that only moves on, so a
+// timer set in one test is never due behind the time another test left.
+#include <cstdint>
+
+#include "platform/posted_calls.h"
+
+namespace kavo::test {
+
+inline uint32_t& PostedCallsClock() {
+    static uint32_t now = 0;
+    return now;
+}
+
+// Runs the posted calls every 10 ms for `ms` milliseconds.
+inline void RunPostedCalls(uint32_t ms) {
+    for (uint32_t t = 0; t < ms; t += 10)
+        platform::PostedCalls().RunDue(PostedCallsClock() += 10);
+}
+
+}  // namespace kavo::test
