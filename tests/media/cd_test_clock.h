@@ -12,8 +12,10 @@ inline uint32_t& PostedCallsClock() {
     return now;
 }
 
-// Runs the posted calls every 10 ms for `ms` milliseconds.
+// Runs the posted calls now, then every 10 ms for `ms` milliseconds (a timer set since the last run
+// counts from now, as the shell's loop, which runs them all the time, would have it).
 inline void RunPostedCalls(uint32_t ms) {
+    platform::PostedCalls().RunDue(PostedCallsClock());
     for (uint32_t t = 0; t < ms; t += 10)
         platform::PostedCalls().RunDue(PostedCallsClock() += 10);
 }
