@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::TFakeCdAudio audio;
     const int driveCount = in.Byte() % 3;
     for (int i = 0; i < driveCount; ++i)
-        audio.drives.emplace_back("/dev/sr" + std::to_string(i), in.Byte() % 4 == 0 ? std::nullopt
-                                                                                     : std::optional(Disc(in)));
+        audio.drives.emplace_back("/dev/sr" + std::to_string(i),
+                                  in.Byte() % 4 == 0 ? std::nullopt : std::optional(Disc(in)));
     audio.hasLine = in.Byte() % 2 == 0;
     {
         TCddaManager manager(audio, [] { return std::string("/dev/sr1"); });
@@ -91,12 +91,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 case 7:
                     if (!audio.drives.empty())
                         audio.drives[arg % audio.drives.size()].mode =
-                            arg % 7 == 6 ? std::nullopt : std::optional(static_cast<platform::TCdMode>(arg % 6));
+                            arg % 7 == 6 ? std::nullopt
+                                         : std::optional(static_cast<platform::TCdMode>(arg % 6));
                     break;
                 case 8: {
                     std::vector<std::string> list(arg % 5);
                     for (std::string& entry : list)
-                        entry = std::to_string(static_cast<int>(in.Byte()) - 2) + (in.Byte() % 5 == 0 ? "x" : "");
+                        entry =
+                            std::to_string(static_cast<int>(in.Byte()) - 2) + (in.Byte() % 5 == 0 ? "x" : "");
                     player.SetPlayList(list);
                     break;
                 }
@@ -104,7 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     player.SeekTo(static_cast<uint32_t>(in.Word()) | static_cast<uint32_t>(in.Word()) << 16);
                     break;
                 case 10:
-                    items.push_back(manager.CreateItem("CD_" + std::to_string(static_cast<int>(arg % 14) - 1)));
+                    items.push_back(
+                        manager.CreateItem("CD_" + std::to_string(static_cast<int>(arg % 14) - 1)));
                     break;
                 case 11:
                 case 12:

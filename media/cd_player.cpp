@@ -65,7 +65,8 @@ std::optional<int> TCDP::EntryTrack(int index) const {
     int track = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), track);
     // Track 0 would stand for "where the head is" and a number past 255 would wrap into another track.
-    if (error != std::errc() || end != text.data() + text.size() || track < 1 || track > 255) return std::nullopt;
+    if (error != std::errc() || end != text.data() + text.size() || track < 1 || track > 255)
+        return std::nullopt;
     return track;
 }
 
@@ -126,7 +127,8 @@ uint32_t TCDP::GetPosition() {
     const std::optional<platform::TCdPlace> place = device_->Position();
     if (!place) return 0;
     const int32_t seconds = place->sector / kCdSectorsPerSecond;
-    return MakeTmsf(place->track, std::min(seconds / 60, 255), seconds % 60, place->sector % kCdSectorsPerSecond);
+    return MakeTmsf(place->track, std::min(seconds / 60, 255), seconds % 60,
+                    place->sector % kCdSectorsPerSecond);
 }
 
 int32_t TCDP::GetTrackPositionSeconds() {
@@ -152,8 +154,9 @@ void TCDP::PlayFrom(uint32_t tmsf) {
     // A play ends one second before the track's whole-second length; a track shorter than a second
     // plays to its end.
     const int32_t length = GetTrackLength(currentTrack_);
-    const platform::TCdPlace to{currentTrack_, length >= 1 ? (length - 1) * kCdSectorsPerSecond
-                                                           : device_->TrackSectors(currentTrack_).value_or(0)};
+    const platform::TCdPlace to{currentTrack_, length >= 1
+                                                   ? (length - 1) * kCdSectorsPerSecond
+                                                   : device_->TrackSectors(currentTrack_).value_or(0)};
     device_->Play(PlaceOf(tmsf), to, [this](platform::TCdNotice notice) {
         platform::PostedCalls().Post(this, [this, code = CodeOf(notice)] { Notify(code); });
     });

@@ -21,8 +21,8 @@ constexpr int32_t kReadSectors = 8;
 constexpr size_t kRingFrames = 6 * kReadSectors * kCdFramesPerSector;
 
 struct TToc {
-    int first = 0;                 // libcdio's number of our track 1
-    std::vector<int32_t> starts;   // one per track, then the lead-out
+    int first = 0;                // libcdio's number of our track 1
+    std::vector<int32_t> starts;  // one per track, then the lead-out
     std::vector<bool> audio;
 
     int Count() const { return static_cast<int>(audio.size()); }
@@ -209,7 +209,8 @@ bool TCdioDevice::Play(TCdPlace from, TCdPlace to, std::function<void(TCdNotice)
         const std::lock_guard lock(io_);
         start = toc_.Resolve(from);
         end = toc_.Resolve(to);
-        if (!start || !end || *end < *start || !toc_.audio[static_cast<size_t>(toc_.PlaceOf(*start).track - 1)])
+        if (!start || !end || *end < *start ||
+            !toc_.audio[static_cast<size_t>(toc_.PlaceOf(*start).track - 1)])
             return false;
     }
     EndPlay(TCdNotice::Superseded);
@@ -278,8 +279,9 @@ void TCdioDevice::ReadSectors(int32_t from, int32_t to) {
         driver_return_code_t result = DRIVER_OP_SUCCESS;
         for (int32_t i = 0; i < count && result == DRIVER_OP_SUCCESS; ++i) {
             const std::lock_guard lock(io_);
-            result = cdio_ ? cdio_read_audio_sector(cdio_, &bytes[size_t(i) * CDIO_CD_FRAMESIZE_RAW], next + i)
-                           : DRIVER_OP_ERROR;
+            result = cdio_
+                         ? cdio_read_audio_sector(cdio_, &bytes[size_t(i) * CDIO_CD_FRAMESIZE_RAW], next + i)
+                         : DRIVER_OP_ERROR;
         }
         const std::lock_guard lock(play_);
         if (result != DRIVER_OP_SUCCESS) {
@@ -331,7 +333,8 @@ void TCdioDevice::Render(int16_t* out, size_t frames) {
 
 }  // namespace
 
-std::unique_ptr<ICdAudio> CreateCdioAudio(TSoundOutput& output, std::optional<std::vector<std::string>> drives) {
+std::unique_ptr<ICdAudio> CreateCdioAudio(TSoundOutput& output,
+                                          std::optional<std::vector<std::string>> drives) {
     static const bool quiet = (cdio_log_set_handler(QuietLog), true);
     (void)quiet;
     return std::make_unique<TCdioAudio>(output, std::move(drives));

@@ -54,7 +54,9 @@ private:
 
 class TFakeCdAudio::TDevice : public ICdDevice {
 public:
-    TDevice(TFakeCdAudio& audio, size_t drive) : audio_(audio), drive_(drive) { audio_.open_.push_back(this); }
+    TDevice(TFakeCdAudio& audio, size_t drive) : audio_(audio), drive_(drive) {
+        audio_.open_.push_back(this);
+    }
     ~TDevice() override {
         End(TCdNotice::Aborted);
         audio_.log.push_back("close " + Drive().name);

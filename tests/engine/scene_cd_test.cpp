@@ -30,7 +30,8 @@ protected:
                                                {CdTrackSamples(2, 187 * kSector + kSector / 2)},
                                                {CdTrackSamples(3, 75 * kSector)}});
         audio = platform::CreateCdioAudio(output, std::vector<std::string>{cue});
-        SetCddaManagerMaker([this] { return std::make_unique<TCddaManager>(*audio, [] { return std::string(); }); });
+        SetCddaManagerMaker(
+            [this] { return std::make_unique<TCddaManager>(*audio, [] { return std::string(); }); });
         MediaInit({}, 0, 0, 0, 0);
     }
     ~SceneCdTest() override {
@@ -52,7 +53,8 @@ protected:
         output.Mix(block.data(), due);
         mixed_ += due;
         for (size_t i = 0; i < due; ++i)
-            if (block[i * 2] != 0 || block[i * 2 + 1] != 0) heard.insert(heard.end(), &block[i * 2], &block[i * 2 + 2]);
+            if (block[i * 2] != 0 || block[i * 2 + 1] != 0)
+                heard.insert(heard.end(), &block[i * 2], &block[i * 2 + 2]);
         if (due == 0 || heard.empty()) std::this_thread::yield();
     }
 
@@ -67,9 +69,12 @@ TEST_F(SceneCdTest, TrackTwoIsHeardAndItsEndReachesTheScript) {
     handler.Calc(Assign("ended", ocPlus, Var("ended"), Int(1)));
     WritePage("end.ksb", handler);
     PageWriter start;
-    start.Component(CommandCode::Sound,
-                    {{PR_NAME, Value(Text("cd"))}, {PR_SOURCE, Value(Text("CD_2"))}, {PR_ONPLAYEND, Value(Text("end.ksb"))}},
-                    RT)
+    start
+        .Component(CommandCode::Sound,
+                   {{PR_NAME, Value(Text("cd"))},
+                    {PR_SOURCE, Value(Text("CD_2"))},
+                    {PR_ONPLAYEND, Value(Text("end.ksb"))}},
+                   RT)
         .Wait(None(), Value(Int(100000)));
     Play(start);
     std::vector<int16_t> heard;

@@ -135,8 +135,9 @@ TEST_F(CddaItems, WithoutDriveOrTrackTheItemStaysSilent) {
         EXPECT_EQ(item.GetLength(), 0) << c.name;
         EXPECT_EQ(item.GetPosition(), 0) << c.name;
         const Log log = audio.Take();
-        EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const std::string& entry) { return entry.starts_with("play"); }))
-            << c.name;
+        EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const std::string& entry) {
+            return entry.starts_with("play");
+        })) << c.name;
     }
 }
 

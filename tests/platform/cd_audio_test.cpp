@@ -42,7 +42,8 @@ protected:
             const size_t frames = std::min<size_t>(64, maxFrames - heard.size() / 2);
             output.Mix(block.data(), frames);
             for (size_t i = 0; i < frames; ++i)
-                if (block[i * 2] != 0 || block[i * 2 + 1] != 0) heard.insert(heard.end(), &block[i * 2], &block[i * 2 + 2]);
+                if (block[i * 2] != 0 || block[i * 2 + 1] != 0)
+                    heard.insert(heard.end(), &block[i * 2], &block[i * 2 + 2]);
             if (heard.empty()) std::this_thread::yield();
         }
         return heard;
