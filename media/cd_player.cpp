@@ -145,7 +145,7 @@ void TCDP::PlayFrom(uint32_t tmsf) {
     if (tmsf == 0) tmsf = GetPosition();
     SetCurrentTrack(TmsfTrack(tmsf));
     runContinues_ = false;
-    if (std::optional<int> first = EntryTrack(playListIndex_)) {
+    if (EntryTrack(playListIndex_)) {
         int last = playListIndex_;
         while (EntryTrack(last + 1) == *EntryTrack(last) + 1)
             ++last;

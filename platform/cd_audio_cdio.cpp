@@ -132,14 +132,14 @@ public:
     }
 
     TSoundOutput& Output() { return output_; }
-    // Scales a frame by the line's gain.
-    void Apply(int16_t* frame) const {
-        if (mute_) {
-            frame[0] = frame[1] = 0;
-            return;
+    // Scales frames by the line's gain, read once.
+    void Apply(int16_t* frames, size_t count) const {
+        const int64_t left = mute_ ? 0 : left_.load();
+        const int64_t right = mute_ ? 0 : right_.load();
+        for (size_t i = 0; i < count; ++i) {
+            frames[i * 2] = static_cast<int16_t>(frames[i * 2] * left / 65535);
+            frames[i * 2 + 1] = static_cast<int16_t>(frames[i * 2 + 1] * right / 65535);
         }
-        frame[0] = static_cast<int16_t>(frame[0] * static_cast<int64_t>(left_.load()) / 65535);
-        frame[1] = static_cast<int16_t>(frame[1] * static_cast<int64_t>(right_.load()) / 65535);
     }
 
 private:
@@ -312,8 +312,8 @@ void TCdioDevice::Render(int16_t* out, size_t frames) {
                 const size_t at = (ringStart_ + i) % kRingFrames;
                 out[i * 2] = ring_[at * 2];
                 out[i * 2 + 1] = ring_[at * 2 + 1];
-                audio_.Apply(out + i * 2);
             }
+            audio_.Apply(out, done);
             ringStart_ = (ringStart_ + done) % kRingFrames;
             ringFrames_ -= done;
             heard_ += done;
