@@ -1,6 +1,7 @@
 // Audio CDs over libcdio: drives and BIN/CUE images alike.
 #include <cdio/cdio.h>
 #include <cdio/logging.h>
+#include <cdio/mmc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -178,7 +179,10 @@ TCdMode TCdioDevice::Mode() {
         const std::lock_guard lock(play_);
         if (playing_) return TCdMode::Playing;
     }
-    return Ready() ? TCdMode::Stopped : TCdMode::NotReady;
+    if (Ready()) return TCdMode::Stopped;
+    // A drive can tell an open tray from a closed one without a disc; an image answers neither.
+    const std::lock_guard lock(io_);
+    return cdio_ != nullptr && mmc_get_tray_status(cdio_) == 1 ? TCdMode::DoorOpen : TCdMode::NotReady;
 }
 
 int TCdioDevice::TrackCount() {
