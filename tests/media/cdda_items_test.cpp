@@ -162,6 +162,9 @@ TEST_F(CddaItems, PauseResumesAWholeSecondEarlier) {
     item.SetPosition(-3000);
     item.Play();
     EXPECT_EQ(audio.Take(), (Log{"play 1:900-1:4425", "stop", "play 1:0-1:4425"}));
+    // A time before the start plays from the start (it would wrap into the track's later minutes).
+    item.SetPosition(-3000);
+    EXPECT_EQ(audio.Take(), Log{"play 1:0-1:4425"});
 }
 
 TEST_F(CddaItems, VolumeScalesTheLineFromTheUsersSetting) {
