@@ -6,6 +6,8 @@
 #include "files/sjis_case.h"
 #include "media/media_binding.h"
 #include "media/ogg_items.h"
+#include "media/ogg_wave_item.h"
+#include "media/wav_out.h"
 #include "media/video_items.h"
 #include "media/wmp_items.h"
 
@@ -71,8 +73,22 @@ TDMediaItem* TMediaManager::CreateItem(std::string_view) {
     return nullptr;
 }
 
+TOggManager::TOggManager() : TOggManager(true, nullptr) {}
+
+TOggManager::TOggManager(bool soundThroughLibrary, std::unique_ptr<TWavOut> mixer)
+    : throughLibrary_(soundThroughLibrary), mixer_(std::move(mixer)) {
+    if (!throughLibrary_ && !mixer_) mixer_ = std::make_unique<TWavOut>();
+}
+
+TOggManager::~TOggManager() {
+    Clear();
+}
+
 TDMediaItem* TOggManager::CreateItem(std::string_view fileName) {
-    return &Append(std::make_unique<TOggItem>(*this, fileName));
+    if (throughLibrary_) return &Append(std::make_unique<TOggItem>(*this, fileName));
+    // Already open is no error.
+    mixer_->Open();
+    return &Append(std::make_unique<TOggWaveItem>(*this, *mixer_, fileName));
 }
 
 TDMediaItem* TWmpManager::CreateItem(std::string_view fileName) {

@@ -55,13 +55,30 @@ private:
     bool suspended_ = false;
 };
 
+class TWavOut;
+
 class TOggManager : public TMediaManager {
 public:
+    // soundThroughLibrary is the build's setting (on): the media library plays the sounds. Off, the
+    // library only decodes them and the manager's own mixer plays them, on mixer when given (else on the
+    // run's wave-out device).
+    TOggManager();
+    TOggManager(bool soundThroughLibrary, std::unique_ptr<TWavOut> mixer);
+    // The items go before the mixer.
+    ~TOggManager() override;
+
     // Ogg Vorbis when the extension is ".ogg" in any case, WAV otherwise. Raises "%s:ファイルがありません"
     // for a missing file and "サウンドデータが不正です" for data the library cannot play.
     TDMediaItem* CreateItem(std::string_view fileName) override;
     // Sound buffers lost by the output are refilled by the library.
     void Restore();
+    bool SoundThroughLibrary() const { return throughLibrary_; }
+    // nullptr on the library's path.
+    TWavOut* Mixer() const { return mixer_.get(); }
+
+private:
+    bool throughLibrary_;
+    std::unique_ptr<TWavOut> mixer_;
 };
 
 // Windows Media audio.

@@ -9,6 +9,7 @@
 #include "media/midi_player.h"
 #include "platform/cd_audio.h"
 #include "platform/registry.h"
+#include "media/wav_out.h"
 
 namespace kavo {
 namespace {
@@ -24,6 +25,7 @@ struct TMediaGlobals {
 TMediaGlobals media;
 std::function<std::unique_ptr<TMidiManager>()> midiMaker;
 std::function<std::unique_ptr<TCddaManager>()> cddaMaker;
+std::function<std::unique_ptr<TOggManager>()> oggMaker;
 
 // The cells whose addresses the library keeps; the full-screen switch writes new handles into them.
 void* mainWindowCell = nullptr;
@@ -61,6 +63,8 @@ void MediaInit(const TMediaHost& host, int32_t width, int32_t height, int32_t pr
                            : std::make_unique<TCddaManager>(platform::CdAudio(), [key = host.projectKey] {
                                  return ReadCDDriveSetting(platform::TRegistry::User(), key ? key() : "");
                              });
+    media.ogg = oggMaker ? oggMaker() : std::make_unique<TOggManager>();
+    media.cdda = std::make_unique<TCddaManager>();
     media.midi = midiMaker ? midiMaker() : std::make_unique<TMidiManager>();
 }
 
@@ -70,6 +74,8 @@ void SetMidiManagerMaker(std::function<std::unique_ptr<TMidiManager>()> maker) {
 
 void SetCddaManagerMaker(std::function<std::unique_ptr<TCddaManager>()> maker) {
     cddaMaker = std::move(maker);
+void SetOggManagerMaker(std::function<std::unique_ptr<TOggManager>()> maker) {
+    oggMaker = std::move(maker);
 }
 
 void MediaFinal() {

@@ -11,7 +11,11 @@
 #include "graphics/screen_manager.h"
 #include "media/media_binding.h"
 #include "media/media_startup.h"
+#include "media/midi_player.h"
 #include "media/ogg_items.h"
+#include "media/ogg_wave_item.h"
+#include "media/wav_out.h"
+#include "platform/fake_wave_out.h"
 #include "platform/text_encoding.h"
 #include "tests/media/in_process_library.h"
 #include "tests/support/archive_writer.h"
@@ -212,6 +216,114 @@ TEST_F(OggItems, MediaStartUpAsksForTheDecodingThreadAndMakesEveryManager) {
     SuspendVideo();
     ResumeVideo();
     OggMan()->Restore();
+}
+
+// The waveOut path: the library decodes, the manager's mixer plays into a fake device on a fake clock.
+class OggWaveItems : public OggItems {
+protected:
+    class TClock : public IMidiClock {
+    public:
+        uint32_t now = 5000;
+        uint32_t Now() override { return now; }
+        void Sleep(uint32_t ms) override { now += ms; }
+    };
+    void SetUp() override {
+        SetOggManagerMaker([this] {
+            return std::make_unique<TOggManager>(false, std::make_unique<TWavOut>(device, clock, false));
+        });
+        OggItems::SetUp();
+    }
+    void TearDown() override {
+        OggItems::TearDown();
+        SetOggManagerMaker(nullptr);
+    }
+    TWavOut& Mixer() { return *OggMan()->Mixer(); }
+    // The samples of the blocks one pump writes.
+    std::vector<int16_t> Pump() {
+        const size_t first = device.written.size();
+        Mixer().Pump();
+        std::vector<int16_t> out;
+        for (size_t i = first; i < device.written.size(); ++i)
+            out.insert(out.end(), device.written[i].begin(), device.written[i].end());
+        return out;
+    }
+
+    platform::TFakeWaveOut device;
+    TClock clock;
+};
+
+TEST_F(OggWaveItems, WavAndOggReachTheDeviceScaledByVolume) {
+    for (const char* name : {"se\\HIT.WAV", "bgm\\theme.ogg", "se\\packed.wav", "LOOSE.ogg"}) {
+        SCOPED_TRACE(name);
+        auto& item = dynamic_cast<TOggWaveItem&>(Create(name));
+        EXPECT_TRUE(Mixer().IsOpen());
+        EXPECT_EQ(item.GetLength(), 100);
+        EXPECT_FALSE(item.IsPlaying());
+        item.Play();
+        EXPECT_TRUE(item.IsPlaying());
+        const auto out = Pump();
+        ASSERT_EQ(out.size(), TWavOut::kBlockFrames * 2);  // all of it in one block
+        const int full = PeakOf(out, 0, 4000);
+        EXPECT_GT(full, 4000);
+        EXPECT_EQ(PeakOf(out, 4410, 1000), 0);
+        EXPECT_FALSE(item.IsEnd());  // queued, not yet heard
+        clock.now += 2 * kWavOutLatency + 11;
+        EXPECT_TRUE(item.IsEnd());
+        EXPECT_FALSE(item.IsPlaying());
+
+        for (auto [volume, expected] : {std::pair{-2500, 128}, {-9000, 0}, {0, 256}}) {
+            item.SetVolume(volume);
+            EXPECT_EQ(item.GetVolume(), volume);
+            EXPECT_EQ(item.Source()->Volume(), expected);
+        }
+        item.SetVolume(-2500);
+        item.SetPosition(0);
+        item.Play();
+        const auto half = Pump();
+        EXPECT_NEAR(PeakOf(half, 0, 4000), full / 2, 1);
+        OggMan()->FreeItem(&item);
+        EXPECT_EQ(Mixer().GetBufferCount(), 0);
+        device.PlayAll();
+    }
+}
+
+TEST_F(OggWaveItems, PositionsRepeatAndPause) {
+    auto& item = dynamic_cast<TOggWaveItem&>(Create("se\\hit.wav"));
+    // 176,400 bytes a second: 25 ms is 4,410 bytes, 1 ms lands inside a frame and is rounded down.
+    item.SetRepeatPosition(25);
+    EXPECT_EQ(item.GetRepeatPosition(), 25);
+    item.SetRepeatPosition(1);
+    EXPECT_EQ(item.Source()->LoopStart(), 176);
+    item.SetRepeatPosition(25);
+    item.SetPosition(-100);
+    EXPECT_EQ(item.GetPosition(), 0);
+    item.SetAutoRepeat(true);
+    EXPECT_TRUE(item.GetAutoRepeat());
+    item.Play();
+    const auto out = Pump();
+    // Looped from 25 ms for the whole block.
+    EXPECT_EQ(PeakOf(out, TWavOut::kBlockFrames - 1000, 1000), kLevel);
+    clock.now += 2000;
+    EXPECT_FALSE(item.IsEnd());
+    EXPECT_TRUE(item.IsPlaying());
+
+    item.Pause();
+    EXPECT_TRUE(item.IsPaused());
+    EXPECT_FALSE(item.IsPlaying());
+    device.PlayAll();
+    EXPECT_TRUE(Pump().empty());
+    OggMan()->SetEnabled(false);
+    OggMan()->SetEnabled(true);
+    EXPECT_TRUE(item.IsPaused());  // it was paused before sound went off
+    item.Play();
+    EXPECT_FALSE(Pump().empty());
+}
+
+TEST_F(OggWaveItems, MissingOrUndecodableFilesMakeNoItem) {
+    EXPECT_THROW(Create("none.ogg"), EKavoError);
+    EXPECT_THROW(Create("bad.wav"), EKavoError);
+    EXPECT_EQ(OggMan()->Count(), 0);
+    EXPECT_EQ(Mixer().GetBufferCount(), 0);
 }
 
 TEST(MediaStartUp, AScreenWithASizeGetsTheScreenManager) {

@@ -7,6 +7,7 @@
 
 #include "platform/midi_out.h"
 #include "platform/sound_output.h"
+#include "platform/wave_out.h"
 
 namespace kavo::platform {
 namespace {
@@ -152,6 +153,37 @@ TEST(SynthMidiOutWithoutSoundFont, NeverOpens) {
     EXPECT_FALSE(synth->Open(-1));
     EXPECT_FALSE(synth->IsOpen());
     synth->ShortMessage(0x90 | 60 << 8 | 100 << 16);
+    EXPECT_EQ(output.SourceCount(), 0);
+}
+
+TEST(WaveOut, PlaysItsBlocksInOrderThroughTheOutputAndHandsThemBack) {
+    TSoundOutput output(false);
+    auto device = CreateWaveOut(output);
+    std::vector<int16_t> first(2 * 300), second(2 * 100);
+    for (size_t i = 0; i < first.size(); ++i)
+        first[i] = static_cast<int16_t>(i);
+    std::fill(second.begin(), second.end(), int16_t{-7});
+    TWaveBlock a{first.data(), 300}, b{second.data(), 100}, c{second.data(), 100};
+    device->Write(a);  // closed: handed back at once, never heard
+    EXPECT_TRUE(a.done);
+    ASSERT_TRUE(device->Open());
+    EXPECT_EQ(output.SourceCount(), 1);
+    device->Write(a);
+    device->Write(b);
+    EXPECT_FALSE(a.done);
+    std::vector<int16_t> out(2 * 350);
+    output.Mix(out.data(), 350);
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), out.begin()));
+    EXPECT_EQ(out[2 * 300], -7);
+    EXPECT_TRUE(a.done);
+    EXPECT_FALSE(b.done);  // half heard
+    device->Write(c);
+    device->Reset();
+    EXPECT_TRUE(b.done);
+    EXPECT_TRUE(c.done);
+    output.Mix(out.data(), 10);
+    EXPECT_EQ(out[0], 0);  // silence once nothing is queued
+    device->Close();
     EXPECT_EQ(output.SourceCount(), 0);
 }
 

@@ -1,0 +1,94 @@
+#include "media/ogg_wave_item.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "media/media_managers.h"
+#include "media/wav_out.h"
+
+namespace kavo {
+
+TOggWaveItem::TOggWaveItem(TMediaManager& manager, TWavOut& mixer, std::string_view fileName)
+    : TCustomOggItem(manager),
+      mixer_(mixer),
+      stream_(OpenSoundSource(fileName)),
+      decoder_(std::make_unique<TOggStream>(*stream_, IsOggName(fileName))) {
+    source_ = &mixer_.AddStream(decoder_->Format(), *decoder_);
+}
+
+TOggWaveItem::~TOggWaveItem() {
+    // The mixer stops reading the decoder before it goes.
+    mixer_.RemoveBuffer(source_);
+}
+
+double TOggWaveItem::BytesPerSecond() const {
+    const KavoWaveFormat& format = decoder_->Format();
+    return static_cast<double>(format.bits_per_sample) * format.channels * format.samples_per_sec / 8.0;
+}
+
+bool TOggWaveItem::GetAutoRepeat() {
+    return source_->Loop();
+}
+
+void TOggWaveItem::SetAutoRepeat(bool value) {
+    std::lock_guard lock(mixer_.Lock());
+    source_->SetLoop(value);
+}
+
+int32_t TOggWaveItem::GetRepeatPosition() {
+    const double rate = BytesPerSecond();
+    if (rate <= 0) return 0;
+    return static_cast<int32_t>(std::nearbyint(static_cast<double>(source_->LoopStart()) / rate * 1000));
+}
+
+void TOggWaveItem::SetRepeatPosition(int32_t ms) {
+    source_->SetLoopStart(static_cast<int64_t>(std::nearbyint(ms * BytesPerSecond() / 1000)));
+}
+
+void TOggWaveItem::SetVolume(int32_t volume) {
+    volume_ = volume;
+    source_->SetVolume((std::max(volume, -5000) + 5000) * 256 / 5000);
+}
+
+int32_t TOggWaveItem::GetPosition() {
+    const double rate = BytesPerSecond();
+    if (rate <= 0) return 0;
+    return static_cast<int32_t>(std::nearbyint(static_cast<double>(source_->GetPosition()) / rate * 1000));
+}
+
+void TOggWaveItem::SetPosition(int32_t ms) {
+    source_->SetPosition(static_cast<int64_t>(std::nearbyint(ms * BytesPerSecond() / 1000)));
+}
+
+int32_t TOggWaveItem::GetLength() {
+    return decoder_->GetLength();
+}
+
+bool TOggWaveItem::IsEnd() {
+    const bool finished = source_->IsFinished();
+    if (source_->Loop() && finished && source_->CanPlay() && mixer_.IsOpen()) {
+        source_->Play();
+        return false;
+    }
+    return finished;
+}
+
+bool TOggWaveItem::IsPlaying() {
+    return source_->Playing() && !source_->Paused() && !source_->IsFinished();
+}
+
+void TOggWaveItem::Play() {
+    if (!Manager().Enabled()) {
+        SetPlayOnResume(true);
+        return;
+    }
+    source_->Play();
+    paused_ = false;
+}
+
+void TOggWaveItem::Pause() {
+    source_->Pause();
+    paused_ = true;
+}
+
+}  // namespace kavo
