@@ -9,7 +9,9 @@
 #include "media/ogg_wave_item.h"
 #include "media/wav_out.h"
 #include "media/video_items.h"
+#include "media/wm_video_item.h"
 #include "media/wmp_items.h"
+#include "platform/sound_output.h"
 
 namespace kavo {
 
@@ -104,14 +106,20 @@ void TWmpManager::Restore() {
 }
 
 void TVideoManager::SuspendDevice() {
-    CallKavo<EKavoEntry::VidmanSuspend>();
+    if (!throughPlayerControl_) CallKavo<EKavoEntry::VidmanSuspend>();
 }
 
 void TVideoManager::ResumeDevice() {
-    CallKavo<EKavoEntry::VidmanResume>();
+    if (!throughPlayerControl_) CallKavo<EKavoEntry::VidmanResume>();
 }
 
+TVideoManager::TVideoManager(bool throughPlayerControl, platform::TSoundOutput* output, bool decodingThread)
+    : throughPlayerControl_(throughPlayerControl), output_(output), decodingThread_(decodingThread) {}
+
 TVideoItem& TVideoManager::CreateItem(std::string_view fileName, bool renderIntoImage) {
+    if (throughPlayerControl_)
+        return Append(std::make_unique<TWmVideoItem>(*this, renderIntoImage, fileName,
+                                                     output_ ? *output_ : platform::SoundOutput(), decodingThread_));
     return Append(std::make_unique<TDsVideoItem>(*this, renderIntoImage, fileName));
 }
 

@@ -144,6 +144,7 @@ class TMidiItem;
 class TMidiPlayV;
 namespace platform {
 class IMidiOut;
+class TSoundOutput;
 }
 
 // MIDI songs (midi_items.h). One sequencer for the manager's life holds the current item's song; the
@@ -191,6 +192,11 @@ class TVideoItem;
 // over the panel by the screen manager, which asks for them at every present.
 class TVideoManager : public TMediaManager, public IOverlaySource {
 public:
+    // throughPlayerControl is the build's video setting (off): the media library plays the movies. On,
+    // each movie is hosted in a player control of its own whose sound goes to output (nullptr: the run's
+    // sound output); without a decoding thread only the control's Decode moves the pictures.
+    explicit TVideoManager(bool throughPlayerControl = false, platform::TSoundOutput* output = nullptr,
+                           bool decodingThread = true);
     void SetEnabled(bool) = delete;
     // A movie item; errors of the item pass out.
     TVideoItem& CreateItem(std::string_view fileName, bool renderIntoImage);
@@ -200,6 +206,12 @@ public:
     // After the frame is presented: every item lets go of its picture.
     void ReleaseFrames();
     void ListOverlays(std::vector<TScreenOverlay>& overlays) override;
+    bool ThroughPlayerControl() const { return throughPlayerControl_; }
+
+private:
+    bool throughPlayerControl_;
+    platform::TSoundOutput* output_;
+    bool decodingThread_;
 };
 
 // The manager kind that plays a sound file, by its extension in any case: ".mid" and ".sgt" MIDI,

@@ -26,6 +26,7 @@ TMediaGlobals media;
 std::function<std::unique_ptr<TMidiManager>()> midiMaker;
 std::function<std::unique_ptr<TCddaManager>()> cddaMaker;
 std::function<std::unique_ptr<TOggManager>()> oggMaker;
+std::function<std::unique_ptr<TVideoManager>()> videoMaker;
 
 // The cells whose addresses the library keeps; the full-screen switch writes new handles into them.
 void* mainWindowCell = nullptr;
@@ -55,7 +56,7 @@ void MediaInit(const TMediaHost& host, int32_t width, int32_t height, int32_t pr
                                                         preferredHeight, host.preview);
         ScreenManager = media.screen.get();
     }
-    media.video = std::make_unique<TVideoManager>();
+    media.video = videoMaker ? videoMaker() : std::make_unique<TVideoManager>();
     if (media.screen) media.screen->AddOverlaySource(*media.video);
     media.wmp = std::make_unique<TWmpManager>();
     media.ogg = std::make_unique<TOggManager>();
@@ -74,6 +75,10 @@ void SetMidiManagerMaker(std::function<std::unique_ptr<TMidiManager>()> maker) {
 
 void SetCddaManagerMaker(std::function<std::unique_ptr<TCddaManager>()> maker) {
     cddaMaker = std::move(maker);
+void SetVideoManagerMaker(std::function<std::unique_ptr<TVideoManager>()> maker) {
+    videoMaker = std::move(maker);
+}
+
 void SetOggManagerMaker(std::function<std::unique_ptr<TOggManager>()> maker) {
     oggMaker = std::move(maker);
 }

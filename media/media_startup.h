@@ -53,6 +53,8 @@ TMidiManager* MidiMan();
 void SetMidiManagerMaker(std::function<std::unique_ptr<TMidiManager>()> maker);
 // The same for the CD manager; the run's plays the system's drives.
 void SetCddaManagerMaker(std::function<std::unique_ptr<TCddaManager>()> maker);
+// What MediaInit makes the video manager with; nullptr (the default) makes the build's.
+void SetVideoManagerMaker(std::function<std::unique_ptr<TVideoManager>()> maker);
 // What MediaInit makes the Ogg manager with; nullptr (the default) makes the build's.
 void SetOggManagerMaker(std::function<std::unique_ptr<TOggManager>()> maker);
 

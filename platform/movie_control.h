@@ -1,0 +1,145 @@
+#pragma once
+// The movie player control the movie host carries, answering the player's dispatch ids: it opens a
+// movie file on disk through the FFmpeg decoder library (shared with kavo.so), plays its sound into a
+// sound output and keeps its current picture for the host to show. Its open, play-state and end events
+// are posted to the main thread (platform/posted_calls.h). A grabber, when set, receives every new
+// picture on the decoding thread as bottom-up RGB24 rows padded to 4 bytes, with the picture's time.
+//
+// Time: the movie's clock is the sound output's pull, 44,100 frames a second while playing (silence
+// where the movie has none), so the pictures follow what is heard. Without a decoding thread only
+// Decode moves the pictures (tests).
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "platform/sound_output.h"
+
+namespace kavo::av {
+class TAvAudioDecoder;
+class TAvVideoDecoder;
+}  // namespace kavo::av
+
+namespace kavo::platform {
+
+// A dispatch property's value: empty, Boolean, 32-bit integer, double or text.
+using TDispValue = std::variant<std::monostate, bool, int32_t, double, std::string>;
+
+// The dispatch ids the host reads and writes beside its forwarded properties.
+namespace disp {
+constexpr int32_t kVolume = 19, kBalance = 20, kShowControls = 23, kDisplayMode = 32;
+constexpr int32_t kImageSourceWidth = 1001, kImageSourceHeight = 1002, kDuration = 1003;
+constexpr int32_t kFileName = 1026, kCurrentPosition = 1027, kRate = 1028, kDisplaySize = 1032;
+constexpr int32_t kOpenState = 1061, kPlayState = 1068, kReadyState = -525;
+}  // namespace disp
+
+// Open states (6 open) and play states (0 stopped, 1 paused, 2 playing).
+constexpr int32_t kMovieOpen = 6, kMovieClosed = 0;
+constexpr int32_t kMovieStopped = 0, kMoviePaused = 1, kMoviePlaying = 2;
+
+// One grabbed picture: rows bottom-up, 3 bytes a pixel (blue, green, red), each row padded to 4 bytes.
+struct TGrabbedFrame {
+    const uint8_t* bits = nullptr;
+    size_t size = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    double sampleTime = 0;  // seconds
+};
+
+// What the player tells its host, on the main thread.
+class IMovieControlEvents {
+public:
+    virtual ~IMovieControlEvents() = default;
+    virtual void OpenStateChange(int32_t oldState, int32_t newState) = 0;
+    virtual void PlayStateChange(int32_t oldState, int32_t newState) = 0;
+    virtual void EndOfStream(int32_t result) = 0;
+    virtual void ReadyStateChange(int32_t state) = 0;
+};
+
+class TMovieControl final : public ISoundSource {
+public:
+    using TGrabber = std::function<void(const TGrabbedFrame&)>;
+
+    // output and events must outlive the control.
+    TMovieControl(TSoundOutput& output, IMovieControlEvents& events, bool decodingThread = true);
+    ~TMovieControl() override;
+    TMovieControl(const TMovieControl&) = delete;
+    TMovieControl& operator=(const TMovieControl&) = delete;
+
+    // Every id answers: the ones the player knows by their meaning, the others as last written (empty
+    // before). Writing the file name (1026) opens it: open state 6 when it can be played, 0 otherwise.
+    TDispValue Get(int32_t id);
+    void Set(int32_t id, const TDispValue& value);
+
+    // Only while open.
+    void Play();
+    void Pause();
+    void Stop();
+    bool IsOpen() const;
+    int32_t PlayState() const;
+
+    // Called on the decoding thread with each new picture; nullptr stops it. When it returns, the
+    // grabber is no longer called.
+    void SetGrabber(TGrabber grabber);
+    // The current picture: 32-bit rows of blue, green, red and an unused byte, top-down; its serial
+    // changes with the picture. False before the first picture.
+    bool CurrentPicture(std::vector<uint8_t>& pixels, int32_t& width, int32_t& height, uint32_t& serial);
+
+    // Decodes the pictures due by the clock and the sound ahead of it (the decoding thread's round).
+    void Decode();
+    // The output's pull: the movie's sound at its volume and balance, silence while not playing.
+    void Render(int16_t* out, size_t frames) override;
+
+private:
+    void Close();
+    void OpenFile(const std::string& path);
+    void SetPlayStateLocked(int32_t state);
+    void PostOpenState(int32_t oldState, int32_t newState);
+    void SeekLocked(double seconds);
+    double PositionLocked() const;
+    void ThreadLoop();
+    // The decoder's picture becomes the current one and goes to the grabber.
+    void Show();
+
+    TSoundOutput& output_;
+    IMovieControlEvents& events_;
+    mutable std::mutex mutex_;  // guards everything below but the grabber
+    std::mutex decodeMutex_;    // held for a decoding round; the grabber runs inside it
+    std::map<int32_t, TDispValue> stored_;
+    std::unique_ptr<av::TAvVideoDecoder> video_;
+    std::unique_ptr<av::TAvAudioDecoder> audio_;
+    int32_t openState_ = kMovieClosed;
+    int32_t playState_ = kMovieStopped;
+    int64_t clockFrames_ = 0;  // frames heard since the position 0
+    int64_t durationMs_ = 0;
+    int32_t width_ = 0, height_ = 0;
+    int32_t volume_ = 0, balance_ = 0;
+    double rate_ = 1.0;
+    std::deque<int16_t> sound_;  // decoded ahead of the clock
+    bool soundEnded_ = true;
+    bool picturesEnded_ = true;
+    bool seekPending_ = false;
+    std::vector<uint8_t> picture_;
+    int32_t pictureWidth_ = 0, pictureHeight_ = 0;
+    uint32_t serial_ = 0;
+    int64_t pictureMs_ = 0;  // of the picture the decoder holds
+    bool heldShown_ = true;  // that picture was shown (or there is none)
+    bool shownSinceSeek_ = false;
+    bool havePicture_ = false;
+    TGrabber grabber_;
+    std::vector<uint8_t> grabbed_;
+
+    std::thread thread_;
+    std::condition_variable wake_;
+    bool terminate_ = false;
+};
+
+}  // namespace kavo::platform

@@ -1,0 +1,253 @@
+// The movie host over the player control, on a sound output the test pulls: the movie's clock moves
+// only with Mix, its pictures only with Decode, and the posted calls run when the test says.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "graphics/screen_manager.h"
+#include "media/active_movie.h"
+#include "media/media_managers.h"
+#include "media/wm_video_item.h"
+#include "platform/posted_calls.h"
+#include "platform/sound_output.h"
+#include "tests/support/av_writer.h"
+#include "tests/support/fake_display.h"
+#include "tests/support/temp_dir.h"
+
+namespace kavo {
+namespace {
+
+using test::NearColour;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class ActiveMovieTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clip_ = dir.Write("clip.avi", test::WriteClip({.width = 32, .height = 24, .toneHz = 0}));
+        movie.StoragePath = dir.Path().string();
+    }
+    // ms of the movie: the sound pulled, the pictures decoded, the posted calls run, in 10 ms steps.
+    void Run(int ms) {
+        for (int i = 0; i < ms / 10; ++i) {
+            std::vector<int16_t> out(2 * 441);
+            output.Mix(out.data(), 441);
+            movie.Control().Decode();
+            now_ += 10;
+            platform::PostedCalls().RunDue(now_);
+        }
+    }
+    // The open clip, its open event handled.
+    void OpenClip(const std::string& file) {
+        movie.SetFileName(file);
+        movie.Open();
+        Run(10);
+    }
+    uint32_t PictureColour() {
+        std::vector<uint8_t> pixels;
+        int32_t w = 0, h = 0;
+        uint32_t serial = 0;
+        if (!movie.Control().CurrentPicture(pixels, w, h, serial)) return 0xFFFFFFFF;
+        const uint8_t* p = pixels.data() + (static_cast<size_t>(h / 2) * w + w / 2) * 4;
+        return uint32_t{p[2]} << 16 | p[1] << 8 | p[0];
+    }
+
+    test::TempDir dir;
+    std::string clip_;
+    platform::TSoundOutput output{false};
+    TActiveMovie movie{output, false};
+    uint32_t now_ = 0;
+};
+
+TEST_F(ActiveMovieTest, OpensPlaysPausesAndReportsItsEventsFromThePoll) {
+    std::vector<std::string> events;
+    movie.OnOpenStateChange = [&](int32_t o, int32_t n) {
+        events.push_back("open " + std::to_string(o) + ">" + std::to_string(n));
+    };
+    movie.OnPlayStateChange = [&](int32_t o, int32_t n) {
+        events.push_back("play " + std::to_string(o) + ">" + std::to_string(n));
+    };
+    movie.OnEndOfStream = [&](int32_t) { events.push_back("end"); };
+    movie.AutoStart = false;
+    movie.Open();  // no file name: nothing
+    OpenClip(clip_);
+    Run(50);
+    ASSERT_EQ(events, (std::vector<std::string>{"open 0>6"}));
+    EXPECT_EQ(std::get<int32_t>(movie.GetDispatch(platform::disp::kImageSourceWidth)), 32);
+    EXPECT_NEAR(std::get<double>(movie.GetDispatch(platform::disp::kDuration)), 3.0, 0.1);
+    EXPECT_NEAR(movie.FrameCount(), 30, 1);
+    EXPECT_TRUE(NearColour(PictureColour(), 0xFF0000));  // the first picture stands before playing
+    movie.Play();
+    Run(1500);
+    EXPECT_TRUE(NearColour(PictureColour(), 0x00FF00));
+    EXPECT_TRUE(movie.Pause());
+    EXPECT_FALSE(movie.Pause());
+    Run(1000);
+    EXPECT_TRUE(NearColour(PictureColour(), 0x00FF00));
+    events.clear();
+    movie.Loop = true;
+    movie.Play();
+    Run(1700);
+    // At its end it stopped and rewound, and the loop played it again; the poll tells the end first.
+    EXPECT_EQ(events, (std::vector<std::string>{"play 1>2", "end", "play 2>0", "play 0>2"}));
+    EXPECT_EQ(movie.LastPlayState(), platform::kMoviePlaying);
+    EXPECT_TRUE(NearColour(PictureColour(), 0xFF0000));
+}
+
+TEST_F(ActiveMovieTest, TheSelectionEndStopsThePlayer) {
+    movie.SetSelectionEnd(1.0);
+    movie.SetSelectionStart(2.0);  // after the end: refused
+    EXPECT_EQ(movie.SelectionStart(), -1);
+    movie.AutoStart = true;
+    OpenClip(clip_);
+    Run(1200);
+    EXPECT_EQ(movie.Control().PlayState(), platform::kMovieStopped);
+    EXPECT_NEAR(std::get<double>(movie.GetDispatch(platform::disp::kCurrentPosition)), 1.0, 0.1);
+    // In frame mode without frame count there is no ratio, and nothing divides by it.
+    movie.SetDisplayMode(mpFrames);
+    movie.OnPositionChange = [](double, double, double, double) {};
+    movie.SeekTo(0.5);
+    Run(100);
+}
+
+TEST_F(ActiveMovieTest, PlacesTheVideoByItsDisplaySize) {
+    const std::string big = dir.Write(
+        "big.avi", test::WriteClip({.width = 320, .height = 240, .colours = {0xFF0000}, .toneHz = 0}));
+    movie.SetBounds(0, 0, 640, 400);
+    movie.AutoStart = false;
+    OpenClip(big);
+    movie.SetDisplaySize(mpDoubleSize);
+    // 640 × 480 does not fit: fitted to 533 × 400 and centred.
+    EXPECT_EQ(movie.VideoRect(), (TRect{53, 0, 586, 400}));
+    movie.SetDisplaySize(mpDefaultSize);
+    EXPECT_EQ(movie.VideoRect(), (TRect{160, 80, 480, 320}));
+    movie.SetDisplaySize(mpHalfSize);
+    EXPECT_EQ(movie.VideoRect(), (TRect{240, 140, 400, 260}));
+
+    std::vector<std::string> messages;
+    movie.OnMessage = [&](const std::string& text) { messages.push_back(text); };
+    movie.SetDisplaySize(mpCustomSize);
+    movie.SetShowControls(true);  // refused
+    EXPECT_FALSE(movie.ShowControls());
+    movie.SetDisplaySize(mpDefaultSize);
+    movie.SetShowControls(true);
+    movie.SetDisplaySize(mpCustomSize);  // refused
+    EXPECT_EQ(movie.DisplaySize(), mpDefaultSize);
+    EXPECT_EQ(messages.size(), 2u);
+    EXPECT_EQ(movie.VideoRect(), (TRect{0, 0, 640, 400}));  // controls shown: the player fills the control
+}
+
+TEST_F(ActiveMovieTest, CapturesBitmapsAndFilesWithoutOverwriting) {
+    std::vector<std::string> files;
+    std::vector<uint32_t> colours;
+    movie.OnFGrabberCaptureCompleted = [&](const TDIBSurface& bitmap, int32_t destination,
+                                           const std::string& name, bool success) {
+        EXPECT_TRUE(success);
+        EXPECT_EQ(bitmap.BitCount(), 24);
+        const uint8_t* p = bitmap.ScanLine(bitmap.Height() / 2) + bitmap.Width() / 2 * 3;
+        colours.push_back(uint32_t{p[2]} << 16 | p[1] << 8 | p[0]);
+        if (destination != 0) files.push_back(std::filesystem::path(name).filename().string());
+    };
+    movie.FGrabber_Enabled = true;
+    movie.AutoStart = false;
+    OpenClip(clip_);
+    ASSERT_TRUE(movie.GrabberReady());
+    // Paused: the capture plays until one picture is taken, then pauses again.
+    movie.Play();
+    Run(100);
+    movie.Pause();
+    Run(20);
+    movie.StartCapture(0);
+    Run(300);
+    ASSERT_EQ(colours.size(), 1u);
+    EXPECT_TRUE(NearColour(colours[0], 0xFF0000));
+    EXPECT_EQ(movie.Control().PlayState(), platform::kMoviePaused);
+
+    dir.Write("am000007.jpg", "taken");
+    movie.StartCapture(2);
+    Run(300);
+    // A file that came meanwhile under the next number is kept: the capture takes the one after.
+    dir.Write("am000009.jpg", "kept");
+    movie.StartCapture(2);
+    Run(300);
+    movie.StartCapture(1);
+    Run(300);
+    EXPECT_EQ(files, (std::vector<std::string>{"am000008.jpg", "am000010.jpg", "am000001.bmp"}));
+    EXPECT_EQ(ReadFile(dir.File("am000009.jpg")), "kept");
+    EXPECT_GT(std::filesystem::file_size(dir.File("am000001.bmp")), 32u * 24 * 3);
+    movie.CaptureSize = 50;
+    movie.StartCapture(1);
+    Run(300);
+    ASSERT_EQ(files.size(), 4u);
+    EXPECT_EQ(std::filesystem::file_size(dir.File("am000002.bmp")), 54u + 16 * 12 * 3);
+
+    // The burst of the rendering path: every picture, none to a file.
+    colours.clear();
+    movie.SetFGrabber_BurstCount(0);
+    movie.SetFGrabber_BurstMode(true);
+    movie.SetFGrabber_BurstInterval(0);  // refused by the grabber, which keeps 1
+    EXPECT_EQ(movie.Grabber()->BurstInterval(), 1);
+    movie.StartCapture(0);
+    movie.Play();
+    Run(1000);
+    EXPECT_GE(colours.size(), 8u);
+}
+
+TEST(ActiveMovieFrameCopy, CopiesRowByRowInsideBothBuffers) {
+    // 3 pixels of 3 bytes: rows padded to 12 bytes.
+    std::vector<uint8_t> buffer(12 * 2, 0);
+    for (int x = 0; x < 9; ++x) {
+        buffer[x] = static_cast<uint8_t>(10 + x);       // bottom row
+        buffer[12 + x] = static_cast<uint8_t>(50 + x);  // top row
+    }
+    auto bottomUp = TActiveMovie::CopyFrame(buffer.data(), buffer.size(), 3, 2);
+    ASSERT_NE(bottomUp, nullptr);
+    EXPECT_EQ(bottomUp->ScanLine(0)[0], 50);
+    EXPECT_EQ(bottomUp->ScanLine(1)[8], 18);
+    auto topDown = TActiveMovie::CopyFrame(buffer.data(), buffer.size(), 3, -2);
+    EXPECT_EQ(topDown->ScanLine(0)[0], 10);
+    // A buffer shorter than the picture: only its whole rows.
+    auto shorter = TActiveMovie::CopyFrame(buffer.data(), 20, 3, 2);
+    EXPECT_EQ(shorter->ScanLine(1)[0], 10);
+    EXPECT_EQ(shorter->ScanLine(0)[0], 0);
+    EXPECT_EQ(TActiveMovie::CopyFrame(buffer.data(), buffer.size(), 0, 2), nullptr);
+}
+
+TEST(WmVideoItem, CoversTheWholeVideoMappedOntoThePanelAndHidesOnAnEmptySource) {
+    test::TempDir dir;
+    const std::string file = dir.Write(
+        "wide.avi", test::WriteClip({.width = 200, .height = 100, .colours = {0xFF0000}, .toneHz = 0}));
+    test::FakeDisplay display;
+    TScreenManager screen(display, 64, 48, 64, 48, false);
+    ScreenManager = &screen;
+    platform::TSoundOutput output(false);
+    TVideoManager manager(true, &output, false);
+    auto& item = dynamic_cast<TWmVideoItem&>(manager.CreateItem(file, false));
+    platform::PostedCalls().RunDue(0);
+    platform::PostedCalls().RunDue(60);  // the open event waits for the poll
+    ASSERT_TRUE(item.Opened());
+    EXPECT_EQ(item.GetSourceWidth(), 200);
+    item.SetVisible(true);
+    item.SetRect({10, 0, 110, 100}, {0, 0, 100, 100});
+    EXPECT_EQ(item.Movie()->Bounds(), (TRect{-10, 0, 190, 100}));
+    item.SetRect({10, 0, 10, 100}, {0, 0, 100, 100});
+    EXPECT_EQ(item.Movie()->Bounds(), (TRect{-10, 0, -10, 0}));
+    manager.Clear();
+    ScreenManager = nullptr;
+
+    // Without a screen manager: no host, and an item at its end.
+    TVideoItem& bare = manager.CreateItem(file, false);
+    EXPECT_TRUE(bare.IsEnd());
+    EXPECT_EQ(bare.GetSourceWidth(), 0);
+    bare.Play();
+}
+
+}  // namespace
+}  // namespace kavo
