@@ -111,6 +111,8 @@ int32_t TWmVideoItem::GetLength() {
 
 bool TWmVideoItem::IsEnd() {
     if (!movie_) return true;
+    // Until its open is reported the movie has not started, unless it could not be opened at all.
+    if (!opened_) return !movie_->Control().IsOpen();
     const int32_t state = PlayState();
     return state == 0 || state == 6;
 }
@@ -194,11 +196,15 @@ bool TWmVideoItem::NeedPaint() {
 
 const KavoFrame* TWmVideoItem::GetDC() {
     if (frame_.empty()) return nullptr;
+    painted_ = frameWaiting_;
     return &frameView_;
 }
 
 void TWmVideoItem::ReleaseFrame() {
+    // A frame goes once it has been painted: captured, waiting, painted, released.
+    if (!painted_) return;
     frameWaiting_ = false;
+    painted_ = false;
 }
 
 void TWmVideoItem::OpenStateChanged(int32_t, int32_t newState) {
@@ -226,7 +232,7 @@ void TWmVideoItem::CaptureCompleted(const TDIBSurface& bitmap, int32_t destinati
         uint8_t* out = frame_.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
         for (int32_t x = 0; x < width; ++x) {
             std::memcpy(out + 4 * x, in + 3 * x, 3);
-            out[4 * x + 3] = 0;
+            out[4 * x + 3] = 255;
         }
     }
     frameView_ = {frame_.data(), width * 4, width, height};

@@ -70,6 +70,7 @@ private:
     std::vector<uint8_t> frame_;
     KavoFrame frameView_{};
     bool frameWaiting_ = false;
+    bool painted_ = false;
     // The overlay's picture.
     std::vector<uint8_t> overlay_;
     int32_t overlayWidth_ = 0, overlayHeight_ = 0;
