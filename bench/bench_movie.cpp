@@ -14,34 +14,21 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "bench/movie_clip.h"
 #include "components/kavo_custom_image.h"
 #include "components/kavo_video.h"
 #include "graphics/dibx.h"
 #include "platform/media_library/media_library.h"
-#include "tests/support/av_writer.h"
 #include "tests/support/callback_stream.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kFps = 30;
-constexpr int kPictures = 300;
-
-const std::string& Clip() {
-    static const std::string clip = [] {
-        kavo::test::ClipDesc desc;
-        desc.width = 640;
-        desc.height = 480;
-        desc.fps = kFps;
-        desc.colours.assign(kPictures / kFps, 0);
-        for (size_t i = 0; i < desc.colours.size(); ++i)
-            desc.colours[i] = static_cast<uint32_t>(0x203040 * (i + 1)) & 0xFFFFFF;
-        desc.toneHz = 0;
-        desc.grain = true;
-        return kavo::test::WriteClip(desc);
-    }();
-    return clip;
-}
+using kavo::bench::Clip;
+using kavo::bench::DecodeAlone;
+using kavo::bench::kFps;
+using kavo::bench::kPictures;
+using kavo::bench::Packets;
 
 // Ours: the movie played picture by picture, each one copied and drawn as the component does.
 int PlayThroughLibrary() {
@@ -71,70 +58,6 @@ int PlayThroughLibrary() {
     }
     library.DeleteMovie(1);
     return shown;
-}
-
-// The reference: the clip's packets, read once, decoded by libavcodec alone.
-struct Packets {
-    Packets() {
-        AVFormatContext* format = nullptr;
-        const std::string& clip = Clip();
-        auto* buffer = static_cast<uint8_t*>(av_malloc(clip.size()));
-        std::copy(clip.begin(), clip.end(), buffer);
-        struct Reader {
-            const std::string* bytes;
-            size_t at = 0;
-        } reader{&clip};
-        AVIOContext* io = avio_alloc_context(
-            static_cast<uint8_t*>(av_malloc(65536)), 65536, 0, &reader,
-            [](void* opaque, uint8_t* out, int size) -> int {
-                auto* r = static_cast<Reader*>(opaque);
-                const int n =
-                    static_cast<int>(std::min<size_t>(static_cast<size_t>(size), r->bytes->size() - r->at));
-                std::copy_n(r->bytes->data() + r->at, n, out);
-                r->at += static_cast<size_t>(n);
-                return n > 0 ? n : AVERROR_EOF;
-            },
-            nullptr, nullptr);
-        av_free(buffer);
-        format = avformat_alloc_context();
-        format->pb = io;
-        avformat_open_input(&format, "", nullptr, nullptr);
-        avformat_find_stream_info(format, nullptr);
-        parameters = avcodec_parameters_alloc();
-        avcodec_parameters_copy(parameters, format->streams[0]->codecpar);
-        AVPacket* packet = av_packet_alloc();
-        while (av_read_frame(format, packet) >= 0) {
-            if (packet->stream_index == 0) list.push_back(av_packet_clone(packet));
-            av_packet_unref(packet);
-        }
-        av_packet_free(&packet);
-        avformat_close_input(&format);
-        av_freep(&io->buffer);
-        avio_context_free(&io);
-    }
-    std::vector<AVPacket*> list;
-    AVCodecParameters* parameters = nullptr;
-};
-
-int DecodeAlone(const Packets& packets) {
-    const AVCodec* codec = avcodec_find_decoder(packets.parameters->codec_id);
-    AVCodecContext* context = avcodec_alloc_context3(codec);
-    avcodec_parameters_to_context(context, packets.parameters);
-    context->thread_count = 1;
-    avcodec_open2(context, codec, nullptr);
-    AVFrame* frame = av_frame_alloc();
-    int decoded = 0;
-    for (AVPacket* packet : packets.list) {
-        avcodec_send_packet(context, packet);
-        while (avcodec_receive_frame(context, frame) == 0)
-            ++decoded;
-    }
-    avcodec_send_packet(context, nullptr);
-    while (avcodec_receive_frame(context, frame) == 0)
-        ++decoded;
-    av_frame_free(&frame);
-    avcodec_free_context(&context);
-    return decoded;
 }
 
 void BM_MovieAgainstDecodeAlone(benchmark::State& state) {

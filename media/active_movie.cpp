@@ -207,7 +207,12 @@ void TSampleGrabberCB::BufferCB(double sampleTime, const uint8_t* buffer, size_t
         width = width_;
         height = height_;
     }
-    auto bitmap = TActiveMovie::CopyFrame(buffer, size, width, height);
+    std::unique_ptr<TDIBSurface> spare;
+    {
+        std::lock_guard lock(mutex_);
+        spare = std::move(spare_);
+    }
+    auto bitmap = TActiveMovie::CopyFrame(buffer, size, width, height, std::move(spare));
     std::lock_guard lock(mutex_);
     if (!bitmap) {
         busy_ = false;
@@ -225,24 +230,30 @@ std::unique_ptr<TDIBSurface> TSampleGrabberCB::TakeBitmap(double& sampleTime) {
     return std::move(bitmap_);
 }
 
-void TSampleGrabberCB::Release() {
+void TSampleGrabberCB::Release(std::unique_ptr<TDIBSurface> done) {
     std::lock_guard lock(mutex_);
     bitmap_.reset();
+    spare_ = std::move(done);
     busy_ = false;
 }
 
 // ---- TActiveMovie ----
 
 std::unique_ptr<TDIBSurface> TActiveMovie::CopyFrame(const uint8_t* buffer, size_t size, int32_t width,
-                                                     int32_t height) {
+                                                     int32_t height, std::unique_ptr<TDIBSurface> reuse) {
     // A negative height is a top-down picture; rows are padded to 4 bytes in the buffer and the bitmap.
     const bool topDown = height < 0;
     const int64_t rows = std::abs(int64_t{height});
     if (!buffer || width <= 0 || rows == 0 || !TDIB::CanHold(width, rows, 24)) return nullptr;
     const size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
-    auto bitmap = std::make_unique<TDIBSurface>();
-    bitmap->SetSize(width, static_cast<int32_t>(rows), 24);
+    std::unique_ptr<TDIBSurface> bitmap = std::move(reuse);
     const int64_t whole = std::min<int64_t>(rows, static_cast<int64_t>(size / stride));
+    if (!bitmap || bitmap->Width() != width || bitmap->Height() != rows || bitmap->BitCount() != 24) {
+        bitmap = std::make_unique<TDIBSurface>();
+        bitmap->SetSize(width, static_cast<int32_t>(rows), 24);
+    } else if (whole < rows) {
+        std::memset(bitmap->Bits(), 0, bitmap->Size());
+    }
     for (int64_t i = 0; i < whole; ++i) {
         // Row i of the buffer, counted from its first; the picture's row from the top.
         const auto top = static_cast<int32_t>(topDown ? i : rows - 1 - i);
@@ -469,6 +480,8 @@ void TActiveMovie::SetFGrabber_BurstMode(bool value) {
 
 void TActiveMovie::UpdateLayout() {
     const int32_t W = bounds_.Width(), H = bounds_.Height();
+    // A window out of sight or of no size shows nothing: the player need not make its pictures.
+    player_.SetRendered(visible_ && !hideVideo_ && W > 0 && H > 0);
     const int32_t w = AsInt(player_.Get(disp::kImageSourceWidth));
     const int32_t h = AsInt(player_.Get(disp::kImageSourceHeight));
     const bool open = OpenState() == platform::kMovieOpen;
@@ -679,7 +692,8 @@ void TActiveMovie::HandOverCapture(bool pauseAfter) {
             OnFGrabberCaptureCompleted(*bitmap, 0, std::string(), true);
         }
     }
-    grabber_->Release();
+    // A handler that needs the picture later has copied it; its memory serves the next capture.
+    grabber_->Release(bitmap && CaptureSize == 100 ? std::move(bitmap) : nullptr);
 }
 
 }  // namespace kavo

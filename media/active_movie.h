@@ -55,13 +55,15 @@ public:
     bool Armed() const;
     // On the main thread: the picture waiting, taken over; busy is cleared by Release.
     std::unique_ptr<TDIBSurface> TakeBitmap(double& sampleTime);
-    void Release();
+    // The picture handed over is done with; its memory serves the next capture.
+    void Release(std::unique_ptr<TDIBSurface> done);
 
 private:
     TActiveMovie& window_;
     mutable std::mutex mutex_;
     double sampleTime_ = 0;
     std::unique_ptr<TDIBSurface> bitmap_;
+    std::unique_ptr<TDIBSurface> spare_;
     bool busy_ = false;
     bool burstMode_ = false;
     int32_t countdown_ = 0;
@@ -180,9 +182,11 @@ public:
     void HandOverCapture(bool pauseAfter);
 
     // The frame copy of the grabber (row by row, inside both buffers): the bottom-up RGB24 picture of
-    // width × height in buffer into a new 24-bit bitmap; nullptr when the sizes give no picture.
+    // width × height in buffer into a 24-bit bitmap (reuse when it has that size, else a new one);
+    // nullptr when the sizes give no picture.
     static std::unique_ptr<TDIBSurface> CopyFrame(const uint8_t* buffer, size_t size, int32_t width,
-                                                  int32_t height);
+                                                  int32_t height,
+                                                  std::unique_ptr<TDIBSurface> reuse = nullptr);
 
 private:
     void OpenStateChange(int32_t oldState, int32_t newState) override;

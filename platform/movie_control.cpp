@@ -240,6 +240,11 @@ void TMovieControl::Set(int32_t id, const TDispValue& value) {
     wake_.notify_all();
 }
 
+void TMovieControl::SetRendered(bool value) {
+    std::lock_guard decoding(decodeMutex_);
+    rendered_ = value;
+}
+
 void TMovieControl::SetGrabber(TGrabber grabber) {
     std::lock_guard decoding(decodeMutex_);
     grabber_ = std::move(grabber);
@@ -277,23 +282,20 @@ void TMovieControl::Render(int16_t* out, size_t frames) {
 
 void TMovieControl::Show() {
     const int32_t width = video_->PictureWidth(), height = video_->PictureHeight();
-    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-    if (!video_->Convert(pixels.data(), width * 4)) return;
+    if (width <= 0 || height <= 0) return;
     if (grabber_) {
-        // Bottom-up RGB24, rows padded to 4 bytes, as the grabber's media type says.
+        // What the grabber's media type says: bottom-up RGB24, rows padded to 4 bytes.
         const size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
-        grabbed_.assign(stride * static_cast<size_t>(height), 0);
-        for (int32_t y = 0; y < height; ++y) {
-            const uint8_t* in = pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
-            uint8_t* row = grabbed_.data() + static_cast<size_t>(height - 1 - y) * stride;
-            for (int32_t x = 0; x < width; ++x)
-                std::memcpy(row + 3 * x, in + 4 * x, 3);
-        }
+        grabbed_.resize(stride * static_cast<size_t>(height));
+        if (!video_->ConvertBottomUp24(grabbed_.data(), static_cast<int32_t>(stride))) return;
         grabber_(TGrabbedFrame{grabbed_.data(), grabbed_.size(), width, height,
                                static_cast<double>(pictureMs_) / 1000});
     }
+    if (!rendered_) return;
+    spare_.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    if (!video_->Convert(spare_.data(), width * 4)) return;
     std::lock_guard lock(mutex_);
-    picture_.swap(pixels);
+    picture_.swap(spare_);
     pictureWidth_ = width;
     pictureHeight_ = height;
     havePicture_ = true;

@@ -89,6 +89,9 @@ public:
     // Called on the decoding thread with each new picture; nullptr stops it. When it returns, the
     // grabber is no longer called.
     void SetGrabber(TGrabber grabber);
+    // False while nothing shows the pictures (the host's window hidden or of no size): the current
+    // picture is then left as it was.
+    void SetRendered(bool value);
     // The current picture: 32-bit rows of blue, green, red and an unused byte, top-down; its serial
     // changes with the picture. False before the first picture.
     bool CurrentPicture(std::vector<uint8_t>& pixels, int32_t& width, int32_t& height, uint32_t& serial);
@@ -106,7 +109,7 @@ private:
     void SeekLocked(double seconds);
     double PositionLocked() const;
     void ThreadLoop();
-    // The decoder's picture becomes the current one and goes to the grabber.
+    // The decoder's picture goes to the grabber when one is set and becomes the current picture.
     void Show();
 
     TSoundOutput& output_;
@@ -135,7 +138,9 @@ private:
     bool shownSinceSeek_ = false;
     bool havePicture_ = false;
     TGrabber grabber_;
+    bool rendered_ = true;
     std::vector<uint8_t> grabbed_;
+    std::vector<uint8_t> spare_;  // the next picture's rows, converted outside the lock
 
     std::thread thread_;
     std::condition_variable wake_;
