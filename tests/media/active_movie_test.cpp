@@ -200,6 +200,41 @@ TEST_F(ActiveMovieTest, CapturesBitmapsAndFilesWithoutOverwriting) {
     EXPECT_GE(colours.size(), 8u);
 }
 
+TEST_F(ActiveMovieTest, PlaysItsSoundIntoTheOutputAtItsVolumeAndBalance) {
+    const std::string toned = dir.Write("tone.avi", test::WriteClip({.width = 32, .height = 24, .toneHz = 441}));
+    OpenClip(toned);  // AutoStart: playing
+    const auto peaks = [&](int& left, int& right) {
+        left = right = 0;
+        for (int i = 0; i < 10; ++i) {
+            std::vector<int16_t> out(2 * 441);
+            output.Mix(out.data(), 441);
+            movie.Control().Decode();
+            for (size_t n = 0; n < out.size(); n += 2) {
+                left = std::max(left, std::abs(int{out[n]}));
+                right = std::max(right, std::abs(int{out[n + 1]}));
+            }
+        }
+    };
+    int left = 0, right = 0;
+    Run(100);
+    peaks(left, right);
+    EXPECT_GT(left, 12000);
+    const int full = left;
+    movie.SetProperty("Volume", -600);  // half the amplitude
+    EXPECT_EQ(std::get<int32_t>(movie.GetProperty("Volume")), -600);
+    peaks(left, right);
+    EXPECT_NEAR(left, full / 2, full / 20);
+    movie.SetProperty("Volume", 0);
+    movie.SetProperty("Balance", 10000);  // right only
+    peaks(left, right);
+    EXPECT_LT(left, full / 50);
+    EXPECT_GT(right, full * 9 / 10);
+    // Cosmetic ids are kept as written.
+    movie.SetProperty("ShowStatusBar", true);
+    EXPECT_EQ(movie.GetProperty("ShowStatusBar"), platform::TDispValue(true));
+    EXPECT_EQ(movie.GetProperty("NoSuchProperty"), platform::TDispValue());
+}
+
 TEST(ActiveMovieFrameCopy, CopiesRowByRowInsideBothBuffers) {
     // 3 pixels of 3 bytes: rows padded to 12 bytes.
     std::vector<uint8_t> buffer(12 * 2, 0);
