@@ -15,9 +15,12 @@ public:
     ~TSoundWaveOut() override { Close(); }
 
     bool Open() override {
-        std::lock_guard lock(mutex_);
-        if (!open_) output_.AddSource(this);
-        open_ = true;
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        // Outside the lock: a device opened now may pull at once. Adding twice adds once.
+        output_.AddSource(this);
         return true;
     }
     void Close() override {
