@@ -52,6 +52,12 @@ TWmVideoItem::TWmVideoItem(TMediaManager& manager, bool renderIntoImage, std::st
         OpenStateChanged(oldState, newState);
     };
     if (renderIntoImage_) {
+        // A stop disarms the grabber; a movie that plays again (a loop, a seek after its end) is
+        // captured again, else its picture would stand still.
+        movie.OnPlayStateChange = [this](int32_t, int32_t newState) {
+            if (newState == platform::kMoviePlaying && opened_ && !movie_->Grabber()->Armed())
+                movie_->StartCapture(0);
+        };
         movie.SetDisplaySize(mpDefaultSize);
         movie.FGrabber_Enabled = true;
         movie.OnFGrabberCaptureCompleted = [this](const TDIBSurface& bitmap, int32_t destination,

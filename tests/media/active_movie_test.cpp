@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,12 @@ TEST_F(ActiveMovieTest, CapturesBitmapsAndFilesWithoutOverwriting) {
     ASSERT_EQ(files.size(), 4u);
     EXPECT_EQ(std::filesystem::file_size(dir.File("am000002.bmp")), 54u + 16 * 12 * 3);
 
+    // By the time: prefix, "yymmdd_hhmmss_zzz", extension.
+    movie.AutoFileName = fnDateTime;
+    const std::string timed = std::filesystem::path(movie.MakeCaptureFileName("bmp")).filename().string();
+    EXPECT_TRUE(std::regex_match(timed, std::regex(R"(am\d{6}_\d{6}_\d{3}\.bmp)"))) << timed;
+    movie.AutoFileName = fnSequential;
+
     // The burst of the rendering path: every picture, none to a file.
     colours.clear();
     movie.SetFGrabber_BurstCount(0);
@@ -201,7 +208,8 @@ TEST_F(ActiveMovieTest, CapturesBitmapsAndFilesWithoutOverwriting) {
 }
 
 TEST_F(ActiveMovieTest, PlaysItsSoundIntoTheOutputAtItsVolumeAndBalance) {
-    const std::string toned = dir.Write("tone.avi", test::WriteClip({.width = 32, .height = 24, .toneHz = 441}));
+    const std::string toned =
+        dir.Write("tone.avi", test::WriteClip({.width = 32, .height = 24, .toneHz = 441}));
     OpenClip(toned);  // AutoStart: playing
     const auto peaks = [&](int& left, int& right) {
         left = right = 0;
@@ -255,7 +263,7 @@ TEST(ActiveMovieFrameCopy, CopiesRowByRowInsideBothBuffers) {
     EXPECT_EQ(TActiveMovie::CopyFrame(buffer.data(), buffer.size(), 0, 2), nullptr);
 }
 
-TEST(WmVideoItem, CoversTheWholeVideoMappedOntoThePanelAndHidesOnAnEmptySource) {
+TEST(WmVideoItem, CoversTheVideoOnThePanelHidesOnAnEmptySourceAndKeepsCapturingALoop) {
     test::TempDir dir;
     const std::string file = dir.Write(
         "wide.avi", test::WriteClip({.width = 200, .height = 100, .colours = {0xFF0000}, .toneHz = 0}));
@@ -274,6 +282,29 @@ TEST(WmVideoItem, CoversTheWholeVideoMappedOntoThePanelAndHidesOnAnEmptySource) 
     EXPECT_EQ(item.Movie()->Bounds(), (TRect{-10, 0, 190, 100}));
     item.SetRect({10, 0, 10, 100}, {0, 0, 100, 100});
     EXPECT_EQ(item.Movie()->Bounds(), (TRect{-10, 0, -10, 0}));
+    manager.Clear();
+
+    // Rendered into an image and looping: the pictures keep coming after the loop.
+    auto& rendered = dynamic_cast<TWmVideoItem&>(manager.CreateItem(file, true));
+    rendered.SetAutoRepeat(true);
+    rendered.Play();
+    uint32_t now = 100;
+    int frames = 0, framesAfterLoop = 0;
+    for (int i = 0; i < 300; ++i) {  // 3 s of a 1 s movie
+        std::vector<int16_t> out(2 * 441);
+        output.Mix(out.data(), 441);
+        rendered.Movie()->Control().Decode();
+        platform::PostedCalls().RunDue(now += 10);
+        if (rendered.NeedPaint()) {
+            ++frames;
+            framesAfterLoop += i > 150;
+            ASSERT_NE(rendered.GetDC(), nullptr);
+            EXPECT_EQ(rendered.GetDC()->width, 200);
+            rendered.ReleaseFrame();
+        }
+    }
+    EXPECT_GT(frames, 20);
+    EXPECT_GT(framesAfterLoop, 10);
     manager.Clear();
     ScreenManager = nullptr;
 
