@@ -40,6 +40,7 @@ struct TAvLibraryApi {
     int (*pictureWidth)(void* video);
     int (*pictureHeight)(void* video);
     bool (*convertPicture)(void* video, uint8_t* pixels, int32_t pitch);
+    bool (*convertPictureBottomUp24)(void* video, uint8_t* pixels, int32_t pitch);
     bool (*seekVideo)(void* video, int64_t ms);
 };
 

@@ -56,6 +56,9 @@ const TAvLibraryApi kApi = {
     [](void* video, uint8_t* pixels, int32_t pitch) {
         return Guarded([&] { return Video(video).Convert(pixels, pitch); }, false);
     },
+    [](void* video, uint8_t* pixels, int32_t pitch) {
+        return Guarded([&] { return Video(video).ConvertBottomUp24(pixels, pitch); }, false);
+    },
     [](void* video, int64_t ms) { return Guarded([&] { return Video(video).Seek(ms); }, false); },
 };
 

@@ -44,15 +44,6 @@ private:
     const TAvLibraryApi& api_;
     void* video_;
     TAvVideoInfo info_;
-    bool Scale(uint8_t* top, int32_t pitch, int format);
-
-    TAvStreamDecoder stream_;
-    TScaler scaler_;
-    int width_ = 0;
-    int height_ = 0;
-    int64_t frame_ms_ = 40;
-    int64_t picture_ms_ = 0;
-    bool have_picture_ = false;
 };
 
 }  // namespace kavo::av

@@ -51,17 +51,26 @@ bool TFfVideoDecoder::Next() {
 }
 
 bool TFfVideoDecoder::Convert(uint8_t* pixels, int32_t pitch) {
-    if (!have_picture_) return false;
-    const AVFrame& frame = stream_.Frame();
-    if (!SideOk(frame.width) || !SideOk(frame.height) || frame.format < 0 || pitch < frame.width * 4)
-        return false;
+    if (!have_picture_ || pitch < stream_.Frame().width * 4) return false;
     // The unused byte comes out as 255: the four-byte layout that swscale converts the fastest.
+    return Scale(pixels, pitch, AV_PIX_FMT_BGRA);
+}
+
+bool TFfVideoDecoder::ConvertBottomUp24(uint8_t* pixels, int32_t pitch) {
+    const AVFrame& frame = stream_.Frame();
+    if (!have_picture_ || !SideOk(frame.height) || pitch < frame.width * 3) return false;
+    return Scale(pixels + static_cast<ptrdiff_t>(frame.height - 1) * pitch, -pitch, AV_PIX_FMT_BGR24);
+}
+
+bool TFfVideoDecoder::Scale(uint8_t* top, int32_t pitch, int format) {
+    const AVFrame& frame = stream_.Frame();
+    if (!SideOk(frame.width) || !SideOk(frame.height) || frame.format < 0) return false;
     SwsContext* scaler = sws_getCachedContext(
         scaler_.release(), frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), frame.width,
-        frame.height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
+        frame.height, static_cast<AVPixelFormat>(format), SWS_POINT, nullptr, nullptr, nullptr);
     scaler_.reset(scaler);
     if (!scaler) return false;
-    uint8_t* const planes[4] = {pixels, nullptr, nullptr, nullptr};
+    uint8_t* const planes[4] = {top, nullptr, nullptr, nullptr};
     const int strides[4] = {pitch, 0, 0, 0};
     return sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, strides) == frame.height;
 }

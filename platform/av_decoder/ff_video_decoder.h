@@ -36,10 +36,15 @@ public:
     // Converts the picture into rows of pitch bytes; false when there is none or a side is 0 or over
     // kMaxPictureSide.
     bool Convert(uint8_t* pixels, int32_t pitch);
+    // The same as 24-bit rows of blue, green and red, bottom-up: row 0 of the picture goes to the last
+    // row of pitch bytes (at least 3 a pixel) of pixels, which holds the picture's height of rows.
+    bool ConvertBottomUp24(uint8_t* pixels, int32_t pitch);
     // The next picture is the key picture at or before ms; false when the data cannot be positioned.
     bool Seek(int64_t ms);
 
 private:
+    bool Scale(uint8_t* top, int32_t pitch, int format);
+
     TAvStreamDecoder stream_;
     TScaler scaler_;
     int width_ = 0;
