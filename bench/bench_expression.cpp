@@ -1,12 +1,9 @@
-// Compiled expressions beside Lua 5.4: one million evaluations of the assignment "i = i + 1" and of the
-// condition "i < 1000000" against Lua running the same loop; ten typical texts compiled beside Lua
-// compiling the same; one million function calls beside Lua's. The ratios to Lua are printed.
+// Compiled expressions beside Lua 5.4, each pair interleaved in one loop: one million evaluations of the
+// assignment "i = i + 1" and of the condition "i < 1000000" (goal: at most 5 times Lua); ten typical
+// texts compiled (at most 10 times); one million function calls (at most 20 times).
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 
-#include <chrono>
-#include <cstdio>
-#include <map>
 #include <string>
 
 #include "engine/expression_compiler.h"
@@ -14,12 +11,14 @@
 #include "engine/parser.h"
 #include "engine/sys_func_man.h"
 #include "files/stream.h"
+#include "bench/side_by_side.h"
 #include "tests/support/expression_writer.h"
 
 namespace {
 
 constexpr int kLoop = 1'000'000;
 
+using kavo::bench::Compare;
 using kavo::test::ExprOperation;
 using kavo::test::Int;
 using kavo::test::Var;
@@ -41,56 +40,80 @@ struct Store {
     }
 };
 
-void BM_KavoIncrement(benchmark::State& state) {
+// Lua's global variables, as the store holds the script's: a chunk of one million turns of a line.
+class LuaLoop {
+public:
+    LuaLoop(const char* setup, const char* chunk) : L_(luaL_newstate()) {
+        luaL_openlibs(L_);
+        ok_ = luaL_dostring(L_, setup) == LUA_OK && luaL_loadstring(L_, chunk) == LUA_OK;
+        loop_ = ok_ ? luaL_ref(L_, LUA_REGISTRYINDEX) : LUA_NOREF;
+    }
+    ~LuaLoop() { lua_close(L_); }
+    LuaLoop(const LuaLoop&) = delete;
+    LuaLoop& operator=(const LuaLoop&) = delete;
+
+    bool Ok() const { return ok_; }
+    void Run() {
+        lua_rawgeti(L_, LUA_REGISTRYINDEX, loop_);
+        lua_call(L_, 0, 0);
+    }
+    bool Check(const char* chunk) {
+        const bool yes = luaL_dostring(L_, chunk) == LUA_OK && lua_toboolean(L_, -1);
+        lua_settop(L_, 0);
+        return yes;
+    }
+
+private:
+    lua_State* L_;
+    bool ok_ = false;
+    int loop_ = LUA_NOREF;
+};
+
+// i = i + 1 a million times, beside Lua's loop of the same.
+void BM_IncrementBesideLua(benchmark::State& state) {
     Store s;
     kavo::TKavoParser parser;
-    // i = i + 1, as the compiler writes it.
+    // As the compiler writes it.
     LoadExpression(parser, {{kavo::ocPlus, "____0", {Var("i"), Int(1)}}, {kavo::ocTo, "i", {Var("____0")}}});
-    for (auto _ : state) {
-        s.i->SetAsInt(0);
-        for (int n = 0; n < kLoop; ++n)
-            parser.Execute(s.store, nullptr);
-        if (s.i->GetAsInt() != kLoop) state.SkipWithError("wrong sum");
-    }
+    LuaLoop lua("i = 0", "i = 0 for n = 1, 1000000 do i = i + 1 end");
+    if (!lua.Ok()) state.SkipWithError("lua chunk");
+    bool right = true;
+    Compare(
+        state, 5,
+        [&] {
+            s.i->SetAsInt(0);
+            for (int n = 0; n < kLoop; ++n)
+                parser.Execute(s.store, nullptr);
+            right &= s.i->GetAsInt() == kLoop;
+        },
+        [&] { lua.Run(); });
+    if (!right) state.SkipWithError("wrong sum");
+    if (!lua.Check("return i == 1000000")) state.SkipWithError("wrong lua result");
 }
 
-void BM_KavoCompare(benchmark::State& state) {
+// The condition i < 1000000 (its value is the result) a million times, beside Lua's loop of the same.
+void BM_CompareBesideLua(benchmark::State& state) {
     Store s;
     kavo::TKavoParser parser;
-    // i < 1000000, a condition: its value is the result.
     LoadExpression(
         parser, {{kavo::ocSmall, "____0", {Var("i"), Int(kLoop)}}, {kavo::ocTo, "____arg", {Var("____0")}}});
     s.i->SetAsInt(5);
-    for (auto _ : state) {
-        int trues = 0;
-        for (int n = 0; n < kLoop; ++n) {
-            parser.Execute(s.store, nullptr);
-            trues += parser.Result()->GetAsBool();
-        }
-        if (trues != kLoop) state.SkipWithError("wrong result");
-    }
-}
-
-void LuaLoop(benchmark::State& state, const char* chunk, const char* check) {
-    lua_State* L = luaL_newstate();
-    luaL_openlibs(L);
-    if (luaL_loadstring(L, chunk) != LUA_OK) state.SkipWithError("lua chunk");
-    const int loop = luaL_ref(L, LUA_REGISTRYINDEX);
-    for (auto _ : state) {
-        luaL_dostring(L, "i = 0");
-        lua_rawgeti(L, LUA_REGISTRYINDEX, loop);
-        lua_call(L, 0, 0);
-    }
-    if (luaL_dostring(L, check) != LUA_OK || !lua_toboolean(L, -1)) state.SkipWithError("wrong lua result");
-    lua_close(L);
-}
-
-void BM_LuaIncrement(benchmark::State& state) {
-    LuaLoop(state, "for n = 1, 1000000 do i = i + 1 end", "return i == 1000000");
-}
-
-void BM_LuaCompare(benchmark::State& state) {
-    LuaLoop(state, "i = 5 for n = 1, 1000000 do c = i < 1000000 end", "return c == true");
+    LuaLoop lua("i = 5", "for n = 1, 1000000 do c = i < 1000000 end");
+    if (!lua.Ok()) state.SkipWithError("lua chunk");
+    bool right = true;
+    Compare(
+        state, 5,
+        [&] {
+            int trues = 0;
+            for (int n = 0; n < kLoop; ++n) {
+                parser.Execute(s.store, nullptr);
+                trues += parser.Result()->GetAsBool();
+            }
+            right &= trues == kLoop;
+        },
+        [&] { lua.Run(); });
+    if (!right) state.SkipWithError("wrong result");
+    if (!lua.Check("return c == true")) state.SkipWithError("wrong lua result");
 }
 
 // Ten typical texts compiled into loaded expressions beside Lua compiling the same, interleaved in one
@@ -112,33 +135,26 @@ constexpr TextPair kTypicalTexts[] = {
     {"r = Sin(t * 2.5) * 100 + 320", "r = math.sin(t * 2.5) * 100 + 320"},
 };
 
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
 void BM_CompileBesideLua(benchmark::State& state) {
     lua_State* L = luaL_newstate();
-    double ours = 0;
-    double theirs = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        for (const TextPair& text : kTypicalTexts) {
-            kavo::TKavoParser parser;
-            if (!kavo::CompileExpression(text.kavo, parser)) state.SkipWithError("kavo compile");
-            benchmark::DoNotOptimize(parser.OperationCount());
-        }
-        auto t1 = Clock::now();
-        for (const TextPair& text : kTypicalTexts) {
-            if (luaL_loadstring(L, text.lua) != LUA_OK) state.SkipWithError("lua compile");
-            lua_pop(L, 1);
-        }
-        auto t2 = Clock::now();
-        ours += Seconds(t1 - t0);
-        theirs += Seconds(t2 - t1);
-    }
+    bool compiled = true;
+    Compare(
+        state, 10,
+        [&] {
+            for (const TextPair& text : kTypicalTexts) {
+                kavo::TKavoParser parser;
+                compiled &= kavo::CompileExpression(text.kavo, parser);
+                benchmark::DoNotOptimize(parser.OperationCount());
+            }
+        },
+        [&] {
+            for (const TextPair& text : kTypicalTexts) {
+                compiled &= luaL_loadstring(L, text.lua) == LUA_OK;
+                lua_pop(L, 1);
+            }
+        });
     lua_close(L);
-    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+    if (!compiled) state.SkipWithError("compile");
 }
 
 // One million "n = Length(Copy(s, 2, 3)) + Abs(i)" beside Lua's loop of the same, interleaved.
@@ -160,81 +176,25 @@ void BM_FunctionCallsBesideLua(benchmark::State& state) {
         state.SkipWithError("lua chunk");
     const int loop = luaL_ref(L, LUA_REGISTRYINDEX);
 
-    double ours = 0;
-    double theirs = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        for (int k = 0; k < kLoop; ++k)
-            parser.Execute(s.store, &functions);
-        auto t1 = Clock::now();
-        lua_rawgeti(L, LUA_REGISTRYINDEX, loop);
-        lua_call(L, 0, 0);
-        auto t2 = Clock::now();
-        ours += Seconds(t1 - t0);
-        theirs += Seconds(t2 - t1);
-    }
+    Compare(
+        state, 20,
+        [&] {
+            for (int k = 0; k < kLoop; ++k)
+                parser.Execute(s.store, &functions);
+        },
+        [&] {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, loop);
+            lua_call(L, 0, 0);
+        });
     if (n.GetAsInt() != 10) state.SkipWithError("wrong kavo result");
     if (luaL_dostring(L, "return n == 10") != LUA_OK || !lua_toboolean(L, -1))
         state.SkipWithError("wrong lua result");
     lua_close(L);
-    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
 }
 
+BENCHMARK(BM_IncrementBesideLua)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompareBesideLua)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompileBesideLua)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FunctionCallsBesideLua)->Unit(benchmark::kMillisecond);
 
-BENCHMARK(BM_KavoIncrement)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LuaIncrement)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KavoCompare)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LuaCompare)->Unit(benchmark::kMillisecond);
-
-// Prints each of our benchmarks' time as a multiple of its Lua counterpart's.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-            const auto ratio = run.counters.find("ratio");
-            if (ratio != run.counters.end()) ratios_[run.benchmark_name()] = ratio->second;
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        for (const char* what : {"Increment", "Compare"}) {
-            auto ours = times_.find(std::string("BM_Kavo") + what);
-            auto lua = times_.find(std::string("BM_Lua") + what);
-            if (ours == times_.end() || lua == times_.end() || lua->second <= 0) continue;
-            std::printf("ratio %-9s kavo / lua = %.1f (goal: at most 20)\n", what,
-                        ours->second / lua->second);
-        }
-        // Timed side by side within one loop.
-        const struct {
-            const char* name;
-            const char* what;
-            int goal;
-        } interleaved[] = {{"BM_CompileBesideLua", "compiling ten texts", 10},
-                           {"BM_FunctionCallsBesideLua", "a million function calls", 20}};
-        for (const auto& b : interleaved) {
-            const auto ratio = ratios_.find(b.name);
-            if (ratio != ratios_.end())
-                std::printf("ratio %s kavo / lua = %.1f (goal: at most %d)\n", b.what, ratio->second, b.goal);
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-    std::map<std::string, double> ratios_;
-};
-
 }  // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
-}

@@ -28,12 +28,18 @@ public:
 
     TCustomParam& Value() const { return *value_; }
     bool Local() const { return local_; }
-    void SetLocal(bool local) { local_ = local; }
+    void SetLocal(bool local) {
+        local_ = local;
+        Collection().Touch();
+    }
     bool Status() const { return status_; }
     void SetStatus(bool status) { status_ = status; }
     // The call level that owns the variable, -1 when none.
     int32_t Level() const { return level_; }
-    void SetLevel(int32_t level) { level_ = level; }
+    void SetLevel(int32_t level) {
+        level_ = level;
+        Collection().Touch();
+    }
 
     // Makes the item system variable n: a new system value and the variable's name.
     void MakeSystem(uint8_t n);
@@ -42,7 +48,10 @@ public:
     bool IsSystem() const;
     // Whether an evaluation created the item as its temporary.
     bool IsTemporary() const { return temporary_; }
-    void SetTemporary(bool temporary) { temporary_ = temporary; }
+    void SetTemporary(bool temporary) {
+        temporary_ = temporary;
+        Collection().Touch();
+    }
 
     uint8_t GetValueType() const { return value_->GetValueType(); }
     bool GetAsBool() const { return value_->GetAsBool(); }
@@ -116,7 +125,10 @@ public:
     void ClearGameVariables();
 
     int32_t CallLevel() const { return callLevel_; }
-    void SetCallLevel(int32_t level) { callLevel_ = level; }
+    void SetCallLevel(int32_t level) {
+        callLevel_ = level;
+        Touch();
+    }
 
     // Storage of system variables.
     static constexpr int32_t kDefaultTextDelay = kavo::kDefaultTextDelay;

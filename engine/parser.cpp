@@ -26,6 +26,17 @@ constexpr std::string_view kArgName = "____arg";
 
 bool IsTempName(std::string_view name) { return name.substr(0, kTempPrefix.size()) == kTempPrefix; }
 
+// The store's lookup, asked again only when the store has changed since the last one.
+TParamCollectionItem* FindCached(const TParamCollection& store, std::string_view name, uint8_t bucket,
+                                 TLookupCache& cache) {
+    if (cache.store != &store || cache.generation != store.Generation()) {
+        cache.item = store.FindVariable(name, bucket);
+        cache.store = &store;
+        cache.generation = store.Generation();
+    }
+    return cache.item;
+}
+
 // Operands an operator reads; fewer make the operation malformed.
 int OperandsNeeded(uint8_t opCode) {
     switch (opCode) {
@@ -307,6 +318,13 @@ private:
 
 // --- TKavoParser
 
+// Temporaries kept from run to run, by slot. Their names sit in a collection of their own that nobody
+// searches, so that messages still name them.
+struct TKavoParser::TTemporaries {
+    THashCollection names;
+    std::vector<std::unique_ptr<TParamCollectionItem>> items;
+};
+
 TKavoParser::TKavoParser() = default;
 TKavoParser::~TKavoParser() = default;
 
@@ -314,6 +332,7 @@ void TKavoParser::Clear() {
     operations_.clear();
     tempNames_.clear();
     argSlot_ = -1;
+    temporaries_.reset();
 }
 
 void TKavoParser::LoadFromStream(TStream& stream) {
@@ -352,18 +371,35 @@ void TKavoParser::PrepareSlots() {
         tempNames_.push_back(name);
         return static_cast<int32_t>(tempNames_.size() - 1);
     };
+    // A function may look for a temporary by name, and @Temp may name one.
+    bool storeMaySee = false;
+    const std::string_view tempAlias = SystemVariableName(SV_Temp);
     for (auto& op : operations_) {
         op->targetBucket_ = HashOfName(op->targetName_);
         op->targetSlot_ = IsTempName(op->targetName_) ? slotOf(op->targetName_) : -1;
+        op->targetCache_ = {};
         op->operandSlots_.clear();
+        op->operandCaches_.assign(op->operands_.size(), TLookupCache{});
+        storeMaySee |= op->opCode_ == ocFunc;
         for (auto& operand : op->operands_) {
             TParamVar* reference = AsReference(*operand);
             if (reference == nullptr) {
                 op->operandSlots_.push_back(kLiteralOperand);
             } else {
+                storeMaySee |= SameTextCp932(reference->VarName(), tempAlias);
                 op->operandSlots_.push_back(IsTempName(reference->VarName()) ? slotOf(reference->VarName())
                                                                              : kStoreOperand);
             }
+        }
+    }
+    temporaries_.reset();
+    if (!storeMaySee) {
+        temporaries_ = std::make_unique<TTemporaries>();
+        for (const std::string& name : tempNames_) {
+            auto item = std::make_unique<TParamCollectionItem>(temporaries_->names);
+            item->SetName(name);
+            item->SetTemporary(true);
+            temporaries_->items.push_back(std::move(item));
         }
     }
     argSlot_ = -1;
@@ -379,7 +415,7 @@ void TKavoParser::Execute() {
 }
 
 void TKavoParser::Execute(TParamCollection& store, TSysFuncExecutor* executor) {
-    result_.reset();
+    if (result_) spareResult_ = std::move(result_);
     if (running_) {
         // Started again from inside its own run: the operands' bindings belong to the outer run.
         TKavoParser copy;
@@ -406,7 +442,14 @@ void TKavoParser::Execute(TParamCollection& store, TSysFuncExecutor* executor) {
         arg = store.FindVariable(kArgName);
         if (arg != nullptr && arg->IsTemporary()) arg = nullptr;
     }
-    if (arg != nullptr) result_ = TParamCollection::CopyValueOf(*arg);
+    if (arg == nullptr) return;
+    const uint8_t type = arg->GetValueType();
+    if (spareResult_ != nullptr && type >= PT_INT && type <= PT_STR && spareResult_->GetValueType() == type) {
+        spareResult_->Assign(arg->Value());
+        result_ = std::move(spareResult_);
+    } else {
+        result_ = TParamCollection::CopyValueOf(*arg);
+    }
 }
 
 void TKavoParser::RunOperation(TOpeData& op, TRun& run) {
@@ -426,7 +469,7 @@ void TKavoParser::RunOperation(TOpeData& op, TRun& run) {
         auto& reference = static_cast<TParamVar&>(*op.operands_[i]);
         TParamCollectionItem* item = slot >= 0 ? run.Slot(slot) : nullptr;
         if (item == nullptr) {
-            item = store.FindVariable(reference.VarName(), reference.Bucket());
+            item = FindCached(store, reference.VarName(), reference.Bucket(), op.operandCaches_[i]);
             // Another run's temporaries are not this run's variables.
             if (item != nullptr && item->IsTemporary()) item = nullptr;
             if (item == nullptr) ThrowNoVariable(reference.VarName());
@@ -441,24 +484,38 @@ void TKavoParser::RunOperation(TOpeData& op, TRun& run) {
     if (op.targetSlot_ >= 0) {
         TParamCollectionItem*& slot = run.Slot(op.targetSlot_);
         if (slot == nullptr) {
-            TParamCollectionItem* existing = store.FindVariable(op.targetName_, op.targetBucket_);
+            TParamCollectionItem* existing = FindCached(store, op.targetName_, op.targetBucket_, op.targetCache_);
             if (existing != nullptr && !existing->IsTemporary()) {
                 slot = existing;
             } else {
-                TParamCollectionItem& item = store.AddVariable(TemporaryType(op, run.Executor()));
-                item.SetTemporary(true);
-                run.Own(item);
-                item.SetName(op.targetName_);
+                TParamCollectionItem& item = MakeTemporary(op, run);
                 slot = &item;
                 if (op.opCode_ == ocDimTo) BindArrayElement(static_cast<TParamVar&>(item.Value()), op);
             }
         }
         target = slot;
     } else {
-        target = store.FindVariable(op.targetName_, op.targetBucket_);
+        target = FindCached(store, op.targetName_, op.targetBucket_, op.targetCache_);
         if (target == nullptr) ThrowNoVariable(op.targetName_);
     }
     EvaluateOperation(op, *target, run);
+}
+
+TParamCollectionItem& TKavoParser::MakeTemporary(TOpeData& op, TRun& run) {
+    const uint8_t type = TemporaryType(op, run.Executor());
+    if (temporaries_ == nullptr) {
+        TParamCollectionItem& item = run.Store().AddVariable(type);
+        item.SetTemporary(true);
+        run.Own(item);
+        item.SetName(op.targetName_);
+        return item;
+    }
+    // The last run's value serves when it has the type: every operation but a function call (which
+    // these expressions have none of) writes its target whole before anything reads it.
+    TParamCollectionItem& item = *temporaries_->items[static_cast<size_t>(op.targetSlot_)];
+    if (type < PT_INT || type > PT_STR || item.Value().Class() != static_cast<ParamClass>(type))
+        item.SetValueType(type);
+    return item;
 }
 
 void TKavoParser::EvaluateOperation(TOpeData& op, TParamCollectionItem& target, TRun& run) {

@@ -14,7 +14,16 @@
 namespace kavo {
 
 class TParamCollection;
+class TParamCollectionItem;
+class THashCollection;
 class TSysFuncExecutor;
+
+// A lookup of a variable by name kept while its store has not changed since.
+struct TLookupCache {
+    const TParamCollection* store = nullptr;
+    uint64_t generation = 0;
+    TParamCollectionItem* item = nullptr;
+};
 
 // One operation.
 class TOpeData {
@@ -44,6 +53,9 @@ private:
     uint8_t targetBucket_ = 0;
     int16_t targetSlot_ = -1;
     std::vector<int16_t> operandSlots_;
+    // The last lookups of the target and of each operand in the store.
+    TLookupCache targetCache_;
+    std::vector<TLookupCache> operandCaches_;
 };
 
 // reference := the element of the variable bound to op's first operand at the indexes of the other
@@ -82,8 +94,11 @@ public:
 private:
     class TRun;
 
+    struct TTemporaries;
+
     void PrepareSlots();
     void RunOperation(TOpeData& operation, TRun& run);
+    TParamCollectionItem& MakeTemporary(TOpeData& operation, TRun& run);
     void EvaluateOperation(TOpeData& operation, TParamCollectionItem& target, TRun& run);
 
     std::vector<std::unique_ptr<TOpeData>> operations_;
@@ -93,6 +108,11 @@ private:
     // Slot of "____arg" when the last operation assigns it, else -1.
     int argSlot_ = -1;
     bool running_ = false;
+    // The temporaries of an expression that calls no function and reads no @Temp live here, out of the
+    // store, since nothing can look for them there while it runs; otherwise they join the store.
+    std::unique_ptr<TTemporaries> temporaries_;
+    // The previous Result, kept to take the next one without allocating.
+    std::unique_ptr<TCustomParam> spareResult_;
 };
 
 }  // namespace kavo

@@ -41,6 +41,7 @@ void THashCollectionItem::SetIndex(int index) {
 }
 
 void THashCollectionItem::LinkToBucket() {
+    collection_->Touch();
     bucket_ = HashOfName(name_);
     THashCollectionItem*& head = collection_->buckets_[bucket_];
     prev_ = nullptr;
@@ -50,6 +51,7 @@ void THashCollectionItem::LinkToBucket() {
 }
 
 void THashCollectionItem::UnlinkFromBucket() {
+    collection_->Touch();
     if (prev_) {
         prev_->next_ = next_;
     } else if (bucket_ != -1) {
@@ -97,6 +99,7 @@ void THashCollection::Delete(int index) {
 }
 
 void THashCollection::Clear() {
+    Touch();
     items_.clear();
     for (auto& head : buckets_) head = nullptr;
 }

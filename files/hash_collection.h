@@ -70,6 +70,12 @@ public:
 
     THashCollectionItem* BucketHead(int bucket) const { return buckets_[bucket]; }
 
+    // Changes whenever a lookup by name may answer otherwise (an item added, deleted or renamed), and
+    // is never the same in two collections, so a cached lookup stays good while it is unchanged.
+    uint64_t Generation() const { return generation_; }
+    // For subclasses whose lookup depends on more than names.
+    void Touch() { generation_ = ++lastGeneration_; }
+
 protected:
     // The item class of the collection; subclasses return theirs.
     virtual std::unique_ptr<THashCollectionItem> NewItem();
@@ -80,6 +86,8 @@ private:
 
     std::vector<std::unique_ptr<THashCollectionItem>> items_;
     THashCollectionItem* buckets_[256] = {};
+    static inline uint64_t lastGeneration_ = 0;
+    uint64_t generation_ = ++lastGeneration_;
 };
 
 // A hashed collection of one item class, with typed access.

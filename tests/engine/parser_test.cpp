@@ -489,5 +489,102 @@ TEST_F(ParserTest, TemporariesOfAnotherRunAreNotVariables) {
     EXPECT_NE(store.FindVariable("____5"), nullptr);
 }
 
+// An expression run again and again finds its variables anew once the store has changed: deleted,
+// created again, hidden by a local of the call level, renamed.
+TEST_F(ParserTest, ARepeatedExpressionFollowsTheStoresChanges) {
+    Add("x");
+    Add("v").SetAsInt(1);
+    auto parser = Load({{ocPlus, "____0", {Var("v"), Int(1)}}, {ocTo, "x", {Var("____0")}}});
+    Run(*parser);
+    EXPECT_EQ(Get("x").GetAsInt(), 2);
+
+    store.Delete(Get("v").Index());
+    Get("x").SetAsInt(0);
+    Run(*parser);
+    EXPECT_EQ(Get("x").GetAsInt(), 0);  // no v: the expression ends
+
+    Add("V").SetAsInt(10);
+    Run(*parser);
+    EXPECT_EQ(Get("x").GetAsInt(), 11);
+
+    TParamCollectionItem& local = Add("v");
+    local.SetAsInt(20);
+    local.SetLocal(true);
+    local.SetLevel(1);
+    Run(*parser);
+    EXPECT_EQ(Get("x").GetAsInt(), 11);  // a local of another call level is not seen
+    store.SetCallLevel(1);
+    Run(*parser);
+    EXPECT_EQ(Get("x").GetAsInt(), 21);
+    store.SetCallLevel(0);
+    Run(*parser);
+    EXPECT_EQ(Get("x").GetAsInt(), 11);
+
+    Get("V").SetName("w");
+    Get("x").SetAsInt(0);
+    Run(*parser);
+    EXPECT_EQ(Get("x").GetAsInt(), 0);
+
+    // The target too.
+    store.Delete(Get("x").Index());
+    Add("v").SetAsInt(3);
+    Run(*parser);
+    Add("x", PT_STR);
+    Run(*parser);
+    EXPECT_EQ(Get("x").GetAsStr(), "4");
+}
+
+// The temporaries of a run take the types that this run's operands give them, whatever the last run
+// left; so does the result.
+TEST_F(ParserTest, TemporariesAndResultFollowEachRunsTypes) {
+    TParamCollectionItem& a = Add("a");
+    auto parser = Load({{ocPlus, "____0", {Var("a"), Int(1)}}, {ocTo, "____arg", {Var("____0")}}});
+    const struct {
+        uint8_t type;
+        const char* value;
+        uint8_t resultType;
+        const char* result;
+    } cases[] = {
+        {PT_INT, "4", PT_INT, "5"},     {PT_FLOAT, "2.5", PT_FLOAT, "3.5"}, {PT_STR, "12", PT_STR, "13"},
+        {PT_BOOL, "true", PT_INT, "2"},    {PT_INT, "-1", PT_INT, "0"},
+    };
+    for (const auto& c : cases) {
+        a.SetValueType(c.type);
+        if (c.type == PT_BOOL)
+            a.SetAsBool(true);
+        else
+            a.SetAsStr(c.value);
+        Run(*parser);
+        ASSERT_NE(parser->Result(), nullptr) << c.value;
+        EXPECT_EQ(parser->Result()->GetValueType(), c.resultType) << c.value;
+        EXPECT_EQ(parser->Result()->GetAsStr(), c.result) << c.value;
+    }
+    // A failing run leaves no result behind.
+    store.Delete(a.Index());
+    Run(*parser);
+    EXPECT_EQ(parser->Result(), nullptr);
+    EXPECT_EQ(store.FindVariable("____0"), nullptr);
+}
+
+// While a function runs, the temporaries of its expression stand in the store, where it may look for
+// them by name.
+TEST_F(ParserTest, AFunctionSeesItsExpressionsTemporaries) {
+    Add("x");
+    const auto exists = static_cast<uint8_t>(SysFunc::VarExists);
+    executor.resultTypes[exists] = PT_BOOL;
+    executor.bodies[exists] = [&](TParamCollectionItem& target, std::span<TCustomParam* const> operands) {
+        target.SetAsBool(store.FindVariable(operands[0]->GetAsStr()) != nullptr);
+    };
+    auto parser = Load({{ocPlus, "____0", {Int(1), Int(1)}},
+                        {ocFunc, "____1", {Text("____0")}, exists},
+                        {ocTo, "____arg", {Var("____1")}}});
+    for (int run = 0; run < 2; ++run) {
+        Run(*parser);
+        ASSERT_NE(parser->Result(), nullptr);
+        EXPECT_TRUE(parser->Result()->GetAsBool());
+        EXPECT_EQ(store.FindVariable("____0"), nullptr);
+    }
+}
+
 }  // namespace
 }  // namespace kavo
