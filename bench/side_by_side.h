@@ -1,6 +1,7 @@
 #pragma once
 // Runs our code and its reference in turns within one loop and reports both times, their ratio and the
-// goal: on a shared, noisy machine only the ratio counts.
+// goal (a goal of 0: none, the ratio is for information): on a shared, noisy machine only the ratio
+// counts. scripts/bench.sh gathers every ratio and goal into one table.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -26,7 +27,7 @@ void Compare(benchmark::State& state, double goal, Ours ours, Reference referenc
     state.counters["ours_ms"] = oursSeconds / n * 1e3;
     state.counters["reference_ms"] = referenceSeconds / n * 1e3;
     state.counters["ratio"] = oursSeconds / referenceSeconds;
-    state.counters["goal"] = goal;
+    if (goal > 0) state.counters["goal"] = goal;
 }
 
 }  // namespace kavo::bench

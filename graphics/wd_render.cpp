@@ -31,6 +31,9 @@ bool EndsRun(const TWdChar& glyph, const TWdGlyph* neighbour) {
            !SameDecoration(*neighbour, glyph);
 }
 
+// Below every colour a glyph can have.
+constexpr int64_t kNoColour = INT64_MIN;
+
 TRect JoinRects(const TRect& a, const TRect& b) {
     if (RectIsEmpty(a)) return b;
     if (RectIsEmpty(b)) return a;
@@ -65,6 +68,7 @@ TWdRenderer::TWdRenderer(TQrWord& document) : document_(document) {
 }
 
 void TWdRenderer::Draw(TWdGlyph& glyph, bool reset) {
+    ++drawCount_;
     switch (glyph.GetKind()) {
         case kGlyphKindChar: {
             // A character on its own: its neighbours are looked up once.
@@ -164,6 +168,7 @@ void TWdRenderer::DrawChar(TWdChar& glyph, bool reset, const TWdGlyph* before, c
 }
 
 void TWdRenderer::Erase(TWdGlyph& glyph) {
+    ++drawCount_;
     const uint8_t kind = glyph.GetKind();
     if (kind != kGlyphKindChar && kind != kGlyphKindImage) return;
     color_.FillRect(Bounds(glyph.GetSurfaceX(), glyph.GetSurfaceY(), glyph.GetWidth(), glyph.GetHeight()), 0);
@@ -186,9 +191,95 @@ void TWdRenderer::Paint(TWdGlyph& glyph) {
         const TRect area =
             Bounds(glyph.GetScreenX(), glyph.GetScreenY(), glyph.GetWidth(), glyph.GetHeight());
         if (!RectsOverlap(area, document_.clipRect)) return;
+    } else if (dynamic_cast<TWdPage*>(&glyph) != nullptr && PaintWhole(glyph)) {
+        return;
     }
     for (int i = 0; i < glyph.GetChildCount(); ++i)
         Paint(*glyph.GetChild(i));
+}
+
+// Each pixel of a masked draw depends on its own coverage alone, so cells that do not overlap, drawn at
+// full opacity in one colour, give in one draw what they give one by one, when that draw's coverage
+// holds theirs and nothing else.
+bool TWdRenderer::PaintWhole(TWdGlyph& page) {
+    TCustomDIBX* target = document_.target;
+    if (target == nullptr) return false;
+    shown_.clear();
+    int64_t colour = kNoColour;
+    if (!CollectShown(page, colour) || shown_.empty()) return false;
+    if (whole_.page != &page || whole_.drawCount != drawCount_ || whole_.cells != shown_) PrepareWhole(page);
+    if (!whole_.apart) return false;
+    // Every glyph of the page stands as far from its cell on the work surfaces as the page does.
+    const int64_t dx = int64_t{page.GetScreenX()} - page.GetSurfaceX();
+    const int64_t dy = int64_t{page.GetScreenY()} - page.GetSurfaceY();
+    TRect source = whole_.source;
+    TRect dest{AddClamped(source.Left, dx), AddClamped(source.Top, dy), AddClamped(source.Right, dx),
+               AddClamped(source.Bottom, dy)};
+    if (dest.Width() != source.Width() || dest.Height() != source.Height()) return false;
+    const TRect box = Bounds(document_.x, document_.y, document_.width, document_.height);
+    if (!CutTogether(dest, source, box) || !CutTogether(source, dest, whole_.coverage.GetBoundsRect()))
+        return true;
+    target->DrawMaskColor(dest.Left, dest.Top, whole_.coverage, source, false, false,
+                          static_cast<uint32_t>(target->ColorToPixel(static_cast<int32_t>(colour))), 255);
+    return true;
+}
+
+bool TWdRenderer::CollectShown(TWdGlyph& glyph, int64_t& colour) {
+    switch (glyph.GetKind()) {
+        case kGlyphKindChar: {
+            const auto& c = static_cast<const TWdChar&>(glyph);
+            const TRect cell = c.DrawnRect();
+            if (RectIsEmpty(cell)) return true;
+            if (c.GetAlpha() != 255 || c.GetBorderWidth() != 0 || c.GetShadow() != 0) return false;
+            const int32_t own = TextColorOf(c);
+            if (colour == kNoColour) colour = own;
+            if (own != colour) return false;
+            shown_.push_back(cell);
+            return true;
+        }
+        case kGlyphKindImage:
+            return false;
+        case kGlyphKindNone:
+            break;
+        default:
+            return true;
+    }
+    if (dynamic_cast<TWdRow*>(&glyph) != nullptr) {
+        const TRect area =
+            Bounds(glyph.GetScreenX(), glyph.GetScreenY(), glyph.GetWidth(), glyph.GetHeight());
+        if (!RectsOverlap(area, document_.clipRect)) return true;
+    }
+    for (int i = 0; i < glyph.GetChildCount(); ++i)
+        if (!CollectShown(*glyph.GetChild(i), colour)) return false;
+    return true;
+}
+
+void TWdRenderer::PrepareWhole(const TWdGlyph& page) {
+    whole_.page = &page;
+    whole_.drawCount = drawCount_;
+    whole_.cells = shown_;
+    std::vector<TRect> byLeft = shown_;
+    std::sort(byLeft.begin(), byLeft.end(), [](const TRect& a, const TRect& b) { return a.Left < b.Left; });
+    whole_.apart = true;
+    for (size_t i = 0; i < byLeft.size() && whole_.apart; ++i)
+        for (size_t j = i + 1; j < byLeft.size() && byLeft[j].Left < byLeft[i].Right; ++j)
+            if (byLeft[j].Top < byLeft[i].Bottom && byLeft[i].Top < byLeft[j].Bottom) {
+                whole_.apart = false;
+                break;
+            }
+    if (!whole_.apart) return;
+    TDIBX& coverage = whole_.coverage;
+    coverage.SetSize(alpha_.GetWidth(), alpha_.GetHeight(), 8);
+    coverage.Clear(0);
+    whole_.source = {};
+    const TRect bounds = alpha_.GetBoundsRect();
+    for (const TRect& cell : shown_) {
+        whole_.source = JoinRects(whole_.source, cell);
+        const TRect part = ClipRectToRect(cell, bounds);
+        if (RectIsEmpty(part)) continue;
+        for (int32_t y = part.Top; y < part.Bottom; ++y)
+            std::copy_n(alpha_.Lock(part.Left, y), part.Width(), coverage.Lock(part.Left, y));
+    }
 }
 
 void TWdRenderer::PaintChar(TWdChar& glyph) {

@@ -4,7 +4,10 @@
 // the box's size), ruby, borders, shadows and lines included. Paint, run whenever the box is drawn,
 // copies each revealed character from the work surfaces through its coverage at its reveal opacity,
 // and draws images straight from their frames. Revealing changes opacities only, never the rendering.
+// A page whose characters are all fully shown, plainly and in one colour, with no two overlapping, is
+// painted in one masked draw instead: the same pixels at a fraction of the cost.
 #include <cstdint>
+#include <vector>
 
 #include "graphics/dibx.h"
 #include "graphics/geometry.h"
@@ -41,10 +44,28 @@ private:
     void DrawChar(TWdChar& glyph, bool reset, const TWdGlyph* before, const TWdGlyph* after);
     void PaintChar(TWdChar& glyph);
     void PaintImage(TWdImg& glyph);
+    // False when the page needs the paint glyph by glyph.
+    bool PaintWhole(TWdGlyph& page);
+    // Gathers into shown_ the cells Paint would draw; false at anything one draw cannot stand for.
+    bool CollectShown(TWdGlyph& glyph, int64_t& colour);
+    void PrepareWhole(const TWdGlyph& page);
 
     TQrWord& document_;
     TDIBX color_;
     TDIBX alpha_;
+    // Changes whenever the work surfaces are drawn on.
+    uint64_t drawCount_ = 0;
+    std::vector<TRect> shown_;
+    // The last page painted whole: its cells, whether they stay apart, their union on the work surfaces
+    // and a coverage holding theirs alone.
+    struct TWholePage {
+        const TWdGlyph* page = nullptr;
+        uint64_t drawCount = 0;
+        std::vector<TRect> cells;
+        bool apart = false;
+        TRect source{};
+        TDIBX coverage;
+    } whole_;
 };
 
 // Moves an image glyph's frame clock on; the glyph is invalidated when its frame changed.

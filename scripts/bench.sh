@@ -1,12 +1,32 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in release mode and runs them all; pass a filter regex to run fewer.
+# Builds the benchmarks in release mode and runs them all; pass a filter regex to run fewer. Each pair runs
+# our code and its reference interleaved in one loop and reports their ratio (and its goal, where there is
+# one); the run ends with one table of every pair.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKAVO_TESTS=OFF -DKAVO_BENCH=ON
 cmake --build build/bench -j "$(nproc)"
+results=$(mktemp)
+trap 'rm -f "$results"' EXIT
 for b in build/bench/bench/bench_*; do
   [ -x "$b" ] || continue
-  echo "== $(basename "$b")"
-  "$b" ${1:+--benchmark_filter="$1"}
+  echo "== $(basename "$b")" | tee -a "$results"
+  "$b" --benchmark_color=false ${1:+--benchmark_filter="$1"} | tee -a "$results"
 done
+echo
+awk '
+  /^== / { program = $2 }
+  /^BM_/ && / ratio=/ {
+    ratio = ""; goal = ""
+    for (i = 2; i <= NF; ++i) {
+      if ($i ~ /^ratio=/) ratio = substr($i, 7)
+      if ($i ~ /^goal=/) goal = substr($i, 6)
+    }
+    met = goal == "" ? "-" : (ratio + 0 <= goal + 0 ? "met" : "NOT MET")
+    rows[++n] = sprintf("%-58s %9s %7s  %s", program "/" $1, ratio, goal == "" ? "-" : goal, met)
+  }
+  END {
+    printf "%-58s %9s %7s  %s\n", "pair (ours / reference)", "ratio", "goal", "met"
+    for (i = 1; i <= n; ++i) print rows[i]
+  }' "$results"

@@ -281,6 +281,76 @@ TEST_F(RevealTest, PaintNeverReadsPastTheWorkSurfaces) {
     EXPECT_EQ(Inked(target, target.GetBoundsRect()), 2 * 144);
 }
 
+// A page whose characters are all shown may be painted in one draw; whichever way it is painted, its
+// pixels are those of its rows painted glyph by glyph, over any background.
+TEST_F(RevealTest, AShownPageGivesThePixelsOfItsRowsPaintedOneByOne) {
+    // Coverage that varies over the cell, so that every blend shows; W reaches into its neighbours.
+    TFakeGlyph graded = TFakeGlyph::Solid(12, 12, 0, 12, 12);
+    for (size_t i = 0; i < graded.levels.size(); ++i)
+        graded.levels[i] = static_cast<uint8_t>(i * 7 % 65);
+    fake.defaultGlyph = graded;
+    fake.glyphs['W'] = TFakeGlyph::Solid(16, 12, -2, 12, 12, 40);
+    const auto sameAsRows = [&](const char* what) {
+        TDIBX rows;
+        rows.SetSize(target.GetWidth(), target.GetHeight(), 32);
+        for (int32_t y = 0; y < target.GetHeight(); ++y)
+            for (int32_t x = 0; x < target.GetWidth(); ++x) {
+                const auto noise = static_cast<uint32_t>((x * 2654435761u) ^ (y * 40503u));
+                target.SetPixel(x, y, noise & 0xFFFFFF);
+                rows.SetPixel(x, y, noise & 0xFFFFFF);
+            }
+        renderer.Paint(*pages[0]);
+        doc.target = &rows;
+        for (int i = 0; i < pages[0]->GetChildCount(); ++i)
+            renderer.Paint(*pages[0]->GetChild(i));
+        doc.target = &target;
+        int differing = 0;
+        for (int32_t y = 0; y < target.GetHeight(); ++y)
+            for (int32_t x = 0; x < target.GetWidth(); ++x)
+                differing += target.GetPixel(x, y) != rows.GetPixel(x, y) ? 1 : 0;
+        EXPECT_EQ(differing, 0) << what;
+        EXPECT_GT(Inked(target, target.GetBoundsRect()), 0) << what;
+    };
+
+    Show("ABCDEFGHIJ<BR>KLM<BR>NOP");
+    pages[0]->SetAlphaAll(255);
+    sameAsRows("all shown");
+    sameAsRows("painted again");
+    doc.color = 0x3366CC;
+    sameAsRows("another colour");
+    doc.clipRect = Bounds(0, 0, 200, kBoxY + 13);
+    sameAsRows("the rows below the clip left out");
+    doc.clipRect = target.GetBoundsRect();
+    doc.x = -7;
+    doc.y = 60;
+    sameAsRows("the box partly off the target");
+    doc.x = kBoxX;
+    doc.y = kBoxY;
+    Glyph(1).SetAlpha(128);
+    sameAsRows("one character fading");
+    Glyph(1).SetAlpha(0);
+    sameAsRows("one character hidden");
+    Glyph(1).SetAlpha(255);
+    renderer.Draw(Glyph(1), true);
+    Glyph(1).SetAlpha(255);
+    sameAsRows("one character drawn again");
+
+    const auto another = [&](const char* text) {
+        reveal.reset();
+        pages.clear();
+        doc.Clear();
+        Show(text);
+        pages[0]->SetAlphaAll(255);
+    };
+    another("<A HREF=go>AB</A>CD");
+    sameAsRows("a link");
+    reveal->HoverAt(kBoxX + 3, kBoxY + 3);
+    sameAsRows("a hovered link");
+
+    another("AWB");
+    sameAsRows("overlapping characters");
+}
+
 TEST_F(RevealTest, HitTestsAndLinkHover) {
     Show("<A HREF=go>AB</A>C");
     doc.textDelay = 0;
