@@ -6,12 +6,12 @@
 
 #include <string>
 
+#include "bench/side_by_side.h"
 #include "engine/expression_compiler.h"
 #include "engine/param_store.h"
 #include "engine/parser.h"
 #include "engine/sys_func_man.h"
 #include "files/stream.h"
-#include "bench/side_by_side.h"
 #include "tests/support/expression_writer.h"
 
 namespace {

@@ -85,7 +85,8 @@ void BM_MessageBoxFrameShown(benchmark::State& state) {
     for (int i = 0; i < 4; ++i)
         box.Tick();
     OneMaskedDraw reference(box);
-    Compare(state, 1.2, [&] { box.Tick(); }, [&] { reference.Draw(); });
+    Compare(
+        state, 1.2, [&] { box.Tick(); }, [&] { reference.Draw(); });
     state.counters["glyphs"] = box.pages[0]->GetText().size() / 2.0;
 }
 
@@ -157,7 +158,8 @@ void BM_RenderOneLongWord(benchmark::State& state) {
         if (i % 10 == 9) spaced += ' ';
     }
     LongText oneWord(word), words(spaced);
-    Compare(state, 2, [&] { oneWord.Render(); }, [&] { words.Render(); });
+    Compare(
+        state, 2, [&] { oneWord.Render(); }, [&] { words.Render(); });
     state.counters["rows_of_the_word"] = static_cast<double>(oneWord.pages.at(0)->GetChildCount());
     state.counters["pages_of_the_words"] = static_cast<double>(words.pages.size());
 }
