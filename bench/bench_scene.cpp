@@ -1,7 +1,9 @@
 // One tick of a scene of 200 boxes of 64 x 64 at random opacities (blended, copied and added) on an
-// 800 x 600 32-bit screen: the update, the draw of the dirty rectangles and the clearing of the dirty
-// lists, beside a memcpy of one whole frame. Two loads: every box moves one pixel each tick, and the
-// whole screen is redrawn each tick.
+// 800 x 600 32-bit screen: the input, the update, the draw of the dirty rectangles, the clearing of the
+// dirty lists and the present (a copy of the frame), beside the same boxes drawn straight onto a back
+// buffer with the surface's fills and the same present, interleaved in one loop (goal: at most 1.3
+// times). Two loads: every box moves one pixel each tick, and the whole screen is redrawn each tick. An
+// idle tick of 1,000 boxes that nothing moves is measured beside the present alone.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,32 +13,49 @@
 #include <random>
 #include <vector>
 
+#include "bench/side_by_side.h"
 #include "components/kavo_base.h"
 #include "components/kavo_base_list.h"
 #include "components/kavo_box.h"
 #include "components/kavo_handle.h"
 #include "engine/run_state.h"
+#include "graphics/color.h"
 #include "graphics/custom_dibx.h"
+#include "graphics/dibx.h"
 
 namespace {
+
+using kavo::TRect;
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 constexpr int kBoxes = 200;
 constexpr int kBoxSize = 64;
 
+using kavo::bench::Compare;
+
+// The present: the finished frame copied out.
+struct Present {
+    std::vector<uint8_t> to = std::vector<uint8_t>(size_t{kWidth} * kHeight * 4);
+    void Copy(kavo::TCustomDIBX& frame) {
+        for (int32_t y = 0; y < kHeight; ++y)
+            std::memcpy(to.data() + size_t(y) * kWidth * 4, frame.Lock(0, y), size_t{kWidth} * 4);
+    }
+};
+
 struct Scene {
     kavo::TKavoBaseList scene;
     std::vector<kavo::TKavoBox*> boxes;
+    Present present;
     int tick = 0;
 
-    Scene() {
+    explicit Scene(int count = kBoxes) {
         kavo::TickGap = 16;
         scene.SetWidth(kWidth);
         scene.SetHeight(kHeight);
         scene.SetColor(0x202020);
         std::mt19937 rng(11);
-        for (int i = 0; i < kBoxes; ++i) {
+        for (int i = 0; i < count; ++i) {
             auto& box = kavo::CreateComponent<kavo::TKavoBox>(scene);
             box.SetParent(scene.ActiveBase());
             box.SetBounds(static_cast<int32_t>(rng() % (kWidth - kBoxSize)),
@@ -48,45 +67,94 @@ struct Scene {
         Tick();
     }
     void Tick() {
+        scene.ProcessInput();
         scene.Update();
         scene.Draw();
         scene.Base(0)->DirtyRects().Clear();
         scene.Base(1)->DirtyRects().Clear();
+        present.Copy(*scene.GetImage());
     }
+};
+
+// The same boxes drawn straight onto a back buffer of their own, with the fills the boxes use.
+struct DirectDraw {
+    kavo::TDIBX back;
+    Present present;
+    explicit DirectDraw(const Scene& s) {
+        back.SetSize(kWidth, kHeight, 32);
+        for (const kavo::TKavoBox* box : s.boxes)
+            boxes.push_back({box->GetColor(), box->GetAlpha()});
+        for (kavo::TKavoBox* box : s.boxes)
+            rects.push_back(box->GetScreenRect());
+    }
+    void Frame(int32_t shift) {
+        back.FillRect(back.GetBoundsRect(), static_cast<uint32_t>(back.ColorToPixel(0x202020)));
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            const TRect r{rects[i].Left + shift, rects[i].Top, rects[i].Right + shift, rects[i].Bottom};
+            const int32_t alpha = boxes[i].alpha;
+            if (alpha >= 256)
+                back.FillRectAdd(r, static_cast<uint32_t>(
+                                        back.ColorToPixel(kavo::ScaleColor(boxes[i].color, alpha - 256))));
+            else if (alpha == 255)
+                back.FillRect(r, static_cast<uint32_t>(back.ColorToPixel(boxes[i].color)));
+            else
+                back.FillRectAlpha(r, static_cast<uint32_t>(back.ColorToPixel(boxes[i].color)), alpha);
+        }
+        present.Copy(back);
+    }
+    struct Box {
+        int32_t color;
+        int32_t alpha;
+    };
+    std::vector<Box> boxes;
+    std::vector<TRect> rects;
 };
 
 void BM_SceneTickMovingBoxes(benchmark::State& state) {
     Scene s;
-    for (auto _ : state) {
-        const int32_t step = (s.tick++ & 1) ? -1 : 1;
-        for (kavo::TKavoBox* box : s.boxes)
-            box->SetLeft(box->GetLeft() + step);
-        s.Tick();
-    }
+    DirectDraw direct(s);
+    int32_t shift = 0;
+    Compare(
+        state, 1.3,
+        [&] {
+            const int32_t step = (s.tick++ & 1) ? -1 : 1;
+            for (kavo::TKavoBox* box : s.boxes)
+                box->SetLeft(box->GetLeft() + step);
+            s.Tick();
+        },
+        [&] {
+            shift += (s.tick & 1) ? 1 : -1;
+            direct.Frame(shift);
+        });
     benchmark::DoNotOptimize(s.scene.GetImage()->GetPixel(0, 0));
 }
 BENCHMARK(BM_SceneTickMovingBoxes)->Unit(benchmark::kMicrosecond);
 
 void BM_SceneTickFullRedraw(benchmark::State& state) {
     Scene s;
-    for (auto _ : state) {
-        s.scene.ActiveBase()->AddDirtyRect({0, 0, kWidth, kHeight});
-        s.Tick();
-    }
+    DirectDraw direct(s);
+    Compare(
+        state, 1.3,
+        [&] {
+            s.scene.ActiveBase()->AddDirtyRect({0, 0, kWidth, kHeight});
+            s.Tick();
+        },
+        [&] { direct.Frame(0); });
     benchmark::DoNotOptimize(s.scene.GetImage()->GetPixel(0, 0));
 }
 BENCHMARK(BM_SceneTickFullRedraw)->Unit(benchmark::kMicrosecond);
 
-// The reference: one whole 32-bit frame copied.
-void BM_MemcpyFullFrame(benchmark::State& state) {
-    std::vector<uint8_t> from(static_cast<size_t>(kWidth) * kHeight * 4, 1), to(from.size());
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), from.size());
-        benchmark::ClobberMemory();
-    }
-    benchmark::DoNotOptimize(to.data());
+// A thousand boxes that nothing moves, the pointer still over them: the tick's own work, beside the
+// present alone (no goal).
+void BM_SceneIdleTick1000(benchmark::State& state) {
+    Scene s(1000);
+    s.scene.ActiveBase()->SetMousePos({400, 300});
+    s.Tick();
+    Present present;
+    Compare(
+        state, 0, [&] { s.Tick(); }, [&] { present.Copy(*s.scene.GetImage()); });
 }
-BENCHMARK(BM_MemcpyFullFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SceneIdleTick1000)->Unit(benchmark::kMicrosecond);
 
 // Many named boxes: creating N boxes, each named and put on the screen, then one tick's resolution of a
 // stored reference to each, for N of 1,000, 10,000 and 100,000 in one loop. The time shown is the
