@@ -1,14 +1,18 @@
-// A zlib round trip of 10 MB: CompressStream + DecompressStream against zlib's own calls on the same
-// bytes (compress2 at the same level 1, and plain compress at zlib's default level).
+// A zlib round trip of 10 MB: CompressStream + DecompressStream beside zlib's own calls on the same
+// bytes (compress2 at the same level 1, and at zlib's default level), interleaved in one loop.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "bench/side_by_side.h"
 #include "files/compression.h"
 
 namespace {
+
+using kavo::bench::Compare;
 
 constexpr size_t kSize = 10'000'000;
 
@@ -26,41 +30,42 @@ const std::vector<uint8_t>& Input() {
     return bytes;
 }
 
-void BM_CompressDecompressStream(benchmark::State& state) {
+void OursRoundTrip(const std::vector<uint8_t>& input) {
+    kavo::TMemoryStream stream(input);
+    kavo::CompressStream(stream);
+    kavo::DecompressStream(stream, static_cast<int64_t>(kSize));
+    benchmark::DoNotOptimize(stream.Memory());
+}
+
+// zlib's round trip doing what ours does: from its own copy of the input, into buffers that nobody
+// fills first.
+void ZlibRoundTrip(const std::vector<uint8_t>& input, int level) {
+    std::vector<uint8_t> copy(input);
+    uLongf packedSize = compressBound(kSize);
+    std::unique_ptr<uint8_t[]> packed(new uint8_t[packedSize]);
+    compress2(packed.get(), &packedSize, copy.data(), kSize, level);
+    std::unique_ptr<uint8_t[]> back(new uint8_t[kSize]);
+    uLongf backSize = kSize;
+    uncompress(back.get(), &backSize, packed.get(), packedSize);
+    benchmark::DoNotOptimize(back.get());
+}
+
+// Beside zlib at the same level 1 (goal: at most 1.1 times) and at zlib's default level (for information).
+void BM_RoundTripBesideZlibLevel1(benchmark::State& state) {
     const std::vector<uint8_t>& input = Input();
-    for (auto _ : state) {
-        kavo::TMemoryStream stream(input);
-        kavo::CompressStream(stream);
-        kavo::DecompressStream(stream, static_cast<int64_t>(kSize));
-        benchmark::DoNotOptimize(stream.Memory());
-    }
+    Compare(
+        state, 1.1, [&] { OursRoundTrip(input); }, [&] { ZlibRoundTrip(input, 1); });
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kSize));
 }
 
-void RoundTrip(benchmark::State& state, int level) {
+void BM_RoundTripBesideZlibDefaultLevel(benchmark::State& state) {
     const std::vector<uint8_t>& input = Input();
-    for (auto _ : state) {
-        std::vector<uint8_t> copy(input);  // the stream version starts from its own copy too
-        uLongf packedSize = compressBound(kSize);
-        std::vector<uint8_t> packed(packedSize);
-        compress2(packed.data(), &packedSize, copy.data(), kSize, level);
-        std::vector<uint8_t> back(kSize);
-        uLongf backSize = kSize;
-        uncompress(back.data(), &backSize, packed.data(), packedSize);
-        benchmark::DoNotOptimize(back.data());
-    }
+    Compare(
+        state, 0, [&] { OursRoundTrip(input); }, [&] { ZlibRoundTrip(input, Z_DEFAULT_COMPRESSION); });
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kSize));
 }
 
-void BM_ZlibCompress2Level1Uncompress(benchmark::State& state) {
-    RoundTrip(state, 1);
-}
-void BM_ZlibCompressUncompress(benchmark::State& state) {
-    RoundTrip(state, Z_DEFAULT_COMPRESSION);
-}
-
-BENCHMARK(BM_CompressDecompressStream)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZlibCompress2Level1Uncompress)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZlibCompressUncompress)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoundTripBesideZlibLevel1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RoundTripBesideZlibDefaultLevel)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -149,6 +149,7 @@ void BM_RecordAndReplayVersusOneLayout(benchmark::State& state) {
     }
     const double ratio = Seconds(ours) / Seconds(reference);
     state.counters["ratio"] = ratio;
+    state.counters["goal"] = 2;
     state.counters["history_px"] = static_cast<double>(run.Log().Count64());
     state.counters["reference_pages"] = static_cast<double>(referencePages);
 }

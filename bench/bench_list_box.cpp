@@ -157,7 +157,8 @@ void BM_ListBoxScrollFrame(benchmark::State& state) {
         std::chrono::duration<double, std::micro>(ours).count() / static_cast<double>(state.iterations());
     state.counters["frame_us"] = us;
     state.counters["first_pass_frame_us"] = firstPass / (s.list->GetCount() - kRows);
-    state.counters["x_memcpy"] = static_cast<double>(ours.count()) / static_cast<double>(memcpyTime.count());
+    state.counters["ratio"] = static_cast<double>(ours.count()) / static_cast<double>(memcpyTime.count());
+    state.counters["goal"] = 3;
     state.counters["x_glyphs"] = static_cast<double>(ours.count()) / static_cast<double>(glyphTime.count());
 }
 BENCHMARK(BM_ListBoxScrollFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(20000);
@@ -183,8 +184,8 @@ void BM_SetItems10000Against1000(benchmark::State& state) {
         std::chrono::duration<double, std::milli>(smallTime).count() / state.iterations();
     state.counters["ms_10000"] =
         std::chrono::duration<double, std::milli>(largeTime).count() / state.iterations();
-    state.counters["x_10000_over_1000"] =
-        static_cast<double>(largeTime.count()) / static_cast<double>(smallTime.count());
+    state.counters["ratio"] = static_cast<double>(largeTime.count()) / static_cast<double>(smallTime.count());
+    state.counters["goal"] = 12;
 }
 BENCHMARK(BM_SetItems10000Against1000)->Unit(benchmark::kMillisecond);
 

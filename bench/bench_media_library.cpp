@@ -1,6 +1,7 @@
 // Decoding and mixing 16 Ogg voices for 60 s of output through the media library, beside libvorbisfile's
-// own ov_read loop decoding the same 16 streams for the same 60 s each. Both must run far below real time
-// (60 s); the library should stay within 1.2 times the plain decode.
+// own ov_read calls decoding the same 16 streams in the mixer's slices of 1,024 frames (each voice its
+// slice in turn, as a mixer must), interleaved in one loop. Both must run far below real time (60 s);
+// the library should stay within 1.2 times the plain decode.
 #include <benchmark/benchmark.h>
 #include <vorbis/vorbisfile.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/side_by_side.h"
 #include "platform/media_library/media_library.h"
 #include "tests/support/callback_stream.h"
 #include "tests/support/ogg_writer.h"
@@ -29,11 +31,13 @@ const std::vector<std::string>& Streams() {
     return streams;
 }
 
-void BM_LibraryDecodeAndMix16Voices60s(benchmark::State& state) {
+constexpr int kSlice = 1024;
+
+void LibraryDecodeAndMix() {
     using kavo::test::TCallbackStream;
     const auto& sources = Streams();
-    std::vector<int16_t> out(1024 * 2);
-    for (auto _ : state) {
+    std::vector<int16_t> out(kSlice * 2);
+    {
         std::vector<std::unique_ptr<TCallbackStream>> streams;
         kavo::medialib::TMediaLibrary library;
         library.SetStreamCallbacks({TCallbackStream::GetSize, TCallbackStream::Read,
@@ -44,9 +48,9 @@ void BM_LibraryDecodeAndMix16Voices60s(benchmark::State& state) {
             voice->SetAutoRepeat(true);
             voice->Play();
         }
-        for (int64_t frames = 0; frames < kOutputFrames; frames += 1024) {
+        for (int64_t frames = 0; frames < kOutputFrames; frames += kSlice) {
             library.Update();
-            library.Mixer().Mix(out.data(), 1024);
+            library.Mixer().Mix(out.data(), kSlice);
         }
         benchmark::DoNotOptimize(out.data());
         library.Final();
@@ -80,31 +84,42 @@ long MemoryTell(void* source) {
     return static_cast<long>(static_cast<TMemory*>(source)->position);
 }
 
-void BM_OvRead16Streams60s(benchmark::State& state) {
+void OvReadInSlices() {
     const auto& sources = Streams();
-    std::vector<char> pcm(4096);
-    for (auto _ : state) {
-        for (const auto& bytes : sources) {
-            TMemory memory{&bytes};
-            OggVorbis_File file;
-            ov_open_callbacks(&memory, &file, nullptr, 0, {MemoryRead, MemorySeek, nullptr, MemoryTell});
-            int64_t frames = 0;
-            while (frames < kOutputFrames) {
+    struct Voice {
+        TMemory memory;
+        OggVorbis_File file;
+    };
+    std::vector<Voice> voices(sources.size());
+    for (size_t i = 0; i < sources.size(); ++i) {
+        voices[i].memory.bytes = &sources[i];
+        ov_open_callbacks(&voices[i].memory, &voices[i].file, nullptr, 0,
+                          {MemoryRead, MemorySeek, nullptr, MemoryTell});
+    }
+    std::vector<char> pcm(kSlice * 4);
+    for (int64_t frames = 0; frames < kOutputFrames; frames += kSlice)
+        for (Voice& voice : voices) {
+            for (size_t have = 0; have < pcm.size();) {
                 int section;
-                const long got = ov_read(&file, pcm.data(), static_cast<int>(pcm.size()), 0, 2, 1, &section);
+                const long got = ov_read(&voice.file, pcm.data() + have, static_cast<int>(pcm.size() - have),
+                                         0, 2, 1, &section);
                 if (got <= 0) {
-                    ov_pcm_seek(&file, 0);
+                    ov_pcm_seek(&voice.file, 0);
                     continue;
                 }
-                frames += got / 4;
+                have += static_cast<size_t>(got);
             }
             benchmark::DoNotOptimize(pcm.data());
-            ov_clear(&file);
         }
-    }
+    for (Voice& voice : voices)
+        ov_clear(&voice.file);
 }
 
-BENCHMARK(BM_LibraryDecodeAndMix16Voices60s)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_OvRead16Streams60s)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5)->ReportAggregatesOnly(true);
+void BM_LibraryBesideOvRead16Voices60s(benchmark::State& state) {
+    Streams();  // written before the clock starts
+    kavo::bench::Compare(state, 1.2, LibraryDecodeAndMix, OvReadInSlices);
+}
+
+BENCHMARK(BM_LibraryBesideOvRead16Voices60s)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -97,6 +97,7 @@ void BM_LoadBesidePlainRead(benchmark::State& state) {
         if (midi.Events().size() != plain.size() + 16) state.SkipWithError("event counts differ");
     }
     state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+    state.counters["goal"] = 3;
 }
 
 class TCountingOut : public kavo::platform::IMidiOut {
@@ -143,6 +144,7 @@ void BM_TicksBesidePlainSend(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(out.sum);
     state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+    state.counters["goal"] = 1.5;
 }
 
 // Eight instruments playing eighths and chords for three minutes at 120 beats a minute.
@@ -214,6 +216,7 @@ void BM_SongThroughSynthBesideFluidPlayer(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(samples.data());
     state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+    state.counters["goal"] = 1.1;
 }
 
 }  // namespace

@@ -77,6 +77,7 @@ void BM_MovieAgainstDecodeAlone(benchmark::State& state) {
     state.counters["ours_ms"] = ours / n;
     state.counters["decode_ms"] = reference / n;
     state.counters["ratio"] = ours / reference;
+    state.counters["goal"] = 1.5;
     state.counters["shown"] = shown;
     state.counters["decoded"] = decoded;
     std::printf(

@@ -176,8 +176,8 @@ void BM_PrevMenuPointerTick(benchmark::State& state) {
     }
     state.counters["tick_us"] =
         std::chrono::duration<double, std::micro>(ours).count() / static_cast<double>(state.iterations());
-    state.counters["x_plain_images"] =
-        static_cast<double>(ours.count()) / static_cast<double>(reference.count());
+    state.counters["ratio"] = static_cast<double>(ours.count()) / static_cast<double>(reference.count());
+    state.counters["goal"] = 1.3;
 }
 BENCHMARK(BM_PrevMenuPointerTick)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 

@@ -1,19 +1,25 @@
-// Rotated, stretched and tiled draws on 800 x 600 32-bit surfaces, each beside its reference in the same
-// run: DrawRotateZoom against pixman's affine transform with nearest filtering, the stretched draws
-// against pixman's nearest scaling (SRC for the copy, OVER with a solid mask for the blend), TileRect
-// against memcpy of the same rows. pixman is a speed reference only: its arithmetic differs.
+// Rotated, stretched and tiled draws on 800 x 600 32-bit surfaces, each beside its reference interleaved
+// in one loop: DrawRotateZoom beside pixman's affine transform with nearest filtering clipped to the same
+// pixels, the stretched draws beside pixman's nearest scaling (SRC for the copy, OVER with a solid mask
+// for the blend), TileRect beside memcpy of the tile's rows. pixman is a speed reference only: its
+// arithmetic differs.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <numbers>
 #include <random>
+#include <vector>
 
+#include "bench/side_by_side.h"
 #include "graphics/dibx.h"
 
 namespace {
+
+using kavo::bench::Compare;
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
@@ -99,104 +105,117 @@ void SetScale(pixman_image_t* image, double factor) {
     pixman_image_set_filter(image, PIXMAN_FILTER_NEAREST, nullptr, 0);
 }
 
-void RotateOurs(benchmark::State& state, int32_t opacity) {
-    Images& s = Shared();
-    for (auto _ : state) {
-        s.dst.DrawRotateZoom(kWidth / 2, kHeight / 2, 256, 256, s.src, {0, 0, kWidth, kHeight}, kWidth / 2,
-                             kHeight / 2, kAngle, false, false, false, opacity);
-        benchmark::ClobberMemory();
+// The destination rows' spans that the turned source covers, as a clip for pixman: so that both sides
+// draw the same pixels (unclipped, pixman would fill the corners the source does not reach too).
+pixman_region32_t CoveredRegion() {
+    const double t = 2.0 * kAngle * std::numbers::pi / 256.0, c = std::cos(t), sn = std::sin(t);
+    const double cx = kWidth / 2.0, cy = kHeight / 2.0;
+    std::vector<pixman_box32_t> boxes;
+    for (int y = 0; y < kHeight; ++y) {
+        int first = -1, last = -1;
+        for (int x = 0; x < kWidth; ++x) {
+            const double px = x + 0.5 - cx, py = y + 0.5 - cy;
+            const double sx = c * px + sn * py + cx, sy = -sn * px + c * py + cy;
+            if (sx < 0 || sy < 0 || sx >= kWidth || sy >= kHeight) continue;
+            if (first < 0) first = x;
+            last = x;
+        }
+        if (first >= 0) boxes.push_back({first, y, last + 1, y + 1});
     }
-    Count(state);
+    pixman_region32_t region;
+    pixman_region32_init_rects(&region, boxes.data(), static_cast<int>(boxes.size()));
+    return region;
 }
 
-void RotatePixman(benchmark::State& state, bool blend) {
+// Ours turned onto the destination beside pixman's affine nearest composite clipped to the same pixels
+// (SRC for the copy, OVER with a solid mask for the blend).
+void Rotate(benchmark::State& state, int32_t opacity) {
     Images& s = Shared();
+    const bool blend = opacity != 255;
     SetRotation(s.psrc);
-    for (auto _ : state) {
-        pixman_image_composite32(blend ? PIXMAN_OP_OVER : PIXMAN_OP_SRC, s.psrc,
-                                 blend ? s.solidMask : nullptr, s.pdst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
-        benchmark::ClobberMemory();
-    }
+    pixman_region32_t covered = CoveredRegion();
+    pixman_image_set_clip_region32(s.pdst, &covered);
+    Compare(
+        state, 0,
+        [&] {
+            s.dst.DrawRotateZoom(kWidth / 2, kHeight / 2, 256, 256, s.src, {0, 0, kWidth, kHeight},
+                                 kWidth / 2, kHeight / 2, kAngle, false, false, false, opacity);
+        },
+        [&] {
+            pixman_image_composite32(blend ? PIXMAN_OP_OVER : PIXMAN_OP_SRC, s.psrc,
+                                     blend ? s.solidMask : nullptr, s.pdst, 0, 0, 0, 0, 0, 0, kWidth,
+                                     kHeight);
+        });
+    pixman_image_set_clip_region32(s.pdst, nullptr);
+    pixman_region32_fini(&covered);
     ClearTransform(s.psrc);
     Count(state);
 }
 
-void BM_DrawRotateZoom_Copy(benchmark::State& state) {
-    RotateOurs(state, 255);
+void BM_DrawRotateZoom_Copy_BesidePixmanAffineNearestSrc(benchmark::State& state) {
+    Rotate(state, 255);
 }
-void BM_DrawRotateZoom_Copy_PixmanAffineNearestSrc(benchmark::State& state) {
-    RotatePixman(state, false);
-}
-void BM_DrawRotateZoom_Blend128(benchmark::State& state) {
-    RotateOurs(state, 128);
-}
-void BM_DrawRotateZoom_Blend128_PixmanAffineNearestOverSolidMask(benchmark::State& state) {
-    RotatePixman(state, true);
+void BM_DrawRotateZoom_Blend128_BesidePixmanAffineNearestOverSolidMask(benchmark::State& state) {
+    Rotate(state, 128);
 }
 
-void StretchOurs(benchmark::State& state, int32_t opacity) {
+// Ours stretched beside pixman's nearest scaling of the same half-size picture.
+void Stretch(benchmark::State& state, int32_t opacity) {
     Images& s = Shared();
-    for (auto _ : state) {
-        s.dst.StretchDrawAlpha({0, 0, kWidth, kHeight}, s.half, {0, 0, kWidth / 2, kHeight / 2}, false, false,
-                               false, opacity);
-        benchmark::ClobberMemory();
-    }
-    Count(state);
-}
-
-void StretchPixman(benchmark::State& state, bool blend) {
-    Images& s = Shared();
+    const bool blend = opacity != 255;
     SetScale(s.phalf, 0.5);
-    for (auto _ : state) {
-        pixman_image_composite32(blend ? PIXMAN_OP_OVER : PIXMAN_OP_SRC, s.phalf,
-                                 blend ? s.solidMask : nullptr, s.pdst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
-        benchmark::ClobberMemory();
-    }
+    Compare(
+        state, 0,
+        [&] {
+            s.dst.StretchDrawAlpha({0, 0, kWidth, kHeight}, s.half, {0, 0, kWidth / 2, kHeight / 2}, false,
+                                   false, false, opacity);
+        },
+        [&] {
+            pixman_image_composite32(blend ? PIXMAN_OP_OVER : PIXMAN_OP_SRC, s.phalf,
+                                     blend ? s.solidMask : nullptr, s.pdst, 0, 0, 0, 0, 0, 0, kWidth,
+                                     kHeight);
+        });
     ClearTransform(s.phalf);
     Count(state);
 }
 
-void BM_StretchDrawAlpha_Copy(benchmark::State& state) {
-    StretchOurs(state, 255);
+void BM_StretchDrawAlpha_Copy_BesidePixmanNearestScaleSrc(benchmark::State& state) {
+    Stretch(state, 255);
 }
-void BM_StretchDrawAlpha_Copy_PixmanNearestScaleSrc(benchmark::State& state) {
-    StretchPixman(state, false);
-}
-void BM_StretchDrawAlpha_Blend128(benchmark::State& state) {
-    StretchOurs(state, 128);
-}
-void BM_StretchDrawAlpha_Blend128_PixmanNearestScaleOverSolidMask(benchmark::State& state) {
-    StretchPixman(state, true);
+void BM_StretchDrawAlpha_Blend128_BesidePixmanNearestScaleOverSolidMask(benchmark::State& state) {
+    Stretch(state, 128);
 }
 
-void BM_TileRect(benchmark::State& state) {
+// TileRect beside memcpy of the tile's rows across the same rectangle (reading, as TileRect does, a
+// picture that stays in the first-level cache).
+void BM_TileRect_BesideMemcpyTileRows(benchmark::State& state) {
     Images& s = Shared();
-    for (auto _ : state) {
-        s.dst.TileRect({0, 0, kWidth, kHeight}, s.tile, 13, 7, false, false);
-        benchmark::ClobberMemory();
-    }
-    Count(state);
-}
-
-void BM_TileRect_MemcpyRows(benchmark::State& state) {
-    Images& s = Shared();
-    for (auto _ : state) {
-        for (int y = 0; y < kHeight; ++y)
-            std::memcpy(s.dst.Image().ScanLine(y), s.src.Image().ScanLine(y), kWidth * 4);
-        benchmark::ClobberMemory();
-    }
+    constexpr int32_t kTile = 64, kOffsetX = 13, kOffsetY = 7;
+    Compare(
+        state, 0,
+        [&] {
+            s.dst.TileRect({0, 0, kWidth, kHeight}, s.tile, kOffsetX, kOffsetY, false, false);
+        },
+        [&] {
+            for (int y = 0; y < kHeight; ++y) {
+                const auto* row =
+                    static_cast<const uint8_t*>(s.tile.Image().ScanLine((y + kOffsetY) % kTile));
+                auto* out = static_cast<uint8_t*>(s.dst.Image().ScanLine(y));
+                size_t n = size_t{kTile - kOffsetX} * 4;
+                std::memcpy(out, row + size_t{kOffsetX} * 4, n);
+                for (size_t done = n; done < size_t{kWidth} * 4; done += n) {
+                    n = std::min(size_t{kTile} * 4, size_t{kWidth} * 4 - done);
+                    std::memcpy(out + done, row, n);
+                }
+            }
+        });
     Count(state);
 }
 
 }  // namespace
 
-BENCHMARK(BM_DrawRotateZoom_Copy);
-BENCHMARK(BM_DrawRotateZoom_Copy_PixmanAffineNearestSrc);
-BENCHMARK(BM_DrawRotateZoom_Blend128);
-BENCHMARK(BM_DrawRotateZoom_Blend128_PixmanAffineNearestOverSolidMask);
-BENCHMARK(BM_StretchDrawAlpha_Copy);
-BENCHMARK(BM_StretchDrawAlpha_Copy_PixmanNearestScaleSrc);
-BENCHMARK(BM_StretchDrawAlpha_Blend128);
-BENCHMARK(BM_StretchDrawAlpha_Blend128_PixmanNearestScaleOverSolidMask);
-BENCHMARK(BM_TileRect);
-BENCHMARK(BM_TileRect_MemcpyRows);
+BENCHMARK(BM_DrawRotateZoom_Copy_BesidePixmanAffineNearestSrc);
+BENCHMARK(BM_DrawRotateZoom_Blend128_BesidePixmanAffineNearestOverSolidMask);
+BENCHMARK(BM_StretchDrawAlpha_Copy_BesidePixmanNearestScaleSrc);
+BENCHMARK(BM_StretchDrawAlpha_Blend128_BesidePixmanNearestScaleOverSolidMask);
+BENCHMARK(BM_TileRect_BesideMemcpyTileRows);

@@ -85,6 +85,7 @@ void BM_SystemVariablesVersusPlain(benchmark::State& state) {
     }
     if (run.store.FindVariable("x")->GetAsInt() != 7) state.SkipWithError("wrong sum");
     state.counters["ratio"] = Seconds(oursTime) / Seconds(referenceTime);
+    state.counters["goal"] = 1.5;
     state.counters["ns_per_eval"] =
         Seconds(oursTime) * 1e9 / (static_cast<double>(state.iterations()) * kBlock * kBlocks);
 }
@@ -141,6 +142,7 @@ void BM_SetGetPropVersusDirect(benchmark::State& state) {
     }
     if (sums[0] != sums[1] || sums[0] != sums[2]) state.SkipWithError("the sides disagree");
     state.counters["ratio"] = Seconds(oursTime) / Seconds(referenceTime);
+    state.counters["goal"] = 2;
     state.counters["ratio_one_lookup"] = Seconds(oursTime) / Seconds(oneLookupTime);
 }
 

@@ -130,8 +130,8 @@ void BM_TableLoadSortLocate(benchmark::State& state) {
     for (int i = 0; i < 3; ++i)
         state.counters[names[i]] =
             std::chrono::duration<double, std::milli>(phases[i]).count() / state.iterations();
-    state.counters["x_reference"] =
-        static_cast<double>(ours.count()) / static_cast<double>(reference.count());
+    state.counters["ratio"] = static_cast<double>(ours.count()) / static_cast<double>(reference.count());
+    state.counters["goal"] = 3;
 }
 BENCHMARK(BM_TableLoadSortLocate)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -107,7 +107,8 @@ void BM_MemoTypeAndRedraw(benchmark::State& state) {
     const double n = static_cast<double>(state.iterations());
     state.counters["type_and_redraw_us"] = std::chrono::duration<double, std::micro>(ours).count() / n;
     state.counters["glyph_lines_us"] = std::chrono::duration<double, std::micro>(glyphs).count() / n;
-    state.counters["x_glyph_lines"] = static_cast<double>(ours.count()) / static_cast<double>(glyphs.count());
+    state.counters["ratio"] = static_cast<double>(ours.count()) / static_cast<double>(glyphs.count());
+    state.counters["goal"] = 1.5;
 }
 BENCHMARK(BM_MemoTypeAndRedraw)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 

@@ -1,11 +1,14 @@
 // A tile of 800 x 600 on a 32-bit screen, its 64 x 64 picture scrolled a pixel per frame: seamless and
 // opaque (the plain tile fill), seamless at opacity 128, and spaced in 96-pixel cells drawing only the
 // picture's content rectangle. Each loop draws ours, then pixman's repeat-normal composite of the same
-// picture (SRC, or OVER through a solid half mask), then a memcpy of one frame, and reports the time of
-// each and the ratios to ours. pixman is a speed reference only: its arithmetic differs.
+// picture (SRC, or OVER through a solid half mask), then the picture's rows copied with memcpy across a
+// frame (reading, as ours does, a picture that stays in the first-level cache), and reports the time of
+// each, "ratio" (ours over the copy) and ours over pixman. pixman is a speed reference only: its
+// arithmetic differs.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -33,9 +36,9 @@ struct Fixture {
     pixman_image_t* psrc = nullptr;
     pixman_image_t* pdst = nullptr;
     pixman_image_t* halfMask = nullptr;
-    std::vector<uint8_t> from, to;
+    std::vector<uint8_t> to;
 
-    Fixture() : from(static_cast<size_t>(kWidth) * kHeight * 4, 1), to(from.size()) {
+    Fixture() : to(static_cast<size_t>(kWidth) * kHeight * 4) {
         kavo::TickGap = 16;
         scene.SetWidth(kWidth);
         scene.SetHeight(kHeight);
@@ -60,6 +63,23 @@ struct Fixture {
         pdst = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, nullptr, 0);
         const pixman_color_t half = {0, 0, 0, 0x8080};
         halfMask = pixman_image_create_solid_fill(&half);
+    }
+    // The picture's rows, scrolled, copied across every row of a frame.
+    void CopyTiled(int32_t scroll) {
+        constexpr size_t kRow = size_t{kPicture} * 4;
+        const size_t shift = static_cast<size_t>(scroll % kPicture) * 4;
+        for (int y = 0; y < kHeight; ++y) {
+            const uint8_t* row = picture.Lock(0, (y + scroll) % kPicture);
+            uint8_t* out = to.data() + size_t(y) * kWidth * 4;
+            size_t done = 0;
+            // The first piece starts inside the picture's row, the others at its start.
+            size_t n = kRow - shift;
+            std::memcpy(out, row + shift, n);
+            for (done = n; done < size_t{kWidth} * 4; done += n) {
+                n = std::min(kRow, size_t{kWidth} * 4 - done);
+                std::memcpy(out + done, row, n);
+            }
+        }
     }
     ~Fixture() {
         tile->SetImage(nullptr);
@@ -89,7 +109,7 @@ void Run(benchmark::State& state, int32_t alpha, int32_t distance) {
                                  f.pdst, scroll, scroll, 0, 0, 0, 0, kWidth, kHeight);
         benchmark::ClobberMemory();
         const auto t2 = Clock::now();
-        std::memcpy(f.to.data(), f.from.data(), f.from.size());
+        f.CopyTiled(scroll);
         benchmark::ClobberMemory();
         const auto t3 = Clock::now();
         ours += std::chrono::duration<double, std::micro>(t1 - t0).count();
@@ -101,7 +121,7 @@ void Run(benchmark::State& state, int32_t alpha, int32_t distance) {
     state.counters["pixman_us"] = reference / n;
     state.counters["memcpy_us"] = copy / n;
     state.counters["ours/pixman"] = ours / reference;
-    state.counters["ours/memcpy"] = ours / copy;
+    state.counters["ratio"] = ours / copy;
     benchmark::DoNotOptimize(f.to.data());
 }
 
