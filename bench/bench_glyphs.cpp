@@ -1,6 +1,6 @@
 // 10,000 glyphs painted onto an 800 x 600 32-bit surface: from the glyph cache (cache hits, Draw into
-// a colour and an alpha surface) beside FreeType alone (load, render and blend each glyph every time).
-// Both use the IPA Gothic face at the same size; glyphs per second are the items per second.
+// a colour and an alpha surface) beside FreeType alone (load, render and blend each glyph every time),
+// interleaved in one loop. Both use the IPA Gothic face at the same size.
 #include <benchmark/benchmark.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/side_by_side.h"
 #include "graphics/font_pixel_manager.h"
 #include "platform/fonts.h"
 #include "platform/text_encoding.h"
@@ -46,17 +47,19 @@ void CellOf(int i, int& x, int& y) {
     y = (i / columns % rows) * kCell;
 }
 
-void BM_GlyphCachePaint(benchmark::State& state) {
-    const std::vector<uint16_t> codes = SjisCodes();
-    const std::string face = kavo::platform::Utf8ToCp932("ＭＳ ゴシック");
+struct CachePaint {
+    std::vector<uint16_t> codes = SjisCodes();
+    std::string face = kavo::platform::Utf8ToCp932("ＭＳ ゴシック");
     kavo::TFontPixelManager& cache = kavo::FontPixelMan();
-    cache.SetQuality(3);
     kavo::TDIBX colour, alpha;
-    colour.SetSize(kWidth, kHeight, 32);
-    alpha.SetSize(kWidth, kHeight, 8);
-    for (uint16_t code : codes)
-        cache.GetGlyph(code, face, kCell, 0);
-    for (auto _ : state) {
+    CachePaint() {
+        cache.SetQuality(3);
+        colour.SetSize(kWidth, kHeight, 32);
+        alpha.SetSize(kWidth, kHeight, 8);
+        for (uint16_t code : codes)
+            cache.GetGlyph(code, face, kCell, 0);
+    }
+    void Paint() {
         for (int i = 0; i < kGlyphs; ++i) {
             int x, y;
             CellOf(i, x, y);
@@ -65,29 +68,31 @@ void BM_GlyphCachePaint(benchmark::State& state) {
                 .Draw(colour, alpha, kavo::Bounds(x, y, kCell, kCell), 0, 0, true, true, 0xFFFFFF, 0, 0,
                       covered);
         }
-        benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * kGlyphs);
-}
-BENCHMARK(BM_GlyphCachePaint)->Unit(benchmark::kMillisecond);
+};
 
-void BM_FreeTypeOnly(benchmark::State& state) {
-    const std::vector<uint16_t> codes = SjisCodes();
+struct FreeTypeOnly {
     std::vector<char32_t> unicode;
-    for (uint16_t code : codes)
-        unicode.push_back(ToUnicode(code));
-    const kavo::platform::TFontFace* gothic =
-        kavo::platform::FindTrueTypeFace(kavo::platform::SystemFontCatalog(), "IPAGothic");
-    FT_Library library;
-    FT_Face face;
-    if (!gothic || FT_Init_FreeType(&library) != 0 ||
-        FT_New_Face(library, gothic->file.c_str(), gothic->index, &face) != 0) {
-        state.SkipWithError("IPAGothic is not installed");
-        return;
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    std::vector<uint32_t> surface = std::vector<uint32_t>(static_cast<size_t>(kWidth) * kHeight, 0);
+    FreeTypeOnly() {
+        for (uint16_t code : SjisCodes())
+            unicode.push_back(ToUnicode(code));
+        const kavo::platform::TFontFace* gothic =
+            kavo::platform::FindTrueTypeFace(kavo::platform::SystemFontCatalog(), "IPAGothic");
+        if (!gothic || FT_Init_FreeType(&library) != 0 ||
+            FT_New_Face(library, gothic->file.c_str(), gothic->index, &face) != 0) {
+            face = nullptr;
+            return;
+        }
+        FT_Set_Pixel_Sizes(face, 0, 22);  // the em of a 24-pixel cell
     }
-    FT_Set_Pixel_Sizes(face, 0, 22);  // the em of a 24-pixel cell
-    std::vector<uint32_t> surface(static_cast<size_t>(kWidth) * kHeight, 0);
-    for (auto _ : state) {
+    ~FreeTypeOnly() {
+        if (face) FT_Done_Face(face);
+        if (library) FT_Done_FreeType(library);
+    }
+    void Paint() {
         for (int i = 0; i < kGlyphs; ++i) {
             if (FT_Load_Char(face, unicode[static_cast<size_t>(i)], FT_LOAD_RENDER | FT_LOAD_NO_BITMAP) != 0)
                 continue;
@@ -113,12 +118,19 @@ void BM_FreeTypeOnly(benchmark::State& state) {
             }
         }
         benchmark::DoNotOptimize(surface.data());
-        benchmark::ClobberMemory();
     }
+};
+
+void BM_GlyphCachePaintBesideFreeTypeOnly(benchmark::State& state) {
+    CachePaint ours;
+    FreeTypeOnly freetype;
+    if (freetype.face == nullptr) {
+        state.SkipWithError("IPAGothic is not installed");
+        return;
+    }
+    kavo::bench::Compare(state, 0, [&] { ours.Paint(); }, [&] { freetype.Paint(); });
     state.SetItemsProcessed(state.iterations() * kGlyphs);
-    FT_Done_Face(face);
-    FT_Done_FreeType(library);
 }
-BENCHMARK(BM_FreeTypeOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlyphCachePaintBesideFreeTypeOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace

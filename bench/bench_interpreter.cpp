@@ -1,7 +1,9 @@
 // Commands stepped per second: a page that loops a Calc a million times with While, run by the
-// interpreter, beside the same loop's expressions run directly (the cost of the expressions alone).
+// interpreter, beside the same loop's expressions run directly (the cost of the expressions alone),
+// interleaved in one loop.
 #include <benchmark/benchmark.h>
 
+#include "bench/side_by_side.h"
 #include "engine/call_manager.h"
 #include "engine/param_store.h"
 #include "engine/parser.h"
@@ -19,7 +21,18 @@ constexpr int32_t kLoops = 1000000;
 // While, Calc and WhileLoop each pass.
 constexpr int64_t kCommandsPerLoop = 3;
 
-void BM_InterpreterWhileCalc(benchmark::State& state) {
+std::unique_ptr<TKavoParser> Compile(const Expr& expression) {
+    TMemoryStream stream;
+    WriteCompiledExpression(stream, expression);
+    stream.SetPosition(0);
+    auto parser = std::make_unique<TKavoParser>();
+    parser->LoadFromStream(stream);
+    return parser;
+}
+
+// The interpreter's loop beside the reference: the loop's condition and step evaluated without the
+// interpreter, on a store of its own.
+void BM_InterpreterWhileCalcBesideExpressionsAlone(benchmark::State& state) {
     TempDir dir;
     PageWriter page;
     const Base rt = Base().RunThrough();
@@ -35,45 +48,36 @@ void BM_InterpreterWhileCalc(benchmark::State& state) {
     ParamMan = &store;
     store.AddVariable(PT_INT).SetName("i");
     TerminateFlag = false;
-    for (auto _ : state) {
-        TCallMan callMan;
-        callMan.Start("loop.ksb");
-        callMan.Run();
-        if (store.FindVariable("i")->GetAsInt() != kLoops) state.SkipWithError("the loop did not finish");
-    }
+
+    TParamCollection alone;
+    TParamCollectionItem& i = alone.AddVariable(PT_INT);
+    i.SetName("i");
+    auto condition = Compile(Value(ocSmall, Var("i"), Int(kLoops)));
+    auto step = Compile(Assign("i", ocPlus, Var("i"), Int(1)));
+
+    bool finished = true;
+    kavo::bench::Compare(
+        state, 0,
+        [&] {
+            TCallMan callMan;
+            callMan.Start("loop.ksb");
+            callMan.Run();
+            finished &= store.FindVariable("i")->GetAsInt() == kLoops;
+        },
+        [&] {
+            i.SetAsInt(0);
+            for (;;) {
+                condition->Execute(alone, nullptr);
+                if (!condition->Result()->GetAsBool()) break;
+                step->Execute(alone, nullptr);
+            }
+        });
+    if (!finished) state.SkipWithError("the loop did not finish");
     state.SetItemsProcessed(state.iterations() * kLoops * kCommandsPerLoop);
     ParamMan = nullptr;
     FreeFileSystem();
 }
 
-std::unique_ptr<TKavoParser> Compile(const Expr& expression) {
-    TMemoryStream stream;
-    WriteCompiledExpression(stream, expression);
-    stream.SetPosition(0);
-    auto parser = std::make_unique<TKavoParser>();
-    parser->LoadFromStream(stream);
-    return parser;
-}
-
-// The reference: the loop's condition and step evaluated without the interpreter.
-void BM_ExpressionsAlone(benchmark::State& state) {
-    TParamCollection store;
-    TParamCollectionItem& i = store.AddVariable(PT_INT);
-    i.SetName("i");
-    auto condition = Compile(Value(ocSmall, Var("i"), Int(kLoops)));
-    auto step = Compile(Assign("i", ocPlus, Var("i"), Int(1)));
-    for (auto _ : state) {
-        i.SetAsInt(0);
-        for (;;) {
-            condition->Execute(store, nullptr);
-            if (!condition->Result()->GetAsBool()) break;
-            step->Execute(store, nullptr);
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * kLoops * kCommandsPerLoop);
-}
-
-BENCHMARK(BM_InterpreterWhileCalc)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ExpressionsAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InterpreterWhileCalcBesideExpressionsAlone)->Unit(benchmark::kMillisecond);
 
 }  // namespace

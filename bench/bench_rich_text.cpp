@@ -1,12 +1,13 @@
 // Rich text on long messages: tagged text parsed into glyphs and laid out into rows and pages of a
-// 640 x 480 box, against the reference of a plain greedy wrap of the same character codes into
-// vectors of rows (the least work any line breaker does). Sizes from 2,500 to 20,000 characters show
-// that the cost grows linearly.
+// 640 x 480 box; the layout beside the reference of a plain greedy wrap of the same character codes
+// into vectors of rows (the least work any line breaker does), interleaved in one loop. Sizes from 2,500
+// to 20,000 characters show that the cost grows linearly.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
+#include "bench/side_by_side.h"
 #include "graphics/qr_word.h"
 #include "platform/text_encoding.h"
 
@@ -45,50 +46,45 @@ void BM_ParseTags(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
-void BM_Layout(benchmark::State& state) {
+// The layout beside the reference: the glyphs' codes wrapped greedily into rows of 32 cells, rows cut
+// into pages, interleaved in one loop.
+void BM_LayoutBesideGreedyWrap(benchmark::State& state) {
     kavo::TQrWord document;
     Box(document).ParseTags({Message(static_cast<int>(state.range(0)))});
+    std::vector<uint16_t> codes;
+    for (int i = 0; i < document.GetGlyphCount(); ++i)
+        codes.push_back(document.GetGlyph(i)->GetCode());
     size_t pageCount = 0;
-    for (auto _ : state) {
-        std::vector<std::unique_ptr<kavo::TWdPage>> pages;
-        document.Layout(pages, 0, -1);
-        pageCount = pages.size();
-        benchmark::DoNotOptimize(pages.data());
-    }
+    kavo::bench::Compare(
+        state, 0,
+        [&] {
+            std::vector<std::unique_ptr<kavo::TWdPage>> pages;
+            document.Layout(pages, 0, -1);
+            pageCount = pages.size();
+            benchmark::DoNotOptimize(pages.data());
+        },
+        [&] {
+            std::vector<std::vector<std::vector<uint16_t>>> pages(1);
+            pages.back().emplace_back();
+            int width = 0;
+            for (uint16_t code : codes) {
+                if (width + 20 > 640) {
+                    if (pages.back().size() == 20) pages.emplace_back();
+                    pages.back().emplace_back();
+                    width = 0;
+                }
+                pages.back().back().push_back(code);
+                width += 20;
+            }
+            benchmark::DoNotOptimize(pages.data());
+        });
     state.SetItemsProcessed(state.iterations() * document.GetGlyphCount());
     state.SetComplexityN(state.range(0));
     state.counters["pages"] = static_cast<double>(pageCount);
 }
 
-// The reference: the glyphs' codes wrapped greedily into rows of 32 cells, rows cut into pages.
-void BM_GreedyWrapReference(benchmark::State& state) {
-    kavo::TQrWord document;
-    document.ParseTags({Message(static_cast<int>(state.range(0)))});
-    std::vector<uint16_t> codes;
-    for (int i = 0; i < document.GetGlyphCount(); ++i)
-        codes.push_back(document.GetGlyph(i)->GetCode());
-    for (auto _ : state) {
-        std::vector<std::vector<std::vector<uint16_t>>> pages(1);
-        pages.back().emplace_back();
-        int width = 0;
-        for (uint16_t code : codes) {
-            if (width + 20 > 640) {
-                if (pages.back().size() == 20) pages.emplace_back();
-                pages.back().emplace_back();
-                width = 0;
-            }
-            pages.back().back().push_back(code);
-            width += 20;
-        }
-        benchmark::DoNotOptimize(pages.data());
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(codes.size()));
-    state.SetComplexityN(state.range(0));
-}
-
 BENCHMARK(BM_ParseTags)->RangeMultiplier(2)->Range(2500, 20000)->Unit(benchmark::kMicrosecond)->Complexity();
-BENCHMARK(BM_Layout)->RangeMultiplier(2)->Range(2500, 20000)->Unit(benchmark::kMicrosecond)->Complexity();
-BENCHMARK(BM_GreedyWrapReference)
+BENCHMARK(BM_LayoutBesideGreedyWrap)
     ->RangeMultiplier(2)
     ->Range(2500, 20000)
     ->Unit(benchmark::kMicrosecond)
