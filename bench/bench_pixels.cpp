@@ -1,6 +1,7 @@
-// Surface draws on 800 x 600 32-bit surfaces, each beside its reference: Draw against memcpy of the same
-// rows; DrawAlpha at opacity 128, DrawMask and DrawMaskColor against pixman's nearest composite (OVER
-// with a solid or an a8 mask). pixman is only a speed reference: its arithmetic differs.
+// Surface draws on 800 x 600 32-bit surfaces, each beside its reference interleaved in one loop: Draw
+// beside memcpy of the same rows; DrawAlpha at opacity 128, DrawMask and DrawMaskColor beside pixman's
+// nearest composite (OVER with a solid or an a8 mask). pixman is only a speed reference: its arithmetic
+// differs.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -9,9 +10,12 @@
 #include <memory>
 #include <random>
 
+#include "bench/side_by_side.h"
 #include "graphics/dibx.h"
 
 namespace {
+
+using kavo::bench::Compare;
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
@@ -72,92 +76,56 @@ void Count(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 
-void BM_Draw(benchmark::State& state) {
+void BM_Draw_BesideMemcpyRows(benchmark::State& state) {
     Surfaces& s = Shared();
     const kavo::TRect all{0, 0, kWidth, kHeight};
-    for (auto _ : state) {
-        s.dst.Draw(0, 0, s.src, all, false, false, false);
-        benchmark::ClobberMemory();
-    }
+    Compare(
+        state, 0, [&] { s.dst.Draw(0, 0, s.src, all, false, false, false); },
+        [&] {
+            for (int y = 0; y < kHeight; ++y)
+                std::memcpy(s.dst.Image().ScanLine(y), s.src.Image().ScanLine(y), kWidth * 4);
+        });
     Count(state);
 }
 
-void BM_Draw_MemcpyRows(benchmark::State& state) {
-    Surfaces& s = Shared();
-    for (auto _ : state) {
-        for (int y = 0; y < kHeight; ++y)
-            std::memcpy(s.dst.Image().ScanLine(y), s.src.Image().ScanLine(y), kWidth * 4);
-        benchmark::ClobberMemory();
-    }
-    Count(state);
-}
-
-void BM_DrawAlpha128(benchmark::State& state) {
+void BM_DrawAlpha128_BesidePixmanOverSolidMask(benchmark::State& state) {
     Surfaces& s = Shared();
     const kavo::TRect all{0, 0, kWidth, kHeight};
-    for (auto _ : state) {
-        s.dst.DrawAlpha(0, 0, s.src, all, false, false, false, 128);
-        benchmark::ClobberMemory();
-    }
+    Compare(
+        state, 0, [&] { s.dst.DrawAlpha(0, 0, s.src, all, false, false, false, 128); },
+        [&] {
+            pixman_image_composite32(PIXMAN_OP_OVER, s.psrc, s.solidMask, s.pdst, 0, 0, 0, 0, 0, 0, kWidth,
+                                     kHeight);
+        });
     Count(state);
 }
 
-void BM_DrawAlpha128_PixmanOverSolidMask(benchmark::State& state) {
-    Surfaces& s = Shared();
-    for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_OVER, s.psrc, s.solidMask, s.pdst, 0, 0, 0, 0, 0, 0, kWidth,
-                                 kHeight);
-        benchmark::ClobberMemory();
-    }
-    Count(state);
-}
-
-void BM_DrawMask(benchmark::State& state) {
+void BM_DrawMask_BesidePixmanOverA8Mask(benchmark::State& state) {
     Surfaces& s = Shared();
     const kavo::TRect all{0, 0, kWidth, kHeight};
-    for (auto _ : state) {
-        s.dst.DrawMask(0, 0, s.src, all, false, false, s.mask);
-        benchmark::ClobberMemory();
-    }
+    Compare(
+        state, 0, [&] { s.dst.DrawMask(0, 0, s.src, all, false, false, s.mask); },
+        [&] {
+            pixman_image_composite32(PIXMAN_OP_OVER, s.psrc, s.pmask, s.pdst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+        });
     Count(state);
 }
 
-void BM_DrawMask_PixmanOverA8Mask(benchmark::State& state) {
-    Surfaces& s = Shared();
-    for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_OVER, s.psrc, s.pmask, s.pdst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
-        benchmark::ClobberMemory();
-    }
-    Count(state);
-}
-
-void BM_DrawMaskColor(benchmark::State& state) {
+void BM_DrawMaskColor_BesidePixmanSolidOverA8Mask(benchmark::State& state) {
     Surfaces& s = Shared();
     const kavo::TRect all{0, 0, kWidth, kHeight};
-    for (auto _ : state) {
-        s.dst.DrawMaskColor(0, 0, s.mask, all, false, false, 0x4080C0, 255);
-        benchmark::ClobberMemory();
-    }
-    Count(state);
-}
-
-void BM_DrawMaskColor_PixmanSolidOverA8Mask(benchmark::State& state) {
-    Surfaces& s = Shared();
-    for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_OVER, s.solidColour, s.pmask, s.pdst, 0, 0, 0, 0, 0, 0, kWidth,
-                                 kHeight);
-        benchmark::ClobberMemory();
-    }
+    Compare(
+        state, 0, [&] { s.dst.DrawMaskColor(0, 0, s.mask, all, false, false, 0x4080C0, 255); },
+        [&] {
+            pixman_image_composite32(PIXMAN_OP_OVER, s.solidColour, s.pmask, s.pdst, 0, 0, 0, 0, 0, 0, kWidth,
+                                     kHeight);
+        });
     Count(state);
 }
 
 }  // namespace
 
-BENCHMARK(BM_Draw);
-BENCHMARK(BM_Draw_MemcpyRows);
-BENCHMARK(BM_DrawAlpha128);
-BENCHMARK(BM_DrawAlpha128_PixmanOverSolidMask);
-BENCHMARK(BM_DrawMask);
-BENCHMARK(BM_DrawMask_PixmanOverA8Mask);
-BENCHMARK(BM_DrawMaskColor);
-BENCHMARK(BM_DrawMaskColor_PixmanSolidOverA8Mask);
+BENCHMARK(BM_Draw_BesideMemcpyRows);
+BENCHMARK(BM_DrawAlpha128_BesidePixmanOverSolidMask);
+BENCHMARK(BM_DrawMask_BesidePixmanOverA8Mask);
+BENCHMARK(BM_DrawMaskColor_BesidePixmanSolidOverA8Mask);

@@ -208,6 +208,7 @@ void BM_ManyNamedBoxes(benchmark::State& state) {
     state.counters["ns_per_free_1k"] = perFree[0] / n * 1e9;
     state.counters["ns_per_free_100k"] = perFree[2] / n * 1e9;
     state.counters["free_ratio"] = perFree[2] / perFree[0];
+    state.counters["goal"] = 2;
 }
 BENCHMARK(BM_ManyNamedBoxes)->UseManualTime()->Unit(benchmark::kNanosecond)->Iterations(3);
 

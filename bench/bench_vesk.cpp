@@ -1,6 +1,6 @@
-// Decoding layered images beside the libraries that decode the same pictures: an 800 x 600 32-bit
-// picture as a zlib-coded ".vsk" against libpng reading it as PNG (goal: no slower), and a
-// JPEG-coded ".vsk" against libjpeg decoding the same JPEG stream alone (goal: within 1.1 times).
+// Decoding layered images beside the libraries that decode the same pictures, interleaved in one loop: an
+// 800 x 600 32-bit picture as a zlib-coded ".vsk" beside libpng reading it as PNG (goal: no slower), and
+// a JPEG-coded ".vsk" beside libjpeg decoding the same JPEG stream alone (goal: within 1.1 times).
 #include <benchmark/benchmark.h>
 #include <png.h>
 
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/side_by_side.h"
 #include "files/stream.h"
 #include "graphics/vesk_format.h"
 #include "tests/support/png_writer.h"
@@ -102,85 +103,70 @@ const Pictures& Noisy() {
     return p;
 }
 
-void DecodeVesk(benchmark::State& state, const std::string& bytes) {
-    TMemoryStream stream(bytes);
-    for (auto _ : state) {
-        stream.SetPosition(0);
-        TVeskFrameList list;
-        list.LoadFromStream(stream, false);
-        benchmark::DoNotOptimize(list.GetFrame(0)->Composite.Bits());
+void DecodeVesk(TMemoryStream& stream) {
+    stream.SetPosition(0);
+    TVeskFrameList list;
+    list.LoadFromStream(stream, false);
+    benchmark::DoNotOptimize(list.GetFrame(0)->Composite.Bits());
+}
+
+void DecodePng(const std::string& bytes, bool withAlpha) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    png_image_begin_read_from_memory(&image, bytes.data(), bytes.size());
+    image.format = withAlpha ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
+    benchmark::DoNotOptimize(pixels.data());
+}
+
+void DecodeJpeg(const std::string& bytes) {
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_EXT_BGRX;
+    jpeg_start_decompress(&info);
+    const size_t rowBytes = static_cast<size_t>(info.output_width) * 4;
+    std::vector<uint8_t> pixels(rowBytes * info.output_height);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = pixels.data() + rowBytes * info.output_scanline;
+        jpeg_read_scanlines(&info, &row, 1);
     }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    benchmark::DoNotOptimize(pixels.data());
+}
+
+// Ours beside libpng on the same picture (goal: no slower).
+void BesidePng(benchmark::State& state, const Pictures& pictures, bool withAlpha) {
+    TMemoryStream vesk(pictures.vesk);
+    kavo::bench::Compare(state, 1, [&] { DecodeVesk(vesk); }, [&] { DecodePng(pictures.png, withAlpha); });
     state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 4);
 }
 
-void DecodePng(benchmark::State& state, const std::string& bytes, bool withAlpha) {
-    for (auto _ : state) {
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        png_image_begin_read_from_memory(&image, bytes.data(), bytes.size());
-        image.format = withAlpha ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
-        std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-        png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
-        benchmark::DoNotOptimize(pixels.data());
-    }
+void BM_VeskZlib_Drawn_BesideLibPng(benchmark::State& state) {
+    BesidePng(state, Drawn(), false);
+}
+void BM_VeskZlib_DrawnAlpha_BesideLibPng(benchmark::State& state) {
+    BesidePng(state, DrawnWithAlpha(), true);
+}
+void BM_VeskZlib_Noisy_BesideLibPng(benchmark::State& state) {
+    BesidePng(state, Noisy(), false);
+}
+// Ours beside libjpeg decoding the same JPEG stream alone (goal: within 1.1 times).
+void BM_VeskJpeg_BesideLibJpeg(benchmark::State& state) {
+    const Pictures& pictures = Noisy();
+    TMemoryStream vesk(pictures.vesk_jpeg);
+    kavo::bench::Compare(state, 1.1, [&] { DecodeVesk(vesk); }, [&] { DecodeJpeg(pictures.jpeg); });
     state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 4);
 }
 
-void DecodeJpeg(benchmark::State& state, const std::string& bytes) {
-    for (auto _ : state) {
-        jpeg_decompress_struct info{};
-        jpeg_error_mgr error;
-        info.err = jpeg_std_error(&error);
-        jpeg_create_decompress(&info);
-        jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-        jpeg_read_header(&info, TRUE);
-        info.out_color_space = JCS_EXT_BGRX;
-        jpeg_start_decompress(&info);
-        const size_t rowBytes = static_cast<size_t>(info.output_width) * 4;
-        std::vector<uint8_t> pixels(rowBytes * info.output_height);
-        while (info.output_scanline < info.output_height) {
-            JSAMPROW row = pixels.data() + rowBytes * info.output_scanline;
-            jpeg_read_scanlines(&info, &row, 1);
-        }
-        jpeg_finish_decompress(&info);
-        jpeg_destroy_decompress(&info);
-        benchmark::DoNotOptimize(pixels.data());
-    }
-    state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 4);
-}
-
-void BM_VeskZlib_Drawn(benchmark::State& state) {
-    DecodeVesk(state, Drawn().vesk);
-}
-void BM_LibPng_Drawn(benchmark::State& state) {
-    DecodePng(state, Drawn().png, false);
-}
-void BM_VeskZlib_DrawnAlpha(benchmark::State& state) {
-    DecodeVesk(state, DrawnWithAlpha().vesk);
-}
-void BM_LibPng_DrawnAlpha(benchmark::State& state) {
-    DecodePng(state, DrawnWithAlpha().png, true);
-}
-void BM_VeskZlib_Noisy(benchmark::State& state) {
-    DecodeVesk(state, Noisy().vesk);
-}
-void BM_LibPng_Noisy(benchmark::State& state) {
-    DecodePng(state, Noisy().png, false);
-}
-void BM_VeskJpeg(benchmark::State& state) {
-    DecodeVesk(state, Noisy().vesk_jpeg);
-}
-void BM_LibJpeg(benchmark::State& state) {
-    DecodeJpeg(state, Noisy().jpeg);
-}
-
-BENCHMARK(BM_VeskZlib_Drawn)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibPng_Drawn)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_VeskZlib_DrawnAlpha)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibPng_DrawnAlpha)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_VeskZlib_Noisy)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibPng_Noisy)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_VeskJpeg)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibJpeg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VeskZlib_Drawn_BesideLibPng)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VeskZlib_DrawnAlpha_BesideLibPng)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VeskZlib_Noisy_BesideLibPng)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VeskJpeg_BesideLibJpeg)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -16,6 +16,15 @@ for b in build/bench/bench/bench_*; do
 done
 echo
 awk '
+  # Counters print with SI suffixes (9.4m, 1.2k).
+  function value(text,   unit) {
+    unit = substr(text, length(text))
+    if (unit == "k") return substr(text, 1, length(text) - 1) * 1e3
+    if (unit == "M") return substr(text, 1, length(text) - 1) * 1e6
+    if (unit == "m") return substr(text, 1, length(text) - 1) * 1e-3
+    if (unit == "u") return substr(text, 1, length(text) - 1) * 1e-6
+    return text + 0
+  }
   /^== / { program = $2 }
   /^BM_/ && / ratio=/ {
     ratio = ""; goal = ""
@@ -23,10 +32,10 @@ awk '
       if ($i ~ /^ratio=/) ratio = substr($i, 7)
       if ($i ~ /^goal=/) goal = substr($i, 6)
     }
-    met = goal == "" ? "-" : (ratio + 0 <= goal + 0 ? "met" : "NOT MET")
-    rows[++n] = sprintf("%-58s %9s %7s  %s", program "/" $1, ratio, goal == "" ? "-" : goal, met)
+    met = goal == "" ? "-" : (value(ratio) <= value(goal) ? "met" : "NOT MET")
+    rows[++n] = sprintf("%-66s %9.3g %7s  %s", program "/" $1, value(ratio), goal == "" ? "-" : goal, met)
   }
   END {
-    printf "%-58s %9s %7s  %s\n", "pair (ours / reference)", "ratio", "goal", "met"
+    printf "%-66s %9s %7s  %s\n", "pair (ours / reference)", "ratio", "goal", "met"
     for (i = 1; i <= n; ++i) print rows[i]
   }' "$results"
