@@ -395,11 +395,16 @@ void TKavoParser::PrepareSlots() {
     temporaries_.reset();
     if (!storeMaySee) {
         temporaries_ = std::make_unique<TTemporaries>();
-        for (const std::string& name : tempNames_) {
-            auto item = std::make_unique<TParamCollectionItem>(temporaries_->names);
-            item->SetName(name);
-            item->SetTemporary(true);
-            temporaries_->items.push_back(std::move(item));
+        try {
+            for (const std::string& name : tempNames_) {
+                auto item = std::make_unique<TParamCollectionItem>(temporaries_->names);
+                item->SetName(name);
+                item->SetTemporary(true);
+                temporaries_->items.push_back(std::move(item));
+            }
+        } catch (const EKavoError&) {
+            // A name the store refuses ends the run where the store refuses it.
+            temporaries_.reset();
         }
     }
     argSlot_ = -1;

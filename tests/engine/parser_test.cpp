@@ -566,6 +566,16 @@ TEST_F(ParserTest, TemporariesAndResultFollowEachRunsTypes) {
     EXPECT_EQ(store.FindVariable("____0"), nullptr);
 }
 
+// A temporary whose name the store refuses ends the expression there, run after run.
+TEST_F(ParserTest, ATemporaryWithARefusedNameEndsTheExpression) {
+    Add("x");
+    auto parser = Load({{ocTo, "x", {Int(1)}}, {ocPlus, "____ 0", {Int(1), Int(1)}}, {ocTo, "x", {Int(2)}}});
+    for (int run = 0; run < 2; ++run) {
+        Run(*parser);
+        EXPECT_EQ(Get("x").GetAsInt(), 1);
+    }
+}
+
 // While a function runs, the temporaries of its expression stand in the store, where it may look for
 // them by name.
 TEST_F(ParserTest, AFunctionSeesItsExpressionsTemporaries) {
