@@ -21,6 +21,7 @@
 #include "components/kavo_map_image.h"
 #include "components/kavo_menu.h"
 #include "components/kavo_mes.h"
+#include "components/kavo_particle.h"
 #include "components/kavo_prop_motion.h"
 #include "components/kavo_prev_menu.h"
 #include "components/kavo_scrollbar.h"
@@ -233,8 +234,8 @@ void TKavoBaseList::RemoveName(const TKavoObject& object, std::string_view name)
     std::erase_if(holders, [&](const TListing& l) { return l.object == &object; });
     if (!holders.empty()) return;
     byName_.erase(found);
-    // A number freed below where a prefix's search starts is the next one handed out again.
-    for (auto& [prefix, below] : takenBelow_) {
+    // A number freed below where a prefix's search stands is handed out again first, lowest first.
+    for (auto& [prefix, numbering] : takenBelow_) {
         if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) continue;
         const std::string_view digits = name.substr(prefix.size());
         if (digits.size() > 19 || (digits.size() > 1 && digits[0] == '0')) continue;
@@ -244,7 +245,7 @@ void TKavoBaseList::RemoveName(const TKavoObject& object, std::string_view name)
             decimal = decimal && c >= '0' && c <= '9';
             number = number * 10 + static_cast<uint64_t>(c - '0');
         }
-        if (decimal && number < below) below = number;
+        if (decimal && number < numbering.frontier) numbering.freed.insert(number);
     }
 }
 
@@ -269,9 +270,16 @@ TKavoObject* TKavoBaseList::FindBySerial(uint64_t serial) const {
 }
 
 std::string TKavoBaseList::MakeUniqueName(std::string_view prefix) const {
-    uint64_t& next = takenBelow_[std::string(prefix)];
-    for (;; ++next) {
-        std::string name = std::string(prefix) + std::to_string(next);
+    TNumbering& numbering = takenBelow_[std::string(prefix)];
+    // The lowest number freed below the frontier first; one taken again since is dropped on the way.
+    while (!numbering.freed.empty()) {
+        const auto lowest = numbering.freed.begin();
+        std::string name = std::string(prefix) + std::to_string(*lowest);
+        if (byName_.find(name) == byName_.end()) return name;
+        numbering.freed.erase(lowest);
+    }
+    for (;; ++numbering.frontier) {
+        std::string name = std::string(prefix) + std::to_string(numbering.frontier);
         if (byName_.find(name) == byName_.end()) return name;
     }
 }
@@ -287,6 +295,14 @@ std::unique_ptr<TKavoObject> TKavoBaseList::RemoveObject(TKavoObject& object) {
         objects_.erase(objects_.begin() + index);
         orders_.erase(orders_.begin() + index);
     }
+    // From the back: what goes first as a rule is what was made last (particles, children).
+    const auto found =
+        std::find_if(objects_.rbegin(), objects_.rend(), [&](const auto& o) { return o.get() == &object; });
+    if (found == objects_.rend()) return nullptr;
+    const auto it = std::prev(found.base());
+    const int index = static_cast<int>(it - objects_.begin());
+    std::unique_ptr<TKavoObject> owned = std::move(*it);
+    objects_.erase(it);
     Unlist(*owned);
     // The update step goes on with the object that followed the one it stands on.
     if (index < updateIndex_) --updateIndex_;
@@ -362,6 +378,8 @@ TKavoObject* TKavoBaseList::CreateComponent(uint8_t kind) {
             return &kavo::CreateComponent<TKavoTimer>(*this);
         case LT_HTTP:
             return &kavo::CreateComponent<TKavoHttp>(*this);
+        case LT_PARTICLE:
+            return &kavo::CreateComponent<TKavoParticle>(*this);
         default:
             return nullptr;
     }

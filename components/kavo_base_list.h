@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -189,8 +190,13 @@ private:
     std::unordered_map<const TKavoObject*, uint64_t> orderOf_;
     std::unordered_map<std::string, std::vector<TListing>> byName_;  // in list order; no empty names
     uint64_t nextOrder_ = 0;
-    // For each prefix MakeUniqueName was asked about: every number below it is taken.
-    mutable std::unordered_map<std::string, uint64_t> takenBelow_;
+    // For each prefix MakeUniqueName was asked about: every number below the frontier is taken unless it
+    // was freed since, so a search never walks the numbers still taken.
+    struct TNumbering {
+        uint64_t frontier = 0;
+        std::set<uint64_t> freed;
+    };
+    mutable std::unordered_map<std::string, TNumbering> takenBelow_;
     std::vector<TKavoHandle> scrap_;
     int32_t displayScale_ = 100;
     // Where the update step stands; a removal before it moves it back.

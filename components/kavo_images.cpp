@@ -266,7 +266,7 @@ void TKavoCustomImages::SetIndex(int32_t value) {
     SetImage(frame->GetSurface());
     SetMask(frame->GetMask());
     shownList_ = list;
-    list->SetViewer(this);
+    if (watchesLists_) list->SetViewer(this);
     frameCountdown_ = AddClamped(frameCountdown_, frame->GetDelay());
     if (value == list->GetCount() - 1 && list->GetCount() > 1 && delayExpression_.OperationCount() > 0) {
         try {

@@ -118,6 +118,9 @@ protected:
     void DetachList(TKavoImageList& list);
     // For a subclass that runs a frame clock of its own.
     void SetFrameCountdown(int32_t value) { frameCountdown_ = value; }
+    // False: the component never becomes the viewer of a list it shows (many show one list, and the list
+    // outlives none of them).
+    void SetWatchesLists(bool value) { watchesLists_ = value; }
 
 private:
     TKavoImageData* ShownFrame() const;
@@ -126,6 +129,7 @@ private:
     int32_t index_ = -1;
     int32_t brightness_ = 0;
     bool paused_ = false;
+    bool watchesLists_ = true;
     TKavoParser delayExpression_;
     const TKavoImageList* shownList_ = nullptr;
 };

@@ -46,6 +46,7 @@ public:
 protected:
     // For motions that play no film.
     TKavoMotion() = default;
+    IMotionFilm* Film() const { return film_.get(); }
 
 private:
     std::unique_ptr<IMotionFilm> film_;

@@ -15,6 +15,7 @@
 #include "components/kavo_map_image.h"
 #include "components/kavo_menu.h"
 #include "components/kavo_mes.h"
+#include "components/kavo_particle.h"
 #include "components/kavo_prev_menu.h"
 #include "components/kavo_screen.h"
 #include "components/kavo_scrollbar.h"
@@ -317,6 +318,17 @@ void TComEditNew::Execute(TCallMan&, TPage*&, int32_t& pc) {
 void TComMemoNew::Execute(TCallMan&, TPage*&, int32_t& pc) {
     ++pc;
     CreateAndApply<TKavoMemo>(*this);
+}
+
+void TComParticleNew::Execute(TCallMan&, TPage*&, int32_t& pc) {
+    ++pc;
+    if (!Bases) return;
+    auto* emitter = dynamic_cast<TKavoParticle*>(Bases->CreateComponent(LT_PARTICLE));
+    if (!emitter) return;
+    if (TKavoParser* x = Expression(PR_APPEARX)) emitter->AppearXExpression().Assign(*x);
+    if (TKavoParser* y = Expression(PR_APPEARY)) emitter->AppearYExpression().Assign(*y);
+    if (TKavoParser* delay = Expression(PR_DELAY)) emitter->DelayExpression().Assign(*delay);
+    ApplyComponentProperties(*this, *emitter);
 }
 
 void TComCabinet::LoadFromStream(TStream& stream) {

@@ -76,6 +76,9 @@ KAVO_CREATING_COMMAND(TComPrevMenuNew, TComControl)
 KAVO_CREATING_COMMAND(TComTimer, TComComponent)
 KAVO_CREATING_COMMAND(TComEditNew, TComControl)
 KAVO_CREATING_COMMAND(TComMemoNew, TComControl)
+// Made by the scene's factory; before the properties, the emitter takes copies of the command's
+// PR_APPEARX, PR_APPEARY and PR_DELAY, which it evaluates at each emission.
+KAVO_CREATING_COMMAND(TComParticleNew, TComControl)
 #undef KAVO_CREATING_COMMAND
 
 #define KAVO_COMPONENT_COMMAND(name, base) \
@@ -83,7 +86,6 @@ KAVO_CREATING_COMMAND(TComMemoNew, TComControl)
     public:                                \
         using base::base;                  \
     };
-KAVO_COMPONENT_COMMAND(TComParticleNew, TComControl)
 KAVO_COMPONENT_COMMAND(TComFireNew, TComControl)
 KAVO_COMPONENT_COMMAND(TComWaveNew, TComControl)
 #undef KAVO_COMPONENT_COMMAND
