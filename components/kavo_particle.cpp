@@ -498,7 +498,8 @@ void TKavoParticle::Emit(int32_t x, int32_t y, int64_t late) {
 
 void TKavoParticle::Step(int64_t frames, bool emit) {
     stepping_ = true;
-    if (emit) countdown_ = AddSaturated(countdown_, -(frames > INT64_MAX / kFrame ? INT64_MAX : frames * kFrame));
+    if (emit)
+        countdown_ = AddSaturated(countdown_, -(frames > INT64_MAX / kFrame ? INT64_MAX : frames * kFrame));
     if (frames > 0)
         for (int i = particles_.Count() - 1; i >= 0; --i)
             particles_.GetParticle(i)->Move(frames);

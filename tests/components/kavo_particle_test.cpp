@@ -299,12 +299,12 @@ TEST_F(ParticleTest, HugeValuesSaturateAndTheCapHolds) {
     constexpr int kCap = 300;
     TKavoParticle::MaxParticles = kCap;
     // Ten-minute ticks at 2 ms intervals, and particles that never leave.
-    for (const Case c : {Case{PM_STAR, 1, 0.5, 0.1, 0, 600000},           // shrinks: never finishes
-                         Case{PM_FLUFF, -0.001, 0, 0, 0, 600000},        // sinks inside
-                         Case{PM_TWISTER, -0.01, 10, 0.1, 0, 600000},    // falls
-                         Case{PM_SNOW, 1e300, inf, nan, 1000000000, 16},  // a pre-run of 10^9 ms
-                         Case{PM_TWISTER, 1e300, nan, inf, 0, 600000},
-                         Case{PM_FLUFF, inf, -inf, nan, 0, 600000}}) {
+    for (const Case c :
+         {Case{PM_STAR, 1, 0.5, 0.1, 0, 600000},           // shrinks: never finishes
+          Case{PM_FLUFF, -0.001, 0, 0, 0, 600000},         // sinks inside
+          Case{PM_TWISTER, -0.01, 10, 0.1, 0, 600000},     // falls
+          Case{PM_SNOW, 1e300, inf, nan, 1000000000, 16},  // a pre-run of 10^9 ms
+          Case{PM_TWISTER, 1e300, nan, inf, 0, 600000}, Case{PM_FLUFF, inf, -inf, nan, 0, 600000}}) {
         SCOPED_TRACE(static_cast<int>(c.motion));
 
         TKavoParticle& e = Emitter(c.motion, 2);
@@ -355,8 +355,12 @@ TEST_F(ParticleTest, ParticlesAreNamedByTheGlobalScene) {
     e.Update();
     Frame(16);
     ASSERT_GE(e.Particles().Count(), 2);
-    EXPECT_EQ(e.Particles().GetParticle(0)->GetName(), "\x01snow\x01" "0");
-    EXPECT_EQ(e.Particles().GetParticle(1)->GetName(), "\x01snow\x01" "1");
+    EXPECT_EQ(e.Particles().GetParticle(0)->GetName(),
+              "\x01snow\x01"
+              "0");
+    EXPECT_EQ(e.Particles().GetParticle(1)->GetName(),
+              "\x01snow\x01"
+              "1");
 
     // In a cinema's own scene the numbers still come from the global one.
     TKavoBaseList own;
@@ -390,7 +394,9 @@ TEST_F(ParticleTest, NewSourceDuringTheUpdateSkipsNoObject) {
 TEST_F(ParticleTest, FilmParticlesShareOneFilm) {
     FilmLog log;
     gFilmLog = &log;
-    MotionFilmFactory = [] { return std::unique_ptr<IMotionFilm>(std::make_unique<TRecordingFilm>(*gFilmLog)); };
+    MotionFilmFactory = [] {
+        return std::unique_ptr<IMotionFilm>(std::make_unique<TRecordingFilm>(*gFilmLog));
+    };
     log.length = 3;
     TKavoParticle& e = Emitter(PM_NONE, 100000, "fly.kmt");
     e.SetPartMotion(PM_SNOW);

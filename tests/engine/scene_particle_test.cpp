@@ -73,14 +73,17 @@ TEST_F(SceneParticleTest, SnowFallsOnTheScreen) {
     EXPECT_GT(InkRows(40, 120), 200);
     int left = 0, right = 0;
     for (int32_t y = 20; y < 120; ++y) {
-        for (int32_t x = 0; x < 80; ++x) left += Pixel(x, y) != Native(0);
-        for (int32_t x = 80; x < 160; ++x) right += Pixel(x, y) != Native(0);
+        for (int32_t x = 0; x < 80; ++x)
+            left += Pixel(x, y) != Native(0);
+        for (int32_t x = 80; x < 160; ++x)
+            right += Pixel(x, y) != Native(0);
     }
     EXPECT_GT(left, 50);
     EXPECT_GT(right, 50);
     int white = 0;
     for (int32_t y = 0; y < 120; ++y)
-        for (int32_t x = 0; x < 160; ++x) white += Pixel(x, y) == Native(0xFFFFFF);
+        for (int32_t x = 0; x < 160; ++x)
+            white += Pixel(x, y) == Native(0xFFFFFF);
     EXPECT_EQ(white, 0) << "blended at 200";
     EXPECT_GT(InkRows(8, 20), 0);
 }

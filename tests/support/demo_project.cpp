@@ -25,7 +25,7 @@ std::map<std::string, std::string> DemoProjectFiles() {
     project.registryKey = "KavoPlayerDemo";
 
     DemoBuilder demo;
-    for (auto scene : {DemoBackdrop, DemoFunctions, DemoTiles, DemoTurningPicture, DemoMessageHistory,
+    for (auto scene : {DemoBackdrop, DemoFunctions, DemoTiles, DemoTurningPicture, DemoParticles, DemoMessageHistory,
                        DemoMenuAndSlider, DemoSystemVariables, DemoControls, DemoMovie, DemoMidi, DemoPrevMenu,
                        DemoWipes, DemoTables, DemoTextBoxes, DemoFlip})
         scene(demo);

@@ -28,6 +28,7 @@ void DemoFunctions(DemoBuilder& demo);
 void DemoTables(DemoBuilder& demo);
 void DemoTiles(DemoBuilder& demo);
 void DemoTurningPicture(DemoBuilder& demo);
+void DemoParticles(DemoBuilder& demo);
 void DemoMessageHistory(DemoBuilder& demo);
 void DemoMenuAndSlider(DemoBuilder& demo);
 void DemoControls(DemoBuilder& demo);

@@ -1,0 +1,131 @@
+// One scene tick (update, draw of the dirty rectangles, clearing the dirty lists) of an 800 x 600 scene
+// with one emitter of N living 16 x 16 particles blended at 200, snow or twister, beside a plain loop
+// drawing the same N pictures at the same places with DrawAlpha over a cleared screen. The particles
+// move on every tick (the snow sways, the twister turns, re-sorting its children) and none leaves, so N
+// stays put: the ratio should stay within 3 and flat from N = 500 to 8,000.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "bench/side_by_side.h"
+#include "components/kavo_base.h"
+#include "components/kavo_base_list.h"
+#include "components/kavo_particle.h"
+#include "engine/run_state.h"
+#include "engine/shared_random.h"
+#include "files/stream.h"
+#include "files/vr_file_collection.h"
+#include "files/vr_file_manager.h"
+#include "graphics/custom_dibx.h"
+#include "graphics/dibx.h"
+#include "graphics/vesk_collection.h"
+#include "graphics/vesk_format.h"
+
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+constexpr int kSize = 16;
+constexpr int32_t kAlpha = 200;
+
+void Setup() {
+    static bool done = [] {
+        kavo::CreateFileSystem();
+        kavo::TVrFileManager& files = *kavo::VrFileManager();
+        const int archive = files.AddArchive("");
+        kavo::TVeskFrameList picture;
+        kavo::TVeskFrame& frame = picture.AddFrame();
+        frame.Composite.SetSize(kSize, kSize, 24);
+        for (int32_t y = 0; y < kSize; ++y)
+            for (int32_t x = 0; x < kSize; ++x)
+                frame.Composite.SetPixel(x, y, static_cast<uint32_t>(0x0F0F0F * (1 + (x ^ y) % 15)));
+        kavo::TMemoryStream bytes;
+        picture.SaveToStream(bytes, 0, 90);
+        files.GetArchive(archive).AddMemory("p.vsk").contents->WriteBuffer(bytes.Bytes().data(),
+                                                                           bytes.GetSize());
+        kavo::VeskCollection = new kavo::TVeskCollection();
+        return true;
+    }();
+    (void)done;
+}
+
+struct ParticleScene {
+    kavo::TKavoBaseList scene;
+    kavo::TKavoParticle* emitter = nullptr;
+    kavo::TDIBX reference;
+    kavo::TCustomDIBX* picture = nullptr;
+
+    ParticleScene(int count, uint8_t motion) {
+        Setup();
+        kavo::Bases = &scene;
+        kavo::SeedRandom(5);
+        kavo::TickGap = 16;
+        scene.SetWidth(kWidth);
+        scene.SetHeight(kHeight);
+        scene.SetColor(0x202020);
+        kavo::TKavoParticle::MaxParticles = count;
+        emitter = dynamic_cast<kavo::TKavoParticle*>(scene.CreateComponent(kavo::LT_PARTICLE));
+        emitter->SetName("p");
+        emitter->SetParent(scene.ActiveBase());
+        emitter->SetBounds(0, 0, kWidth, kHeight);
+        emitter->SetSource("p.vsk");
+        emitter->SetAlpha(kAlpha);
+        emitter->SetPartMotion(motion);
+        // Slow enough that nobody leaves while the benchmark runs.
+        emitter->SetParam(0, motion == kavo::PM_SNOW ? 1e-6 : 1e-5);
+        emitter->SetParam(1, motion == kavo::PM_SNOW ? 40 : 60);
+        emitter->SetParam(2, motion == kavo::PM_SNOW ? 80 : 0.08);
+        auto range = std::make_unique<kavo::TKavoParticleParam>();
+        range->XBase = motion == kavo::PM_SNOW ? 90 : 40;
+        range->YBase = 8;
+        range->XRange = kWidth - (motion == kavo::PM_SNOW ? 180 : 80);
+        range->YRange = kHeight - 16;
+        range->IntervalBase = 2;
+        emitter->SetRange(std::move(range));
+        emitter->SetIndex(count * 2 + 16);
+        Tick();
+        picture = emitter->Particles().GetParticle(0)->GetImage();
+        reference.SetSize(kWidth, kHeight, 32);
+    }
+    ~ParticleScene() {
+        kavo::Bases = nullptr;
+        kavo::TKavoParticle::MaxParticles = 10000;
+    }
+    void Tick() {
+        scene.Update();
+        scene.Draw();
+        scene.Base(0)->DirtyRects().Clear();
+        scene.Base(1)->DirtyRects().Clear();
+    }
+    // The same pictures at the same places, drawn by hand.
+    void DrawReference() {
+        reference.Clear(0x202020);
+        const kavo::TRect all = picture->GetBoundsRect();
+        for (int i = 0; i < emitter->Particles().Count(); ++i) {
+            const kavo::TKavoParticleImages& p = *emitter->Particles().GetParticle(i);
+            reference.DrawAlpha(p.GetScreenLeft(), p.GetScreenTop(), *picture, all, false, false, false,
+                                kAlpha);
+        }
+    }
+};
+
+void BM_ParticleTick(benchmark::State& state, uint8_t motion) {
+    ParticleScene s(static_cast<int>(state.range(0)), motion);
+    if (s.emitter->Particles().Count() != state.range(0)) state.SkipWithError("particles not all living");
+    kavo::bench::Compare(
+        state, 3.0, [&] { s.Tick(); }, [&] { s.DrawReference(); });
+    state.counters["living"] = s.emitter->Particles().Count();
+}
+
+void BM_ParticleTickSnow(benchmark::State& state) {
+    BM_ParticleTick(state, kavo::PM_SNOW);
+}
+void BM_ParticleTickTwister(benchmark::State& state) {
+    BM_ParticleTick(state, kavo::PM_TWISTER);
+}
+BENCHMARK(BM_ParticleTickSnow)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParticleTickTwister)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

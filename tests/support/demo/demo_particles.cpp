@@ -1,0 +1,79 @@
+// Snow over the whole screen and an orange twister rising in the middle: two particle emitters made by
+// ParticleNew (the snow run ahead so that the screen starts full), deleted after 1.3 seconds.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/vocabulary.h"
+#include "tests/support/demo/demo_scenes.h"
+#include "tests/support/vesk_writer.h"
+
+namespace kavo::test {
+namespace {
+
+// A round dot of the colour on black, which is the key.
+std::string Dot(int32_t size, uint32_t colour) {
+    VeskLayerSpec layer;
+    layer.transparentColor = 0;
+    const double r = size / 2.0;
+    layer.pixels = PackPixels(size, size, 24, [&](int32_t x, int32_t y) -> uint32_t {
+        const double d = std::hypot(x + 0.5 - r, y + 0.5 - r);
+        if (d > r) return 0;
+        // Brighter in the middle.
+        const double k = 1.0 - 0.3 * d / r;
+        const auto scale = [&](uint32_t c) { return std::max<uint32_t>(1, static_cast<uint32_t>(c * k)); };
+        return scale(colour >> 16 & 0xFF) << 16 | scale(colour >> 8 & 0xFF) << 8 | scale(colour & 0xFF);
+    });
+    VeskFrameSpec frame;
+    frame.width = size;
+    frame.height = size;
+    frame.layers.push_back(layer);
+    VeskFileSpec file;
+    file.frames.push_back(frame);
+    return WriteVesk(file);
+}
+
+}  // namespace
+
+void DemoParticles(DemoBuilder& demo) {
+    demo.files["flake.vsk"] = Dot(9, 0xFFFFFF);
+    demo.files["spark.vsk"] = Dot(12, 0xFF9A30);
+
+    PageWriter& page = demo.page;
+    page.Component(CommandCode::ParticleNew,
+                   {{PR_NAME, Value(Text("demo_snow"))},
+                    {PR_SOURCE, Value(Text("flake.vsk"))},
+                    {PR_WIDTH, Value(Int(640))},
+                    {PR_HEIGHT, Value(Int(480))},
+                    {PR_PRIORITY, Value(Int(60))},
+                    {PR_PARTMOTION, Value(Int(PM_SNOW))},
+                    {PR_PARAM1, Value(Real(2.2))},
+                    {PR_PARAM2, Value(Real(6))},
+                    {PR_PARAM3, Value(Real(20))},
+                    {PR_ALPHA, Value(Int(210))},
+                    {PR_INDEX, Value(Int(3500))},
+                    {PR_APPEARX, Compiled("Random(640)")},
+                    {PR_APPEARY, Value(Int(-6))},
+                    {PR_DELAY, Value(Int(14))}},
+                   Step());
+    page.Component(CommandCode::ParticleNew,
+                   {{PR_NAME, Value(Text("demo_twister"))},
+                    {PR_SOURCE, Value(Text("spark.vsk"))},
+                    {PR_LEFT, Value(Int(200))},
+                    {PR_WIDTH, Value(Int(240))},
+                    {PR_HEIGHT, Value(Int(480))},
+                    {PR_PRIORITY, Value(Int(61))},
+                    {PR_PARTMOTION, Value(Int(PM_TWISTER))},
+                    {PR_PARAM1, Value(Real(6))},
+                    {PR_PARAM2, Value(Real(200))},
+                    {PR_PARAM3, Value(Real(0.12))},
+                    {PR_ALPHA, Value(Int(256 + 200))},
+                    {PR_APPEARX, Compiled("120 + Random(9) - 4")},
+                    {PR_APPEARY, Value(Int(486))},
+                    {PR_DELAY, Value(Int(18))}},
+                   Step());
+    page.Wait(None(), Value(Int(1300)));
+    page.ObjDel(Value(Text("demo_snow")), Step());
+    page.ObjDel(Value(Text("demo_twister")), Step());
+}
+
+}  // namespace kavo::test
