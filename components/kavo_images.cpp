@@ -19,16 +19,6 @@ int32_t AddClamped(int64_t a, int64_t b) {
     return ClampToInt32(a + b);
 }
 
-// The extension, lower-cased; '.' is never the trail byte of a double-byte character.
-std::string LowerExtension(std::string_view name) {
-    const size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos) return {};
-    std::string ext(name.substr(dot));
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return ext;
-}
-
 // Each channel of the whole surface moves by the grey value, up for a positive offset, down for a
 // negative one.
 void ShiftBrightness(TCustomDIBX& surface, const TRect& rect, int32_t offset) {
@@ -41,6 +31,15 @@ void ShiftBrightness(TCustomDIBX& surface, const TRect& rect, int32_t offset) {
 }
 
 }  // namespace
+
+std::string LowerExtension(std::string_view name) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) return {};
+    std::string ext(name.substr(dot));
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return ext;
+}
 
 // ---- TKavoImageData
 

@@ -20,6 +20,10 @@ class TKavoCustomImages;
 class TVeskItem;
 class TVeskItemFrame;
 
+// The extension of a source name with its dot, lower-cased; '.' is never the trail byte of a double-byte
+// character. It picks how image components load a source (".vsk" frames, ".kmt" a film).
+std::string LowerExtension(std::string_view name);
+
 class TKavoImageData {
 public:
     explicit TKavoImageData(TVeskItemFrame& frame) : frame_(frame) {}

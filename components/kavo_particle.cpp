@@ -21,18 +21,6 @@ namespace {
 constexpr double kTwoPi = std::numbers::pi * 2;
 constexpr int64_t kFrame = kFramePeriodMs;
 
-// '.' is never the trail byte of a double-byte character.
-bool HasExtension(std::string_view name, std::string_view ext) {
-    if (name.size() < ext.size()) return false;
-    const std::string_view tail = name.substr(name.size() - ext.size());
-    for (size_t i = 0; i < ext.size(); ++i) {
-        char c = tail[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != ext[i]) return false;
-    }
-    return true;
-}
-
 int32_t Round(double value) {
     return SaturateReal(value);
 }
@@ -372,9 +360,10 @@ void TKavoParticle::SetSource(std::string_view name) {
     if (film_) film_->SetControl(nullptr);
     film_.reset();
     emitState_ = 0;
-    if (HasExtension(name, ".vsk")) {
+    const std::string ext = LowerExtension(name);
+    if (ext == ".vsk") {
         images_.LoadImage(name, false);
-    } else if (HasExtension(name, ".kmt") && MotionFilmFactory) {
+    } else if (ext == ".kmt" && MotionFilmFactory) {
         std::unique_ptr<IMotionFilm> film = MotionFilmFactory();
         if (!film) return;
         auto motion = std::make_unique<TKavoMotionParticle>(std::move(film));
