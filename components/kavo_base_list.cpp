@@ -14,6 +14,7 @@
 #include "components/kavo_cabinet.h"
 #include "components/kavo_cg_label.h"
 #include "components/kavo_edit.h"
+#include "components/kavo_fire.h"
 #include "components/kavo_gauge.h"
 #include "components/kavo_http.h"
 #include "components/kavo_images.h"
@@ -376,6 +377,8 @@ TKavoObject* TKavoBaseList::CreateComponent(uint8_t kind) {
             return &kavo::CreateComponent<TKavoMemo>(*this);
         case LT_TIMER:
             return &kavo::CreateComponent<TKavoTimer>(*this);
+        case LT_FIRE:
+            return &kavo::CreateComponent<TKavoFire>(*this);
         case LT_HTTP:
             return &kavo::CreateComponent<TKavoHttp>(*this);
         case LT_PARTICLE:

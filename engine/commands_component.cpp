@@ -9,6 +9,7 @@
 #include "components/kavo_control.h"
 #include "components/kavo_custom_image.h"
 #include "components/kavo_edit.h"
+#include "components/kavo_fire.h"
 #include "components/kavo_gauge.h"
 #include "components/kavo_images.h"
 #include "components/kavo_label.h"
@@ -329,6 +330,9 @@ void TComParticleNew::Execute(TCallMan&, TPage*&, int32_t& pc) {
     if (TKavoParser* y = Expression(PR_APPEARY)) emitter->AppearYExpression().Assign(*y);
     if (TKavoParser* delay = Expression(PR_DELAY)) emitter->DelayExpression().Assign(*delay);
     ApplyComponentProperties(*this, *emitter);
+void TComFireNew::Execute(TCallMan&, TPage*&, int32_t& pc) {
+    ++pc;
+    CreateAndApply<TKavoFire>(*this);
 }
 
 void TComCabinet::LoadFromStream(TStream& stream) {

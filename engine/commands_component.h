@@ -79,6 +79,7 @@ KAVO_CREATING_COMMAND(TComMemoNew, TComControl)
 // Made by the scene's factory; before the properties, the emitter takes copies of the command's
 // PR_APPEARX, PR_APPEARY and PR_DELAY, which it evaluates at each emission.
 KAVO_CREATING_COMMAND(TComParticleNew, TComControl)
+KAVO_CREATING_COMMAND(TComFireNew, TComControl)
 #undef KAVO_CREATING_COMMAND
 
 #define KAVO_COMPONENT_COMMAND(name, base) \
@@ -87,6 +88,7 @@ KAVO_CREATING_COMMAND(TComParticleNew, TComControl)
         using base::base;                  \
     };
 KAVO_COMPONENT_COMMAND(TComFireNew, TComControl)
+KAVO_COMPONENT_COMMAND(TComParticleNew, TComControl)
 KAVO_COMPONENT_COMMAND(TComWaveNew, TComControl)
 #undef KAVO_COMPONENT_COMMAND
 
