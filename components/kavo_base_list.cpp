@@ -30,6 +30,7 @@
 #include "components/kavo_tile.h"
 #include "components/kavo_sound.h"
 #include "components/kavo_video.h"
+#include "components/kavo_wave.h"
 #include "components/kavo_timer.h"
 #include "components/scene_wipe.h"
 #include "engine/run_state.h"
@@ -379,6 +380,8 @@ TKavoObject* TKavoBaseList::CreateComponent(uint8_t kind) {
             return &kavo::CreateComponent<TKavoTimer>(*this);
         case LT_FIRE:
             return &kavo::CreateComponent<TKavoFire>(*this);
+        case LT_WAVE:
+            return &kavo::CreateComponent<TKavoWave>(*this);
         case LT_HTTP:
             return &kavo::CreateComponent<TKavoHttp>(*this);
         case LT_PARTICLE:

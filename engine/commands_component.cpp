@@ -24,6 +24,7 @@
 #include "components/kavo_tile.h"
 #include "components/kavo_sound.h"
 #include "components/kavo_video.h"
+#include "components/kavo_wave.h"
 #include "components/kavo_timer.h"
 #include "components/property_table.h"
 #include "engine/page.h"
@@ -333,6 +334,11 @@ void TComParticleNew::Execute(TCallMan&, TPage*&, int32_t& pc) {
 void TComFireNew::Execute(TCallMan&, TPage*&, int32_t& pc) {
     ++pc;
     CreateAndApply<TKavoFire>(*this);
+}
+
+void TComWaveNew::Execute(TCallMan&, TPage*&, int32_t& pc) {
+    ++pc;
+    CreateAndApply<TKavoWave>(*this);
 }
 
 void TComCabinet::LoadFromStream(TStream& stream) {

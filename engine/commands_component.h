@@ -80,6 +80,7 @@ KAVO_CREATING_COMMAND(TComMemoNew, TComControl)
 // PR_APPEARX, PR_APPEARY and PR_DELAY, which it evaluates at each emission.
 KAVO_CREATING_COMMAND(TComParticleNew, TComControl)
 KAVO_CREATING_COMMAND(TComFireNew, TComControl)
+KAVO_CREATING_COMMAND(TComWaveNew, TComControl)
 #undef KAVO_CREATING_COMMAND
 
 #define KAVO_COMPONENT_COMMAND(name, base) \
@@ -89,7 +90,6 @@ KAVO_CREATING_COMMAND(TComFireNew, TComControl)
     };
 KAVO_COMPONENT_COMMAND(TComFireNew, TComControl)
 KAVO_COMPONENT_COMMAND(TComParticleNew, TComControl)
-KAVO_COMPONENT_COMMAND(TComWaveNew, TComControl)
 #undef KAVO_COMPONENT_COMMAND
 
 // The component record, then the invert flag and the list of names. The cabinet commands move the

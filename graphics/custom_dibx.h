@@ -171,6 +171,8 @@ public:
     TRect GetBoundsRect() { return {0, 0, GetWidth(), GetHeight()}; }
     TRect GetClipRect() { return clip_.Right != 0 ? clip_ : GetBoundsRect(); }
     void SetClipRect(const TRect& rect) { clip_ = rect; }
+    // The clip rect as stored: Right 0 stands for none.
+    TRect StoredClipRect() const { return clip_; }
     int32_t GetBytesPerPixel() {
         return static_cast<int32_t>((static_cast<uint32_t>(GetBitCount()) + 7) / 8);
     }
@@ -183,7 +185,7 @@ public:
 
 protected:
     // The clip rect that drawing uses: GetClipRect kept inside the surface.
-    TRect DrawClipRect();
+    virtual TRect DrawClipRect();
 
 private:
     TRect clip_;

@@ -8,6 +8,7 @@
 #include "engine/run_state.h"
 #include "engine/shell_state.h"
 #include "files/vr_file_manager.h"
+#include "graphics/graphics_startup.h"
 #include "media/media_binding.h"
 #include "platform/display.h"
 #include "platform/executable_path.h"
@@ -33,6 +34,7 @@ class TUnitLife {
 public:
     // A media library that cannot be bound ends the program here, after its "Error" box.
     TUnitLife() {
+        InitializeGraphics();
         InitDll();
         KavoLogWrite = KavoLogWriteEntry();
         // What a killed run extracted is left behind; this run removes it.
