@@ -210,12 +210,12 @@ void TDIBXWave::DrawMaskColor(int32_t x, int32_t y, TCustomDIBX& mask, const TRe
 
 void TDIBXWave::TileRect(TRect destRect, TCustomDIBX& source, int32_t offsetX, int32_t offsetY, bool flipH,
                          bool flipV) {
-    const int64_t h = source.GetHeight();
-    if (h <= 0) return;
-    // Each run tiles its rows of the whole rectangle, the pattern going on from the rows above it.
+    // Each run tiles its rows of the whole rectangle, the pattern going on from the rows above it (the
+    // vertical offset moved on as the target moves it when its clip cuts rows off the top).
     FillByRuns(destRect, [&](const TRect& r) {
-        const int64_t phase = (int64_t{offsetY} + (int64_t{r.Top} - destRect.Top)) % h;
-        Target->TileRect(r, source, offsetX, static_cast<int32_t>(phase), flipH, flipV);
+        const uint32_t skipped = static_cast<uint32_t>(int64_t{r.Top} - destRect.Top);
+        Target->TileRect(r, source, offsetX, static_cast<int32_t>(static_cast<uint32_t>(offsetY) + skipped),
+                         flipH, flipV);
     });
 }
 
@@ -278,8 +278,33 @@ void TDIBXWave::StretchDrawAddMask(TRect destRect, TCustomDIBX& source, TRect so
 
 void TDIBXWave::FrameRectTiled(TRect rect, int32_t bandWidth, TCustomDIBX& source, int32_t offsetX,
                                int32_t offsetY) {
-    ForRowsThroughClip(rect, [&](int32_t offset) {
+    // A band wider than the rectangle reaches past it: the rows are those of all four bands.
+    const int64_t w = std::max(bandWidth, 0);
+    const TRect bands =
+        Rect64{std::min<int64_t>(rect.Left, rect.Right - w), std::min<int64_t>(rect.Top, rect.Bottom - w),
+               std::max<int64_t>(rect.Right, rect.Left + w), std::max<int64_t>(rect.Bottom, rect.Top + w)}
+            .Clamped();
+    ForRowsThroughClip(bands, [&](int32_t offset) {
         Target->FrameRectTiled(Moved(rect, offset), bandWidth, source, offsetX, offsetY);
+    });
+}
+
+void TDIBXWave::StretchDrawTiled(TRect destRect, int32_t pitchX, int32_t pitchY, int32_t zoomX, int32_t zoomY,
+                                 TCustomDIBX& source, TRect sourceRect, bool useKey, bool flipH, bool flipV,
+                                 int32_t opacity, int32_t offsetX, int32_t offsetY) {
+    ForRowsThroughClip(destRect, [&](int32_t offset) {
+        Target->StretchDrawTiled(Moved(destRect, offset), pitchX, pitchY, zoomX, zoomY, source, sourceRect,
+                                 useKey, flipH, flipV, opacity, offsetX, offsetY);
+    });
+}
+
+void TDIBXWave::StretchDrawTiledMask(TRect destRect, int32_t pitchX, int32_t pitchY, int32_t zoomX,
+                                     int32_t zoomY, TCustomDIBX& source, TRect sourceRect, TCustomDIBX& mask,
+                                     bool flipH, bool flipV, int32_t opacity, int32_t offsetX,
+                                     int32_t offsetY) {
+    ForRowsThroughClip(destRect, [&](int32_t offset) {
+        Target->StretchDrawTiledMask(Moved(destRect, offset), pitchX, pitchY, zoomX, zoomY, source,
+                                     sourceRect, mask, flipH, flipV, opacity, offsetX, offsetY);
     });
 }
 

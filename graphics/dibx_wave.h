@@ -5,10 +5,10 @@
 // it to its children, so what they draw lands on the screen rippling.
 //
 // Fills, straight draws, the masked-colour draw and the plain tiling go to the target once per run of
-// equal offsets. The rotated, stretched and zoom-tiled draws, the tiled outline and the stretched
-// indexed draw go once per row, the target's clip rect narrowed to that row moved by its offset. The
-// reduced and 1:1 indexed draws go one destination row at a time. The base's tiled draws and frames
-// reach the target through these. A vertical flip mirrors the whole draw, as on any surface.
+// equal offsets. The rotated, stretched and zoom-tiled draws, the stretched tilings, the tiled outline
+// and the stretched indexed draw go once per row, the target's clip rect narrowed to that row moved by its
+// offset. The reduced and 1:1 indexed draws go one destination row at a time. The base's tiled draws and
+// frames reach the target through these. A vertical flip mirrors the whole draw, as on any surface.
 #include <cstdint>
 #include <vector>
 
@@ -80,6 +80,13 @@ public:
                             TCustomDIBX& mask, int32_t factor) override;
     void FrameRectTiled(TRect rect, int32_t bandWidth, TCustomDIBX& source, int32_t offsetX,
                         int32_t offsetY) override;
+    // The stretched tilings leave their cells to the clip rect, so they go row by row too.
+    void StretchDrawTiled(TRect destRect, int32_t pitchX, int32_t pitchY, int32_t zoomX, int32_t zoomY,
+                          TCustomDIBX& source, TRect sourceRect, bool useKey, bool flipH, bool flipV,
+                          int32_t opacity, int32_t offsetX, int32_t offsetY) override;
+    void StretchDrawTiledMask(TRect destRect, int32_t pitchX, int32_t pitchY, int32_t zoomX, int32_t zoomY,
+                              TCustomDIBX& source, TRect sourceRect, TCustomDIBX& mask, bool flipH,
+                              bool flipV, int32_t opacity, int32_t offsetX, int32_t offsetY) override;
     void StretchDrawIndexed(TRect destRect, TCustomDIBX& source, TRect sourceRect, int32_t threshold,
                             bool flipH, bool flipV, int32_t factor, std::span<const uint32_t> table) override;
     void ZoomTileRect(TRect destRect, int32_t zoomX, int32_t zoomY, TCustomDIBX& source, int32_t offsetX,
