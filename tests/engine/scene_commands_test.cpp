@@ -51,15 +51,7 @@ protected:
         Play(start);
     }
     // A tick as the shell runs it, the clock advancing by the gap.
-    void FrameWithGap(int32_t gap) {
-        TickGap = gap;
-        GlobalClock += static_cast<uint32_t>(gap);
-        Bases->ProcessInput();
-        project->Run();
-        Bases->Update();
-        Bases->Draw();
-        manager->Present(&Bases->PresentView());
-    }
+    void FrameWithGap(int32_t gap) { Frames(1, gap); }
     void ClearDone() {
         if (TParamCollectionItem* done = Find("done"))
             done->SetAsInt(0);

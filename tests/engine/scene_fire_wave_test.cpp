@@ -34,18 +34,6 @@ class SceneFireWaveTest : public SceneScriptTest {
 protected:
     SceneFireWaveTest() : SceneScriptTest(160, 120) {}
 
-    // Ticks of the given gap, as the shell runs them.
-    void FramesOf(int32_t gap, int count) {
-        for (int i = 0; i < count; ++i) {
-            TickGap = gap;
-            GlobalClock += static_cast<uint32_t>(gap);
-            Bases->ProcessInput();
-            project->Run();
-            Bases->Update();
-            Bases->Draw();
-            manager->Present(&Bases->PresentView());
-        }
-    }
     // Pixels of the area that differ from the colour.
     int CountOther(uint32_t native, int32_t left, int32_t top, int32_t right, int32_t bottom) const {
         int n = 0;
@@ -86,7 +74,7 @@ TEST_F(SceneFireWaveTest, AScriptsFireBurnsAndRises) {
                            {PR_ZOOMY, None()},
                            {PR_POWER, Value(Int(100))}});
     Play(start);
-    FramesOf(40, 2);
+    Frames(2, 40);
     auto* fire = dynamic_cast<TKavoFire*>(Bases->FindComponent("fire"));
     ASSERT_NE(fire, nullptr);
     EXPECT_EQ(fire->GetCompoType(), LT_FIRE);
@@ -99,16 +87,16 @@ TEST_F(SceneFireWaveTest, AScriptsFireBurnsAndRises) {
         EXPECT_GT(p >> 16 & 0xFF, p & 0xFF) << "fire colours are red over blue";
     }
     const int32_t early = TopOfOther(dark, 20, 40, 60, 80);
-    FramesOf(40, 20);
+    Frames(20, 40);
     const int32_t later = TopOfOther(dark, 20, 40, 60, 80);
     EXPECT_LT(later, early) << "the flames rose";
 
     // Frozen while AniPaused: the picture stays as it is.
     fire->SetAniPaused(true);
-    FramesOf(40, 1);
+    Frames(1, 40);
     const uint32_t a = Pixel(30, 70), b = Pixel(45, 66);
     const int32_t before = fire->StepTime();
-    FramesOf(40, 5);
+    Frames(5, 40);
     EXPECT_EQ(fire->StepTime(), before);
     EXPECT_EQ(Pixel(30, 70), a);
     EXPECT_EQ(Pixel(45, 66), b);
@@ -121,7 +109,7 @@ TEST_F(SceneFireWaveTest, ZoomXDoublesTheFiresWidth) {
                            {PR_ZOOMX, Value(Int(512))},
                            {PR_ZOOMY, Value(Int(256))}});
     Play(start);
-    FramesOf(40, 4);
+    Frames(4, 40);
     const uint32_t dark = Native(kDark);
     EXPECT_EQ(Bases->FindComponent("fire")->GetWidth(), 80);
     EXPECT_GT(CountOther(dark, 20, 56, 100, 60), 250) << "the floor spans 80 columns";

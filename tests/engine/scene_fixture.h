@@ -43,11 +43,11 @@ protected:
         Bases->SetWidth(project->Width());
         Bases->SetHeight(project->Height());
     }
-    // Ticks as the shell runs them: input, script, update, draw, present.
-    void Frames(int count = 1) {
+    // Ticks as the shell runs them: input, script, update, draw, present; the clock advancing by the gap.
+    void Frames(int count = 1, int32_t gap = 16) {
         for (int i = 0; i < count; ++i) {
-            TickGap = 16;
-            GlobalClock += 16;
+            TickGap = gap;
+            GlobalClock += static_cast<uint32_t>(gap);
             Bases->ProcessInput();
             project->Run();
             Bases->Update();

@@ -39,5 +39,6 @@ void DemoSystemVariables(DemoBuilder& demo);
 void DemoFlip(DemoBuilder& demo);
 void DemoPrevMenu(DemoBuilder& demo);
 void DemoWipes(DemoBuilder& demo);
+void DemoFire(DemoBuilder& demo);
 
 }  // namespace kavo::test
