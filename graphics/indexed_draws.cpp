@@ -3,13 +3,16 @@
 // indices through a colour table of native values. Both UseMMX paths give the same pixels: the work is
 // done on locked memory, channel by channel, at every depth a draw takes.
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <vector>
 
 #include "graphics/blit_clip.h"
 #include "graphics/custom_dibx.h"
 #include "graphics/pixel_access.h"
+#include "graphics/pixel_rows.h"
 #include "graphics/surface_lock.h"
 
 namespace kavo {
@@ -89,7 +92,8 @@ bool FitReducedSource(TRect& sourceRect, int32_t& x, int32_t& y, TCustomDIBX& so
                       bool flipV) {
     const TRect cut = ClipRectToRect(sourceRect, source.GetBoundsRect());
     if (RectIsEmpty(cut)) return false;
-    const int64_t before = flipH ? int64_t{sourceRect.Right} - cut.Right : int64_t{cut.Left} - sourceRect.Left;
+    const int64_t before =
+        flipH ? int64_t{sourceRect.Right} - cut.Right : int64_t{cut.Left} - sourceRect.Left;
     const int64_t above = flipV ? int64_t{sourceRect.Bottom} - cut.Bottom : int64_t{cut.Top} - sourceRect.Top;
     const int64_t nx = x + (before + n - 1) / n, ny = y + (above + n - 1) / n;
     if (nx > INT32_MAX || ny > INT32_MAX) return false;
@@ -243,7 +247,8 @@ void TCustomDIBX::DrawMonoMask(int32_t x, int32_t y, TCustomDIBX& source, const 
                                uint32_t colour, bool flipH, bool flipV, int32_t opacity, int32_t factor) {
     if (opacity <= 0) return;
     const TChannels c = ChannelsOf(*this, false, true);
-    const uint64_t n2 = static_cast<uint64_t>(std::max(factor, 0)) * static_cast<uint64_t>(std::max(factor, 0));
+    const uint64_t n2 =
+        static_cast<uint64_t>(std::max(factor, 0)) * static_cast<uint64_t>(std::max(factor, 0));
     const auto a = static_cast<uint64_t>(opacity);
     DrawReduced(*this, x, y, source, sourceRect, flipH, flipV, factor, 1, c,
                 [&](uint32_t d, const uint64_t* counts, uint32_t& out) {
@@ -280,8 +285,8 @@ void TCustomDIBX::DrawTriColorMask(int32_t x, int32_t y, TCustomDIBX& source, co
                     const uint64_t w1 = counts[1] * weight, w2 = counts[2] * weight, w3 = counts[3] * weight;
                     out = d;
                     for (int k = 0; k < c.count; ++k) {
-                        const uint64_t mix = c.Get(colours[0], k) * w1 + c.Get(colours[1], k) * w2 +
-                                             c.Get(colours[2], k) * w3;
+                        const uint64_t mix =
+                            c.Get(colours[0], k) * w1 + c.Get(colours[1], k) * w2 + c.Get(colours[2], k) * w3;
                         const uint64_t dk = c.Get(d, k);
                         const uint64_t v = additive ? std::min(mix + dk * full, uint64_t{c.Max(k)} << s) >> s
                                                     : (mix + dk * (full - w1 - w2 - w3)) >> s;
@@ -328,7 +333,8 @@ void TCustomDIBX::DrawIndexed(int32_t x, int32_t y, TCustomDIBX& source, const T
 }
 
 void TCustomDIBX::StretchDrawIndexed(TRect destRect, TCustomDIBX& source, TRect sourceRect, int32_t threshold,
-                                     bool flipH, bool flipV, int32_t factor, std::span<const uint32_t> table) {
+                                     bool flipH, bool flipV, int32_t factor,
+                                     std::span<const uint32_t> table) {
     if (factor <= 0) return;
     const TChannels c = ChannelsOf(*this, true, true);
     if (c.count == 0 || source.GetNativeBitCount() != 8) return;
@@ -337,7 +343,8 @@ void TCustomDIBX::StretchDrawIndexed(TRect destRect, TCustomDIBX& source, TRect 
     double rx, ry, fx, fy;
     TRect d = destRect, s = sourceRect;
     if (!ClipStretchBlit(d, s, flipH, flipV, rx, ry, fx, fy)) return;
-    std::vector<int32_t> cols, rows;
+    // Kept from call to call: a draw of a size seen before allocates nothing.
+    thread_local std::vector<int32_t> cols, rows;
     StretchSampleTable(cols, d.Width(), s.Left, s.Right, rx, fx, flipH, readable.Left, readable.Right);
     StretchSampleTable(rows, d.Height(), s.Top, s.Bottom, ry, fy, flipV, readable.Top, readable.Bottom);
     TSurfaceLock dl(*this, 0, 0);
@@ -345,6 +352,52 @@ void TCustomDIBX::StretchDrawIndexed(TRect destRect, TCustomDIBX& source, TRect 
     TSurfaceLock sl(source, 0, 0);
     if (!sl) return;
     const TIndexedAdd add{c, table, ThresholdOf(threshold), static_cast<uint64_t>(factor)};
+    if (c.bytes == 4 && c.count == 4) {
+        // Every byte adds its entry's byte × factor / 256: the entries scaled once, each source row
+        // sampled once into a row of them (0 where nothing is drawn), then added row by row.
+        std::array<uint32_t, 256> scaled{};
+        for (uint32_t v = add.threshold; v < std::min<size_t>(table.size(), scaled.size()); ++v)
+            scaled[v] = AddChannels(c, 0, table[v], add.factor);
+        // A zoomed row repeats each column: the columns as runs, each source pixel looked up once.
+        thread_local std::vector<std::pair<int32_t, int32_t>> runs;
+        runs.clear();
+        for (const int32_t column : cols) {
+            if (!runs.empty() && runs.back().first == column)
+                ++runs.back().second;
+            else
+                runs.push_back({column, 1});
+        }
+        thread_local std::vector<uint32_t> sampled;
+        sampled.resize(cols.size());
+        int32_t sampledRow = -1;
+        // The span of the sampled row that adds anything: cold ends (most of a fire) are left alone.
+        size_t first = 0, last = 0;
+        for (size_t j = 0; j < rows.size(); ++j) {
+            if (rows[j] < 0) continue;
+            if (rows[j] != sampledRow) {
+                const uint8_t* srow = sl.Row(rows[j]);
+                uint32_t* out = sampled.data();
+                first = sampled.size();
+                last = 0;
+                for (const auto& [column, count] : runs) {
+                    const uint32_t value = column >= 0 ? scaled[srow[column]] : 0u;
+                    if (value != 0) {
+                        first = std::min(first, static_cast<size_t>(out - sampled.data()));
+                        last = static_cast<size_t>(out - sampled.data()) + static_cast<size_t>(count);
+                    }
+                    // Runs are a few pixels long: a plain loop beats a vectorised fill's set-up.
+                    for (int32_t k = 0; k < count; ++k)
+                        *out++ = value;
+                }
+                sampledRow = rows[j];
+            }
+            if (first >= last) continue;
+            uint8_t* p = dl.Row(d.Top + static_cast<ptrdiff_t>(j)) + static_cast<ptrdiff_t>(d.Left) * 4;
+            rows::AddUnkeyed32(Pixels32(p) + first, sampled.data() + first, static_cast<int>(last - first),
+                               256);
+        }
+        return;
+    }
     for (size_t j = 0; j < rows.size(); ++j) {
         if (rows[j] < 0) continue;
         const uint8_t* srow = sl.Row(rows[j]);

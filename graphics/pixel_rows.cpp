@@ -271,8 +271,15 @@ void MaskBlend32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n, uint32_t
 }
 
 void AddUnkeyed32(Pixel32* d, const Pixel32* s, int n, uint32_t f) {
-    const __m128i fv = _mm_set1_epi16(static_cast<int16_t>(f));
     int i = 0;
+    if (f == 256) {
+        // The whole source: a plain saturating add.
+        for (; i + 4 <= n; i += 4)
+            Store(d + i, _mm_adds_epu8(Load(d + i), Load(s + i)));
+        rows_ref::AddUnkeyed32(d + i, s + i, n - i, f);
+        return;
+    }
+    const __m128i fv = _mm_set1_epi16(static_cast<int16_t>(f));
     for (; i + 4 <= n; i += 4)
         Store(d + i, _mm_adds_epu8(Load(d + i), Scale(Load(s + i), fv, fv)));
     rows_ref::AddUnkeyed32(d + i, s + i, n - i, f);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <climits>
+#include <random>
 #include <vector>
 
 #include "graphics/dibx.h"
@@ -36,7 +37,8 @@ protected:
 
 TEST_P(IndexedDrawsTest, MonoMaskCountsClearBitsOverSixteenSamples) {
     // Two 4 x 4 blocks: the left one half clear, the right one all set.
-    auto source = MakeSource(1, 8, 4, [](int32_t x, int32_t y) { return x < 4 ? uint32_t((x + y) & 1) : 1u; });
+    auto source =
+        MakeSource(1, 8, 4, [](int32_t x, int32_t y) { return x < 4 ? uint32_t((x + y) & 1) : 1u; });
     for (int32_t bits : {16, 32}) {
         auto dest = bits == 16 ? Make565(2, 1, 0x0000) : MakeSurface(32, 2, 1, 0x10204080);
         const uint32_t colour = bits == 16 ? k565White : 0x30406080;
@@ -127,6 +129,25 @@ TEST_P(IndexedDrawsTest, StretchedIndexedSamplesLikeTheStretchedDraws) {
     dest->StretchDrawIndexed({0, 0, 4, 2}, *source, source->GetBoundsRect(), 1, true, false, 256, table);
     for (int32_t y = 0; y < 2; ++y)
         EXPECT_EQ(RowOf(*dest, y), (std::vector<uint32_t>{0xFF00, 0xFF00, 0xFF, 0xFF}));
+}
+
+TEST_P(IndexedDrawsTest, StretchedIndexedAddsAsTheUnstretchedDrawAt32Bits) {
+    std::mt19937 rng(11);
+    auto source = MakeSource(8, 13, 9, [&](int32_t, int32_t) { return rng() & 0xFFu; });
+    std::vector<uint32_t> table(200);
+    for (uint32_t& entry : table)
+        entry = rng();
+    for (const int32_t factor : {1, 200, 255, 256, 5000}) {
+        auto plain = MakeSurface(32, 13, 9, 0x30405060);
+        plain->DrawIndexed(0, 0, *source, source->GetBoundsRect(), 17, false, false, factor, table);
+        auto stretched = MakeSurface(32, 26, 18, 0x30405060);
+        stretched->StretchDrawIndexed({0, 0, 26, 18}, *source, source->GetBoundsRect(), 17, false, false,
+                                      factor, table);
+        for (int32_t y = 0; y < 18; ++y)
+            for (int32_t x = 0; x < 26; ++x)
+                ASSERT_EQ(stretched->GetPixel(x, y), plain->GetPixel(x / 2, y / 2))
+                    << factor << " at " << x << "," << y;
+    }
 }
 
 TEST_P(IndexedDrawsTest, DegenerateInputDrawsNothing) {

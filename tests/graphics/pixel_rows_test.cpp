@@ -96,6 +96,10 @@ TEST(PixelRows, FastRowsGiveThePlainResults) {
     Compare(
         "CopyKeyed32", [](P d, CP s, M, int n, uint32_t, uint32_t k) { rows::CopyKeyed32(d, s, n, k); },
         [](P d, CP s, M, int n, uint32_t, uint32_t k) { rows_ref::CopyKeyed32(d, s, n, k); });
+    // Factors one above the weights, so that 256 (the whole source) is among them.
+    Compare(
+        "AddUnkeyed32", [](P d, CP s, M, int n, uint32_t w, uint32_t) { rows::AddUnkeyed32(d, s, n, w + 1); },
+        [](P d, CP s, M, int n, uint32_t w, uint32_t) { rows_ref::AddUnkeyed32(d, s, n, w + 1); });
     // A transition frame: the old row is the destination as given, the new row the source.
     Compare(
         "Compose32", [](P d, CP s, M m, int n, uint32_t, uint32_t) { rows::Compose32(d, d, s, m, n); },
