@@ -297,14 +297,6 @@ std::unique_ptr<TKavoObject> TKavoBaseList::RemoveObject(TKavoObject& object) {
         objects_.erase(objects_.begin() + index);
         orders_.erase(orders_.begin() + index);
     }
-    // From the back: what goes first as a rule is what was made last (particles, children).
-    const auto found =
-        std::find_if(objects_.rbegin(), objects_.rend(), [&](const auto& o) { return o.get() == &object; });
-    if (found == objects_.rend()) return nullptr;
-    const auto it = std::prev(found.base());
-    const int index = static_cast<int>(it - objects_.begin());
-    std::unique_ptr<TKavoObject> owned = std::move(*it);
-    objects_.erase(it);
     Unlist(*owned);
     // The update step goes on with the object that followed the one it stands on.
     if (index < updateIndex_) --updateIndex_;

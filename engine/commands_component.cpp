@@ -331,6 +331,8 @@ void TComParticleNew::Execute(TCallMan&, TPage*&, int32_t& pc) {
     if (TKavoParser* y = Expression(PR_APPEARY)) emitter->AppearYExpression().Assign(*y);
     if (TKavoParser* delay = Expression(PR_DELAY)) emitter->DelayExpression().Assign(*delay);
     ApplyComponentProperties(*this, *emitter);
+}
+
 void TComFireNew::Execute(TCallMan&, TPage*&, int32_t& pc) {
     ++pc;
     CreateAndApply<TKavoFire>(*this);

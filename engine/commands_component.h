@@ -83,15 +83,6 @@ KAVO_CREATING_COMMAND(TComFireNew, TComControl)
 KAVO_CREATING_COMMAND(TComWaveNew, TComControl)
 #undef KAVO_CREATING_COMMAND
 
-#define KAVO_COMPONENT_COMMAND(name, base) \
-    class name final : public base {       \
-    public:                                \
-        using base::base;                  \
-    };
-KAVO_COMPONENT_COMMAND(TComFireNew, TComControl)
-KAVO_COMPONENT_COMMAND(TComParticleNew, TComControl)
-#undef KAVO_COMPONENT_COMMAND
-
 // The component record, then the invert flag and the list of names. The cabinet commands move the
 // controls a list selects into and out of a named cabinet (engine/commands_cabinet.cpp).
 class TComCabinet : public TComComponent {

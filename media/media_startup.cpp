@@ -59,13 +59,11 @@ void MediaInit(const TMediaHost& host, int32_t width, int32_t height, int32_t pr
     media.video = videoMaker ? videoMaker() : std::make_unique<TVideoManager>();
     if (media.screen) media.screen->AddOverlaySource(*media.video);
     media.wmp = std::make_unique<TWmpManager>();
-    media.ogg = std::make_unique<TOggManager>();
+    media.ogg = oggMaker ? oggMaker() : std::make_unique<TOggManager>();
     media.cdda = cddaMaker ? cddaMaker()
                            : std::make_unique<TCddaManager>(platform::CdAudio(), [key = host.projectKey] {
                                  return ReadCDDriveSetting(platform::TRegistry::User(), key ? key() : "");
                              });
-    media.ogg = oggMaker ? oggMaker() : std::make_unique<TOggManager>();
-    media.cdda = std::make_unique<TCddaManager>();
     media.midi = midiMaker ? midiMaker() : std::make_unique<TMidiManager>();
 }
 
@@ -75,6 +73,8 @@ void SetMidiManagerMaker(std::function<std::unique_ptr<TMidiManager>()> maker) {
 
 void SetCddaManagerMaker(std::function<std::unique_ptr<TCddaManager>()> maker) {
     cddaMaker = std::move(maker);
+}
+
 void SetVideoManagerMaker(std::function<std::unique_ptr<TVideoManager>()> maker) {
     videoMaker = std::move(maker);
 }
