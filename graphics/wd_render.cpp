@@ -204,6 +204,7 @@ void TWdRenderer::Paint(TWdGlyph& glyph) {
 bool TWdRenderer::PaintWhole(TWdGlyph& page) {
     TCustomDIBX* target = document_.target;
     if (target == nullptr) return false;
+    if (EndIsNotShown(page)) return false;
     shown_.clear();
     int64_t colour = kNoColour;
     if (!CollectShown(page, colour) || shown_.empty()) return false;
@@ -222,6 +223,24 @@ bool TWdRenderer::PaintWhole(TWdGlyph& page) {
     target->DrawMaskColor(dest.Left, dest.Top, whole_.coverage, source, false, false,
                           static_cast<uint32_t>(target->ColorToPixel(static_cast<int32_t>(colour))), 255);
     return true;
+}
+
+// A page being revealed fails at its end: the last character painted is looked at first.
+bool TWdRenderer::EndIsNotShown(TWdGlyph& page) const {
+    for (int i = page.GetChildCount(); i-- > 0;) {
+        TWdGlyph& row = *page.GetChild(i);
+        if (dynamic_cast<TWdRow*>(&row) == nullptr) return false;
+        const TRect area = Bounds(row.GetScreenX(), row.GetScreenY(), row.GetWidth(), row.GetHeight());
+        if (!RectsOverlap(area, document_.clipRect)) continue;
+        for (int j = row.GetChildCount(); j-- > 0;) {
+            TWdGlyph& glyph = *row.GetChild(j);
+            if (glyph.GetKind() == kGlyphKindImage) return true;
+            if (glyph.GetKind() != kGlyphKindChar || RectIsEmpty(static_cast<TWdChar&>(glyph).DrawnRect()))
+                continue;
+            return glyph.GetAlpha() != 255;
+        }
+    }
+    return false;
 }
 
 bool TWdRenderer::CollectShown(TWdGlyph& glyph, int64_t& colour) {

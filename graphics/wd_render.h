@@ -48,6 +48,7 @@ private:
     bool PaintWhole(TWdGlyph& page);
     // Gathers into shown_ the cells Paint would draw; false at anything one draw cannot stand for.
     bool CollectShown(TWdGlyph& glyph, int64_t& colour);
+    bool EndIsNotShown(TWdGlyph& page) const;
     void PrepareWhole(const TWdGlyph& page);
 
     TQrWord& document_;

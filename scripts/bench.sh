@@ -33,9 +33,9 @@ awk '
       if ($i ~ /^goal=/) goal = substr($i, 6)
     }
     met = goal == "" ? "-" : (value(ratio) <= value(goal) ? "met" : "NOT MET")
-    rows[++n] = sprintf("%-66s %9.3g %7s  %s", program "/" $1, value(ratio), goal == "" ? "-" : goal, met)
+    rows[++n] = sprintf("%-84s %9.3g %7s  %s", program "/" $1, value(ratio), goal == "" ? "-" : goal, met)
   }
   END {
-    printf "%-66s %9s %7s  %s\n", "pair (ours / reference)", "ratio", "goal", "met"
+    printf "%-84s %9s %7s  %s\n", "pair (ours / reference)", "ratio", "goal", "met"
     for (i = 1; i <= n; ++i) print rows[i]
   }' "$results"
