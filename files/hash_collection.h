@@ -2,6 +2,7 @@
 // A named collection hashed into 256 buckets with case-insensitive lookup: the base of the variable
 // store, the archive index, the image cache and the already-read marks. The collection owns its
 // items, in order; each item knows its index and is linked, head first, into the bucket of its name.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -74,7 +75,7 @@ public:
     // is never the same in two collections, so a cached lookup stays good while it is unchanged.
     uint64_t Generation() const { return generation_; }
     // For subclasses whose lookup depends on more than names.
-    void Touch() { generation_ = ++lastGeneration_; }
+    void Touch() { generation_ = lastGeneration_.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 protected:
     // The item class of the collection; subclasses return theirs.
@@ -86,8 +87,9 @@ private:
 
     std::vector<std::unique_ptr<THashCollectionItem>> items_;
     THashCollectionItem* buckets_[256] = {};
-    static inline uint64_t lastGeneration_ = 0;
-    uint64_t generation_ = ++lastGeneration_;
+    // Shared by every collection; archives and caches may live on other threads.
+    static inline std::atomic<uint64_t> lastGeneration_{0};
+    uint64_t generation_ = lastGeneration_.fetch_add(1, std::memory_order_relaxed) + 1;
 };
 
 // A hashed collection of one item class, with typed access.
