@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "graphics/blit_clip.h"
+#include "graphics/surface_lock.h"
 
 namespace kavo {
 
@@ -16,19 +17,6 @@ int32_t Clamp32(int64_t v) {
 TRect Moved(const TRect& r, int64_t dx) {
     return Rect64{r.Left + dx, r.Top, r.Right + dx, r.Bottom}.Clamped();
 }
-
-// Puts a surface's stored clip rect back however the drawing ends.
-class TClipRestore {
-public:
-    TClipRestore(TCustomDIBX& surface, const TRect& saved) : surface_(surface), saved_(saved) {}
-    ~TClipRestore() { surface_.SetClipRect(saved_); }
-    TClipRestore(const TClipRestore&) = delete;
-    TClipRestore& operator=(const TClipRestore&) = delete;
-
-private:
-    TCustomDIBX& surface_;
-    TRect saved_;
-};
 
 }  // namespace
 
@@ -122,7 +110,7 @@ void TDIBXWave::ForRowsThroughClip(const TRect& dest, DrawRow draw) {
         {dest.Bottom, clip.Bottom, int64_t{OriginY} + static_cast<int64_t>(Offsets.size())});
     if (top >= bottom) return;
     SavedClip = Target->StoredClipRect();
-    TClipRestore restore(*Target, SavedClip);
+    TClipSwap restore(*Target, SavedClip, SavedClip);
     for (int64_t y = top; y < bottom; ++y) {
         const int32_t offset = Offsets[static_cast<size_t>(y - OriginY)];
         // The row of the destination where the offset puts it, cut to the clip the target had.

@@ -1,5 +1,6 @@
 #pragma once
-// Direct access to a surface's memory, unlocked again however the drawing ends.
+// Direct access to a surface's memory, unlocked again however the drawing ends; and a clip rect
+// replaced for the length of a draw.
 #include <cstddef>
 #include <cstdint>
 
@@ -26,6 +27,22 @@ private:
     TCustomDIBX& surface_;
     uint8_t* base_;
     int32_t pitch_;
+};
+
+// Replaces a surface's clip rect for the length of a draw; the one found is put back however it ends.
+class TClipSwap {
+public:
+    TClipSwap(TCustomDIBX& surface, const TRect& saved, const TRect& clip)
+        : surface_(surface), saved_(saved) {
+        surface.SetClipRect(clip);
+    }
+    ~TClipSwap() { surface_.SetClipRect(saved_); }
+    TClipSwap(const TClipSwap&) = delete;
+    TClipSwap& operator=(const TClipSwap&) = delete;
+
+private:
+    TCustomDIBX& surface_;
+    TRect saved_;
 };
 
 }  // namespace kavo

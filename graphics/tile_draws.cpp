@@ -21,22 +21,6 @@ int64_t Wrap(int64_t v, int64_t m) {
     return r < 0 ? r + m : r;
 }
 
-// Replaces a surface's clip rect for the length of a draw; the one found is put back however it ends.
-class TClipSwap {
-public:
-    TClipSwap(TCustomDIBX& surface, const TRect& saved, const TRect& clip)
-        : surface_(surface), saved_(saved) {
-        surface.SetClipRect(clip);
-    }
-    ~TClipSwap() { surface_.SetClipRect(saved_); }
-    TClipSwap(const TClipSwap&) = delete;
-    TClipSwap& operator=(const TClipSwap&) = delete;
-
-private:
-    TCustomDIBX& surface_;
-    TRect saved_;
-};
-
 // The tiles of one axis of the tiled straight draws: the first shows the source from the phase to its
 // end, each later one the whole size, the next starting at the previous start + its size + gap; every
 // tile is cut at hi. place(position, source start, size) is called for the parts inside [clipLo, clipHi).
