@@ -250,6 +250,19 @@ TEST_F(SceneWaveTest, AFireInsideAWaveRipples) {
     }
 }
 
+TEST_F(SceneWaveTest, ADrawBeforeAnyUpdateFindsItsTarget) {
+    // As a Flip draws the scene the moment it starts: the wave has had no update yet.
+    PlayWave(6, 64);
+    TickGap = 16;
+    project->Run();
+    ASSERT_NE(Wave(), nullptr);
+    Bases->Draw();
+    manager->Present(&Bases->PresentView());
+    EXPECT_EQ(Wave()->Surface().Target, manager->ScreenSurface());
+    for (int32_t y = kPictureTop; y < kPictureTop + kPictureHeight; y += 7)
+        ASSERT_EQ(ColumnZeroAt(y, kPictureTop), kPictureLeft) << "row " << y << ": drawn, not yet moved";
+}
+
 TEST_F(SceneWaveTest, PhaseStepsAndLongGaps) {
     PlayWave(6, 64);
     Frames(1);
