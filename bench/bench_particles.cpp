@@ -15,13 +15,10 @@
 #include "components/kavo_particle.h"
 #include "engine/run_state.h"
 #include "engine/shared_random.h"
-#include "files/stream.h"
-#include "files/vr_file_collection.h"
-#include "files/vr_file_manager.h"
 #include "graphics/custom_dibx.h"
 #include "graphics/dibx.h"
-#include "graphics/vesk_collection.h"
 #include "graphics/vesk_format.h"
+#include "tests/support/memory_pictures.h"
 
 namespace {
 
@@ -32,20 +29,13 @@ constexpr int32_t kAlpha = 200;
 
 void Setup() {
     static bool done = [] {
-        kavo::CreateFileSystem();
-        kavo::TVrFileManager& files = *kavo::VrFileManager();
-        const int archive = files.AddArchive("");
         kavo::TVeskFrameList picture;
         kavo::TVeskFrame& frame = picture.AddFrame();
         frame.Composite.SetSize(kSize, kSize, 24);
         for (int32_t y = 0; y < kSize; ++y)
             for (int32_t x = 0; x < kSize; ++x)
                 frame.Composite.SetPixel(x, y, static_cast<uint32_t>(0x0F0F0F * (1 + (x ^ y) % 15)));
-        kavo::TMemoryStream bytes;
-        picture.SaveToStream(bytes, 0, 90);
-        files.GetArchive(archive).AddMemory("p.vsk").contents->WriteBuffer(bytes.Bytes().data(),
-                                                                           bytes.GetSize());
-        kavo::VeskCollection = new kavo::TVeskCollection();
+        kavo::test::ServeMemoryPicture("p.vsk", picture);
         return true;
     }();
     (void)done;

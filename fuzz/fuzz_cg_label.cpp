@@ -8,12 +8,10 @@
 #include <string>
 
 #include "components/kavo_cg_label.h"
-#include "files/stream.h"
-#include "files/vr_file_collection.h"
-#include "files/vr_file_manager.h"
 #include "graphics/dibx.h"
 #include "graphics/vesk_collection.h"
 #include "graphics/vesk_format.h"
+#include "tests/support/memory_pictures.h"
 
 namespace {
 
@@ -34,21 +32,13 @@ public:
 
 void Setup() {
     static bool done = [] {
-        kavo::CreateFileSystem();
-        kavo::TVrFileManager& files = *kavo::VrFileManager();
-        const int archive = files.AddArchive("");
         kavo::TVeskFrameList sheet;
         kavo::TVeskFrame& frame = sheet.AddFrame();
         frame.Composite.SetSize(40, 40, 24);
         for (int32_t y = 0; y < 40; ++y)
             for (int32_t x = 0; x < 40; ++x)
                 frame.Composite.SetPixel(x, y, static_cast<uint32_t>(0x010101 * (1 + x + y)));
-        kavo::TMemoryStream bytes;
-        sheet.SaveToStream(bytes, 0, 90);
-        files.GetArchive(archive)
-            .AddMemory("sheet.vsk")
-            .contents->WriteBuffer(bytes.Bytes().data(), bytes.GetSize());
-        kavo::VeskCollection = new kavo::TVeskCollection();
+        kavo::test::ServeMemoryPicture("sheet.vsk", sheet);
         return true;
     }();
     (void)done;

@@ -13,11 +13,8 @@
 #include "components/kavo_particle.h"
 #include "engine/run_state.h"
 #include "engine/shared_random.h"
-#include "files/stream.h"
-#include "files/vr_file_collection.h"
-#include "files/vr_file_manager.h"
-#include "graphics/vesk_collection.h"
 #include "graphics/vesk_format.h"
+#include "tests/support/memory_pictures.h"
 
 namespace {
 
@@ -25,9 +22,6 @@ constexpr int kCap = 200;
 
 void Setup() {
     static bool done = [] {
-        kavo::CreateFileSystem();
-        kavo::TVrFileManager& files = *kavo::VrFileManager();
-        const int archive = files.AddArchive("");
         kavo::TVeskFrameList picture;
         for (int f = 0; f < 2; ++f) {
             kavo::TVeskFrame& frame = picture.AddFrame();
@@ -36,11 +30,7 @@ void Setup() {
                 for (int32_t x = 0; x < 5; ++x)
                     frame.Composite.SetPixel(x, y, static_cast<uint32_t>(0x102030 * (1 + f + x)));
         }
-        kavo::TMemoryStream bytes;
-        picture.SaveToStream(bytes, 0, 90);
-        files.GetArchive(archive).AddMemory("dot.vsk").contents->WriteBuffer(bytes.Bytes().data(),
-                                                                             bytes.GetSize());
-        kavo::VeskCollection = new kavo::TVeskCollection();
+        kavo::test::ServeMemoryPicture("dot.vsk", picture);
         kavo::TKavoParticle::MaxParticles = kCap;
         return true;
     }();
