@@ -217,6 +217,9 @@ void TWmVideoItem::OpenStateChanged(int32_t, int32_t newState) {
     if (newState != platform::kMovieOpen) return;
     opened_ = true;
     if (pendingAction_ == 1) {
+        // A player stopped since its open cannot pause; played and paused at once it stands paused at
+        // its start, not at its end.
+        movie_->Play();
         movie_->Pause();
     } else if (pendingAction_ == 2) {
         if (renderIntoImage_) {

@@ -2,6 +2,7 @@
 // only with Mix, its pictures only with Decode, and the posted calls run when the test says.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -111,11 +112,24 @@ TEST_F(ActiveMovieTest, TheSelectionEndStopsThePlayer) {
     Run(1200);
     EXPECT_EQ(movie.Control().PlayState(), platform::kMovieStopped);
     EXPECT_NEAR(std::get<double>(movie.GetDispatch(platform::disp::kCurrentPosition)), 1.0, 0.1);
-    // In frame mode without frame count there is no ratio, and nothing divides by it.
+}
+
+TEST_F(ActiveMovieTest, FrameModeWithoutAFrameCountDerivesNoFrames) {
+    // One picture a second: the duration in frames equals the one in seconds, so the player gives no
+    // frame count.
+    const std::string slow =
+        dir.Write("slow.avi", test::WriteClip({.width = 32, .height = 24, .fps = 1, .toneHz = 0}));
+    OpenClip(slow);
+    EXPECT_EQ(movie.FrameCount(), 0);
     movie.SetDisplayMode(mpFrames);
-    movie.OnPositionChange = [](double, double, double, double) {};
-    movie.SeekTo(0.5);
-    Run(100);
+    std::vector<double> values;
+    movie.OnPositionChange = [&](double oldTime, double newTime, double oldFrame, double newFrame) {
+        values.insert(values.end(), {oldTime, newTime, oldFrame, newFrame});
+    };
+    Run(300);
+    ASSERT_FALSE(values.empty());
+    for (double value : values)
+        EXPECT_TRUE(std::isfinite(value));
 }
 
 TEST_F(ActiveMovieTest, PlacesTheVideoByItsDisplaySize) {
@@ -284,11 +298,22 @@ TEST(WmVideoItem, CoversTheVideoOnThePanelHidesOnAnEmptySourceAndKeepsCapturingA
     EXPECT_EQ(item.Movie()->Bounds(), (TRect{-10, 0, -10, 0}));
     manager.Clear();
 
+    // Paused before its open: paused at its start once open, not at its end.
+    TVideoItem& paused = manager.CreateItem(file, false);
+    paused.Play();
+    paused.Pause();
+    EXPECT_FALSE(paused.IsEnd());
+    platform::PostedCalls().RunDue(200);
+    platform::PostedCalls().RunDue(260);
+    EXPECT_TRUE(paused.IsPaused());
+    EXPECT_FALSE(paused.IsEnd());
+    EXPECT_EQ(paused.GetPosition(), 0);
+
     // Rendered into an image and looping: the pictures keep coming after the loop.
     auto& rendered = dynamic_cast<TWmVideoItem&>(manager.CreateItem(file, true));
     rendered.SetAutoRepeat(true);
     rendered.Play();
-    uint32_t now = 100;
+    uint32_t now = 300;
     int frames = 0, framesAfterLoop = 0;
     for (int i = 0; i < 300; ++i) {  // 3 s of a 1 s movie
         std::vector<int16_t> out(2 * 441);
