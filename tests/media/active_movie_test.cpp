@@ -2,12 +2,14 @@
 // only with Mix, its pictures only with Decode, and the posted calls run when the test says.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "graphics/screen_manager.h"
@@ -255,6 +257,31 @@ TEST_F(ActiveMovieTest, PlaysItsSoundIntoTheOutputAtItsVolumeAndBalance) {
     movie.SetProperty("ShowStatusBar", true);
     EXPECT_EQ(movie.GetProperty("ShowStatusBar"), platform::TDispValue(true));
     EXPECT_EQ(movie.GetProperty("NoSuchProperty"), platform::TDispValue());
+}
+
+TEST(ActiveMovieThread, TheDecodingThreadShowsThePicturesTheOutputPullsTo) {
+    test::TempDir dir;
+    const std::string file = dir.Write("clip.avi", test::WriteClip({.width = 32, .height = 24, .toneHz = 0}));
+    platform::TSoundOutput output(false);
+    TActiveMovie movie(output, true);
+    movie.AutoStart = true;
+    movie.SetFileName(file);
+    movie.Open();
+    platform::PostedCalls().RunDue(0);
+    // The pull moves the clock; the thread decodes what is due (waited for, not slept).
+    std::vector<int16_t> out(2 * 4410);
+    std::vector<uint8_t> pixels;
+    int32_t w = 0, h = 0;
+    uint32_t serial = 0, first = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (movie.Control().CurrentPicture(pixels, w, h, serial) && first == 0) first = serial;
+        if (first != 0 && serial > first + 3) break;
+        output.Mix(out.data(), 4410);
+        std::this_thread::yield();
+    }
+    EXPECT_GT(serial, first + 3);
+    EXPECT_EQ(w, 32);
 }
 
 TEST(ActiveMovieFrameCopy, CopiesRowByRowInsideBothBuffers) {
