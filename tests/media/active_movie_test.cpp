@@ -268,16 +268,24 @@ TEST(ActiveMovieThread, TheDecodingThreadShowsThePicturesTheOutputPullsTo) {
     movie.SetFileName(file);
     movie.Open();
     platform::PostedCalls().RunDue(0);
-    // The pull moves the clock; the thread decodes what is due (waited for, not slept).
-    std::vector<int16_t> out(2 * 4410);
+    // The pull moves the clock, never more than 150 ms past the last picture seen (pictures come every
+    // 100 ms), so a slow thread is waited for rather than outrun to the movie's end.
+    std::vector<int16_t> out(2 * 441);
     std::vector<uint8_t> pixels;
     int32_t w = 0, h = 0;
-    uint32_t serial = 0, first = 0;
+    uint32_t serial = 0, first = 0, seen = 0;
+    int pulledMs = 0, seenAtMs = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (movie.Control().CurrentPicture(pixels, w, h, serial) && first == 0) first = serial;
+        if (movie.Control().CurrentPicture(pixels, w, h, serial)) {
+            if (first == 0) first = serial;
+            if (serial != seen) seen = serial, seenAtMs = pulledMs;
+        }
         if (first != 0 && serial > first + 3) break;
-        output.Mix(out.data(), 4410);
+        if (pulledMs - seenAtMs < 150) {
+            output.Mix(out.data(), 441);
+            pulledMs += 10;
+        }
         std::this_thread::yield();
     }
     EXPECT_GT(serial, first + 3);
