@@ -634,6 +634,10 @@ void TActiveMovie::Poll() {
     inPoll_ = false;
 }
 
+void TActiveMovie::ResetCaptureCounters() {
+    CaptureCounters().clear();
+}
+
 std::string TActiveMovie::MakeCaptureFileName(const std::string& extension) {
     std::string stem;
     if (AutoFileName == fnDateTime) {

@@ -178,6 +178,9 @@ public:
 
     // The next capture file's full name (a running number, or the time).
     std::string MakeCaptureFileName(const std::string& extension);
+    // The running numbers, one per extension for every control of the run, count again from the
+    // captures present (as in a new run).
+    static void ResetCaptureCounters();
     // Main thread: the picture the grabber holds, announced by its callback.
     void HandOverCapture(bool pauseAfter);
 

@@ -37,6 +37,7 @@ protected:
     void SetUp() override {
         clip_ = dir.Write("clip.avi", test::WriteClip({.width = 32, .height = 24, .toneHz = 0}));
         movie.StoragePath = dir.Path().string();
+        TActiveMovie::ResetCaptureCounters();
     }
     // ms of the movie: the sound pulled, the pictures decoded, the posted calls run, in 10 ms steps.
     void Run(int ms) {
