@@ -1,6 +1,7 @@
 #include "components/frame_list.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "components/coordinates.h"
 #include "components/film_manager.h"
@@ -21,6 +22,30 @@ int32_t Doubled(int32_t value) {
 }
 
 }  // namespace
+
+void TTrackClip::Read(TStream& stream) {
+    for (TPoint* point : {&posStart, &sizeStart, &posEnd, &sizeEnd}) {
+        point->x = ReadStreamInt(stream);
+        point->y = ReadStreamInt(stream);
+    }
+    modeX = ReadStreamByte(stream);
+    modeY = ReadStreamByte(stream);
+}
+
+double ReadTrackReal(TStream& stream) {
+    uint8_t bytes[8];
+    stream.ReadBuffer(bytes, 8);
+    uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i)
+        bits = bits << 8 | bytes[i];
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+std::string ReadTrackString(TStream& stream) {
+    return ReadStreamString(stream);
+}
 
 int32_t TCustomFrameList::GetWidth() const {
     return Frames.empty() ? 0 : Frames.front()->GetWidth();
@@ -65,6 +90,18 @@ void TCustomFrameList::ReadFromStream(TStream& stream, std::string_view, int32_t
 
 bool TCustomFrameList::IsActiveAt(int32_t tick) const {
     return absoluteStart_ <= tick && int64_t{tick} < int64_t{absoluteStart_} + Length;
+}
+
+TCustomFrameList* TCustomFrameList::ChainRoot() {
+    // The film dropped every link that closed a cycle.
+    TCustomFrameList* root = this;
+    while (root->Previous != nullptr)
+        root = root->Previous;
+    return root;
+}
+
+int32_t TCustomFrameList::LocalTick(int32_t tick) const {
+    return ClampToInt32(int64_t{tick} - absoluteStart_);
 }
 
 int32_t TCustomFrameList::TweenValue(int32_t mode, int32_t from, int32_t to, int32_t step, int32_t steps) const {

@@ -130,6 +130,46 @@ public:
     X(FontName)                 \
     X(MaskFile)
 
+// The clip rectangle's tween, kept by the image and rectangle families: position and size at the start
+// and the end, one mode for x and width, one for y and height.
+struct TTrackClip {
+    TPoint posStart, sizeStart, posEnd, sizeEnd;
+    int32_t modeX = 0;
+    int32_t modeY = 0;
+
+    // The clip block of a track record.
+    void Read(TStream& stream);
+};
+
+// An 8-byte real of a track record.
+double ReadTrackReal(TStream& stream);
+// A string of a track record: its length checked against the bytes left, a negative one empty.
+std::string ReadTrackString(TStream& stream);
+
+// A property a kind keeps in a field of its own; the linked form answers the previous track's end value
+// while the track is linked; the guarded form also stores nothing while linked.
+#define KAVO_TRACK_FIELD(word, type, field)       \
+    type Get##word() const override {             \
+        return field;                             \
+    }                                             \
+    void Set##word(type value) override {         \
+        field = value;                            \
+    }
+#define KAVO_TRACK_LINKED(word, endWord, type, field)                       \
+    type Get##word() const override {                                       \
+        return LinkedStart(&TCustomFrameList::Get##endWord, field);         \
+    }                                                                       \
+    void Set##word(type value) override {                                   \
+        field = value;                                                      \
+    }
+#define KAVO_TRACK_LINKED_GUARDED(word, endWord, type, field)               \
+    type Get##word() const override {                                       \
+        return LinkedStart(&TCustomFrameList::Get##endWord, field);         \
+    }                                                                       \
+    void Set##word(type value) override {                                   \
+        if (Previous == nullptr) field = value;                             \
+    }
+
 class TCustomFrameList {
 public:
     // The kinds, as the film file's kind byte (its low seven bits) and GetKind name them.
@@ -193,6 +233,10 @@ public:
     TCustomFrameList* GetNextLinked() const { return nextLinked_; }
     // Whether the film's tick lies in [absolute start, absolute start + Length).
     bool IsActiveAt(int32_t tick) const;
+    // The first track of the chain this one belongs to (itself when unlinked), found in a loop.
+    TCustomFrameList* ChainRoot();
+    // The tick counted from the track's start, saturated.
+    int32_t LocalTick(int32_t tick) const;
 
     // From .. To over Steps ticks at Step (mode 0 linear, 1 slow start, other slow end). A track with a
     // linked next track counts one step more, so that the next track shows the end value.
@@ -233,6 +277,13 @@ protected:
     // (0, 0, 0, 0) when the tweened width or height is below 1: no clip.
     TRect TweenClip(int32_t tick) const;
     static void ApplyClip(TKavoObject& component, const TRect& clip);
+    // The clip pairs of a kind that keeps a TTrackClip, the start values linked.
+    TPoint LinkedClipPosStart(const TTrackClip& clip) const {
+        return LinkedStart(&TCustomFrameList::GetClipPosEnd, clip.posStart);
+    }
+    TPoint LinkedClipSizeStart(const TTrackClip& clip) const {
+        return LinkedStart(&TCustomFrameList::GetClipSizeEnd, clip.sizeStart);
+    }
     // The component's parent: the film's cinema, else the screen of the film's scene the track starts
     // on (the other one with OtherScreen).
     void PlaceOnParent(TKavoObject& component) const;

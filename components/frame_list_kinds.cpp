@@ -1,8 +1,21 @@
+#include "components/box_frame_list.h"
 #include "components/frame_list.h"
+#include "components/image_frame_list.h"
+#include "components/label_frame_list.h"
 
 namespace kavo {
+namespace {
+
+template <typename T>
+std::unique_ptr<TCustomFrameList> Make(TFilmManager& manager) {
+    return std::make_unique<T>(manager);
+}
+
+}  // namespace
 
 // Image, label, box, transition, sound, tile, particle, fire: each kind adds its maker here.
-std::array<TFrameListMaker, TCustomFrameList::kKindCount> FrameListMakers = {};
+std::array<TFrameListMaker, TCustomFrameList::kKindCount> FrameListMakers = {
+    Make<TImageFrameList>, Make<TLabelFrameList>, Make<TBoxFrameList>, nullptr, nullptr, nullptr, nullptr, nullptr,
+};
 
 }  // namespace kavo

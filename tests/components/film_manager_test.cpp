@@ -205,6 +205,8 @@ TEST_F(FilmTest, DamagedFilmsAreRefused) {
 
 // A kind this build cannot read ends the reading; the complete tracks stay, links past them are dropped.
 TEST_F(FilmTest, AnUnreadableKindEndsTheReading) {
+    // A kind without a class.
+    FrameListMakers[TCustomFrameList::kImage] = nullptr;
     for (uint8_t kind : {uint8_t{8}, uint8_t{0x7F}, uint8_t{TCustomFrameList::kImage}}) {
         SCOPED_TRACE(int{kind});
         FilmFile file;

@@ -1,6 +1,7 @@
 #include "tests/support/film_writer.h"
 
 #include <cctype>
+#include <cstring>
 
 namespace kavo::test {
 namespace {
@@ -20,7 +21,124 @@ int NumericVersion(const std::string& version) {
     return value;
 }
 
+void Byte(std::string& out, uint8_t value) {
+    out += static_cast<char>(value);
+}
+
+void Real(std::string& out, double value) {
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    for (int shift = 0; shift < 64; shift += 8)
+        out += static_cast<char>((bits >> shift) & 0xFF);
+}
+
+void String(std::string& out, const std::string& text) {
+    Int(out, static_cast<int32_t>(text.size()));
+    out += text;
+}
+
+void Clip(std::string& out, const FilmClip& clip, int version) {
+    if (version < 101) return;
+    for (int32_t value : {clip.posStartX, clip.posStartY, clip.sizeStartW, clip.sizeStartH, clip.posEndX,
+                          clip.posEndY, clip.sizeEndW, clip.sizeEndH})
+        Int(out, value);
+    Byte(out, clip.modeX);
+    Byte(out, clip.modeY);
+}
+
+// Everything of the image record before the file name.
+void ImagePart(std::string& out, const ImageRecord& r, int version) {
+    for (int32_t value : {r.originX, r.originY, r.startX, r.startY, r.endX, r.endY})
+        Int(out, value);
+    Byte(out, r.moveModeX);
+    Byte(out, r.moveModeY);
+    Int(out, r.angleStart);
+    Int(out, r.angleEnd);
+    Real(out, r.scaleXStart);
+    Real(out, r.scaleXEnd);
+    Byte(out, r.scaleXMode);
+    Int(out, r.alphaStart);
+    Int(out, r.alphaEnd);
+    Byte(out, r.angleMode);
+    Clip(out, r.clip, version);
+    if (version >= 105) {
+        Real(out, r.scaleYStart);
+        Real(out, r.scaleYEnd);
+        Byte(out, r.scaleYMode);
+    }
+}
+
 }  // namespace
+
+std::string ImageRecordBytes(const ImageRecord& record, int version) {
+    std::string out;
+    ImagePart(out, record, version);
+    String(out, record.fileName);
+    return out;
+}
+
+std::string TileRecordBytes(const TileRecord& r, int version) {
+    std::string out = ImageRecordBytes(r.image, version);
+    for (int32_t value : {r.widthStart, r.heightStart, r.widthEnd, r.heightEnd, r.scrollXStart, r.scrollYStart,
+                          r.scrollXEnd, r.scrollYEnd})
+        Int(out, value);
+    Byte(out, r.scrollXMode);
+    Byte(out, r.scrollYMode);
+    Int(out, r.distanceX);
+    Int(out, r.distanceY);
+    // The clip block again, as the newest writer writes it.
+    Clip(out, r.image.clip, version);
+    return out;
+}
+
+std::string LabelRecordBytes(const LabelRecord& r, int version) {
+    std::string out;
+    ImagePart(out, r.image, version);
+    String(out, r.text);
+    Byte(out, r.antialias ? 1 : 0);
+    String(out, r.fontName);
+    Int(out, r.fontHeight);
+    Int(out, r.lineSpace);
+    Byte(out, r.fontStyle);
+    Int(out, r.fontColor);
+    if (version >= 103) Byte(out, r.hAlign);
+    return out;
+}
+
+std::string BoxRecordBytes(const BoxRecord& r, int version) {
+    std::string out;
+    for (int32_t value : {r.startX, r.startY, r.endX, r.endY})
+        Int(out, value);
+    Byte(out, r.moveModeX);
+    Byte(out, r.moveModeY);
+    for (int32_t value : {r.alphaStart, r.alphaEnd, r.widthStart, r.heightStart, r.widthEnd, r.heightEnd,
+                          r.colorStart, r.colorEnd, r.borderWidthStart, r.borderWidthEnd, r.borderColorStart,
+                          r.borderColorEnd})
+        Int(out, value);
+    Clip(out, r.clip, version);
+    return out;
+}
+
+std::string WipeRecordBytes(const WipeRecord& r, int version) {
+    std::string out;
+    Byte(out, r.type);
+    if (version < 101) return out;
+    String(out, r.maskFile);
+    Int(out, r.param1);
+    Int(out, r.param2);
+    Byte(out, r.reverse ? 1 : 0);
+    return out;
+}
+
+std::string SoundRecordBytes(const SoundRecord& r, int) {
+    std::string out;
+    String(out, r.fileName);
+    for (int32_t value : {r.volumeStart, r.volumeEnd, r.panStart, r.panEnd})
+        Int(out, value);
+    Byte(out, r.volumeMode);
+    Byte(out, r.panMode);
+    return out;
+}
 
 std::string FilmFileBytes(const FilmFile& film) {
     std::string out = film.word + film.version;

@@ -41,4 +41,79 @@ struct FilmFile {
 
 std::string FilmFileBytes(const FilmFile& film);
 
+// The records the kinds append to the base record, each field present from the version that brought
+// it. Versions are numbers (a film's "1x8" counts as the newest).
+struct FilmClip {
+    int32_t posStartX = 0, posStartY = 0, sizeStartW = 0, sizeStartH = 0;
+    int32_t posEndX = 0, posEndY = 0, sizeEndW = 0, sizeEndH = 0;
+    uint8_t modeX = 0, modeY = 0;
+};
+
+// Image, tile and label tracks share it; the file name is the image track's.
+struct ImageRecord {
+    int32_t originX = 0, originY = 0, startX = 0, startY = 0, endX = 0, endY = 0;
+    uint8_t moveModeX = 0, moveModeY = 0;
+    int32_t angleStart = 0, angleEnd = 0;
+    double scaleXStart = 1.0, scaleXEnd = 1.0;
+    uint8_t scaleXMode = 0;
+    int32_t alphaStart = 0, alphaEnd = 0;
+    uint8_t angleMode = 0;
+    FilmClip clip;
+    double scaleYStart = 1.0, scaleYEnd = 1.0;
+    uint8_t scaleYMode = 0;
+    std::string fileName;
+};
+
+struct TileRecord {
+    ImageRecord image;
+    int32_t widthStart = 0, heightStart = 0, widthEnd = 0, heightEnd = 0;
+    int32_t scrollXStart = 0, scrollYStart = 0, scrollXEnd = 0, scrollYEnd = 0;
+    uint8_t scrollXMode = 0, scrollYMode = 0;
+    int32_t distanceX = 0, distanceY = 0;
+};
+
+struct LabelRecord {
+    ImageRecord image;
+    std::string text;
+    bool antialias = false;
+    std::string fontName;
+    int32_t fontHeight = 12;
+    // Before version 103 four bytes of anything stand here.
+    int32_t lineSpace = 0;
+    uint8_t fontStyle = 0;
+    int32_t fontColor = 0xFFFFFF;
+    uint8_t hAlign = 0;
+};
+
+struct BoxRecord {
+    int32_t startX = 0, startY = 0, endX = 0, endY = 0;
+    uint8_t moveModeX = 0, moveModeY = 0;
+    int32_t alphaStart = 0, alphaEnd = 0;
+    int32_t widthStart = 100, heightStart = 100, widthEnd = 100, heightEnd = 100;
+    int32_t colorStart = 0, colorEnd = 0;
+    int32_t borderWidthStart = 0, borderWidthEnd = 0;
+    int32_t borderColorStart = 0, borderColorEnd = 0;
+    FilmClip clip;
+};
+
+struct WipeRecord {
+    uint8_t type = 1;
+    std::string maskFile;
+    int32_t param1 = 0, param2 = 0;
+    bool reverse = false;
+};
+
+struct SoundRecord {
+    std::string fileName;
+    int32_t volumeStart = 1000, volumeEnd = 1000, panStart = 0, panEnd = 0;
+    uint8_t volumeMode = 0, panMode = 0;
+};
+
+std::string ImageRecordBytes(const ImageRecord& record, int version);
+std::string TileRecordBytes(const TileRecord& record, int version);
+std::string LabelRecordBytes(const LabelRecord& record, int version);
+std::string BoxRecordBytes(const BoxRecord& record, int version);
+std::string WipeRecordBytes(const WipeRecord& record, int version);
+std::string SoundRecordBytes(const SoundRecord& record, int version);
+
 }  // namespace kavo::test
