@@ -180,9 +180,13 @@ void TFilmManager::ApplyAt(int32_t tick) {
         int screen = 0;
         const TCustomFrameList* wipe = FindActiveWipe(tick, screen);
         if (wipe != nullptr) {
+            // A type no transition is made for makes none: the scene shows the screen it shows until
+            // the track ends, then the other.
+            uint8_t type = wipe->GetWipeType();
+            if (type >= kWipeTypeCount) type = WP_NONE;
             // Duration and elapsed time in ticks.
             TCustomWipe* running = scene_->StartTransition(
-                screen, wipe->GetWipeType(), wipe->Length,
+                screen, type, wipe->Length,
                 ClampToInt32(int64_t{tick} - wipe->GetAbsoluteStart()), wipe != currentWipe_, wipe->GetReverse());
             if (running != nullptr) {
                 running->SetParam(0, wipe->GetWipeParam1());

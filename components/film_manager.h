@@ -58,6 +58,8 @@ public:
     // The parity of the transition tracks whose last tick is at most the tick.
     int GetBaseIndexAt(int32_t tick) const;
     TCustomFrameList* GetFirstTrack() const;
+    // The next application starts the active transition again (a transition track changed).
+    void ForgetCurrentWipe() { currentWipe_ = nullptr; }
     // A transition track or one on the other screen needs a scene of its own.
     bool NeedsOwnScene() const;
     // Scene mode: the scene takes the film's size and background colour; in every mode the sound tracks

@@ -210,10 +210,10 @@ void TCustomFrameList::PlaceOnParent(TKavoObject& component) const {
     component.SetParent(scene->GetBase(screen));
 }
 
-std::string TCustomFrameList::MakeComponentName() const {
+std::string TCustomFrameList::MakeComponentName(TKavoScene* scene) const {
     std::string prefix(1, kInternalNameMark);
     if (const TKavoControl* cinema = Manager->Cinema()) prefix += cinema->GetName() + kInternalNameMark;
-    TKavoBaseList* scene = Manager->Scene();
+    if (scene == nullptr) scene = Manager->Scene();
     return scene != nullptr ? scene->MakeUniqueName(prefix) : prefix + "0";
 }
 

@@ -19,6 +19,7 @@ namespace kavo {
 class TCustomFrameList;
 class TFilmManager;
 class TKavoObject;
+class TKavoScene;
 class TStream;
 
 // One tick of a film is 1/60 s.
@@ -287,8 +288,9 @@ protected:
     // The component's parent: the film's cinema, else the screen of the film's scene the track starts
     // on (the other one with OtherScreen).
     void PlaceOnParent(TKavoObject& component) const;
-    // A unique internal name in the film's scene, marked by 0x01 (and the cinema's name).
-    std::string MakeComponentName() const;
+    // A unique internal name in the scene (the film's when none is given), marked by 0x01 (and the
+    // cinema's name).
+    std::string MakeComponentName(TKavoScene* scene = nullptr) const;
 
 private:
     friend class TFilmManager;

@@ -2,6 +2,9 @@
 #include "components/frame_list.h"
 #include "components/image_frame_list.h"
 #include "components/label_frame_list.h"
+#include "components/sound_frame_list.h"
+#include "components/tile_frame_list.h"
+#include "components/wipe_frame_list.h"
 
 namespace kavo {
 namespace {
@@ -15,7 +18,8 @@ std::unique_ptr<TCustomFrameList> Make(TFilmManager& manager) {
 
 // Image, label, box, transition, sound, tile, particle, fire: each kind adds its maker here.
 std::array<TFrameListMaker, TCustomFrameList::kKindCount> FrameListMakers = {
-    Make<TImageFrameList>, Make<TLabelFrameList>, Make<TBoxFrameList>, nullptr, nullptr, nullptr, nullptr, nullptr,
+    Make<TImageFrameList>, Make<TLabelFrameList>, Make<TBoxFrameList>, Make<TWipeFrameList>,
+    Make<TSoundFrameList>, Make<TTileFrameList>,   nullptr,                nullptr,
 };
 
 }  // namespace kavo

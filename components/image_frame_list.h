@@ -71,8 +71,8 @@ protected:
     // The component, made in the film's scene when there is none.
     virtual TKavoObject* GetOrCreateComponent() { return nullptr; }
     virtual void ApplyValues(const TCustomFrame&, const TImageTrackValues&) {}
-    // The one frame the kinds without an image file show.
-    int32_t FrameIndexOfOne() const { return Frames.empty() ? -1 : 0; }
+    // The tile record's second clip block, which replaces the first.
+    void ReadClip(TStream& stream) { clip_.Read(stream); }
 
     TTrackComponent component_;
 

@@ -10,7 +10,12 @@
 #include "components/kavo_box.h"
 #include "components/kavo_images.h"
 #include "components/kavo_label.h"
+#include "components/kavo_tile.h"
 #include "components/label_frame_list.h"
+#include "components/scene_wipe.h"
+#include "components/tile_frame_list.h"
+#include "components/wipe_frame_list.h"
+#include "graphics/custom_wipe.h"
 #include "tests/components/track_fixture.h"
 
 namespace kavo::test {
@@ -478,6 +483,183 @@ TEST_F(LabelTrackTest, ShowsTheTextInEachMode) {
     EXPECT_EQ(control.GetText(), "ab\r\ncd");
     EXPECT_EQ(control.GetMotionLeft(), 7);
     EXPECT_EQ(control.GetPriority(), 3);
+}
+
+}  // namespace
+}  // namespace kavo::test
+
+namespace kavo::test {
+namespace {
+
+class TileTrackTest : public TrackTest {
+protected:
+    TileTrackTest() { dir.Write("cell.vsk", PictureFile({PictureFrame(12, 9, 100, Grey)})); }
+    TTileFrameList& Tile(int index = 0) { return dynamic_cast<TTileFrameList&>(*film.GetTrack(index)); }
+};
+
+TEST_F(TileTrackTest, SizesFromTheFirstFrameAndLinkedStarts) {
+    TileRecord all, one, linked;
+    all.image.fileName = one.image.fileName = linked.image.fileName = "cell.vsk";
+    one.widthStart = 50;
+    one.heightStart = 40;
+    one.heightEnd = 30;
+    linked.widthEnd = 5;
+    linked.heightEnd = 6;
+    FilmTrack a = Track(TCustomFrameList::kTile, 0, 10, TileRecordBytes(one, 108));
+    FilmTrack b = Track(TCustomFrameList::kTile, 0, 10, TileRecordBytes(linked, 108));
+    b.previous = 1;
+    Read(FilmOf({Track(TCustomFrameList::kTile, 0, 10, TileRecordBytes(all, 108)), a, b}));
+    EXPECT_EQ(Tile(0).GetWidthStart(), 12);
+    EXPECT_EQ(Tile(0).GetWidthEnd(), 12);
+    EXPECT_EQ(Tile(0).GetHeightStart(), 9);
+    EXPECT_EQ(Tile(0).GetHeightEnd(), 9);
+    EXPECT_EQ(Tile(1).GetWidthStart(), 50);
+    EXPECT_EQ(Tile(1).GetWidthEnd(), 12) << "only the sizes that are 0";
+    EXPECT_EQ(Tile(1).GetHeightEnd(), 30);
+    EXPECT_EQ(Tile(2).GetWidthStart(), 12) << "a linked track starts at the previous end";
+    EXPECT_EQ(Tile(2).GetHeightStart(), 30);
+    EXPECT_EQ(Tile(2).GetWidthEnd(), 5);
+}
+
+TEST_F(TileTrackTest, RecordsKeepTheSecondClipBlock) {
+    TileRecord record;
+    record.image.fileName = "cell.vsk";
+    record.image.clip = {1, 1, 5, 5, 1, 1, 5, 5, 0, 0};
+    record.distanceX = 3;
+    for (int version : {100, 101, 108}) {
+        SCOPED_TRACE(version);
+        std::string bytes = TileRecordBytes(record, version);
+        if (version >= 101) {
+            // The last block says otherwise than the first: the last one stays.
+            bytes.replace(bytes.size() - 34, 4, std::string("\x09\0\0\0", 4));
+        }
+        Read(FilmOf({Track(TCustomFrameList::kTile, 0, 10, bytes)}, std::to_string(version)));
+        EXPECT_EQ(Tile().GetClipPosStart().x, version >= 101 ? 9 : 0);
+        EXPECT_EQ(Tile().GetDistanceX(), 3);
+        EXPECT_EQ(Tile().GetFrameCount(), 1);
+    }
+}
+
+TEST_F(TileTrackTest, ScrollsInSceneAndControlMode) {
+    TileRecord record;
+    record.image.fileName = "cell.vsk";
+    record.image.startX = record.image.endX = 4;
+    record.widthStart = record.widthEnd = 30;
+    record.heightStart = record.heightEnd = 20;
+    record.scrollXEnd = 100;
+    record.distanceX = 2;
+    record.distanceY = 1;
+    FilmTrack track = Track(TCustomFrameList::kTile, 0, 11, TileRecordBytes(record, 108));
+    track.priority = 5;
+    film.SetScene(&scene);
+    Read(FilmOf({track}));
+    for (int32_t tick = 0; tick < 11; ++tick) {
+        film.ApplyAt(tick);
+        auto* tile = dynamic_cast<TKavoTile*>(Tile().GetComponent());
+        ASSERT_NE(tile, nullptr);
+        EXPECT_EQ(tile->GetScrollX(), 10 * tick);
+        EXPECT_EQ(tile->GetWidth(), 30);
+        EXPECT_EQ(tile->GetHeight(), 20);
+        EXPECT_EQ(tile->GetLeft(), 4);
+        EXPECT_EQ(tile->GetDistanceX(), 2);
+        EXPECT_EQ(tile->GetPriority(), 5);
+    }
+    film.ApplyAt(11);
+    EXPECT_EQ(Tile().GetComponent(), nullptr);
+
+    TKavoTile& control = CreateComponent<TKavoTile>(scene);
+    control.SetParent(scene.GetBase(0));
+    TFilmManager motion;
+    motion.SetControl(&control);
+    motion.SetBasePriority(1);
+    Read(FilmOf({track}), motion);
+    motion.ApplyAt(5);
+    EXPECT_EQ(control.GetScrollX(), 50);
+    EXPECT_EQ(control.GetWidth(), 30);
+    EXPECT_EQ(control.GetMotionLeft(), 4);
+    EXPECT_EQ(control.GetPriority(), 6);
+    EXPECT_EQ(control.GetDistanceY(), 1);
+}
+
+class WipeTrackTest : public TrackTest {
+protected:
+    TWipeFrameList& Wipe(int index = 0) { return dynamic_cast<TWipeFrameList&>(*film.GetTrack(index)); }
+};
+
+TEST_F(WipeTrackTest, RecordsOfEveryVersion) {
+    WipeRecord record;
+    record.type = WP_BLOCKRANDOM;
+    record.maskFile = "..\\masks\\m.bmp";
+    record.param1 = 12;
+    record.param2 = -3;
+    record.reverse = true;
+    Read(FilmOf({Track(TCustomFrameList::kWipe, 0, 10, WipeRecordBytes(record, 100))}, "100"));
+    EXPECT_EQ(Wipe().GetWipeType(), WP_BLOCKRANDOM);
+    EXPECT_EQ(Wipe().GetMaskFile(), "");
+    EXPECT_EQ(Wipe().GetWipeParam1(), 0);
+    EXPECT_FALSE(Wipe().GetReverse());
+    struct Case {
+        std::string stored, used;
+    };
+    for (const Case& c : {Case{"..\\masks\\m.bmp", "films\\..\\masks\\m.bmp"}, Case{"\\m.bmp", "\\m.bmp"},
+                          Case{"c:m.bmp", "c:m.bmp"}, Case{"m", "films\\m"}, Case{"", ""}}) {
+        SCOPED_TRACE(c.stored);
+        record.maskFile = c.stored;
+        TMemoryStream stream;
+        const std::string bytes =
+            FilmFileBytes(FilmOf({Track(TCustomFrameList::kWipe, 0, 10, WipeRecordBytes(record, 108))}));
+        stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+        stream.SetPosition(0);
+        film.LoadFromStream(stream, "films\\a.kmt");
+        EXPECT_EQ(Wipe().GetMaskFile(), c.used);
+        EXPECT_EQ(Wipe().GetWipeParam1(), 12);
+        EXPECT_EQ(Wipe().GetWipeParam2(), -3);
+        EXPECT_TRUE(Wipe().GetReverse());
+    }
+    EXPECT_EQ(Wipe().GetWidth(), 0);
+    EXPECT_EQ(Wipe().Frames[0]->GetWidth(), 0) << "a box frame of a transition asks nothing round";
+}
+
+// The film hands the parameters and the mask to the transition; an equal value goes on, a changed one
+// restarts; a type no transition is made for makes none, and the screens swap when the track ends.
+TEST_F(WipeTrackTest, DrivesTheScenesTransition) {
+    WipeFactory = CreateWipe;
+    WipeRecord record;
+    record.type = WP_FADE;
+    record.param1 = 6;
+    record.param2 = 7;
+    film.SetScene(&scene);
+    Read(FilmOf({Track(TCustomFrameList::kWipe, 10, 30, WipeRecordBytes(record, 108))}));
+    film.Start();
+    film.ApplyAt(20);
+    const TCustomWipe* running = scene.Wipe();
+    ASSERT_NE(running, nullptr);
+    EXPECT_EQ(running->GetParam(0), 6);
+    EXPECT_EQ(running->GetParam(1), 7);
+    Wipe().SetWipeType(WP_FADE);
+    film.ApplyAt(21);
+    EXPECT_EQ(scene.Wipe(), running) << "the same type goes on";
+    Wipe().SetWipeParam1(8);
+    film.ApplyAt(22);
+    ASSERT_NE(scene.Wipe(), nullptr);
+    EXPECT_EQ(scene.Wipe()->GetParam(0), 8) << "a changed value restarts it";
+
+    for (uint8_t type : {uint8_t{39}, uint8_t{200}, uint8_t{0}}) {
+        SCOPED_TRACE(int{type});
+        film.ApplyAt(50);
+        Wipe().SetWipeType(type);
+        film.ApplyAt(20);
+        EXPECT_EQ(scene.Wipe(), nullptr);
+        EXPECT_EQ(scene.TransitionType(), WP_NONE);
+        EXPECT_EQ(scene.GetActiveIndex(), 0);
+        TKavoBase* active = scene.Base(0);
+        EXPECT_NE(active->GetImage(), &active->BackBuffer()) << "the screen draws where it shows";
+        film.ApplyAt(45);
+        EXPECT_EQ(scene.GetActiveIndex(), 1) << "the screens swap when the track has ended";
+        Wipe().SetWipeType(WP_FADE);
+    }
+    film.Clear();
+    WipeFactory = nullptr;
 }
 
 }  // namespace
