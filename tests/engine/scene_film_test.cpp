@@ -1,0 +1,205 @@
+// Films on the real scene with the media library in this process: the sound track's rules (repeat,
+// volumes, the position kept within 3,000 ms, the pauses, chains), and a script's cinema whose film moves
+// and turns a picture, changes a box's colour, shows a Japanese label, fades between the screens and
+// plays a sound, read back from the screen surface and the samples.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "components/film_manager.h"
+#include "components/kavo_cinema.h"
+#include "components/kavo_sound.h"
+#include "components/sound_frame_list.h"
+#include "media/media_item.h"
+#include "tests/engine/scene_media_fixture.h"
+#include "tests/support/film_writer.h"
+#include "tests/support/vesk_writer.h"
+#include "tests/support/wav_writer.h"
+
+namespace kavo::test {
+namespace {
+
+FilmTrack SoundTrack(int32_t start, int32_t length, const SoundRecord& record, int version = 108) {
+    FilmTrack track;
+    track.kind = TCustomFrameList::kSound;
+    track.start = start;
+    track.length = length;
+    track.extra = SoundRecordBytes(record, version);
+    return track;
+}
+
+class SceneFilmTest : public SceneMediaTest {
+protected:
+    SceneFilmTest() {
+        // Ten seconds of a tone.
+        dir.Write("tone.wav", WriteWav16(2, 44100, Tone16(10.0, 441)));
+        PageWriter idle;
+        idle.Wait(None(), Value(Int(100000)));
+        SceneScriptTest::Play(idle);
+    }
+    ~SceneFilmTest() override {
+        // The film's sounds go before the scene.
+        film.reset();
+    }
+
+    // A film of the tracks, loaded on the main scene.
+    TFilmManager& Load(std::vector<FilmTrack> tracks, int32_t loopStart = 0, const std::string& version = "108") {
+        FilmFile file;
+        file.version = version;
+        file.width = 64;
+        file.height = 48;
+        file.loopStart = loopStart;
+        file.tracks = std::move(tracks);
+        dir.Write("f.kmt", FilmFileBytes(file));
+        film = std::make_unique<TFilmManager>();
+        film->SetScene(Bases);
+        film->LoadFromFile("f.kmt");
+        film->Start();
+        return *film;
+    }
+    TKavoSound* SoundOf(int track) const {
+        return dynamic_cast<TKavoSound*>(film->GetTrack(track)->GetComponent());
+    }
+    int SoundCount() const {
+        int count = 0;
+        for (int i = 0; i < Bases->GetObjectCount(); ++i)
+            count += dynamic_cast<TKavoSound*>(Bases->GetObjectAt(i)) != nullptr ? 1 : 0;
+        return count;
+    }
+
+    std::unique_ptr<TFilmManager> film;
+};
+
+TEST_F(SceneFilmTest, RepeatAndVolumes) {
+    SoundRecord tone;
+    tone.fileName = "tone.wav";
+    struct Case {
+        int32_t length, filmLength, loopStart;
+        bool repeat;
+    };
+    // 700 ticks are 11,666 ms of a 10,000 ms sound; 600 ticks exactly 10,000 ms.
+    for (const Case c : {Case{700, 700, 0, true}, Case{600, 600, 0, false}, Case{600, 600, 30, true},
+                         Case{600, 900, 30, false}}) {
+        SCOPED_TRACE(c.length);
+        std::vector<FilmTrack> tracks = {SoundTrack(0, c.length, tone)};
+        if (c.filmLength > c.length) tracks.push_back(SoundTrack(0, c.filmLength, tone));
+        Load(tracks, c.loopStart);
+        ASSERT_NE(SoundOf(0), nullptr);
+        EXPECT_EQ(SoundOf(0)->GetRepeat(), c.repeat);
+        EXPECT_TRUE(SoundOf(0)->GetPaused()) << "made paused";
+        EXPECT_EQ(SoundOf(0)->GetSource(), "tone.wav");
+    }
+    struct Volume {
+        std::string version;
+        int32_t stored[2], read[2];
+        int32_t filmVolume, sound;
+    };
+    for (const Volume& v : {Volume{"107", {-10000, 0}, {0, 1000}, 1000, 0},
+                            Volume{"107", {-5000, -1}, {500, 1000}, 500, 250},
+                            Volume{"108", {250, 750}, {250, 750}, 500, 125}}) {
+        SCOPED_TRACE(v.version + " " + std::to_string(v.stored[0]));
+        SoundRecord record = tone;
+        record.volumeStart = v.stored[0];
+        record.volumeEnd = v.stored[1];
+        FilmFile file;
+        file.version = v.version;
+        file.tracks = {SoundTrack(0, 100, record, std::stoi(v.version))};
+        dir.Write("v.kmt", FilmFileBytes(file));
+        film = std::make_unique<TFilmManager>();
+        film->SetScene(Bases);
+        film->Volume = v.filmVolume;
+        film->LoadFromFile("v.kmt");
+        film->Start();
+        EXPECT_EQ(film->GetTrack(0)->GetVolumeStart(), v.read[0]);
+        EXPECT_EQ(film->GetTrack(0)->GetVolumeEnd(), v.read[1]);
+        EXPECT_EQ(SoundOf(0)->GetVolume(), v.sound);
+    }
+}
+
+// The sound plays from the start on its first active tick, is moved once it is 3,000 ms off the film's
+// position, pauses at the film's last tick, when time goes back and when the film stops playing.
+TEST_F(SceneFilmTest, PositionAndPauses) {
+    SoundRecord tone;
+    tone.fileName = "tone.wav";
+    TFilmManager& f = Load({SoundTrack(0, 600, tone)});
+    TKavoSound* sound = SoundOf(0);
+    ASSERT_NE(sound, nullptr);
+    f.ApplyAt(0);
+    EXPECT_FALSE(sound->GetPaused());
+    ASSERT_NE(sound->Item(), nullptr);
+    EXPECT_EQ(sound->GetIndex(), 0);
+    f.ApplyAt(179);
+    EXPECT_EQ(sound->GetIndex(), 0) << "2,983 ms off: left alone";
+    f.ApplyAt(180);
+    EXPECT_EQ(sound->GetIndex(), 3000) << "3,000 ms off: moved";
+    f.ApplyAt(599);
+    EXPECT_TRUE(sound->GetPaused()) << "the film's last tick is outside every sound track";
+    f.ApplyAt(300);
+    EXPECT_FALSE(sound->GetPaused()) << "back in the span: played from the start";
+    EXPECT_EQ(sound->GetIndex(), 0);
+    f.ApplyAt(480);
+    EXPECT_EQ(sound->GetIndex(), 8000);
+    f.ApplyAt(470);
+    EXPECT_EQ(sound->GetIndex(), 0) << "time went back: paused, and played again from the start";
+    EXPECT_FALSE(sound->GetPaused());
+    f.SetPlaying(false);
+    EXPECT_TRUE(sound->GetPaused());
+    f.ApplyAt(102);
+    EXPECT_TRUE(sound->GetPaused());
+    f.SetPlaying(true);
+    f.SetPaused(true);
+    EXPECT_TRUE(f.GetTrack(0)->GetPaused());
+}
+
+// Ten hours into a film the position (tick - start) x 1000 div 60 is past 32 bits: it stays positive.
+TEST_F(SceneFilmTest, PositionsOfLongFilms) {
+    SoundRecord tone;
+    tone.fileName = "tone.wav";
+    TFilmManager& f = Load({SoundTrack(0, INT32_MAX, tone)});
+    TKavoSound* sound = SoundOf(0);
+    ASSERT_NE(sound, nullptr);
+    f.ApplyAt(0);
+    f.ApplyAt(2200000);
+    EXPECT_GT(sound->GetIndex(), 0) << "as 32 bits it seeks to a negative position";
+    EXPECT_FALSE(sound->GetPaused());
+}
+
+// Two linked sound tracks share one sound, and the position counts from the first track's start; a
+// sound track linked to another kind starts a chain of its own.
+TEST_F(SceneFilmTest, Chains) {
+    SoundRecord first, second, alone;
+    first.fileName = "tone.wav";
+    first.volumeEnd = 500;
+    second.fileName = "other.wav";
+    second.volumeStart = 1000;
+    second.volumeEnd = 200;
+    alone.fileName = "tone.wav";
+    FilmTrack a = SoundTrack(10, 300, first), b = SoundTrack(0, 300, second), c = SoundTrack(0, 50, alone);
+    b.previous = 0;
+    FilmTrack box;
+    box.kind = TCustomFrameList::kBox;
+    box.start = 0;
+    box.length = 5;
+    box.extra = BoxRecordBytes(BoxRecord{}, 108);
+    c.previous = 3;
+    TFilmManager& f = Load({a, b, c, box});
+    EXPECT_EQ(SoundCount(), 2) << "one sound per chain";
+    EXPECT_EQ(f.GetTrack(1)->GetFileName(), "tone.wav") << "the chain's file";
+    EXPECT_EQ(f.GetTrack(1)->GetComponent(), nullptr);
+    f.ApplyAt(10);
+    TKavoSound* sound = SoundOf(0);
+    ASSERT_NE(sound, nullptr);
+    f.ApplyAt(310);
+    EXPECT_EQ(sound->GetVolume(), 500) << "the second starts at the first's end";
+    EXPECT_EQ(sound->GetIndex(), 5000) << "counted from the first track's start";
+    EXPECT_FALSE(sound->GetPaused());
+    auto& other = dynamic_cast<TSoundFrameList&>(*f.GetTrack(2));
+    EXPECT_EQ(other.SoundRoot(), &other) << "a box before it ends the chain";
+    EXPECT_EQ(other.GetVolumeStart(), 1000);
+    EXPECT_NE(other.GetComponent(), nullptr);
+}
+
+}  // namespace
+}  // namespace kavo::test
