@@ -7,11 +7,13 @@
 #include <string>
 
 #include "components/kavo_base_list.h"
+#include "components/frame_list.h"
 #include "components/kavo_cinema.h"
 #include "components/kavo_motion.h"
 #include "graphics/custom_dibx.h"
 #include "tests/engine/scene_fixture.h"
 #include "tests/support/film_writer.h"
+#include "tests/support/vesk_writer.h"
 
 namespace kavo::test {
 namespace {
@@ -107,6 +109,67 @@ TEST_F(SceneCinemaTest, AControlsFilmSourcePlays) {
     ASSERT_NE(BoxNamed("box"), nullptr);
     ASSERT_NE(BoxNamed("box")->GetMotion(), nullptr);
     EXPECT_EQ(BoxNamed("box")->GetMotion()->GetFrameCount(), 0);
+}
+
+// A script's box, image and caption whose sources are films show what the films' tracks give them.
+TEST_F(SceneCinemaTest, FilmsDriveAScriptsBoxImageAndLabel) {
+    constexpr int32_t kRed = 0x0000FF, kBlue = 0xFF0000;
+    auto film = [](uint8_t kind, std::string extra) {
+        FilmFile file;
+        FilmTrack track;
+        track.kind = kind;
+        track.length = 1000;
+        track.extra = std::move(extra);
+        file.tracks = {track};
+        return FilmFileBytes(file);
+    };
+    BoxRecord box;
+    box.startX = box.endX = 2;
+    box.startY = box.endY = 2;
+    box.widthStart = box.widthEnd = 10;
+    box.heightStart = box.heightEnd = 6;
+    box.colorStart = box.colorEnd = kBlue;
+    dir.Write("box.kmt", film(TCustomFrameList::kBox, BoxRecordBytes(box, 108)));
+    VeskFrameSpec frame;
+    frame.width = frame.height = 4;
+    frame.delay = 100;
+    VeskLayerSpec layer;
+    layer.pixels = PackPixels(4, 4, 24, [](int32_t, int32_t) { return 0xFF0000u; });
+    frame.layers.push_back(layer);
+    VeskFileSpec picture;
+    picture.frames.push_back(frame);
+    dir.Write("red.vsk", WriteVesk(picture));
+    ImageRecord image;
+    image.startX = image.endX = 30;
+    image.startY = image.endY = 2;
+    image.fileName = "red.vsk";
+    dir.Write("image.kmt", film(TCustomFrameList::kImage, ImageRecordBytes(image, 108)));
+    LabelRecord label;
+    label.text = "ab";
+    label.image.startX = label.image.endX = 2;
+    label.image.startY = label.image.endY = 20;
+    dir.Write("label.kmt", film(TCustomFrameList::kLabel, LabelRecordBytes(label, 108)));
+    PageWriter start;
+    start.Component(CommandCode::BoxNew, {{PR_NAME, Value(Text("box"))}, {PR_SOURCE, Value(Text("box.kmt"))}}, RT)
+        .Component(CommandCode::ImgNew, {{PR_NAME, Value(Text("image"))}, {PR_SOURCE, Value(Text("image.kmt"))}},
+                   RT)
+        .Component(CommandCode::Caption, {{PR_NAME, Value(Text("label"))}, {PR_SOURCE, Value(Text("label.kmt"))}},
+                   RT)
+        .Wait(None(), Value(Int(100000)));
+    Play(start);
+    const uint32_t background = Pixel(60, 40);
+    Frames(3);
+    EXPECT_EQ(Pixel(2, 2), Native(kBlue));
+    EXPECT_EQ(Pixel(11, 7), Native(kBlue));
+    EXPECT_EQ(Pixel(12, 8), background);
+    EXPECT_EQ(Pixel(30, 2), Native(kRed));
+    EXPECT_EQ(Pixel(33, 5), Native(kRed));
+    EXPECT_EQ(Pixel(34, 6), background);
+    bool text = false;
+    for (int32_t y = 20; y < 34; ++y)
+        for (int32_t x = 2; x < 20; ++x)
+            text = text || Pixel(x, y) != background;
+    EXPECT_TRUE(text) << "the label's text";
 }
 
 }  // namespace

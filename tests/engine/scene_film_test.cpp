@@ -4,6 +4,8 @@
 // plays a sound, read back from the screen surface and the samples.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -199,6 +201,153 @@ TEST_F(SceneFilmTest, Chains) {
     EXPECT_EQ(other.SoundRoot(), &other) << "a box before it ends the chain";
     EXPECT_EQ(other.GetVolumeStart(), 1000);
     EXPECT_NE(other.GetComponent(), nullptr);
+}
+
+}  // namespace
+}  // namespace kavo::test
+
+namespace kavo::test {
+namespace {
+
+constexpr int32_t kRed = 0x0000FF, kBlue = 0xFF0000, kGreen = 0x00FF00;
+
+std::string RedPicture() {
+    VeskFrameSpec frame;
+    frame.width = frame.height = 8;
+    frame.delay = 100;
+    VeskLayerSpec layer;
+    layer.pixels = PackPixels(8, 8, 24, [](int32_t, int32_t) { return 0xFF0000u; });
+    frame.layers.push_back(layer);
+    VeskFileSpec file;
+    file.frames.push_back(frame);
+    return WriteVesk(file);
+}
+
+// The film of the script: a picture moving and turning, a box going from blue to red, a Japanese label,
+// then a fade to the other screen, where a green box waits, and a tone all along.
+std::string ShowFilm() {
+    FilmFile file;
+    file.width = 64;
+    file.height = 48;
+    auto track = [](uint8_t kind, int32_t start, int32_t length, std::string extra) {
+        FilmTrack t;
+        t.kind = kind;
+        t.start = start;
+        t.length = length;
+        t.extra = std::move(extra);
+        return t;
+    };
+    ImageRecord picture;
+    picture.endX = 40;
+    picture.startY = picture.endY = 2;
+    picture.angleEnd = 90;
+    picture.fileName = "red.vsk";
+    BoxRecord box;
+    box.startX = box.endX = 0;
+    box.startY = box.endY = 30;
+    box.widthStart = box.widthEnd = 20;
+    box.heightStart = box.heightEnd = 10;
+    box.colorStart = kBlue;
+    box.colorEnd = kRed;
+    LabelRecord label;
+    label.text = "\x93\xfa\x96\x7b";  // 日本
+    label.fontHeight = 12;
+    label.image.startX = label.image.endX = 34;
+    label.image.startY = label.image.endY = 30;
+    WipeRecord fade;
+    BoxRecord waiting;
+    waiting.widthStart = waiting.widthEnd = 64;
+    waiting.heightStart = waiting.heightEnd = 48;
+    waiting.colorStart = waiting.colorEnd = kGreen;
+    FilmTrack other = track(TCustomFrameList::kBox, 30, 90, BoxRecordBytes(waiting, 108));
+    other.otherScreen = true;
+    SoundRecord tone;
+    tone.fileName = "tone.wav";
+    file.tracks = {track(TCustomFrameList::kImage, 0, 60, ImageRecordBytes(picture, 108)),
+                   track(TCustomFrameList::kBox, 0, 60, BoxRecordBytes(box, 108)),
+                   track(TCustomFrameList::kLabel, 0, 60, LabelRecordBytes(label, 108)),
+                   track(TCustomFrameList::kWipe, 60, 30, WipeRecordBytes(fade, 108)),
+                   other,
+                   track(TCustomFrameList::kSound, 0, 120, SoundRecordBytes(tone, 108))};
+    return FilmFileBytes(file);
+}
+
+class SceneFilmShowTest : public SceneMediaTest {
+protected:
+    SceneFilmShowTest() {
+        dir.Write("tone.wav", WriteWav16(2, 44100, Tone16(4.0, 441)));
+        dir.Write("red.vsk", RedPicture());
+        dir.Write("show.kmt", ShowFilm());
+        PageWriter start;
+        start
+            .Component(CommandCode::Cinema,
+                       {{PR_NAME, Value(Text("show"))},
+                        {PR_SOURCE, Value(Text("show.kmt"))},
+                        {PR_VOLUME, Value(Int(1000))}},
+                       Base().RunThrough())
+            .Wait(None(), Value(Int(100000)));
+        SceneScriptTest::Play(start);
+    }
+    TKavoCinema* Cinema() const { return dynamic_cast<TKavoCinema*>(Bases->FindComponent("show")); }
+    // Frames until the film stands at the tick or beyond; the samples mixed meanwhile.
+    std::vector<int16_t> PlayTo(int32_t tick) {
+        std::vector<int16_t> out;
+        while (Cinema()->GetIndex() < tick) {
+            const auto block = Play(1);
+            out.insert(out.end(), block.begin(), block.end());
+        }
+        return out;
+    }
+    template <typename F>
+    bool AnyPixel(int32_t left, int32_t top, int32_t right, int32_t bottom, F matches) const {
+        for (int32_t y = top; y < bottom; ++y)
+            for (int32_t x = left; x < right; ++x)
+                if (matches(Pixel(x, y))) return true;
+        return false;
+    }
+};
+
+TEST_F(SceneFilmShowTest, AScriptsFilmMovesTurnsFadesAndSounds) {
+    Play(1);
+    ASSERT_NE(Cinema(), nullptr);
+    auto out = PlayTo(30);
+    const int32_t tick = Cinema()->GetIndex();
+    ASSERT_LT(tick, 60);
+    TFilmManager& film = *Cinema()->Film();
+    // The picture: 40 pixels over the span's 59 steps, a quarter turn (64) over its 60.
+    TKavoObject* picture = film.GetTrack(0)->GetComponent();
+    ASSERT_NE(picture, nullptr);
+    const int32_t x = 40 * tick / 59;
+    EXPECT_EQ(picture->GetLeft(), x);
+    EXPECT_EQ(picture->GetAngle(), static_cast<int32_t>(std::nearbyint(256.0 * 90 * tick / 60 / 360)));
+    const uint32_t red = Native(kRed);
+    EXPECT_TRUE(AnyPixel(std::max(0, x - 6), 0, x + 14, 16, [&](uint32_t p) { return p == red; }))
+        << "the turned picture";
+    // The box: each byte on its way from blue to red.
+    const int32_t toRed = 255 * tick / 59, fromBlue = 255 + (0 - 255) * tick / 59;
+    EXPECT_EQ(Pixel(5, 35), Native(fromBlue << 16 | toRed));
+    // The label: white glyphs right of the box.
+    EXPECT_TRUE(AnyPixel(34, 30, 64, 44, [](uint32_t p) { return (p & 0xF0F0F0) == 0xF0F0F0; }));
+    // The tone at full volume, the sound near the film's position.
+    EXPECT_NEAR(LastPeak(out), kFullPeak, 800);
+    auto* sound = dynamic_cast<TKavoSound*>(film.GetTrack(5)->GetComponent());
+    ASSERT_NE(sound, nullptr);
+    EXPECT_NEAR(sound->GetIndex(), tick * 1000 / 60, 3000);
+
+    // Mid-fade: between the empty first screen and the green one.
+    PlayTo(75);
+    ASSERT_LT(Cinema()->GetIndex(), 90);
+    const uint32_t mid = Pixel(50, 5);
+    EXPECT_GT(mid >> 8 & 0xFF, 0x20u);
+    EXPECT_LT(mid >> 8 & 0xFF, 0xE0u);
+    EXPECT_EQ(film.GetTrack(0)->GetComponent(), nullptr) << "the picture's span is over";
+    PlayTo(95);
+    EXPECT_EQ(Pixel(50, 5), Native(kGreen));
+    // At the film's end the sound pauses.
+    out = PlayTo(119);
+    Play(3);
+    out = Play(3);
+    EXPECT_LT(LastPeak(out), 50);
 }
 
 }  // namespace
