@@ -1,8 +1,10 @@
 // The film reader on arbitrary bytes, then the film linked and applied at a few ticks in each mode:
 // in a scene of its own (transition tracks drive its screens), in place under a cinema, and on one
 // control. Inputs that do not begin with "Kavo" become a plausible film built from their first bytes
-// (signature, version, size, placement, loop start, track count) with the rest as track records. Kinds
-// without a class in this build are stood in for by a plain track that runs the shared computations.
+// (signature, version, size, placement, loop start, track count) with the rest as track records, or,
+// for a quarter of them, a seed: a well-formed film of every kind's record at a version the bytes pick,
+// its numbers taken from the bytes. Kinds without a class in this build are stood in for by a plain
+// track that runs the shared computations.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -19,6 +21,7 @@
 #include "files/error.h"
 #include "files/stream.h"
 #include "graphics/custom_wipe.h"
+#include "tests/support/film_writer.h"
 
 namespace {
 
@@ -84,6 +87,80 @@ std::string Plausible(const uint8_t* data, size_t size) {
     return out;
 }
 
+// A film of one track of each kind at a version, linked in pairs, its numbers drawn from the bytes.
+std::string Seed(const uint8_t* data, size_t size) {
+    namespace t = kavo::test;
+    size_t at = 1;
+    auto next = [&]() -> int32_t {
+        const uint8_t b = at < size ? data[at] : 0;
+        ++at;
+        // Mostly small, sometimes the ends of the range.
+        return b == 0xFF ? INT32_MAX : b == 0xFE ? INT32_MIN : b % 64 - 8;
+    };
+    static const int kVersions[] = {100, 101, 102, 103, 104, 105, 106, 107, 108};
+    const int version = kVersions[(size > 0 ? data[0] : 0) % 9];
+    t::FilmFile film;
+    film.version = std::to_string(version);
+    film.width = 48;
+    film.height = 32;
+    film.loopStart = next();
+    t::ImageRecord image;
+    image.startX = next();
+    image.endX = next();
+    image.moveModeX = static_cast<uint8_t>(next());
+    image.angleStart = next();
+    image.angleEnd = next();
+    image.scaleXStart = next() / 7.0;
+    image.scaleYEnd = next() == 0 ? 1e300 : 0.5;
+    image.alphaEnd = next();
+    image.clip = {next(), next(), next(), next(), next(), next(), next(), next(), 0, 2};
+    image.fileName = "..\\a.vsk";
+    t::TileRecord tile;
+    tile.image = image;
+    tile.widthStart = next();
+    tile.scrollXEnd = next();
+    tile.distanceX = next();
+    t::LabelRecord label;
+    label.image = image;
+    label.text = "\x93\xfa\r\nab";
+    label.fontHeight = next();
+    label.lineSpace = next();
+    label.fontStyle = static_cast<uint8_t>(next());
+    label.hAlign = static_cast<uint8_t>(next());
+    t::BoxRecord box;
+    box.endX = next();
+    box.widthEnd = next();
+    box.colorStart = next();
+    box.colorEnd = -1;
+    box.borderWidthEnd = next();
+    box.clip = image.clip;
+    t::WipeRecord wipe;
+    wipe.type = static_cast<uint8_t>(next());
+    wipe.maskFile = "m.bmp";
+    wipe.param1 = next();
+    t::SoundRecord sound;
+    sound.fileName = "s.wav";
+    sound.volumeStart = next() % 2 != 0 ? -10000 : next();
+    const std::string records[] = {t::ImageRecordBytes(image, version), t::LabelRecordBytes(label, version),
+                                   t::BoxRecordBytes(box, version),     t::WipeRecordBytes(wipe, version),
+                                   t::SoundRecordBytes(sound, version), t::TileRecordBytes(tile, version)};
+    for (int copy = 0; copy < 2; ++copy) {
+        for (uint8_t kind = 0; kind < 6; ++kind) {
+            t::FilmTrack track;
+            track.kind = kind;
+            track.start = next();
+            track.length = next();
+            track.loopLength = next();
+            track.otherScreen = next() % 2 != 0;
+            // The second of each kind continues the first.
+            track.previous = copy == 1 ? kind : -1;
+            track.extra = records[kind];
+            film.tracks.push_back(track);
+        }
+    }
+    return t::FilmFileBytes(film);
+}
+
 void Apply(kavo::TFilmManager& film) {
     const int32_t length = film.GetLength();
     for (int32_t tick : {0, 1, length / 2, length - 1, length, film.LoopStart(), -1, INT32_MAX})
@@ -101,7 +178,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)installed;
     const std::string bytes = size >= 4 && std::memcmp(data, "Kavo", 4) == 0
                                   ? std::string(reinterpret_cast<const char*>(data), size)
-                                  : Plausible(data, size);
+                              : size > 0 && data[0] % 4 == 3 ? Seed(data + 1, size - 1)
+                                                             : Plausible(data, size);
     for (int mode = 0; mode < 3; ++mode) {
         kavo::TKavoBaseList scene;
         kavo::TKavoBox& box = kavo::CreateComponent<kavo::TKavoBox>(scene);
