@@ -37,21 +37,12 @@ int32_t TBoxFrameList::TweenColor(int32_t tick, int32_t from, int32_t to) const 
 }
 
 TKavoObject* TBoxFrameList::GetOrCreateComponent() {
-    if (TKavoObject* component = component_.Get()) return component;
-    TKavoBaseList* scene = Manager->Scene();
-    if (scene == nullptr) return nullptr;
-    TKavoBox& box = CreateComponent<TKavoBox>(*scene);
-    box.SetName(MakeComponentName());
-    component_.Set(box);
-    return &box;
+    return component_.GetOrMake<TKavoBox>(Manager->Scene(), [this] { return MakeComponentName(); });
 }
 
 bool TBoxFrameList::ApplyAt(int32_t tick) {
+    if (!ActiveOrRelease(tick)) return false;
     const bool controlMode = Manager->ControlMode();
-    if (!IsActiveAt(tick)) {
-        if (!controlMode && GetComponent() != nullptr) ReleaseComponent();
-        return false;
-    }
     TKavoObject* component = controlMode ? nullptr : GetOrCreateComponent();
     const TRect edges = TweenEdges(tick);
     const int32_t width = ClampToInt32(int64_t{edges.Right} - edges.Left);

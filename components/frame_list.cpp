@@ -100,6 +100,12 @@ TCustomFrameList* TCustomFrameList::ChainRoot() {
     return root;
 }
 
+bool TCustomFrameList::ActiveOrRelease(int32_t tick) {
+    if (IsActiveAt(tick)) return true;
+    if (!Manager->ControlMode() && GetComponent() != nullptr) ReleaseComponent();
+    return false;
+}
+
 int32_t TCustomFrameList::LocalTick(int32_t tick) const {
     return ClampToInt32(int64_t{tick} - absoluteStart_);
 }

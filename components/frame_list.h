@@ -238,6 +238,9 @@ public:
     TCustomFrameList* ChainRoot();
     // The tick counted from the track's start, saturated.
     int32_t LocalTick(int32_t tick) const;
+    // Whether the tick lies in the span; outside it the component goes (not in control mode, where the
+    // film drives a control it did not make).
+    bool ActiveOrRelease(int32_t tick);
 
     // From .. To over Steps ticks at Step (mode 0 linear, 1 slow start, other slow end). A track with a
     // linked next track counts one step more, so that the next track shows the end value.

@@ -57,20 +57,26 @@ int32_t TCustomImageFrameList::TweenAngle(int32_t tick) const {
     return static_cast<int32_t>(v >= 0 ? v % 256 : 255 - (-v) % 256);
 }
 
-bool TCustomImageFrameList::ApplyAt(int32_t tick) {
-    const bool controlMode = Manager->ControlMode();
-    if (!IsActiveAt(tick)) {
-        if (!controlMode && GetComponent() != nullptr) ReleaseComponent();
-        return false;
-    }
-    TKavoObject* component = controlMode ? nullptr : GetOrCreateComponent();
+const TCustomFrame* TCustomImageFrameList::FrameAt(int32_t tick) const {
     const int32_t index = FrameIndexAt(LocalTick(tick));
-    if (index < 0 || index >= GetFrameCount()) return true;
-    const TCustomFrame& frame = *Frames[static_cast<size_t>(index)];
-    TImageTrackValues values;
+    return index >= 0 && index < GetFrameCount() ? Frames[static_cast<size_t>(index)].get() : nullptr;
+}
+
+TPoint TCustomImageFrameList::FrameOffset(const TCustomFrame& frame) const {
     const TPoint origin = GetOrigin(), frameOrigin = frame.GetOrigin();
-    values.offsetX = ClampToInt32(int64_t{origin.x} - frameOrigin.x);
-    values.offsetY = ClampToInt32(int64_t{origin.y} - frameOrigin.y);
+    return {ClampToInt32(int64_t{origin.x} - frameOrigin.x), ClampToInt32(int64_t{origin.y} - frameOrigin.y)};
+}
+
+bool TCustomImageFrameList::ApplyAt(int32_t tick) {
+    if (!ActiveOrRelease(tick)) return false;
+    TKavoObject* component = Manager->ControlMode() ? nullptr : GetOrCreateComponent();
+    const TCustomFrame* shown = FrameAt(tick);
+    if (shown == nullptr) return true;
+    const TCustomFrame& frame = *shown;
+    TImageTrackValues values;
+    const TPoint offset = FrameOffset(frame);
+    values.offsetX = offset.x;
+    values.offsetY = offset.y;
     const TPoint at = TweenPosition(tick);
     values.x = at.x;
     values.y = at.y;
@@ -199,13 +205,7 @@ void TImageFrameList::LoadResources() {
 }
 
 TKavoObject* TImageFrameList::GetOrCreateComponent() {
-    if (TKavoObject* component = component_.Get()) return component;
-    TKavoBaseList* scene = Manager->Scene();
-    if (scene == nullptr) return nullptr;
-    TKavoImage& image = CreateComponent<TKavoImage>(*scene);
-    image.SetName(MakeComponentName());
-    component_.Set(image);
-    return &image;
+    return component_.GetOrMake<TKavoImage>(Manager->Scene(), [this] { return MakeComponentName(); });
 }
 
 void TImageFrameList::ApplyValues(const TCustomFrame& base, const TImageTrackValues& values) {

@@ -71,6 +71,10 @@ protected:
     // The component, made in the film's scene when there is none.
     virtual TKavoObject* GetOrCreateComponent() { return nullptr; }
     virtual void ApplyValues(const TCustomFrame&, const TImageTrackValues&) {}
+    // The frame shown at the tick, nullptr when the index is not a frame's.
+    const TCustomFrame* FrameAt(int32_t tick) const;
+    // Where the frame's origin meets the track's.
+    TPoint FrameOffset(const TCustomFrame& frame) const;
     // The tile record's second clip block, which replaces the first.
     void ReadClip(TStream& stream) { clip_.Read(stream); }
 

@@ -114,12 +114,9 @@ void TLabelFrameList::Measure() {
 TKavoObject* TLabelFrameList::GetOrCreateComponent() {
     if (TKavoObject* component = component_.Get()) return component;
     TKavoBaseList* scene = Manager->Scene();
-    if (scene == nullptr) return nullptr;
-    TKavoLabel& label = CreateComponent<TKavoLabel>(*scene);
-    label.SetName(MakeComponentName());
-    component_.Set(label);
-    label.SetParent(scene->GetBase(scene->GetActiveIndex() ^ (OtherScreen ? 1 : 0)));
-    return &label;
+    TKavoLabel* label = component_.GetOrMake<TKavoLabel>(scene, [this] { return MakeComponentName(); });
+    if (label != nullptr) label->SetParent(scene->GetBase(scene->GetActiveIndex() ^ (OtherScreen ? 1 : 0)));
+    return label;
 }
 
 void TLabelFrameList::ApplyStyle(TKavoObject& label) const {

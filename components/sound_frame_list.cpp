@@ -112,10 +112,9 @@ TKavoSound* TSoundFrameList::GetOrCreateSound() {
     if (root != this) return root->GetOrCreateSound();
     // The global scene, whatever scene the film's components go to.
     TKavoBaseList* scene = Bases != nullptr ? Bases : Manager->Scene();
-    if (scene == nullptr) return nullptr;
-    TKavoSound& sound = CreateComponent<TKavoSound>(*scene);
-    sound.SetName(MakeComponentName(scene));
-    sound_.Set(sound);
+    TKavoSound* made = sound_.GetOrMake<TKavoSound>(scene, [&] { return MakeComponentName(scene); });
+    if (made == nullptr) return nullptr;
+    TKavoSound& sound = *made;
     sound.SetSource(GetFileName());
     sound.SetVolume(FilmVolume(GetVolumeStart()));
     const int64_t start = GetAbsoluteStart(), end = start + Length;

@@ -42,25 +42,16 @@ void TTileFrameList::ReadFromStream(TStream& stream, std::string_view directory,
 }
 
 TKavoObject* TTileFrameList::GetOrCreateComponent() {
-    if (TKavoObject* component = component_.Get()) return component;
-    TKavoBaseList* scene = Manager->Scene();
-    if (scene == nullptr) return nullptr;
-    TKavoTile& tile = CreateComponent<TKavoTile>(*scene);
-    tile.SetName(MakeComponentName());
-    component_.Set(tile);
-    return &tile;
+    return component_.GetOrMake<TKavoTile>(Manager->Scene(), [this] { return MakeComponentName(); });
 }
 
 bool TTileFrameList::ApplyAt(int32_t tick) {
+    if (!ActiveOrRelease(tick)) return false;
     const bool controlMode = Manager->ControlMode();
-    if (!IsActiveAt(tick)) {
-        if (!controlMode && GetComponent() != nullptr) ReleaseComponent();
-        return false;
-    }
     TKavoObject* component = controlMode ? nullptr : GetOrCreateComponent();
-    const int32_t index = FrameIndexAt(LocalTick(tick));
-    if (index < 0 || index >= GetFrameCount()) return true;
-    const auto& frame = static_cast<const TImageFrame&>(*Frames[static_cast<size_t>(index)]);
+    const TCustomFrame* shownFrame = FrameAt(tick);
+    if (shownFrame == nullptr) return true;
+    const auto& frame = static_cast<const TImageFrame&>(*shownFrame);
     const int32_t step = LocalTick(tick);
     TFilmTileFrame shown;
     const TRect edges = TweenEdges(tick);
@@ -71,9 +62,9 @@ bool TTileFrameList::ApplyAt(int32_t tick) {
     const TPoint zoom = TweenZoom(tick);
     shown.zoomX = zoom.x;
     shown.zoomY = zoom.y;
-    const TPoint origin = GetOrigin(), frameOrigin = frame.GetOrigin();
-    shown.offsetX = ClampToInt32(int64_t{origin.x} - frameOrigin.x);
-    shown.offsetY = ClampToInt32(int64_t{origin.y} - frameOrigin.y);
+    const TPoint offset = FrameOffset(frame);
+    shown.offsetX = offset.x;
+    shown.offsetY = offset.y;
     shown.clip = TweenClip(tick);
     shown.alpha = TweenAlpha(tick);
     shown.scrollX = TweenValue(GetScrollXMode(), GetScrollXStart(), GetScrollXEnd(), step, Length);

@@ -21,6 +21,16 @@ public:
     T* As() const {
         return static_cast<T*>(Get());
     }
+    // The component, or a new T made in the scene and named by name() when there is none.
+    template <typename T, typename Name>
+    T* GetOrMake(TKavoScene* scene, Name name) {
+        if (TKavoObject* object = Get()) return static_cast<T*>(object);
+        if (scene == nullptr) return nullptr;
+        T& made = CreateComponent<T>(*scene);
+        made.SetName(name());
+        Set(made);
+        return &made;
+    }
     void Set(TKavoObject& object) {
         handle_ = TKavoHandle(&object);
         scene_ = object.GetOwner();

@@ -27,7 +27,7 @@ std::map<std::string, std::string> DemoProjectFiles() {
     DemoBuilder demo;
     for (auto scene : {DemoBackdrop, DemoFunctions, DemoTiles, DemoTurningPicture, DemoParticles, DemoMessageHistory,
                        DemoMenuAndSlider, DemoSystemVariables, DemoControls, DemoMovie, DemoMidi, DemoPrevMenu,
-                       DemoWipes, DemoTables, DemoTextBoxes, DemoFire, DemoFlip})
+    for (auto scene : {DemoWipes, DemoTables, DemoTextBoxes, DemoFire, DemoFilm, DemoFlip})
         scene(demo);
     demo.page.Terminate();
 

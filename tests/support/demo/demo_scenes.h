@@ -40,5 +40,6 @@ void DemoFlip(DemoBuilder& demo);
 void DemoPrevMenu(DemoBuilder& demo);
 void DemoWipes(DemoBuilder& demo);
 void DemoFire(DemoBuilder& demo);
+void DemoFilm(DemoBuilder& demo);
 
 }  // namespace kavo::test
