@@ -15,6 +15,7 @@
 #include "components/scene_wipe.h"
 #include "components/tile_frame_list.h"
 #include "components/wipe_frame_list.h"
+#include "files/error.h"
 #include "graphics/custom_wipe.h"
 #include "tests/components/track_fixture.h"
 
@@ -660,6 +661,56 @@ TEST_F(WipeTrackTest, DrivesTheScenesTransition) {
     }
     film.Clear();
     WipeFactory = nullptr;
+}
+
+}  // namespace
+}  // namespace kavo::test
+
+namespace kavo::test {
+namespace {
+
+class RecordHardeningTest : public TrackTest {};
+
+// A string's length is checked against the bytes left (a damaged film is refused whole), a negative
+// length reads as empty; sums of heights saturate; any mode byte but 0 and 1 is the slow end.
+TEST_F(RecordHardeningTest, StringsSumsAndModes) {
+    LabelRecord record;
+    record.text = "abc";
+    record.fontName = "face";
+    record.fontHeight = 30;
+    std::string bytes = LabelRecordBytes(record, 108);
+    // The text's length stands right after the image part, 111 bytes in.
+    const size_t at = bytes.size() - (4 + 3 + 1 + 4 + 4 + 4 + 4 + 1 + 4 + 1);
+    std::string negative = bytes;
+    negative.replace(at, 7, std::string("\xFB\xFF\xFF\xFF", 4));
+    Read(FilmOf({Track(TCustomFrameList::kLabel, 0, 5, negative)}));
+    auto& label = dynamic_cast<TLabelFrameList&>(*film.GetTrack(0));
+    EXPECT_EQ(label.GetText(), "");
+    EXPECT_EQ(label.GetFontName(), "face") << "the fields after it read on";
+    EXPECT_EQ(label.GetHeight(), 0);
+
+    std::string huge = bytes;
+    huge.replace(at, 4, std::string("\xFF\xFF\xFF\x7F", 4));
+    TMemoryStream stream;
+    const std::string file = FilmFileBytes(FilmOf({Track(TCustomFrameList::kLabel, 0, 5, huge)}));
+    stream.WriteBuffer(file.data(), static_cast<int64_t>(file.size()));
+    stream.SetPosition(0);
+    EXPECT_THROW(film.LoadFromStream(stream, "a.kmt"), EKavoError);
+    EXPECT_EQ(film.GetTrackCount(), 0);
+
+    record.text = "a\nb\nc";
+    record.fontHeight = INT32_MAX;
+    record.lineSpace = INT32_MAX;
+    Read(FilmOf({Track(TCustomFrameList::kLabel, 0, 5, LabelRecordBytes(record, 108))}));
+    EXPECT_EQ(film.GetTrack(0)->GetHeight(), INT32_MAX) << "lines times height saturate";
+
+    BoxRecord box;
+    box.moveModeX = 7;
+    box.endX = 100;
+    Read(FilmOf({Track(TCustomFrameList::kBox, 0, 5, BoxRecordBytes(box, 108))}));
+    const TCustomFrameList& track = *film.GetTrack(0);
+    for (int32_t step = 0; step < 5; ++step)
+        EXPECT_EQ(track.TweenValue(track.GetMoveModeX(), 0, 100, step, 5), track.TweenValue(2, 0, 100, step, 5));
 }
 
 }  // namespace
