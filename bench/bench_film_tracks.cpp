@@ -88,7 +88,7 @@ std::string Film() {
                 } else {
                     kavo::test::LabelRecord label;
                     label.image = image;
-                    label.text = "Track " + std::to_string(c);
+                    label.text = "Track\n" + std::to_string(c);
                     label.fontHeight = 16;
                     track.extra = kavo::test::LabelRecordBytes(label, 108);
                 }
@@ -172,7 +172,7 @@ struct ByHand {
             object.SetHAlign(0);
             object.SetFlipH(false);
             object.SetFlipV(false);
-            object.SetText("Track " + std::to_string(c));
+            object.SetText("Track\n" + std::to_string(c));
             object.SetPriority(c);
             object.SetLeft(x);
             object.SetTop(y);

@@ -41,8 +41,23 @@ std::string TKavoLabel::GetText() const {
     return text;
 }
 
+bool TKavoLabel::HoldsText(std::string_view value) const {
+    // Split as SetText splits, compared line by line without building anything.
+    size_t line = 0, start = 0;
+    auto next = [&](std::string_view text) { return line < lines_.size() && lines_[line++] == text; };
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\r' && value[i] != '\n') continue;
+        if (!next(value.substr(start, i - start))) return false;
+        if (value[i] == '\r' && i + 1 < value.size() && value[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    const std::string_view last = value.substr(start);
+    return (last.empty() || next(last)) && line == lines_.size();
+}
+
 void TKavoLabel::SetText(std::string_view value) {
-    if (value == GetText()) return;
+    // A film hands its text every tick, line breaks of any form: the same lines render nothing.
+    if (HoldsText(value)) return;
     // CR and LF never occur as the second byte of a double-byte character.
     std::vector<std::string> lines;
     size_t start = 0;

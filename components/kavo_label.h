@@ -43,8 +43,10 @@ public:
     void SetAntialias(bool value) override;
     // The lines joined with CR LF.
     std::string GetText() const override;
-    // Split at CR LF, CR or LF; an empty last line is dropped.
+    // Split at CR LF, CR or LF; an empty last line is dropped. The same lines again change nothing.
     void SetText(std::string_view value) override;
+    // Whether the text splits into the lines the label holds.
+    bool HoldsText(std::string_view value) const;
     std::string GetSource() const override { return source_; }
     // A motion file (".kmt") starts playing on the label; any other name only stops the running one.
     void SetSource(std::string_view value) override;

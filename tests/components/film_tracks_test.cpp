@@ -715,3 +715,30 @@ TEST_F(RecordHardeningTest, StringsSumsAndModes) {
 
 }  // namespace
 }  // namespace kavo::test
+
+namespace kavo::test {
+namespace {
+
+// A label given the same lines again, whatever their breaks, keeps them and renders nothing anew.
+TEST_F(TrackTest, ALabelTakesTheSameLinesOnce) {
+    TKavoLabel& label = CreateComponent<TKavoLabel>(scene);
+    label.SetText("ab\ncd\r\n");
+    EXPECT_EQ(label.Lines(), (std::vector<std::string>{"ab", "cd"}));
+    struct Case {
+        const char* text;
+        bool same;
+    };
+    for (const Case c : {Case{"ab\ncd", true}, Case{"ab\rcd\r", true}, Case{"ab\r\ncd", true},
+                         Case{"ab\n\ncd", false}, Case{"ab", false}, Case{"ab\ncd\ne", false}, Case{"", false}}) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(label.HoldsText(c.text), c.same);
+    }
+    label.SetText("");
+    EXPECT_TRUE(label.HoldsText(""));
+    label.SetText("\n");
+    EXPECT_EQ(label.Lines().size(), 1u) << "one empty line";
+    EXPECT_TRUE(label.HoldsText("\r\n"));
+}
+
+}  // namespace
+}  // namespace kavo::test
