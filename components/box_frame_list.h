@@ -12,6 +12,7 @@ public:
     using TRectFrameList::TRectFrameList;
 
     uint8_t GetKind() const override { return kBox; }
+    std::array<uint32_t, 3> GetPropertySet() const override { return {0xE67DB00C, 0x1FF8000F, 0}; }
     KAVO_TRACK_LINKED_GUARDED(AlphaStart, AlphaEnd, int32_t, alphaStart_)
     KAVO_TRACK_FIELD(AlphaEnd, int32_t, alphaEnd_)
     KAVO_TRACK_LINKED_GUARDED(ColorStart, ColorEnd, int32_t, colorStart_)

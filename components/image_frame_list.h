@@ -113,6 +113,7 @@ public:
     ~TImageFrameList() override;
 
     std::string GetFileName() const override { return fileName_; }
+    std::array<uint32_t, 3> GetPropertySet() const override { return {0x39FE703F, 0x1FF80000, 0x00000072}; }
     // Loads the image through the cache: its frames, its size, and a loop of their durations. A picture
     // the cache cannot decode leaves the track without frames.
     void SetFileName(std::string_view name) override;

@@ -24,6 +24,7 @@ public:
     explicit TLabelFrameList(TFilmManager& manager);
 
     uint8_t GetKind() const override { return kLabel; }
+    std::array<uint32_t, 3> GetPropertySet() const override { return {0x39FE7FFF, 0x1FF80000, 0x0000007C}; }
     std::string GetText() const override { return text_; }
     void SetText(std::string_view value) override;
     std::string GetFontName() const override { return fontName_; }

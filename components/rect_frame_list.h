@@ -44,6 +44,7 @@ public:
     // The start size: a box frame asks its track for its size, so the track never asks its frame.
     int32_t GetWidth() const override { return GetWidthStart(); }
     int32_t GetHeight() const override { return GetHeightStart(); }
+    std::array<uint32_t, 3> GetPropertySet() const override { return {0x0679B00C, 0x1FF80000, 0}; }
     TKavoObject* GetComponent() const override { return component_.Get(); }
     int32_t FrameIndexAt(int32_t) const override { return 0; }
     // Invalidates and deletes the component.

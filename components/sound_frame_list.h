@@ -33,6 +33,7 @@ public:
     ~TSoundFrameList() override;
 
     uint8_t GetKind() const override { return kSound; }
+    std::array<uint32_t, 3> GetPropertySet() const override { return {0, 0x000007E0, 0x00000002}; }
     // The chain's file name.
     std::string GetFileName() const override;
     // Another name lets go of the sound.

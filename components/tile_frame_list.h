@@ -13,6 +13,7 @@ public:
     using TImageFrameList::TImageFrameList;
 
     uint8_t GetKind() const override { return kTile; }
+    std::array<uint32_t, 3> GetPropertySet() const override { return {0x27FDF03C, 0x1FFFF800, 0x00000072}; }
     KAVO_TRACK_LINKED_GUARDED(WidthStart, WidthEnd, int32_t, widthStart_)
     KAVO_TRACK_FIELD(WidthEnd, int32_t, widthEnd_)
     KAVO_TRACK_LINKED_GUARDED(HeightStart, HeightEnd, int32_t, heightStart_)

@@ -17,6 +17,7 @@ public:
     explicit TWipeFrameList(TFilmManager& manager);
 
     uint8_t GetKind() const override { return kWipe; }
+    std::array<uint32_t, 3> GetPropertySet() const override { return {0, 0xE0000010, 0x00000001}; }
     // A changed value makes the film start the transition again.
     uint8_t GetWipeType() const override { return wipeType_; }
     void SetWipeType(uint8_t value) override { Change(wipeType_, value); }

@@ -8,6 +8,7 @@
 #include "components/box_frame_list.h"
 #include "components/image_frame_list.h"
 #include "components/kavo_box.h"
+#include "components/kavo_cinema.h"
 #include "components/kavo_images.h"
 #include "components/kavo_label.h"
 #include "components/kavo_tile.h"
@@ -738,6 +739,45 @@ TEST_F(TrackTest, ALabelTakesTheSameLinesOnce) {
     label.SetText("\n");
     EXPECT_EQ(label.Lines().size(), 1u) << "one empty line";
     EXPECT_TRUE(label.HoldsText("\r\n"));
+}
+
+}  // namespace
+}  // namespace kavo::test
+
+namespace kavo::test {
+namespace {
+
+// Cinema mode: every kind's component is a child of the cinema, named under the cinema's name, and goes
+// at the first tick outside its span.
+TEST_F(TrackTest, CinemaModeMakesChildrenOfTheCinema) {
+    dir.Write("cell.vsk", PictureFile({PictureFrame(6, 6, 100, Grey)}));
+    TKavoCinema& cinema = CreateComponent<TKavoCinema>(scene);
+    cinema.SetParent(scene.GetBase(0));
+    cinema.SetName("show");
+    film.SetScene(&scene);
+    film.SetCinema(&cinema);
+    ImageRecord image;
+    image.fileName = "cell.vsk";
+    TileRecord tile;
+    tile.image = image;
+    LabelRecord label;
+    label.text = "x";
+    Read(FilmOf({Track(TCustomFrameList::kImage, 0, 5, ImageRecordBytes(image, 108)),
+                 Track(TCustomFrameList::kBox, 0, 5, BoxRecordBytes(BoxRecord{}, 108)),
+                 Track(TCustomFrameList::kLabel, 0, 5, LabelRecordBytes(label, 108)),
+                 Track(TCustomFrameList::kTile, 0, 5, TileRecordBytes(tile, 108))}));
+    film.ApplyAt(1);
+    for (int i = 0; i < film.GetTrackCount(); ++i) {
+        SCOPED_TRACE(i);
+        TKavoObject* made = film.GetTrack(i)->GetComponent();
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->GetParent(), &cinema);
+        EXPECT_TRUE(made->GetName().starts_with("\x01show\x01")) << made->GetName();
+    }
+    EXPECT_EQ(scene.Wipe(), nullptr) << "the screens are left alone";
+    film.ApplyAt(5);
+    for (int i = 0; i < film.GetTrackCount(); ++i)
+        EXPECT_EQ(film.GetTrack(i)->GetComponent(), nullptr);
 }
 
 }  // namespace
