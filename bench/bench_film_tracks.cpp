@@ -33,16 +33,9 @@ constexpr int kSpan = 40;
 constexpr int kLength = 3 * kSpan;
 
 std::string Picture() {
-    kavo::test::VeskLayerSpec layer;
-    layer.pixels = kavo::test::PackPixels(32, 32, 24, [](int32_t x, int32_t y) {
+    return kavo::test::WriteVeskPicture(32, 32, [](int32_t x, int32_t y) {
         return static_cast<uint32_t>(x * 8) << 16 | static_cast<uint32_t>(y * 8);
     });
-    kavo::test::VeskFrameSpec frame;
-    frame.width = frame.height = 32;
-    frame.layers.push_back(layer);
-    kavo::test::VeskFileSpec file;
-    file.frames.push_back(frame);
-    return kavo::test::WriteVesk(file);
 }
 
 // Chain c's kind is c % 3; each of its tracks moves on by (30, 15) from where the one before ended.

@@ -130,15 +130,7 @@ TEST_F(SceneCinemaTest, FilmsDriveAScriptsBoxImageAndLabel) {
     box.heightStart = box.heightEnd = 6;
     box.colorStart = box.colorEnd = kBlue;
     dir.Write("box.kmt", film(TCustomFrameList::kBox, BoxRecordBytes(box, 108)));
-    VeskFrameSpec frame;
-    frame.width = frame.height = 4;
-    frame.delay = 100;
-    VeskLayerSpec layer;
-    layer.pixels = PackPixels(4, 4, 24, [](int32_t, int32_t) { return 0xFF0000u; });
-    frame.layers.push_back(layer);
-    VeskFileSpec picture;
-    picture.frames.push_back(frame);
-    dir.Write("red.vsk", WriteVesk(picture));
+    dir.Write("red.vsk", WriteVeskPicture(4, 4, [](int32_t, int32_t) { return 0xFF0000u; }));
     ImageRecord image;
     image.startX = image.endX = 30;
     image.startY = image.endY = 2;

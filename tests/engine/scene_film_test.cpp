@@ -211,18 +211,6 @@ namespace {
 
 constexpr int32_t kRed = 0x0000FF, kBlue = 0xFF0000, kGreen = 0x00FF00;
 
-std::string RedPicture() {
-    VeskFrameSpec frame;
-    frame.width = frame.height = 8;
-    frame.delay = 100;
-    VeskLayerSpec layer;
-    layer.pixels = PackPixels(8, 8, 24, [](int32_t, int32_t) { return 0xFF0000u; });
-    frame.layers.push_back(layer);
-    VeskFileSpec file;
-    file.frames.push_back(frame);
-    return WriteVesk(file);
-}
-
 // The film of the script: a picture moving and turning, a box going from blue to red, a Japanese label,
 // then a fade to the other screen, where a green box waits, and a tone all along.
 std::string ShowFilm() {
@@ -276,7 +264,7 @@ class SceneFilmShowTest : public SceneMediaTest {
 protected:
     SceneFilmShowTest() {
         dir.Write("tone.wav", WriteWav16(2, 44100, Tone16(4.0, 441)));
-        dir.Write("red.vsk", RedPicture());
+        dir.Write("red.vsk", WriteVeskPicture(8, 8, [](int32_t, int32_t) { return 0xFF0000u; }));
         dir.Write("show.kmt", ShowFilm());
         PageWriter start;
         start

@@ -29,18 +29,11 @@ std::string Star() {
         const double dx = x - 23.5, dy = y - 23.5;
         return std::hypot(dx, dy) < 13 + 9 * std::cos(5 * std::atan2(dy, dx));
     };
-    VeskLayerSpec layer;
-    layer.pixels = PackPixels(48, 48, 24, [&](int32_t x, int32_t y) { return inside(x, y) ? 0xFFD040u : 0u; });
-    layer.alphaUsed = 1;
+    std::string alpha;
     for (int32_t y = 0; y < 48; ++y)
         for (int32_t x = 0; x < 48; ++x)
-            layer.alpha += static_cast<char>(inside(x, y) ? 0xFF : 0);
-    VeskFrameSpec frame;
-    frame.width = frame.height = 48;
-    frame.layers.push_back(layer);
-    VeskFileSpec file;
-    file.frames.push_back(frame);
-    return WriteVesk(file);
+            alpha += static_cast<char>(inside(x, y) ? 0xFF : 0);
+    return WriteVeskPicture(48, 48, [&](int32_t x, int32_t y) { return inside(x, y) ? 0xFFD040u : 0u; }, alpha);
 }
 
 // Two notes of a soft chime, 0.6 s.
