@@ -25,9 +25,9 @@ std::map<std::string, std::string> DemoProjectFiles() {
     project.registryKey = "KavoPlayerDemo";
 
     DemoBuilder demo;
-    for (auto scene : {DemoBackdrop, DemoFunctions, DemoTiles, DemoTurningPicture, DemoParticles, DemoMessageHistory,
-                       DemoMenuAndSlider, DemoSystemVariables, DemoControls, DemoMovie, DemoMidi, DemoPrevMenu,
-    for (auto scene : {DemoWipes, DemoTables, DemoTextBoxes, DemoFire, DemoFilm, DemoFlip})
+    for (auto scene : {DemoBackdrop, DemoFunctions, DemoTiles, DemoTurningPicture, DemoParticles,
+                       DemoMessageHistory, DemoMenuAndSlider, DemoSystemVariables, DemoControls, DemoMovie,
+                       DemoMidi, DemoPrevMenu, DemoWipes, DemoTables, DemoTextBoxes, DemoFire, DemoFilm, DemoFlip})
         scene(demo);
     demo.page.Terminate();
 
