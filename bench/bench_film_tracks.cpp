@@ -125,7 +125,8 @@ struct ByHand {
         const int t = step++ % kLength, k = t / kSpan, local = t % kSpan;
         for (int c = 0; c < kChains; ++c) {
             const int32_t x0 = c * 37 % 560 + 30 * k, y0 = c * 23 % 420 + 15 * k;
-            const int32_t x = Linear(x0, x0 + 30, local, kSpan + 1), y = Linear(y0, y0 + 15, local, kSpan + 1);
+            const int32_t x = Linear(x0, x0 + 30, local, kSpan + 1),
+                          y = Linear(y0, y0 + 15, local, kSpan + 1);
             const int32_t alpha = Linear(255, 200, local, kSpan + 1);
             kavo::TKavoObject& object = *shown[static_cast<size_t>(c)];
             if (c % 3 == 1) {
@@ -133,7 +134,8 @@ struct ByHand {
                 box.SetBounds(x, y, Linear(100, 60, local, kSpan + 1), Linear(100, 40, local, kSpan + 1));
                 box.SetPriority(c);
                 box.SetAlpha(alpha);
-                box.SetColor(Linear(0x30, 0xF0, local, kSpan + 1) << 16 | Linear(0x20, 0xC0, local, kSpan + 1) << 8 |
+                box.SetColor(Linear(0x30, 0xF0, local, kSpan + 1) << 16 |
+                             Linear(0x20, 0xC0, local, kSpan + 1) << 8 |
                              Linear(0x10, 0x30, local, kSpan + 1));
                 box.SetBorderWidth(0);
                 box.SetBorderColor(0);
@@ -216,7 +218,8 @@ void BM_FilmOf300Tracks(benchmark::State& state) {
     {
         ByFilm film;
         ByHand hand;
-        kavo::bench::Compare(state, 1.5, [&] { film.Tick(); }, [&] { hand.Tick(); });
+        kavo::bench::Compare(
+            state, 1.5, [&] { film.Tick(); }, [&] { hand.Tick(); });
     }
     kavo::VeskCollection = nullptr;
     kavo::FreeFileSystem();

@@ -51,8 +51,9 @@ bool TBoxFrameList::ApplyAt(int32_t tick) {
     const int32_t alpha = TweenAlpha(tick);
     const int32_t colour = TweenColor(tick, GetColorStart(), GetColorEnd());
     const int32_t borderStart = GetBorderWidthStart(), borderEnd = GetBorderWidthEnd();
-    const int32_t border =
-        borderStart == borderEnd ? borderStart : TweenValue(0, borderStart, borderEnd, LocalTick(tick), Length);
+    const int32_t border = borderStart == borderEnd
+                               ? borderStart
+                               : TweenValue(0, borderStart, borderEnd, LocalTick(tick), Length);
     const int32_t borderColour = TweenColor(tick, GetBorderColorStart(), GetBorderColorEnd());
     if (controlMode) {
         TKavoControl* control = Manager->Control();

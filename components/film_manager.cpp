@@ -186,8 +186,8 @@ void TFilmManager::ApplyAt(int32_t tick) {
             if (type >= kWipeTypeCount) type = WP_NONE;
             // Duration and elapsed time in ticks.
             TCustomWipe* running = scene_->StartTransition(
-                screen, type, wipe->Length,
-                ClampToInt32(int64_t{tick} - wipe->GetAbsoluteStart()), wipe != currentWipe_, wipe->GetReverse());
+                screen, type, wipe->Length, ClampToInt32(int64_t{tick} - wipe->GetAbsoluteStart()),
+                wipe != currentWipe_, wipe->GetReverse());
             if (running != nullptr) {
                 running->SetParam(0, wipe->GetWipeParam1());
                 running->SetParam(1, wipe->GetWipeParam2());

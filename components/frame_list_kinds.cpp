@@ -18,8 +18,14 @@ std::unique_ptr<TCustomFrameList> Make(TFilmManager& manager) {
 
 // Image, label, box, transition, sound, tile, particle, fire: each kind adds its maker here.
 std::array<TFrameListMaker, TCustomFrameList::kKindCount> FrameListMakers = {
-    Make<TImageFrameList>, Make<TLabelFrameList>, Make<TBoxFrameList>, Make<TWipeFrameList>,
-    Make<TSoundFrameList>, Make<TTileFrameList>,   nullptr,                nullptr,
+    Make<TImageFrameList>,
+    Make<TLabelFrameList>,
+    Make<TBoxFrameList>,
+    Make<TWipeFrameList>,
+    Make<TSoundFrameList>,
+    Make<TTileFrameList>,
+    nullptr,
+    nullptr,
 };
 
 }  // namespace kavo

@@ -28,7 +28,8 @@ TSoundFrameList::~TSoundFrameList() {
 }
 
 TSoundFrameList* TSoundFrameList::SoundPrevious() const {
-    return Previous != nullptr && Previous->GetKind() == kSound ? static_cast<TSoundFrameList*>(Previous) : nullptr;
+    return Previous != nullptr && Previous->GetKind() == kSound ? static_cast<TSoundFrameList*>(Previous)
+                                                                : nullptr;
 }
 
 TSoundFrameList* TSoundFrameList::SoundRoot() {

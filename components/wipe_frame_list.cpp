@@ -25,11 +25,13 @@ void TWipeFrameList::SetMaskFile(std::string_view value) {
 }
 
 uint8_t TWipeFrameList::GetWipeByte(int index) const {
-    return index >= 0 && index < static_cast<int>(wipeBytes_.size()) ? wipeBytes_[static_cast<size_t>(index)] : 0;
+    return index >= 0 && index < static_cast<int>(wipeBytes_.size()) ? wipeBytes_[static_cast<size_t>(index)]
+                                                                     : 0;
 }
 
 void TWipeFrameList::SetWipeByte(int index, uint8_t value) {
-    if (index >= 0 && index < static_cast<int>(wipeBytes_.size())) wipeBytes_[static_cast<size_t>(index)] = value;
+    if (index >= 0 && index < static_cast<int>(wipeBytes_.size()))
+        wipeBytes_[static_cast<size_t>(index)] = value;
 }
 
 void TWipeFrameList::ReadFromStream(TStream& stream, std::string_view directory, int32_t version) {

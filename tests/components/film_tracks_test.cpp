@@ -117,8 +117,8 @@ TEST_F(ImageTrackTest, AnglesZoomsAndSaturation) {
     struct Angle {
         int32_t degrees, value;
     };
-    for (const Angle a : {Angle{-1, 254}, Angle{-2, 254}, Angle{-360, 255}, Angle{90, 64}, Angle{360, 0},
-                          Angle{450, 64}}) {
+    for (const Angle a :
+         {Angle{-1, 254}, Angle{-2, 254}, Angle{-360, 255}, Angle{90, 64}, Angle{360, 0}, Angle{450, 64}}) {
         SCOPED_TRACE(a.degrees);
         image.SetAngleStart(a.degrees);
         image.SetAngleEnd(a.degrees);
@@ -711,7 +711,8 @@ TEST_F(RecordHardeningTest, StringsSumsAndModes) {
     Read(FilmOf({Track(TCustomFrameList::kBox, 0, 5, BoxRecordBytes(box, 108))}));
     const TCustomFrameList& track = *film.GetTrack(0);
     for (int32_t step = 0; step < 5; ++step)
-        EXPECT_EQ(track.TweenValue(track.GetMoveModeX(), 0, 100, step, 5), track.TweenValue(2, 0, 100, step, 5));
+        EXPECT_EQ(track.TweenValue(track.GetMoveModeX(), 0, 100, step, 5),
+                  track.TweenValue(2, 0, 100, step, 5));
 }
 
 }  // namespace
@@ -729,8 +730,9 @@ TEST_F(TrackTest, ALabelTakesTheSameLinesOnce) {
         const char* text;
         bool same;
     };
-    for (const Case c : {Case{"ab\ncd", true}, Case{"ab\rcd\r", true}, Case{"ab\r\ncd", true},
-                         Case{"ab\n\ncd", false}, Case{"ab", false}, Case{"ab\ncd\ne", false}, Case{"", false}}) {
+    for (const Case c :
+         {Case{"ab\ncd", true}, Case{"ab\rcd\r", true}, Case{"ab\r\ncd", true}, Case{"ab\n\ncd", false},
+          Case{"ab", false}, Case{"ab\ncd\ne", false}, Case{"", false}}) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(label.HoldsText(c.text), c.same);
     }

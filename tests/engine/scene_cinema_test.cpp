@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "components/kavo_base_list.h"
 #include "components/frame_list.h"
+#include "components/kavo_base_list.h"
 #include "components/kavo_cinema.h"
 #include "components/kavo_motion.h"
 #include "graphics/custom_dibx.h"

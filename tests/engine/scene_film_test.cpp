@@ -47,7 +47,8 @@ protected:
     }
 
     // A film of the tracks, loaded on the main scene.
-    TFilmManager& Load(std::vector<FilmTrack> tracks, int32_t loopStart = 0, const std::string& version = "108") {
+    TFilmManager& Load(std::vector<FilmTrack> tracks, int32_t loopStart = 0,
+                       const std::string& version = "108") {
         FilmFile file;
         file.version = version;
         file.width = 64;
@@ -98,9 +99,9 @@ TEST_F(SceneFilmTest, RepeatAndVolumes) {
         int32_t stored[2], read[2];
         int32_t filmVolume, sound;
     };
-    for (const Volume& v : {Volume{"107", {-10000, 0}, {0, 1000}, 1000, 0},
-                            Volume{"107", {-5000, -1}, {500, 1000}, 500, 250},
-                            Volume{"108", {250, 750}, {250, 750}, 500, 125}}) {
+    for (const Volume& v :
+         {Volume{"107", {-10000, 0}, {0, 1000}, 1000, 0}, Volume{"107", {-5000, -1}, {500, 1000}, 500, 250},
+          Volume{"108", {250, 750}, {250, 750}, 500, 125}}) {
         SCOPED_TRACE(v.version + " " + std::to_string(v.stored[0]));
         SoundRecord record = tone;
         record.volumeStart = v.stored[0];

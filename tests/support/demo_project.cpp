@@ -27,7 +27,8 @@ std::map<std::string, std::string> DemoProjectFiles() {
     DemoBuilder demo;
     for (auto scene : {DemoBackdrop, DemoFunctions, DemoTiles, DemoTurningPicture, DemoParticles,
                        DemoMessageHistory, DemoMenuAndSlider, DemoSystemVariables, DemoControls, DemoMovie,
-                       DemoMidi, DemoPrevMenu, DemoWipes, DemoTables, DemoTextBoxes, DemoFire, DemoFilm, DemoFlip})
+                       DemoMidi, DemoPrevMenu, DemoWipes, DemoTables, DemoTextBoxes, DemoFire, DemoFilm,
+                       DemoFlip})
         scene(demo);
     demo.page.Terminate();
 

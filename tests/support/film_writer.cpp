@@ -79,8 +79,8 @@ std::string ImageRecordBytes(const ImageRecord& record, int version) {
 
 std::string TileRecordBytes(const TileRecord& r, int version) {
     std::string out = ImageRecordBytes(r.image, version);
-    for (int32_t value : {r.widthStart, r.heightStart, r.widthEnd, r.heightEnd, r.scrollXStart, r.scrollYStart,
-                          r.scrollXEnd, r.scrollYEnd})
+    for (int32_t value : {r.widthStart, r.heightStart, r.widthEnd, r.heightEnd, r.scrollXStart,
+                          r.scrollYStart, r.scrollXEnd, r.scrollYEnd})
         Int(out, value);
     Byte(out, r.scrollXMode);
     Byte(out, r.scrollYMode);
@@ -111,9 +111,9 @@ std::string BoxRecordBytes(const BoxRecord& r, int version) {
         Int(out, value);
     Byte(out, r.moveModeX);
     Byte(out, r.moveModeY);
-    for (int32_t value : {r.alphaStart, r.alphaEnd, r.widthStart, r.heightStart, r.widthEnd, r.heightEnd,
-                          r.colorStart, r.colorEnd, r.borderWidthStart, r.borderWidthEnd, r.borderColorStart,
-                          r.borderColorEnd})
+    for (int32_t value :
+         {r.alphaStart, r.alphaEnd, r.widthStart, r.heightStart, r.widthEnd, r.heightEnd, r.colorStart,
+          r.colorEnd, r.borderWidthStart, r.borderWidthEnd, r.borderColorStart, r.borderColorEnd})
         Int(out, value);
     Clip(out, r.clip, version);
     return out;

@@ -33,7 +33,8 @@ std::string Star() {
     for (int32_t y = 0; y < 48; ++y)
         for (int32_t x = 0; x < 48; ++x)
             alpha += static_cast<char>(inside(x, y) ? 0xFF : 0);
-    return WriteVeskPicture(48, 48, [&](int32_t x, int32_t y) { return inside(x, y) ? 0xFFD040u : 0u; }, alpha);
+    return WriteVeskPicture(
+        48, 48, [&](int32_t x, int32_t y) { return inside(x, y) ? 0xFFD040u : 0u; }, alpha);
 }
 
 // Two notes of a soft chime, 0.6 s.
@@ -113,13 +114,10 @@ void DemoFilm(DemoBuilder& demo) {
     starTrack.priority = 2;
     FilmTrack captionTrack = TrackOf(TCustomFrameList::kLabel, 0, 84, LabelRecordBytes(caption, 108));
     captionTrack.priority = 1;
-    film.tracks = {TrackOf(TCustomFrameList::kBox, 0, 84, BoxRecordBytes(box, 108)),
-                   captionTrack,
-                   starTrack,
-                   TrackOf(TCustomFrameList::kWipe, 60, 24, WipeRecordBytes(fade, 108)),
-                   waiting,
-                   end,
-                   TrackOf(TCustomFrameList::kSound, 0, 36, SoundRecordBytes(chime, 108))};
+    film.tracks = {
+        TrackOf(TCustomFrameList::kBox, 0, 84, BoxRecordBytes(box, 108)),      captionTrack, starTrack,
+        TrackOf(TCustomFrameList::kWipe, 60, 24, WipeRecordBytes(fade, 108)),  waiting,      end,
+        TrackOf(TCustomFrameList::kSound, 0, 36, SoundRecordBytes(chime, 108))};
     demo.files["demo_film.kmt"] = FilmFileBytes(film);
 
     PageWriter& page = demo.page;
