@@ -71,7 +71,7 @@ void DemoParticles(DemoBuilder& demo) {
                     {PR_APPEARY, Value(Int(486))},
                     {PR_DELAY, Value(Int(18))}},
                    Step());
-    page.Wait(None(), Value(Int(1300)));
+    page.Wait(None(), Value(Int(1100)));
     page.ObjDel(Value(Text("demo_snow")), Step());
     page.ObjDel(Value(Text("demo_twister")), Step());
 }

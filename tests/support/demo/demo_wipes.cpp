@@ -1,5 +1,6 @@
 // Four quick turns of the screen, each onto a panel of its own colour laid out on the screen not shown:
-// a clock hand, a mask fade over a grey ramp (its white end first), a ripple and a crack.
+// a clock hand, a mask fade over a grey ramp (its white end first), a ripple and a crack. The panels
+// are removed at the end.
 #include <string>
 
 #include "engine/vocabulary.h"
@@ -50,6 +51,11 @@ void DemoWipes(DemoBuilder& demo) {
         flip.duration = Value(Int(600));
         if (*turn.mask) flip.maskFile = Value(Text(turn.mask));
         page.Flip(flip, Step());
+    }
+    // The panels go again, so the scenes after find their screens as they left them.
+    for (int j = 0; j < i; ++j) {
+        page.ObjDel(Value(Text("wipe" + std::to_string(j))), Step());
+        page.ObjDel(Value(Text("wipe" + std::to_string(j) + "bar")), Step());
     }
 }
 
