@@ -18,6 +18,15 @@ TRect Moved(const TRect& r, int64_t dx) {
     return Rect64{r.Left + dx, r.Top, r.Right + dx, r.Bottom}.Clamped();
 }
 
+// The rotated draw's bounds a pixel wider all round, so that no rounding of the target's own bounds is
+// left out.
+TRect WidenedRotatedBounds(int32_t x, int32_t y, int32_t zoomX, int32_t zoomY, const TRect& sourceRect,
+                           int32_t pivotX, int32_t pivotY, int32_t angle) {
+    const TRect b = RotatedBounds(x, y, pivotX, pivotY, angle, sourceRect, zoomX, zoomY, 0, 0, false, false);
+    return Rect64{b.Left - int64_t{1}, b.Top - int64_t{1}, b.Right + int64_t{1}, b.Bottom + int64_t{1}}
+        .Clamped();
+}
+
 }  // namespace
 
 void TDIBXWave::SetSize(int32_t width, int32_t height, int32_t bitCount) {
@@ -210,12 +219,7 @@ void TDIBXWave::TileRect(TRect destRect, TCustomDIBX& source, int32_t offsetX, i
 void TDIBXWave::DrawRotateZoom(int32_t x, int32_t y, int32_t zoomX, int32_t zoomY, TCustomDIBX& source,
                                TRect sourceRect, int32_t pivotX, int32_t pivotY, int32_t angle, bool useKey,
                                bool flipH, bool flipV, int32_t opacity) {
-    // A pixel wider than the bounds, so that no rounding of the target's own bounds is left out.
-    const TRect b = RotatedBounds(x, y, pivotX, pivotY, angle, sourceRect, zoomX, zoomY, 0, 0, false, false);
-    const TRect dest = Rect64{
-        b.Left - int64_t{1}, b.Top - int64_t{1}, b.Right + int64_t{1},
-        b.Bottom +
-            int64_t{1}}.Clamped();
+    const TRect dest = WidenedRotatedBounds(x, y, zoomX, zoomY, sourceRect, pivotX, pivotY, angle);
     ForRowsThroughClip(dest, [&](int32_t offset) {
         Target->DrawRotateZoom(Clamp32(int64_t{x} + offset), y, zoomX, zoomY, source, sourceRect, pivotX,
                                pivotY, angle, useKey, flipH, flipV, opacity);
@@ -225,11 +229,7 @@ void TDIBXWave::DrawRotateZoom(int32_t x, int32_t y, int32_t zoomX, int32_t zoom
 void TDIBXWave::DrawRotateZoomMask(int32_t x, int32_t y, int32_t zoomX, int32_t zoomY, TCustomDIBX& source,
                                    TRect sourceRect, int32_t pivotX, int32_t pivotY, int32_t angle,
                                    bool flipH, bool flipV, TCustomDIBX& mask, int32_t opacity) {
-    const TRect b = RotatedBounds(x, y, pivotX, pivotY, angle, sourceRect, zoomX, zoomY, 0, 0, false, false);
-    const TRect dest = Rect64{
-        b.Left - int64_t{1}, b.Top - int64_t{1}, b.Right + int64_t{1},
-        b.Bottom +
-            int64_t{1}}.Clamped();
+    const TRect dest = WidenedRotatedBounds(x, y, zoomX, zoomY, sourceRect, pivotX, pivotY, angle);
     ForRowsThroughClip(dest, [&](int32_t offset) {
         Target->DrawRotateZoomMask(Clamp32(int64_t{x} + offset), y, zoomX, zoomY, source, sourceRect, pivotX,
                                    pivotY, angle, flipH, flipV, mask, opacity);
@@ -333,52 +333,46 @@ TRect SourceRows(const TRect& sourceRect, int64_t k, int64_t step, bool flipV) {
 
 }  // namespace
 
-void TDIBXWave::DrawMonoMask(int32_t x, int32_t y, TCustomDIBX& source, const TRect& sourceRect,
-                             uint32_t colour, bool flipH, bool flipV, int32_t opacity, int32_t factor) {
+template <typename DrawRow>
+void TDIBXWave::DrawRowByRow(int32_t x, int32_t y, const TRect& sourceRect, bool flipV, int32_t factor,
+                             DrawRow draw) {
     // A factor of 0 or below reduces nothing.
     if (factor <= 0 || !Target) return;
     const int64_t rows = (int64_t{sourceRect.Bottom} - sourceRect.Top) / factor;
     if (rows <= 0) return;
     ForRuns(y, rows, [&](int64_t row, int32_t n, int32_t offset) {
         for (int64_t k = row - y; k < row - y + n; ++k)
-            Target->DrawMonoMask(Clamp32(int64_t{x} + offset), Clamp32(y + k), source,
-                                 SourceRows(sourceRect, k, factor, flipV), colour, flipH, flipV, opacity,
-                                 factor);
+            draw(Clamp32(int64_t{x} + offset), Clamp32(y + k), SourceRows(sourceRect, k, factor, flipV));
+    });
+}
+
+void TDIBXWave::DrawMonoMask(int32_t x, int32_t y, TCustomDIBX& source, const TRect& sourceRect,
+                             uint32_t colour, bool flipH, bool flipV, int32_t opacity, int32_t factor) {
+    DrawRowByRow(x, y, sourceRect, flipV, factor, [&](int32_t px, int32_t py, const TRect& part) {
+        Target->DrawMonoMask(px, py, source, part, colour, flipH, flipV, opacity, factor);
     });
 }
 
 void TDIBXWave::DrawTriColorMask(int32_t x, int32_t y, TCustomDIBX& source, const TRect& sourceRect,
                                  const std::array<uint32_t, 3>& colours, bool flipH, bool flipV,
                                  int32_t opacity, int32_t factor) {
-    if (factor <= 0 || !Target) return;
-    const int64_t rows = (int64_t{sourceRect.Bottom} - sourceRect.Top) / factor;
-    if (rows <= 0) return;
-    ForRuns(y, rows, [&](int64_t row, int32_t n, int32_t offset) {
-        for (int64_t k = row - y; k < row - y + n; ++k)
-            Target->DrawTriColorMask(Clamp32(int64_t{x} + offset), Clamp32(y + k), source,
-                                     SourceRows(sourceRect, k, factor, flipV), colours, flipH, flipV, opacity,
-                                     factor);
+    DrawRowByRow(x, y, sourceRect, flipV, factor, [&](int32_t px, int32_t py, const TRect& part) {
+        Target->DrawTriColorMask(px, py, source, part, colours, flipH, flipV, opacity, factor);
     });
 }
 
 void TDIBXWave::DrawIndexed4(int32_t x, int32_t y, TCustomDIBX& source, const TRect& sourceRect, bool flipH,
                              bool flipV, int32_t opacity, std::span<const uint32_t> table) {
-    if (!Target) return;
-    ForRuns(y, int64_t{sourceRect.Bottom} - sourceRect.Top, [&](int64_t row, int32_t n, int32_t offset) {
-        for (int64_t k = row - y; k < row - y + n; ++k)
-            Target->DrawIndexed4(Clamp32(int64_t{x} + offset), Clamp32(y + k), source,
-                                 SourceRows(sourceRect, k, 1, flipV), flipH, flipV, opacity, table);
+    DrawRowByRow(x, y, sourceRect, flipV, 1, [&](int32_t px, int32_t py, const TRect& part) {
+        Target->DrawIndexed4(px, py, source, part, flipH, flipV, opacity, table);
     });
 }
 
 void TDIBXWave::DrawIndexed(int32_t x, int32_t y, TCustomDIBX& source, const TRect& sourceRect,
                             int32_t threshold, bool flipH, bool flipV, int32_t factor,
                             std::span<const uint32_t> table) {
-    if (!Target) return;
-    ForRuns(y, int64_t{sourceRect.Bottom} - sourceRect.Top, [&](int64_t row, int32_t n, int32_t offset) {
-        for (int64_t k = row - y; k < row - y + n; ++k)
-            Target->DrawIndexed(Clamp32(int64_t{x} + offset), Clamp32(y + k), source,
-                                SourceRows(sourceRect, k, 1, flipV), threshold, flipH, flipV, factor, table);
+    DrawRowByRow(x, y, sourceRect, flipV, 1, [&](int32_t px, int32_t py, const TRect& part) {
+        Target->DrawIndexed(px, py, source, part, threshold, flipH, flipV, factor, table);
     });
 }
 

@@ -128,6 +128,11 @@ private:
     void DrawByRuns(int32_t x, int32_t y, const TRect& sourceRect, bool flipV, Forward forward);
     template <typename Forward>
     void FillByRuns(const TRect& rect, Forward forward);
+    // The reduced and indexed draws: draw(x, y, sourceRows) for each row of the result, factor source
+    // rows (mirrored with flipV) to a row; nothing for a factor of 0 or below.
+    template <typename DrawRow>
+    void DrawRowByRow(int32_t x, int32_t y, const TRect& sourceRect, bool flipV, int32_t factor,
+                      DrawRow draw);
 };
 
 }  // namespace kavo
