@@ -26,6 +26,16 @@ double TOggWaveItem::BytesPerSecond() const {
     return static_cast<double>(format.bits_per_sample) * format.channels * format.samples_per_sec / 8.0;
 }
 
+int32_t TOggWaveItem::MsOf(int64_t bytes) const {
+    const double rate = BytesPerSecond();
+    if (rate <= 0) return 0;
+    return static_cast<int32_t>(std::nearbyint(static_cast<double>(bytes) / rate * 1000));
+}
+
+int64_t TOggWaveItem::BytesOf(int32_t ms) const {
+    return static_cast<int64_t>(std::nearbyint(ms * BytesPerSecond() / 1000));
+}
+
 bool TOggWaveItem::GetAutoRepeat() {
     return source_->Loop();
 }
@@ -36,13 +46,11 @@ void TOggWaveItem::SetAutoRepeat(bool value) {
 }
 
 int32_t TOggWaveItem::GetRepeatPosition() {
-    const double rate = BytesPerSecond();
-    if (rate <= 0) return 0;
-    return static_cast<int32_t>(std::nearbyint(static_cast<double>(source_->LoopStart()) / rate * 1000));
+    return MsOf(source_->LoopStart());
 }
 
 void TOggWaveItem::SetRepeatPosition(int32_t ms) {
-    source_->SetLoopStart(static_cast<int64_t>(std::nearbyint(ms * BytesPerSecond() / 1000)));
+    source_->SetLoopStart(BytesOf(ms));
 }
 
 void TOggWaveItem::SetVolume(int32_t volume) {
@@ -51,13 +59,11 @@ void TOggWaveItem::SetVolume(int32_t volume) {
 }
 
 int32_t TOggWaveItem::GetPosition() {
-    const double rate = BytesPerSecond();
-    if (rate <= 0) return 0;
-    return static_cast<int32_t>(std::nearbyint(static_cast<double>(source_->GetPosition()) / rate * 1000));
+    return MsOf(source_->GetPosition());
 }
 
 void TOggWaveItem::SetPosition(int32_t ms) {
-    source_->SetPosition(static_cast<int64_t>(std::nearbyint(ms * BytesPerSecond() / 1000)));
+    source_->SetPosition(BytesOf(ms));
 }
 
 int32_t TOggWaveItem::GetLength() {

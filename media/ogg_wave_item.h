@@ -42,6 +42,9 @@ public:
 
 private:
     double BytesPerSecond() const;
+    // Between bytes of the decoded format and ms, rounded; 0 ms for a format of no bytes.
+    int32_t MsOf(int64_t bytes) const;
+    int64_t BytesOf(int32_t ms) const;
 
     TWavOut& mixer_;
     std::unique_ptr<TStream> stream_;
