@@ -35,10 +35,7 @@ protected:
         MediaInit({}, 0, 0, 0, 0);
     }
     ~SceneCdTest() override {
-        project.reset();
-        Project = nullptr;
-        callMan.reset();
-        KavoFinalize();
+        EndScene();
         MediaFinal();
         SetCddaManagerMaker(nullptr);
     }

@@ -23,12 +23,17 @@ protected:
         panel.CreateGlobals();
     }
     ~SceneScriptTest() override {
-        // The interpreter goes first, as at shut-down; then the scene and its globals.
+        EndScene();
+        ScreenManager = nullptr;
+    }
+
+    // The interpreter goes first, as at shut-down; then the scene and its globals. Fixtures with media
+    // call it before the media managers go.
+    void EndScene() {
         project.reset();
         Project = nullptr;
         callMan.reset();
         KavoFinalize();
-        ScreenManager = nullptr;
     }
 
     // Writes the project around the start page and opens it as the engine start-up does.

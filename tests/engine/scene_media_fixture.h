@@ -40,10 +40,7 @@ protected:
     }
     ~SceneMediaTest() override {
         // As at shut-down: the interpreter and the scene go before the media managers.
-        project.reset();
-        Project = nullptr;
-        callMan.reset();
-        KavoFinalize();
+        EndScene();
         manager->RemoveOverlaySource(*VideoMan());
         MediaFinal();
         SystemMilliseconds = platform::TimeGetTime;

@@ -104,10 +104,7 @@ protected:
         VrFileManager()->AddArchive(dir.File("data.dat"));
     }
     ~SceneMidiTest() override {
-        project.reset();
-        Project = nullptr;
-        callMan.reset();
-        KavoFinalize();
+        EndScene();
         MediaFinal();
         SetMidiManagerMaker(nullptr);
     }

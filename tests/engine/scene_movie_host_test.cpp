@@ -34,10 +34,7 @@ protected:
         dir.Write("clip.avi", WriteClip({.format = ClipFormat::Avi, .width = 32, .height = 24}));
     }
     ~SceneMovieHostTest() override {
-        project.reset();
-        Project = nullptr;
-        callMan.reset();
-        KavoFinalize();
+        EndScene();
         manager->RemoveOverlaySource(*VideoMan());
         MediaFinal();
         SetVideoManagerMaker(nullptr);

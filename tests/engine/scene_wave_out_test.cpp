@@ -36,10 +36,7 @@ protected:
         MediaInit({}, 0, 0, 0, 0);
     }
     ~SceneWaveOutTest() override {
-        project.reset();
-        Project = nullptr;
-        callMan.reset();
-        KavoFinalize();
+        EndScene();
         MediaFinal();
         SetOggManagerMaker(nullptr);
     }
