@@ -8,20 +8,19 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
 #include "bench/movie_clip.h"
+#include "bench/side_by_side.h"
 #include "media/active_movie.h"
 #include "platform/posted_calls.h"
 #include "platform/sound_output.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using kavo::bench::kFps;
 using kavo::bench::kPictures;
 
@@ -75,23 +74,11 @@ void BM_MovieHostAgainstDecodeAndScale(benchmark::State& state) {
         const int strides[4] = {frame.width * 4, 0, 0, 0};
         sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, strides);
     };
-    double ours = 0, reference = 0;
     int captured = 0, decoded = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        captured = PlayThroughHost();
-        auto t1 = Clock::now();
-        decoded = kavo::bench::DecodeAlone(packets, scale);
-        auto t2 = Clock::now();
-        ours += std::chrono::duration<double, std::milli>(t1 - t0).count();
-        reference += std::chrono::duration<double, std::milli>(t2 - t1).count();
-    }
+    kavo::bench::Compare(
+        state, 1.2, [&] { captured = PlayThroughHost(); },
+        [&] { decoded = kavo::bench::DecodeAlone(packets, scale); });
     sws_freeContext(scaler);
-    const double n = static_cast<double>(state.iterations());
-    state.counters["ours_ms"] = ours / n;
-    state.counters["reference_ms"] = reference / n;
-    state.counters["ratio"] = ours / reference;
-    state.counters["goal"] = 1.2;
     state.counters["captured"] = captured;
     state.counters["decoded"] = decoded;
 }
