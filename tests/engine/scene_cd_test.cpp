@@ -12,6 +12,7 @@
 #include "platform/cd_audio.h"
 #include "platform/posted_calls.h"
 #include "platform/sound_output.h"
+#include "tests/engine/device_share.h"
 #include "tests/engine/scene_fixture.h"
 #include "tests/support/cue_writer.h"
 
@@ -45,10 +46,8 @@ protected:
     void Step(std::vector<int16_t>& heard) {
         Frames(1);
         platform::PostedCalls().RunDue(GlobalClock);
-        const size_t due = static_cast<size_t>(uint64_t{GlobalClock} * 441 / 10) - mixed_;
-        std::vector<int16_t> block(due * 2);
-        output.Mix(block.data(), due);
-        mixed_ += due;
+        const std::vector<int16_t> block = share.Take(GlobalClock);
+        const size_t due = block.size() / 2;
         for (size_t i = 0; i < due; ++i)
             if (block[i * 2] != 0 || block[i * 2 + 1] != 0)
                 heard.insert(heard.end(), &block[i * 2], &block[i * 2 + 2]);
@@ -57,7 +56,7 @@ protected:
 
     platform::TSoundOutput output{false};
     std::unique_ptr<platform::ICdAudio> audio;
-    size_t mixed_ = 0;
+    TDeviceShare share{output};
 };
 
 TEST_F(SceneCdTest, TrackTwoIsHeardAndItsEndReachesTheScript) {

@@ -16,6 +16,7 @@
 #include "platform/fake_midi_out.h"
 #include "platform/midi_out.h"
 #include "platform/sound_output.h"
+#include "tests/engine/device_share.h"
 #include "tests/engine/scene_fixture.h"
 #include "tests/support/archive_writer.h"
 #include "tests/support/smf_writer.h"
@@ -115,10 +116,7 @@ protected:
         for (int i = 0; i < frames; ++i) {
             Frames(1);
             MidiMan()->GetPlayer()->RunTick();
-            const size_t due = static_cast<size_t>(uint64_t{GlobalClock} * 441 / 10) - mixed_;
-            std::vector<int16_t> block(due * 2);
-            output.Mix(block.data(), due);
-            mixed_ += due;
+            const std::vector<int16_t> block = share.Take(GlobalClock);
             out.insert(out.end(), block.begin(), block.end());
         }
         return out;
@@ -135,7 +133,7 @@ protected:
     std::unique_ptr<platform::IMidiOut> synth = platform::CreateSynthMidiOut(output);
     TRecordingOut recorder{*synth};
     TSceneClock clock;
-    size_t mixed_ = 0;
+    TDeviceShare share{output};
 };
 
 TEST_F(SceneMidiTest, ASongSoundsPausesResumesAndEndsWithItsHandler) {
@@ -143,7 +141,9 @@ TEST_F(SceneMidiTest, ASongSoundsPausesResumesAndEndsWithItsHandler) {
     PageWriter handler;
     handler.Calc(Assign("ended", ocPlus, Var("ended"), Int(1)));
     WritePage("end.ksb", handler);
-    Start({{PR_NAME, Value(Text("bgm"))}, {PR_SOURCE, Value(Text("bgm.mid"))}, {PR_ONPLAYEND, Value(Text("end.ksb"))}});
+    Start({{PR_NAME, Value(Text("bgm"))},
+           {PR_SOURCE, Value(Text("bgm.mid"))},
+           {PR_ONPLAYEND, Value(Text("end.ksb"))}});
     // Silent before the first note at 500 ms.
     auto out = Play(25);
     ASSERT_NE(Sound(), nullptr);
@@ -185,7 +185,8 @@ TEST_F(SceneMidiTest, VolumeIsControllerSeven) {
     Play(1);
     Log half;
     for (int channel = 0; channel < 16; ++channel)
-        half.push_back(platform::TFakeMidiOut::Hex(std::vector<uint8_t>{static_cast<uint8_t>(0xB0 + channel), 7, 0x3F}));
+        half.push_back(
+            platform::TFakeMidiOut::Hex(std::vector<uint8_t>{static_cast<uint8_t>(0xB0 + channel), 7, 0x3F}));
     const Log log = recorder.Take();
     ASSERT_GE(log.size(), 18u);
     EXPECT_EQ(Log(log.end() - 16, log.end()), half);

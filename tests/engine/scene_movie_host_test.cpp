@@ -14,6 +14,7 @@
 #include "platform/posted_calls.h"
 #include "platform/sound_output.h"
 #include "platform/timing.h"
+#include "tests/engine/device_share.h"
 #include "tests/engine/scene_fixture.h"
 #include "tests/media/in_process_library.h"
 #include "tests/support/av_writer.h"
@@ -47,10 +48,7 @@ protected:
         for (int i = 0; i < ticks; ++i) {
             Frames(1);
             VideoMan()->ReleaseFrames();
-            const size_t due = static_cast<size_t>(uint64_t{GlobalClock} * 441 / 10) - mixed_;
-            std::vector<int16_t> block(due * 2);
-            output.Mix(block.data(), due);
-            mixed_ += due;
+            const std::vector<int16_t> block = share.Take(GlobalClock);
             for (int16_t s : block)
                 peak = std::max(peak, std::abs(int{s}));
             for (int n = 0; n < VideoMan()->Count(); ++n)
@@ -78,7 +76,7 @@ protected:
 
     TInProcessLibrary library;
     platform::TSoundOutput output{false};
-    size_t mixed_ = 0;
+    TDeviceShare share{output};
 };
 
 TEST_F(SceneMovieHostTest, OverlayOffTheMovieColoursTheScreenSurfaceAndItsToneIsHeard) {
