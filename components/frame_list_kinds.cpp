@@ -1,7 +1,9 @@
 #include "components/box_frame_list.h"
+#include "components/fire_frame_list.h"
 #include "components/frame_list.h"
 #include "components/image_frame_list.h"
 #include "components/label_frame_list.h"
+#include "components/particle_frame_list.h"
 #include "components/sound_frame_list.h"
 #include "components/tile_frame_list.h"
 #include "components/wipe_frame_list.h"
@@ -24,8 +26,8 @@ std::array<TFrameListMaker, TCustomFrameList::kKindCount> FrameListMakers = {
     Make<TWipeFrameList>,
     Make<TSoundFrameList>,
     Make<TTileFrameList>,
-    nullptr,
-    nullptr,
+    Make<TParticleFrameList>,
+    Make<TFireFrameList>,
 };
 
 }  // namespace kavo

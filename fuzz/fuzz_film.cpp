@@ -141,11 +141,33 @@ std::string Seed(const uint8_t* data, size_t size) {
     t::SoundRecord sound;
     sound.fileName = "s.wav";
     sound.volumeStart = next() % 2 != 0 ? -10000 : next();
+    t::ParticleRecord particles;
+    particles.source = next() % 2 != 0 ? "p.vsk" : "";
+    particles.partMotion = static_cast<uint8_t>(next());
+    particles.particleIndex = next();
+    particles.intervalEnd = next();
+    particles.spreadStart = next();
+    particles.emitRangeXEnd = next();
+    particles.emitYMode = static_cast<uint8_t>(next());
+    particles.paramStart[0] = next() == 0 ? 1e300 : next() / 3.0;
+    particles.paramEnd[1] = next() == 0 ? -1e300 : next() / 5.0;
+    particles.widthEnd = next();
+    particles.clip = image.clip;
+    particles.alphaStart = next();
+    t::FireRecord fire;
+    fire.endX = next();
+    fire.widthStart = next();
+    fire.heightEnd = next() == 0 ? INT32_MAX : next();
+    fire.scaleXEnd = next() == 0 ? 1e300 : next() / 4.0;
+    fire.scaleYMode = static_cast<uint8_t>(next());
+    fire.power = next();
+    fire.clip = image.clip;
     const std::string records[] = {t::ImageRecordBytes(image, version), t::LabelRecordBytes(label, version),
                                    t::BoxRecordBytes(box, version),     t::WipeRecordBytes(wipe, version),
-                                   t::SoundRecordBytes(sound, version), t::TileRecordBytes(tile, version)};
+                                   t::SoundRecordBytes(sound, version), t::TileRecordBytes(tile, version),
+                                   t::ParticleRecordBytes(particles),   t::FireRecordBytes(fire)};
     for (int copy = 0; copy < 2; ++copy) {
-        for (uint8_t kind = 0; kind < 6; ++kind) {
+        for (uint8_t kind = 0; kind < 8; ++kind) {
             t::FilmTrack track;
             track.kind = kind;
             track.start = next();

@@ -165,4 +165,54 @@ std::string FilmFileBytes(const FilmFile& film) {
     return out;
 }
 
+namespace {
+
+// The rectangle of the particle and fire records: positions and modes, then the sizes.
+void RectFields(std::string& out, std::initializer_list<int32_t> positions, uint8_t modeX, uint8_t modeY,
+                std::initializer_list<int32_t> sizes) {
+    for (int32_t value : positions)
+        Int(out, value);
+    Byte(out, modeX);
+    Byte(out, modeY);
+    for (int32_t value : sizes)
+        Int(out, value);
+}
+
+}  // namespace
+
+std::string ParticleRecordBytes(const ParticleRecord& r) {
+    std::string out;
+    String(out, r.source);
+    Byte(out, r.partMotion);
+    for (int32_t value : {r.particleIndex, r.intervalStart, r.intervalEnd, r.spreadStart, r.spreadEnd,
+                          r.emitXStart, r.emitYStart, r.emitXEnd, r.emitYEnd, r.emitRangeXStart,
+                          r.emitRangeYStart, r.emitRangeXEnd, r.emitRangeYEnd})
+        Int(out, value);
+    Byte(out, r.emitXMode);
+    Byte(out, r.emitYMode);
+    for (double value : r.paramStart)
+        Real(out, value);
+    for (double value : r.paramEnd)
+        Real(out, value);
+    RectFields(out, {r.startX, r.startY, r.endX, r.endY}, r.moveModeX, r.moveModeY,
+               {r.widthStart, r.heightStart, r.widthEnd, r.heightEnd});
+    Clip(out, r.clip, 108);  // at every version
+    Int(out, r.alphaStart);
+    Int(out, r.alphaEnd);
+    return out;
+}
+
+std::string FireRecordBytes(const FireRecord& r) {
+    std::string out;
+    RectFields(out, {r.startX, r.startY, r.endX, r.endY}, r.moveModeX, r.moveModeY,
+               {r.widthStart, r.heightStart, r.widthEnd, r.heightEnd});
+    Clip(out, r.clip, 108);  // at every version
+    for (double value : {r.scaleXStart, r.scaleYStart, r.scaleXEnd, r.scaleYEnd})
+        Real(out, value);
+    Byte(out, r.scaleXMode);
+    Byte(out, r.scaleYMode);
+    Int(out, r.power);
+    return out;
+}
+
 }  // namespace kavo::test

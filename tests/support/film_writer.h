@@ -109,6 +109,38 @@ struct SoundRecord {
     uint8_t volumeMode = 0, panMode = 0;
 };
 
+// The particle track's record: the source, the emitter's values, then the rectangle, clip and alpha.
+struct ParticleRecord {
+    std::string source;
+    uint8_t partMotion = 0;
+    int32_t particleIndex = 0;
+    int32_t intervalStart = 100, intervalEnd = 100, spreadStart = 1, spreadEnd = 1;
+    int32_t emitXStart = 0, emitYStart = 0, emitXEnd = 0, emitYEnd = 0;
+    int32_t emitRangeXStart = 1, emitRangeYStart = 1, emitRangeXEnd = 1, emitRangeYEnd = 1;
+    uint8_t emitXMode = 0, emitYMode = 0;
+    double paramStart[3] = {}, paramEnd[3] = {};
+    int32_t startX = 0, startY = 0, endX = 0, endY = 0;
+    uint8_t moveModeX = 0, moveModeY = 0;
+    int32_t widthStart = 100, heightStart = 100, widthEnd = 100, heightEnd = 100;
+    FilmClip clip;
+    int32_t alphaStart = 0, alphaEnd = 0;
+};
+
+// The fire track's record: the rectangle (its size the fire's grid), clip, zoom and power.
+struct FireRecord {
+    int32_t startX = 0, startY = 0, endX = 0, endY = 0;
+    uint8_t moveModeX = 0, moveModeY = 0;
+    int32_t widthStart = 100, heightStart = 30, widthEnd = 100, heightEnd = 30;
+    FilmClip clip;
+    double scaleXStart = 4.0, scaleYStart = 4.0, scaleXEnd = 4.0, scaleYEnd = 4.0;
+    uint8_t scaleXMode = 0, scaleYMode = 0;
+    int32_t power = 100;
+};
+
+// Neither record changes with the version.
+std::string ParticleRecordBytes(const ParticleRecord& record);
+std::string FireRecordBytes(const FireRecord& record);
+
 std::string ImageRecordBytes(const ImageRecord& record, int version);
 std::string TileRecordBytes(const TileRecord& record, int version);
 std::string LabelRecordBytes(const LabelRecord& record, int version);
