@@ -1,10 +1,13 @@
-// Snow over the whole screen and an orange twister rising in the middle: two particle emitters made by
-// ParticleNew (the snow run ahead so that the screen starts full), deleted after 1.3 seconds.
+// Snow over the whole screen from ParticleNew (run ahead so that the screen starts full), over a cinema
+// whose film burns a fire and raises a twister of orange sparks out of it (a fire track and a particle
+// track); both deleted after 1.3 seconds.
 #include <algorithm>
 #include <cmath>
 
+#include "components/frame_list.h"
 #include "engine/vocabulary.h"
 #include "tests/support/demo/demo_scenes.h"
+#include "tests/support/film_writer.h"
 #include "tests/support/vesk_writer.h"
 
 namespace kavo::test {
@@ -55,21 +58,49 @@ void DemoParticles(DemoBuilder& demo) {
                     {PR_APPEARY, Value(Int(-6))},
                     {PR_DELAY, Value(Int(14))}},
                    Step());
-    page.Component(CommandCode::ParticleNew,
+    // A film in a cinema: a fire at its foot and a twister of sparks rising out of it, from a fire track
+    // and a particle track.
+    FireRecord fire;
+    fire.startX = fire.endX = 0;
+    fire.startY = fire.endY = 180;
+    fire.widthStart = fire.widthEnd = 60;
+    fire.heightStart = fire.heightEnd = 30;
+    fire.power = 200;
+    ParticleRecord sparks;
+    sparks.source = "spark.vsk";
+    sparks.partMotion = PM_TWISTER;
+    sparks.intervalStart = sparks.intervalEnd = 18;
+    sparks.emitXStart = sparks.emitXEnd = 116;
+    sparks.emitYStart = sparks.emitYEnd = 250;
+    sparks.emitRangeXStart = sparks.emitRangeXEnd = 9;
+    sparks.paramStart[0] = sparks.paramEnd[0] = 5;
+    sparks.paramStart[1] = 160;
+    sparks.paramEnd[1] = 220;
+    sparks.paramStart[2] = sparks.paramEnd[2] = 0.12;
+    sparks.widthStart = sparks.widthEnd = 240;
+    sparks.heightStart = sparks.heightEnd = 300;
+    sparks.alphaStart = sparks.alphaEnd = 256 + 200;
+    FilmFile film;
+    film.width = 240;
+    film.height = 300;
+    film.backColor = 0x100804;
+    FilmTrack flames, twister;
+    flames.kind = TCustomFrameList::kFire;
+    flames.length = 120;
+    flames.extra = FireRecordBytes(fire);
+    twister.kind = TCustomFrameList::kParticle;
+    twister.length = 120;
+    twister.priority = 1;
+    twister.extra = ParticleRecordBytes(sparks);
+    film.tracks = {flames, twister};
+    demo.files["demo_fire_film.kmt"] = FilmFileBytes(film);
+    page.Component(CommandCode::Cinema,
                    {{PR_NAME, Value(Text("demo_twister"))},
-                    {PR_SOURCE, Value(Text("spark.vsk"))},
+                    {PR_SOURCE, Value(Text("demo_fire_film.kmt"))},
                     {PR_LEFT, Value(Int(200))},
-                    {PR_WIDTH, Value(Int(240))},
-                    {PR_HEIGHT, Value(Int(480))},
-                    {PR_PRIORITY, Value(Int(61))},
-                    {PR_PARTMOTION, Value(Int(PM_TWISTER))},
-                    {PR_PARAM1, Value(Real(6))},
-                    {PR_PARAM2, Value(Real(200))},
-                    {PR_PARAM3, Value(Real(0.12))},
-                    {PR_ALPHA, Value(Int(256 + 200))},
-                    {PR_APPEARX, Compiled("120 + Random(9) - 4")},
-                    {PR_APPEARY, Value(Int(486))},
-                    {PR_DELAY, Value(Int(18))}},
+                    {PR_TOP, Value(Int(170))},
+                    {PR_PRIORITY, Value(Int(59))},
+                    {PR_VISIBLE, True()}},
                    Step());
     page.Wait(None(), Value(Int(1100)));
     page.ObjDel(Value(Text("demo_snow")), Step());
