@@ -58,12 +58,7 @@ bool TBoxFrameList::ApplyAt(int32_t tick) {
     if (controlMode) {
         TKavoControl* control = Manager->Control();
         if (control == nullptr) return true;
-        control->SetMotionLeft(edges.Left);
-        control->SetMotionTop(edges.Top);
-        control->SetWidth(width);
-        control->SetHeight(height);
-        control->SetPriority(ClampToInt32(int64_t{Manager->ControlPriority()} + Priority));
-        control->SetAlpha(alpha);
+        PlaceControl(*control, edges, alpha);
         control->SetColor(colour);
         control->SetBorderWidth(border);
         control->SetBorderColor(borderColour);

@@ -78,12 +78,7 @@ bool TParticleFrameList::ApplyAt(int32_t tick) {
     if (controlMode) {
         TKavoControl* control = Manager->Control();
         if (control == nullptr) return true;
-        control->SetMotionLeft(edges.Left);
-        control->SetMotionTop(edges.Top);
-        control->SetWidth(width);
-        control->SetHeight(height);
-        control->SetPriority(ClampToInt32(int64_t{Manager->ControlPriority()} + Priority));
-        control->SetAlpha(alpha);
+        PlaceControl(*control, edges, alpha);
         ApplyClip(*control, clip);
         return true;
     }

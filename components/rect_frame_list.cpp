@@ -1,5 +1,8 @@
 #include "components/rect_frame_list.h"
 
+#include "components/coordinates.h"
+#include "components/film_manager.h"
+#include "components/kavo_object.h"
 #include "files/stream_io.h"
 
 namespace kavo {
@@ -19,6 +22,15 @@ TRectFrameList::TRectFrameList(TFilmManager& manager) : TCustomFrameList(manager
 
 TRectFrameList::~TRectFrameList() {
     component_.Delete();
+}
+
+void TRectFrameList::PlaceControl(TKavoObject& control, const TRect& edges, int32_t alpha) const {
+    control.SetMotionLeft(edges.Left);
+    control.SetMotionTop(edges.Top);
+    control.SetWidth(ClampToInt32(int64_t{edges.Right} - edges.Left));
+    control.SetHeight(ClampToInt32(int64_t{edges.Bottom} - edges.Top));
+    control.SetPriority(ClampToInt32(int64_t{Manager->ControlPriority()} + Priority));
+    control.SetAlpha(alpha);
 }
 
 void TRectFrameList::ReadPositions(TStream& stream) {

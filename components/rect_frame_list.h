@@ -55,6 +55,9 @@ protected:
     void ReadPositions(TStream& stream);
     void ReadSizes(TStream& stream);
     void ReadClip(TStream& stream) { clip_.Read(stream); }
+    // Control mode: the film's control takes the rectangle's place and size, the track's priority over
+    // the film's base priority, and the alpha.
+    void PlaceControl(TKavoObject& control, const TRect& edges, int32_t alpha) const;
 
     TTrackComponent component_;
 
