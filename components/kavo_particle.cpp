@@ -128,12 +128,6 @@ void TParticleImageList::RemoveParticle(TKavoParticleImages& particle) {
         }
 }
 
-void TParticleImageList::Detach() {
-    for (TKavoParticleImages* particle : particles_)
-        particle->Bind(nullptr, nullptr);
-    particles_.clear();
-}
-
 // ---- TKavoParticleImages
 
 TKavoParticleImages::TKavoParticleImages(TKavoScene* owner) : TKavoCustomImages(owner) {

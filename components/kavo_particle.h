@@ -32,7 +32,7 @@ class TKavoMotionParticle : public TKavoMotion {
 public:
     using TKavoMotion::TKavoMotion;
 
-    // Binds the particle for one step; the film forgets it again once the step is done.
+    // The particle's age, set before each step (the particle is bound only for its own step).
     void SetElapsed(int64_t ms) { elapsed_ = ms; }
     bool Advance() override;
 
@@ -51,8 +51,6 @@ public:
     // A new particle in the emitter's scene, named from the global scene, appended.
     TKavoParticleImages& AddParticle();
     void RemoveParticle(TKavoParticleImages& particle);
-    // Forgets every particle without freeing it; each one forgets the list.
-    void Detach();
 
 private:
     TKavoParticle& owner_;
