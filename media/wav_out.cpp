@@ -276,7 +276,6 @@ void TWavOut::Close() {
     {
         std::lock_guard lock(lock_);
         if (!open_) return;
-        device_.Reset();
     }
     if (thread_.joinable()) {
         {
@@ -286,7 +285,9 @@ void TWavOut::Close() {
         wake_.notify_all();
         thread_.join();
     }
+    // After the pump has stopped, so that no block it queued meanwhile is left to play out.
     std::lock_guard lock(lock_);
+    device_.Reset();
     active_.clear();
     sources_.clear();
     // A device that never hands its blocks back is waited for no longer than two blocks take to play.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -19,7 +20,7 @@ using namespace std::string_literals;
 
 class TFakeMidiClock : public IMidiClock {
 public:
-    uint32_t now = 1000;
+    std::atomic<uint32_t> now{1000};  // moved by the test while the timer thread reads it
     std::vector<uint32_t> sleeps;
     uint32_t Now() override { return now; }
     void Sleep(uint32_t ms) override { sleeps.push_back(ms); }

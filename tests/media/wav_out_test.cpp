@@ -1,14 +1,18 @@
 // The software mixer on a fake wave-out device and a fake clock: the pump is called by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files/stream.h"
 #include "media/midi_player.h"
 #include "media/wav_out.h"
 #include "platform/fake_wave_out.h"
+#include "platform/sound_output.h"
 
 namespace kavo {
 namespace {
@@ -287,6 +291,41 @@ TEST(WavOutThread, PumpsOnItsOwnThread) {
     // The thread wakes every 125 ms; closing ends it at once.
     mixer.Close();
     EXPECT_EQ(mixer.GetBufferCount(), 0);
+}
+
+TEST(WavOutThread, TheOutputsThreadPlaysWhatTheOwnerPumpsUntilItCloses) {
+    platform::TSoundOutput output(false);
+    const auto device = platform::CreateWaveOut(output);
+    TFakeClock clock;
+    TWavOut mixer(*device, clock, false);
+    TMemoryStream stream(std::string(TWavOut::kBlockBytes * 3, '\x10'));
+    ASSERT_TRUE(mixer.Open());
+    TWavBuffer& source = mixer.AddStream(Format(2, 44100, 16), stream);
+    source.Play();
+    std::atomic<bool> stop{false};
+    std::atomic<size_t> heard{0};  // frames of sound, silence left out
+    std::thread pull([&] {
+        std::vector<int16_t> out(2 * 4096);
+        while (!stop) {
+            output.Mix(out.data(), 4096);
+            heard += static_cast<size_t>(std::count(out.begin(), out.end(), int16_t{0x1010})) / 2;
+        }
+    });
+    // Each pump hands back what was heard and queues the next blocks; the owner's calls go on meanwhile.
+    while (heard < 3 * TWavOut::kBlockFrames) {
+        mixer.Pump();
+        source.SetVolume(256);
+        EXPECT_GE(source.GetPosition(), 0);
+        std::this_thread::yield();
+    }
+    mixer.Close();
+    const size_t atClose = heard;
+    stop = true;
+    pull.join();
+    EXPECT_EQ(atClose, 3 * TWavOut::kBlockFrames);
+    EXPECT_EQ(heard, atClose);
+    EXPECT_EQ(mixer.QueuedBlocks(), 0);
+    EXPECT_EQ(output.SourceCount(), 0);
 }
 
 }  // namespace
