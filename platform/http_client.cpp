@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/shared_library.h"
 
 namespace kavo {
 
@@ -54,12 +57,58 @@ bool IsAllowedAddress(std::string_view address) {
     return startsWith("http://") || startsWith("https://");
 }
 
+// libcurl and its dependencies (TLS, Kerberos, LDAP ...) are loaded at the first download: most projects
+// use no HTTP, and loading them was a good part of the player's start-up.
+struct TCurlApi {
+    decltype(&curl_global_init) global_init;
+    decltype(&curl_global_cleanup) global_cleanup;
+    decltype(&curl_multi_init) multi_init;
+    decltype(&curl_multi_cleanup) multi_cleanup;
+    decltype(&curl_multi_wakeup) multi_wakeup;
+    decltype(&curl_multi_perform) multi_perform;
+    decltype(&curl_multi_info_read) multi_info_read;
+    decltype(&curl_multi_poll) multi_poll;
+    decltype(&curl_multi_add_handle) multi_add_handle;
+    decltype(&curl_multi_remove_handle) multi_remove_handle;
+    decltype(&curl_easy_init) easy_init;
+    decltype(&curl_easy_cleanup) easy_cleanup;
+    decltype(&curl_easy_setopt) easy_setopt;
+    decltype(&curl_easy_getinfo) easy_getinfo;
+};
+
+// nullptr when the library or one of its functions cannot be found; downloads then fail.
+const TCurlApi* Curl() {
+    static const TCurlApi* const loaded = []() -> const TCurlApi* {
+        // Never unloaded: the transfer thread may still be in it while the process ends.
+        static const platform::TSharedLibrary* const library =
+            platform::TSharedLibrary::OpenSystem(KAVO_CURL_SONAME).release();
+        static TCurlApi api{};
+        if (!library) return nullptr;
+        const bool found = library->Find("curl_global_init", api.global_init) &&
+                           library->Find("curl_global_cleanup", api.global_cleanup) &&
+                           library->Find("curl_multi_init", api.multi_init) &&
+                           library->Find("curl_multi_cleanup", api.multi_cleanup) &&
+                           library->Find("curl_multi_wakeup", api.multi_wakeup) &&
+                           library->Find("curl_multi_perform", api.multi_perform) &&
+                           library->Find("curl_multi_info_read", api.multi_info_read) &&
+                           library->Find("curl_multi_poll", api.multi_poll) &&
+                           library->Find("curl_multi_add_handle", api.multi_add_handle) &&
+                           library->Find("curl_multi_remove_handle", api.multi_remove_handle) &&
+                           library->Find("curl_easy_init", api.easy_init) &&
+                           library->Find("curl_easy_cleanup", api.easy_cleanup) &&
+                           library->Find("curl_easy_setopt", api.easy_setopt) &&
+                           library->Find("curl_easy_getinfo", api.easy_getinfo);
+        return found ? &api : nullptr;
+    }();
+    return loaded;
+}
+
 // The transfer thread and its multi handle. Every curl call after the start is made on that thread.
 class THttpEngine {
 public:
-    THttpEngine() {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        multi_ = curl_multi_init();
+    explicit THttpEngine(const TCurlApi& curl) : curl_(curl) {
+        curl_.global_init(CURL_GLOBAL_DEFAULT);
+        multi_ = curl_.multi_init();
         thread_ = std::thread([this] { Run(); });
     }
 
@@ -68,10 +117,10 @@ public:
             std::lock_guard lock(mutex_);
             stopping_ = true;
         }
-        curl_multi_wakeup(multi_);
+        curl_.multi_wakeup(multi_);
         thread_.join();
-        curl_multi_cleanup(multi_);
-        curl_global_cleanup();
+        curl_.multi_cleanup(multi_);
+        curl_.global_cleanup();
     }
 
     void Add(std::shared_ptr<THttpTransfer> transfer) {
@@ -79,10 +128,10 @@ public:
             std::lock_guard lock(mutex_);
             pending_.push_back(std::move(transfer));
         }
-        curl_multi_wakeup(multi_);
+        curl_.multi_wakeup(multi_);
     }
 
-    void Wake() { curl_multi_wakeup(multi_); }
+    void Wake() { curl_.multi_wakeup(multi_); }
 
 private:
     void Run() {
@@ -93,50 +142,53 @@ private:
                 if (stopping_) break;
                 added.swap(pending_);
             }
-            for (auto& transfer : added) Begin(std::move(transfer));
+            for (auto& transfer : added)
+                Begin(std::move(transfer));
             DropCancelled();
             int running = 0;
-            curl_multi_perform(multi_, &running);
-            while (CURLMsg* message = curl_multi_info_read(multi_, &running)) {
+            curl_.multi_perform(multi_, &running);
+            while (CURLMsg* message = curl_.multi_info_read(multi_, &running)) {
                 if (message->msg != CURLMSG_DONE) continue;
                 Finish(message->easy_handle, message->data.result);
             }
-            curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+            curl_.multi_poll(multi_, nullptr, 0, 1000, nullptr);
         }
         // Shut-down: every transfer still running ends as failed before curl goes.
-        for (auto& transfer : active_) End(*transfer, false);
+        for (auto& transfer : active_)
+            End(*transfer, false);
         active_.clear();
         std::lock_guard lock(mutex_);
-        for (auto& transfer : pending_) transfer->state.store(THttpTransfer::Failed, std::memory_order_release);
+        for (auto& transfer : pending_)
+            transfer->state.store(THttpTransfer::Failed, std::memory_order_release);
         pending_.clear();
     }
 
     void Begin(std::shared_ptr<THttpTransfer> transfer) {
-        CURL* easy = curl_easy_init();
+        CURL* easy = curl_.easy_init();
         if (!easy) {
             transfer->state.store(THttpTransfer::Failed, std::memory_order_release);
             return;
         }
         const THttpLimits& limits = transfer->limits;
-        curl_easy_setopt(easy, CURLOPT_URL, transfer->address.c_str());
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(limits.maxRedirects));
+        curl_.easy_setopt(easy, CURLOPT_URL, transfer->address.c_str());
+        curl_.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_.easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(limits.maxRedirects));
         // An empty proxy turns off the one the environment names as well.
-        curl_easy_setopt(easy, CURLOPT_PROXY, "");
-        curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeoutMs));
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.totalTimeoutMs));
-        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteBody);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
-        curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+        curl_.easy_setopt(easy, CURLOPT_PROXY, "");
+        curl_.easy_setopt(easy, CURLOPT_NOPROXY, "*");
+        curl_.easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_.easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeoutMs));
+        curl_.easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.totalTimeoutMs));
+        curl_.easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
+        curl_.easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteBody);
+        curl_.easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+        curl_.easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
         transfer->easy = easy;
-        curl_multi_add_handle(multi_, easy);
+        curl_.multi_add_handle(multi_, easy);
         active_.push_back(std::move(transfer));
     }
 
@@ -145,7 +197,7 @@ private:
                                   [&](const auto& transfer) { return transfer->easy == easy; });
         if (found == active_.end()) return;
         long status = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        curl_.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         const bool ok = result == CURLE_OK && !(*found)->overLimit && status < 400;
         End(**found, ok);
         active_.erase(found);
@@ -155,18 +207,20 @@ private:
         auto cancelled = std::stable_partition(active_.begin(), active_.end(), [](const auto& transfer) {
             return !transfer->cancelled.load(std::memory_order_relaxed);
         });
-        for (auto it = cancelled; it != active_.end(); ++it) End(**it, false);
+        for (auto it = cancelled; it != active_.end(); ++it)
+            End(**it, false);
         active_.erase(cancelled, active_.end());
     }
 
     void End(THttpTransfer& transfer, bool ok) {
-        curl_multi_remove_handle(multi_, transfer.easy);
-        curl_easy_cleanup(transfer.easy);
+        curl_.multi_remove_handle(multi_, transfer.easy);
+        curl_.easy_cleanup(transfer.easy);
         transfer.easy = nullptr;
         if (!ok) std::string().swap(transfer.body);
         transfer.state.store(ok ? THttpTransfer::Done : THttpTransfer::Failed, std::memory_order_release);
     }
 
+    const TCurlApi& curl_;
     std::mutex mutex_;
     bool stopping_ = false;
     std::vector<std::shared_ptr<THttpTransfer>> pending_;
@@ -223,7 +277,14 @@ std::unique_ptr<THttpDownload> StartHttpGet(std::string_view address) {
         return download;
     }
     std::lock_guard lock(engineMutex);
-    if (!engine) engine = std::make_unique<THttpEngine>();
+    if (!engine) {
+        const TCurlApi* curl = Curl();
+        if (!curl) {
+            transfer->state.store(THttpTransfer::Failed, std::memory_order_release);
+            return download;
+        }
+        engine = std::make_unique<THttpEngine>(*curl);
+    }
     engine->Add(std::move(transfer));
     return download;
 }

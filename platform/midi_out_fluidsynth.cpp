@@ -1,29 +1,85 @@
 #include <fluidsynth.h>
 
 #include <atomic>
-#include <mutex>
+#include <memory>
 
 #include "platform/midi_out.h"
+#include "platform/shared_library.h"
 #include "platform/sound_output.h"
 
 namespace kavo::platform {
 
 namespace {
 
-// FluidSynth's own default; the master volume scales it.
-constexpr double kFullGain = 0.2;
-
 // FluidSynth reports every SoundFont it cannot load and every odd message on standard error; the
 // player's rules for a device that does not open say what the user gets instead.
 void DropFluidReport(int, const char*, void*) {}
 
-void QuietFluid() {
-    static std::once_flag once;
-    std::call_once(once, [] {
+// FluidSynth and its dependencies are loaded at the first MIDI device opened: most projects play no MIDI,
+// and loading them was a good part of the player's start-up.
+struct TFluidApi {
+    decltype(&fluid_set_log_function) set_log_function;
+    decltype(&new_fluid_settings) new_settings;
+    decltype(&delete_fluid_settings) delete_settings;
+    decltype(&fluid_settings_setnum) settings_setnum;
+    decltype(&fluid_settings_setint) settings_setint;
+    decltype(&new_fluid_synth) new_synth;
+    decltype(&delete_fluid_synth) delete_synth;
+    decltype(&fluid_is_soundfont) is_soundfont;
+    decltype(&fluid_synth_sfload) synth_sfload;
+    decltype(&fluid_synth_system_reset) synth_system_reset;
+    decltype(&fluid_synth_all_notes_off) synth_all_notes_off;
+    decltype(&fluid_synth_noteoff) synth_noteoff;
+    decltype(&fluid_synth_noteon) synth_noteon;
+    decltype(&fluid_synth_key_pressure) synth_key_pressure;
+    decltype(&fluid_synth_cc) synth_cc;
+    decltype(&fluid_synth_program_change) synth_program_change;
+    decltype(&fluid_synth_channel_pressure) synth_channel_pressure;
+    decltype(&fluid_synth_pitch_bend) synth_pitch_bend;
+    decltype(&fluid_synth_set_gain) synth_set_gain;
+    decltype(&fluid_synth_sysex) synth_sysex;
+    decltype(&fluid_synth_write_s16) synth_write_s16;
+};
+
+// nullptr when the library or one of its functions cannot be found; the device then does not open.
+const TFluidApi* Fluid() {
+    static const TFluidApi* const loaded = []() -> const TFluidApi* {
+        // Never unloaded: a synthesiser may still sound on the audio thread while the process ends.
+        static const TSharedLibrary* const library =
+            TSharedLibrary::OpenSystem(KAVO_FLUIDSYNTH_SONAME).release();
+        static TFluidApi api{};
+        if (!library) return nullptr;
+        const bool found = library->Find("fluid_set_log_function", api.set_log_function) &&
+                           library->Find("new_fluid_settings", api.new_settings) &&
+                           library->Find("delete_fluid_settings", api.delete_settings) &&
+                           library->Find("fluid_settings_setnum", api.settings_setnum) &&
+                           library->Find("fluid_settings_setint", api.settings_setint) &&
+                           library->Find("new_fluid_synth", api.new_synth) &&
+                           library->Find("delete_fluid_synth", api.delete_synth) &&
+                           library->Find("fluid_is_soundfont", api.is_soundfont) &&
+                           library->Find("fluid_synth_sfload", api.synth_sfload) &&
+                           library->Find("fluid_synth_system_reset", api.synth_system_reset) &&
+                           library->Find("fluid_synth_all_notes_off", api.synth_all_notes_off) &&
+                           library->Find("fluid_synth_noteoff", api.synth_noteoff) &&
+                           library->Find("fluid_synth_noteon", api.synth_noteon) &&
+                           library->Find("fluid_synth_key_pressure", api.synth_key_pressure) &&
+                           library->Find("fluid_synth_cc", api.synth_cc) &&
+                           library->Find("fluid_synth_program_change", api.synth_program_change) &&
+                           library->Find("fluid_synth_channel_pressure", api.synth_channel_pressure) &&
+                           library->Find("fluid_synth_pitch_bend", api.synth_pitch_bend) &&
+                           library->Find("fluid_synth_set_gain", api.synth_set_gain) &&
+                           library->Find("fluid_synth_sysex", api.synth_sysex) &&
+                           library->Find("fluid_synth_write_s16", api.synth_write_s16);
+        if (!found) return nullptr;
         for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level)
-            fluid_set_log_function(level, DropFluidReport, nullptr);
-    });
+            api.set_log_function(level, DropFluidReport, nullptr);
+        return &api;
+    }();
+    return loaded;
 }
+
+// FluidSynth's own default; the master volume scales it.
+constexpr double kFullGain = 0.2;
 
 class TSynthMidiOut : public IMidiOut, public ISoundSource {
 public:
@@ -31,8 +87,8 @@ public:
         : output_(output), soundFonts_(std::move(soundFonts)) {}
     ~TSynthMidiOut() override {
         Close();
-        if (synth_ != nullptr) delete_fluid_synth(synth_);
-        if (settings_ != nullptr) delete_fluid_settings(settings_);
+        if (synth_ != nullptr) fluid_->delete_synth(synth_);
+        if (settings_ != nullptr) fluid_->delete_settings(settings_);
     }
 
     std::vector<std::string> DeviceNames() override { return {kSynthDeviceName}; }
@@ -50,14 +106,14 @@ public:
         if (!open_) return;
         Reset();
         output_.RemoveSource(this);
-        fluid_synth_system_reset(synth_);
+        fluid_->synth_system_reset(synth_);
         open_ = false;
     }
 
     bool IsOpen() const override { return open_; }
 
     void Reset() override {
-        if (open_) fluid_synth_all_notes_off(synth_, -1);
+        if (open_) fluid_->synth_all_notes_off(synth_, -1);
     }
 
     void ShortMessage(uint32_t message) override {
@@ -67,13 +123,13 @@ public:
         const int data1 = (message >> 8) & 0x7F;
         const int data2 = (message >> 16) & 0x7F;
         switch (status & 0xF0) {
-            case 0x80: fluid_synth_noteoff(synth_, channel, data1); break;
-            case 0x90: fluid_synth_noteon(synth_, channel, data1, data2); break;
-            case 0xA0: fluid_synth_key_pressure(synth_, channel, data1, data2); break;
-            case 0xB0: fluid_synth_cc(synth_, channel, data1, data2); break;
-            case 0xC0: fluid_synth_program_change(synth_, channel, data1); break;
-            case 0xD0: fluid_synth_channel_pressure(synth_, channel, data1); break;
-            case 0xE0: fluid_synth_pitch_bend(synth_, channel, data1 | data2 << 7); break;
+            case 0x80: fluid_->synth_noteoff(synth_, channel, data1); break;
+            case 0x90: fluid_->synth_noteon(synth_, channel, data1, data2); break;
+            case 0xA0: fluid_->synth_key_pressure(synth_, channel, data1, data2); break;
+            case 0xB0: fluid_->synth_cc(synth_, channel, data1, data2); break;
+            case 0xC0: fluid_->synth_program_change(synth_, channel, data1); break;
+            case 0xD0: fluid_->synth_channel_pressure(synth_, channel, data1); break;
+            case 0xE0: fluid_->synth_pitch_bend(synth_, channel, data1 | data2 << 7); break;
             default: break;  // system messages have no meaning for the synthesiser
         }
     }
@@ -85,38 +141,41 @@ public:
         // The universal master volume, which the synthesiser itself ignores.
         if (bytes.size() == 6 && bytes[0] == 0x7F && bytes[2] == 0x04 && bytes[3] == 0x01) {
             const int volume = (bytes[4] & 0x7F) | (bytes[5] & 0x7F) << 7;
-            fluid_synth_set_gain(synth_, static_cast<float>(kFullGain * volume / 16383));
+            fluid_->synth_set_gain(synth_, static_cast<float>(kFullGain * volume / 16383));
             return;
         }
-        fluid_synth_sysex(synth_, reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()),
-                          nullptr, nullptr, nullptr, 0);
+        fluid_->synth_sysex(synth_, reinterpret_cast<const char*>(bytes.data()),
+                            static_cast<int>(bytes.size()), nullptr, nullptr, nullptr, 0);
     }
 
     void Render(int16_t* out, size_t frames) override {
-        fluid_synth_write_s16(synth_, static_cast<int>(frames), out, 0, 2, out, 1, 2);
+        fluid_->synth_write_s16(synth_, static_cast<int>(frames), out, 0, 2, out, 1, 2);
     }
 
 private:
     bool MakeSynth() {
-        QuietFluid();
-        if (settings_ == nullptr) settings_ = new_fluid_settings();
+        if (fluid_ == nullptr) fluid_ = Fluid();
+        if (fluid_ == nullptr) return false;
+        if (settings_ == nullptr) settings_ = fluid_->new_settings();
         if (settings_ == nullptr) return false;
-        fluid_settings_setnum(settings_, "synth.sample-rate", kSoundOutputRate);
-        fluid_settings_setnum(settings_, "synth.gain", kFullGain);
+        fluid_->settings_setnum(settings_, "synth.sample-rate", kSoundOutputRate);
+        fluid_->settings_setnum(settings_, "synth.gain", kFullGain);
         // GS messages address device 16.
-        fluid_settings_setint(settings_, "synth.device-id", 16);
-        synth_ = new_fluid_synth(settings_);
+        fluid_->settings_setint(settings_, "synth.device-id", 16);
+        synth_ = fluid_->new_synth(settings_);
         if (synth_ == nullptr) return false;
         for (const std::string& path : soundFonts_)
-            if (fluid_is_soundfont(path.c_str()) && fluid_synth_sfload(synth_, path.c_str(), 1) != FLUID_FAILED)
+            if (fluid_->is_soundfont(path.c_str()) &&
+                fluid_->synth_sfload(synth_, path.c_str(), 1) != FLUID_FAILED)
                 return true;
-        delete_fluid_synth(synth_);
+        fluid_->delete_synth(synth_);
         synth_ = nullptr;
         return false;
     }
 
     TSoundOutput& output_;
     std::vector<std::string> soundFonts_;
+    const TFluidApi* fluid_ = nullptr;  // set with the first synthesiser made
     fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* synth_ = nullptr;
     std::atomic<bool> open_{false};
