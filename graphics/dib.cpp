@@ -44,11 +44,11 @@ void TDIB::SetSize(int32_t width, int32_t height, int32_t bitCount) {
     if (height < 0) height = 0;
     if (!CanHold(width, height, bitCount)) throw EKavoError("bitmap too large");
     const int64_t rowBytes = DibRowBytes(width, bitCount);
-    Adopt(width, height, bitCount, format, std::vector<uint8_t>(static_cast<size_t>(rowBytes * height)));
+    Adopt(width, height, bitCount, format, TDibBits(static_cast<size_t>(rowBytes * height)));
 }
 
 void TDIB::Adopt(int32_t width, int32_t height, int32_t bitCount, const TPixelFormat& format,
-                 std::vector<uint8_t> bits) {
+                 TDibBits bits) {
     if (width == 0 || height == 0) {
         width = height = 0;
         bits.clear();

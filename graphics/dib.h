@@ -4,12 +4,40 @@
 // indices; 16, 24 and 32 hold channels laid out by the pixel-format record (blue at the bottom).
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kavo {
 
 class TStream;
+
+// Pixel memory comes zeroed from calloc, which for a large block is fresh pages from the system: a new
+// surface then costs no pass of zero-filling, and most are drawn over whole before they are shown.
+// Growing in place would not zero the new bytes: the pixels of a TDIB are only ever made whole.
+template <typename T>
+struct TZeroedAllocator {
+    using value_type = T;
+    TZeroedAllocator() = default;
+    template <typename U>
+    TZeroedAllocator(const TZeroedAllocator<U>&) noexcept {}
+    T* allocate(size_t count) {
+        void* memory = std::calloc(count, sizeof(T));
+        if (memory == nullptr) throw std::bad_alloc();
+        return static_cast<T*>(memory);
+    }
+    void deallocate(T* memory, size_t) noexcept { std::free(memory); }
+    template <typename U>
+    void construct(U*) noexcept {}  // the memory is zero already
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args) {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+    friend bool operator==(const TZeroedAllocator&, const TZeroedAllocator&) { return true; }
+};
+using TDibBits = std::vector<uint8_t, TZeroedAllocator<uint8_t>>;
 
 struct TRGBQuad {
     uint8_t rgbBlue = 0;
@@ -115,14 +143,14 @@ protected:
 
 private:
     void Adopt(int32_t width, int32_t height, int32_t bitCount, const TPixelFormat& format,
-               std::vector<uint8_t> bits);
+               TDibBits bits);
 
     int32_t width_ = 0;
     int32_t height_ = 0;
     int32_t bitCount_ = 8;
     int32_t widthBytes_ = 0;
     TPixelFormat format_;
-    std::vector<uint8_t> bits_;
+    TDibBits bits_;
 };
 
 // Row length in bytes of a bitmap row, padded to 4 bytes; -1 when it does not fit in int32.

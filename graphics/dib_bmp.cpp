@@ -70,7 +70,7 @@ uint8_t ExtractChannel(uint32_t value, uint32_t mask) {
 
 // Decodes RLE8 or RLE4 data into bottom-up rows; pixels that fall outside the image are dropped.
 void DecodeRle(const std::vector<uint8_t>& data, bool rle4, int32_t width, int32_t height, int64_t rowBytes,
-               std::vector<uint8_t>& bits) {
+               TDibBits& bits) {
     size_t pos = 0;
     int64_t x = 0, y = 0;  // y counts rows in file order (from the bottom)
     auto next = [&]() -> uint8_t {
@@ -212,7 +212,7 @@ void TDIB::LoadFromStream(TStream& stream) {
     stream.SetPosition(start + dataStart);
     const int64_t dataBytes = total - dataStart;
 
-    std::vector<uint8_t> bits;
+    TDibBits bits;
     if (compression == kBiRle8 || compression == kBiRle4) {
         // A few compressed bytes may not claim an enormous picture.
         if (width * height > dataBytes * 1024 + (int64_t{1} << 20)) Damaged("image too large for its data");
@@ -234,7 +234,7 @@ void TDIB::LoadFromStream(TStream& stream) {
 
     if (convertMasks) {
         const int64_t outRow = DibRowBytes(width, 32);
-        std::vector<uint8_t> wide(static_cast<size_t>(outRow * height));
+        TDibBits wide(static_cast<size_t>(outRow * height));
         for (int64_t y = 0; y < height; ++y) {
             const uint8_t* in = bits.data() + y * rowBytes;
             uint8_t* out = wide.data() + y * outRow;
