@@ -58,9 +58,11 @@ void TKavoFire::BuildCoolingTable(double divisor) {
     }
 }
 
+// Each setter compares what it would store: a film hands the same out-of-range value every tick.
 void TKavoFire::SetPower(int32_t value) {
+    value = std::clamp(value, 0, 255);
     if (value == power_) return;
-    power_ = std::clamp(value, 0, 255);
+    power_ = value;
     BuildCoolingTable(PowerDivisor(power_));
 }
 
@@ -88,17 +90,19 @@ void TKavoFire::SetOrigHeight(int32_t value) {
 }
 
 void TKavoFire::SetZoomX(int32_t value) {
+    value = std::max(value, 1);
     if (value == zoomX_) return;
     Invalidate();
-    zoomX_ = std::max(value, 1);
+    zoomX_ = value;
     SizeChanged();
     Invalidate();
 }
 
 void TKavoFire::SetZoomY(int32_t value) {
+    value = std::max(value, 1);
     if (value == zoomY_) return;
     Invalidate();
-    zoomY_ = std::max(value, 1);
+    zoomY_ = value;
     SizeChanged();
     Invalidate();
 }

@@ -179,8 +179,8 @@ int64_t TWavBuffer::GetPosition() {
 bool TWavBuffer::IsFinished() {
     if (!owner_.IsOpen()) return true;
     std::lock_guard lock(owner_.Lock());
-    // A format the mixer cannot convert is never read, so it would never end.
-    if (!CanPlay()) return true;
+    // A format the mixer cannot convert is never read, and empty data never mixed, so neither would end.
+    if (!CanPlay() || stream_.GetSize() <= 0) return true;
     if (!dataEnded_) return false;
     return owner_.Clock().Now() - lastMix_ > 2 * kWavOutLatency + 10;
 }

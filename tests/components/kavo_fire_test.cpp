@@ -138,6 +138,19 @@ TEST_F(FireTest, SizeIsTheGridTimesTheZoom) {
     EXPECT_EQ(FireExtent(-1000, 1 << 30), INT32_MIN);
 }
 
+// A film hands its values every tick: one stored clamped changes nothing the second time.
+TEST_F(FireTest, AValueStoredClampedIsNoChangeWhenGivenAgain) {
+    TKavoFire& fire = NewFire(10, 10);
+    for (auto set : {&TKavoFire::SetZoomX, &TKavoFire::SetZoomY, &TKavoFire::SetPower}) {
+        (fire.*set)(set == &TKavoFire::SetPower ? 1000 : -5);
+        scene.Screen(0).dirty.clear();
+        (fire.*set)(set == &TKavoFire::SetPower ? 1000 : -5);
+        EXPECT_TRUE(scene.Screen(0).dirty.empty());
+    }
+    EXPECT_EQ(fire.GetZoomX(), 1);
+    EXPECT_EQ(fire.GetPower(), 255);
+}
+
 TEST_F(FireTest, OnlyANewGridSizeRestartsTheFire) {
     TKavoFire& fire = NewFire(10, 10);
     Tick(fire, 0);

@@ -198,6 +198,15 @@ TEST_F(WavOutTest, KeepsTwoBlocksQueuedAndFinishesWhenTheLastHasPlayed) {
     EXPECT_EQ(source.GetPosition(), 4 + 2 * int64_t{TWavOut::kBlockBytes});
 }
 
+// Empty data is never mixed, so it must end at once rather than play silence for ever.
+TEST_F(WavOutTest, EmptyDataEndsAtOnce) {
+    TMemoryStream stream;
+    TWavBuffer& source = Add(stream);
+    source.Play();
+    Pump();
+    EXPECT_TRUE(source.IsFinished());
+}
+
 TEST_F(WavOutTest, HeardPositionLagsTheReadByTheLatency) {
     TMemoryStream stream(std::string(TWavOut::kBlockBytes * 4, '\0'));
     TWavBuffer& source = Add(stream);
