@@ -1,7 +1,7 @@
 #include "components/frame_list.h"
 
+#include <bit>
 #include <cmath>
-#include <cstring>
 
 #include "components/coordinates.h"
 #include "components/film_manager.h"
@@ -33,18 +33,7 @@ void TTrackClip::Read(TStream& stream) {
 }
 
 double ReadTrackReal(TStream& stream) {
-    uint8_t bytes[8];
-    stream.ReadBuffer(bytes, 8);
-    uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i)
-        bits = bits << 8 | bytes[i];
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-std::string ReadTrackString(TStream& stream) {
-    return ReadStreamString(stream);
+    return std::bit_cast<double>(ReadStreamInt64(stream));
 }
 
 int32_t TCustomFrameList::GetWidth() const {

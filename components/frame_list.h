@@ -144,8 +144,6 @@ struct TTrackClip {
 
 // An 8-byte real of a track record.
 double ReadTrackReal(TStream& stream);
-// A string of a track record: its length checked against the bytes left, a negative one empty.
-std::string ReadTrackString(TStream& stream);
 
 // A property a kind keeps in a field of its own; the linked form answers the previous track's end value
 // while the track is linked; the guarded form also stores nothing while linked.

@@ -193,7 +193,7 @@ void TImageFrameList::ReleaseComponent() {
 void TImageFrameList::ReadFromStream(TStream& stream, std::string_view directory, int32_t version) {
     TCustomImageFrameList::ReadFromStream(stream, directory, version);
     // Stored, not loaded: LoadResources loads it once the film is linked.
-    fileName_ = ResolveRelativePath(ReadTrackString(stream), directory);
+    fileName_ = ResolveRelativePath(ReadStreamString(stream), directory);
 }
 
 void TImageFrameList::LoadResources() {

@@ -55,9 +55,9 @@ void TLabelFrameList::SetLineSpace(int32_t value) {
 void TLabelFrameList::ReadFromStream(TStream& stream, std::string_view directory, int32_t version) {
     TCustomImageFrameList::ReadFromStream(stream, directory, version);
     // Stored as read: LoadResources measures once the film is linked.
-    text_ = ReadTrackString(stream);
+    text_ = ReadStreamString(stream);
     antialias_ = ReadStreamByte(stream) != 0;
-    fontName_ = ReadTrackString(stream);
+    fontName_ = ReadStreamString(stream);
     fontHeight_ = ReadStreamInt(stream);
     if (version >= 103)
         lineSpace_ = ReadStreamInt(stream);

@@ -33,7 +33,7 @@ void TParticleFrameList::SetFileName(std::string_view value) {
 void TParticleFrameList::ReadFromStream(TStream& stream, std::string_view directory, int32_t version) {
     TCustomFrameList::ReadFromStream(stream, directory, version);
     // An empty name still leaves the rest of the record to read.
-    const std::string name = ReadTrackString(stream);
+    const std::string name = ReadStreamString(stream);
     source_ = name.empty() ? std::string() : ResolveRelativePath(name, directory);
     partMotion_ = ReadStreamByte(stream);
     particleIndex_ = ReadStreamInt(stream);

@@ -72,7 +72,7 @@ void TSoundFrameList::PauseSound() {
 
 void TSoundFrameList::ReadFromStream(TStream& stream, std::string_view directory, int32_t version) {
     TCustomFrameList::ReadFromStream(stream, directory, version);
-    fileName_ = ResolveRelativePath(ReadTrackString(stream), directory);
+    fileName_ = ResolveRelativePath(ReadStreamString(stream), directory);
     volumeStart_ = ReadStreamInt(stream);
     volumeEnd_ = ReadStreamInt(stream);
     panStart_ = ReadStreamInt(stream);

@@ -38,7 +38,7 @@ void TWipeFrameList::ReadFromStream(TStream& stream, std::string_view directory,
     TCustomFrameList::ReadFromStream(stream, directory, version);
     wipeType_ = ReadStreamByte(stream);
     if (version < 101) return;
-    const std::string mask = ReadTrackString(stream);
+    const std::string mask = ReadStreamString(stream);
     // An absolute name stays; any other is taken in the film's folder, "..\" steps and all. No name
     // names no mask.
     const bool absolute = (!mask.empty() && mask[0] == '\\') || (mask.size() > 1 && mask[1] == ':');
