@@ -8,10 +8,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "bench/side_by_side.h"
 #include "components/kavo_base.h"
@@ -157,10 +161,13 @@ void BM_SceneIdleTick1000(benchmark::State& state) {
 BENCHMARK(BM_SceneIdleTick1000)->Unit(benchmark::kMicrosecond);
 
 // Many named boxes: creating N boxes, each named and put on the screen, then one tick's resolution of a
-// stored reference to each, for N of 1,000, 10,000 and 100,000 in one loop. The time shown is the
-// largest N's per box; "ratio" is its time per box over the smallest N's, which stays within 2 while the
-// cost of a box does not grow with their number. "free_ratio" is the same for freeing them all with the
-// scene (the screen takes its boxes, one by one from the head).
+// stored reference to each, for N of 1,000, 10,000 and 100,000. "ratio" is the largest N's time per box
+// over the smallest N's, which stays within 2 while the cost of a box does not grow with their number;
+// "free_ratio" is the same for freeing them all with the scene (the screen takes its boxes, one by one
+// from the head). Each N runs in a process of its own forked from this one, so that each takes its
+// memory from the system as a project's first scene does. In one process ("warm_"), a small N reuses
+// memory a larger one freed and stays in the processor's cache while the largest cannot: that ratio
+// weighs page faults and cache misses as much as the boxes.
 struct TBoxSeconds {
     double build;
     double free;
@@ -189,17 +196,47 @@ TBoxSeconds BuildResolveAndFreeSeconds(int count) {
             std::chrono::duration<double>(freed - built).count()};
 }
 
+TBoxSeconds InOwnProcess(int count) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) std::abort();
+    const pid_t child = fork();
+    if (child < 0) std::abort();
+    if (child == 0) {
+        const TBoxSeconds seconds = BuildResolveAndFreeSeconds(count);
+        const bool written = write(pipeEnds[1], &seconds, sizeof seconds) == sizeof seconds;
+        _exit(written ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    TBoxSeconds seconds{};
+    const bool read = ::read(pipeEnds[0], &seconds, sizeof seconds) == sizeof seconds;
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+    return seconds;
+}
+
 void BM_ManyNamedBoxes(benchmark::State& state) {
     constexpr int kCounts[] = {1000, 10000, 100000};
-    double perBox[3] = {}, perFree[3] = {};
+    double perBox[3] = {}, perFree[3] = {}, warmPerBox[3] = {};
+    // Every process starts with the code's first run behind it.
+    BuildResolveAndFreeSeconds(kCounts[0]);
     for (auto _ : state) {
         for (int i = 0; i < 3; ++i) {
-            const TBoxSeconds seconds = BuildResolveAndFreeSeconds(kCounts[i]);
+            const TBoxSeconds seconds = InOwnProcess(kCounts[i]);
             perBox[i] += seconds.build / kCounts[i];
             perFree[i] += seconds.free / kCounts[i];
             if (i == 2) state.SetIterationTime(seconds.build / kCounts[i]);
         }
     }
+    // No fork in between: after one, this process's first writes to its memory fault again. The first
+    // round warms up.
+    constexpr int kWarmRounds = 3;
+    for (int round = 0; round <= kWarmRounds; ++round)
+        for (int i = 0; i < 3; ++i) {
+            const double seconds = BuildResolveAndFreeSeconds(kCounts[i]).build / kCounts[i];
+            if (round > 0) warmPerBox[i] += seconds / kWarmRounds;
+        }
     const auto n = static_cast<double>(state.iterations());
     state.counters["ns_per_box_1k"] = perBox[0] / n * 1e9;
     state.counters["ns_per_box_10k"] = perBox[1] / n * 1e9;
@@ -208,6 +245,9 @@ void BM_ManyNamedBoxes(benchmark::State& state) {
     state.counters["ns_per_free_1k"] = perFree[0] / n * 1e9;
     state.counters["ns_per_free_100k"] = perFree[2] / n * 1e9;
     state.counters["free_ratio"] = perFree[2] / perFree[0];
+    state.counters["warm_ns_per_box_1k"] = warmPerBox[0] * 1e9;
+    state.counters["warm_ns_per_box_100k"] = warmPerBox[2] * 1e9;
+    state.counters["warm_ratio"] = warmPerBox[2] / warmPerBox[0];
     state.counters["goal"] = 2;
 }
 BENCHMARK(BM_ManyNamedBoxes)->UseManualTime()->Unit(benchmark::kNanosecond)->Iterations(3);

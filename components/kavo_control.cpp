@@ -445,16 +445,16 @@ void TKavoControl::FireKeyEvent(std::string_view handler, uint8_t eventId, std::
 }
 
 void TKavoControl::DoKeyDown() {
-    if (TKavoScene* owner = GetOwner()) FireKeyEvent(OnKeyDown_, PR_ONKEYDOWN, owner->GetKeyDownCodes());
+    if (TKavoScene* owner = GetOwner()) FireKeyEvent(GetOnKeyDown(), PR_ONKEYDOWN, owner->GetKeyDownCodes());
 }
 
 void TKavoControl::DoKeyUp() {
-    if (TKavoScene* owner = GetOwner()) FireKeyEvent(OnKeyUp_, PR_ONKEYUP, owner->GetKeyUpCodes());
+    if (TKavoScene* owner = GetOwner()) FireKeyEvent(GetOnKeyUp(), PR_ONKEYUP, owner->GetKeyUpCodes());
 }
 
 void TKavoControl::DoKeyRepeat() {
     if (TKavoScene* owner = GetOwner())
-        FireKeyEvent(OnKeyRepeat_, PR_ONKEYREPEAT, owner->GetKeyRepeatCodes());
+        FireKeyEvent(GetOnKeyRepeat(), PR_ONKEYREPEAT, owner->GetKeyRepeatCodes());
 }
 
 bool TKavoControl::HasDescendant(const TKavoObject* object) const {
@@ -476,15 +476,33 @@ void TKavoControl::AddChild(TKavoControl* control) {
         return;
     }
     // After every sibling that sorts before it or equal to it: what appending and a stable sort give,
-    // without sorting all siblings again for each new one.
+    // without sorting all siblings again for each new one. Most often that is the end.
+    if (children_.empty() || CompareChildren(*children_.back(), *control) <= 0) {
+        children_.push_back(control);
+        return;
+    }
     const auto place = std::upper_bound(
         children_.begin(), children_.end(), control,
         [](const TKavoControl* a, const TKavoControl* b) { return CompareChildren(*a, *b) < 0; });
     children_.insert(place, control);
 }
 
+std::vector<TKavoControl*>::iterator TKavoControl::FindChild(const TKavoControl* control) {
+    // While the list is sorted the child lies among the siblings that compare equal to it. A rename
+    // leaves it unsorted until the next sort, and a particle's step may hold its sort back, so a miss
+    // still looks at every sibling.
+    if (!childrenUnsorted_) {
+        auto it = std::lower_bound(
+            children_.begin(), children_.end(), control,
+            [](const TKavoControl* a, const TKavoControl* b) { return CompareChildren(*a, *b) < 0; });
+        for (; it != children_.end() && CompareChildren(**it, *control) == 0; ++it)
+            if (*it == control) return it;
+    }
+    return std::find(children_.begin(), children_.end(), control);
+}
+
 void TKavoControl::RemoveChild(TKavoControl* control) {
-    auto it = std::find(children_.begin(), children_.end(), control);
+    const auto it = FindChild(control);
     if (it == children_.end()) return;
     children_.erase(it);
     // A control names a parent only while it is in that parent's list.

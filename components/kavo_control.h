@@ -94,12 +94,14 @@ public:
     bool GetAniPaused() const override;
     void SetAniPaused(bool value) override { aniPaused_ = value; }
 
-#define KAVO_CONTROL_HANDLER_ACCESSORS(word)          \
-    std::string Get##word() const override {          \
-        return word##_;                               \
-    }                                                 \
-    void Set##word(std::string_view value) override { \
-        word##_ = value;                              \
+#define KAVO_CONTROL_HANDLER_ACCESSORS(word)                       \
+    std::string Get##word() const override {                       \
+        return handlers_ ? handlers_->word : std::string();        \
+    }                                                              \
+    void Set##word(std::string_view value) override {              \
+        if (!handlers_ && value.empty()) return;                   \
+        if (!handlers_) handlers_ = std::make_unique<THandlers>(); \
+        handlers_->word = value;                                   \
     }
     KAVO_CONTROL_HANDLER_ROWS(KAVO_CONTROL_HANDLER_ACCESSORS)
 #undef KAVO_CONTROL_HANDLER_ACCESSORS
@@ -183,6 +185,7 @@ private:
     int32_t color_ = 0;
     // Bottom first; the scene owns them.
     std::vector<TKavoControl*> children_;
+    std::vector<TKavoControl*>::iterator FindChild(const TKavoControl* control);
     // A child was renamed since the last sort: the next child to join sorts them all, as joining did.
     bool childrenUnsorted_ = false;
     uint8_t ignoreMouse_ = IM_NONE;
@@ -198,9 +201,14 @@ private:
     int32_t plusY_ = 0;
     bool aniPaused_ = false;
     bool handleKey_ = false;
-#define KAVO_CONTROL_HANDLER_FIELD(word) std::string word##_;
-    KAVO_CONTROL_HANDLER_ROWS(KAVO_CONTROL_HANDLER_FIELD)
+    // Most controls have no handler at all: the texts are made with the first one, which keeps a control
+    // small in a scene of many.
+    struct THandlers {
+#define KAVO_CONTROL_HANDLER_FIELD(word) std::string word;
+        KAVO_CONTROL_HANDLER_ROWS(KAVO_CONTROL_HANDLER_FIELD)
 #undef KAVO_CONTROL_HANDLER_FIELD
+    };
+    std::unique_ptr<THandlers> handlers_;
     std::unique_ptr<TKavoMotion> motion_;
 };
 

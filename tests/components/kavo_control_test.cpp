@@ -222,10 +222,12 @@ TEST_F(ControlTest, TakingANameRenamesTheOlderHolder) {
 }
 
 // A child joins its siblings where appending and a stable sort put it; a new priority sorts them again;
-// a new name leaves the order as it stands until the next child joins. Random priorities, names and
-// internal names, held to a list kept the plain way.
+// a new name leaves the order as it stands until the next child joins; a child that leaves takes only
+// itself out, among siblings of the same name and priority too. Random priorities, names and internal
+// names, held to a list kept the plain way.
 TEST_F(ControlTest, ChildrenJoinInTheOrderOfAStableSort) {
     TTestControl& parent = Make(&screen, 0, 0, 10, 10);
+    TTestControl& elsewhere = Make(&screen, 0, 0, 10, 10);
     std::mt19937 random(5);
     const std::vector<std::string> names = {"", "a", "b", "\x01x", "\x01\x01", "c"};
     std::vector<TKavoControl*> expected;
@@ -243,6 +245,10 @@ TEST_F(ControlTest, ChildrenJoinInTheOrderOfAStableSort) {
             sort();
         } else if (step % 5 == 4) {
             expected[random() % expected.size()]->SetNameField(names[random() % names.size()]);
+        } else if (step % 3 == 2) {
+            const auto leaving = expected.begin() + static_cast<std::ptrdiff_t>(random() % expected.size());
+            (*leaving)->SetParent(&elsewhere);
+            expected.erase(leaving);
         } else {
             TTestControl& child = CreateComponent<TTestControl>(scene);
             child.SetNameField(names[random() % names.size()]);
