@@ -517,6 +517,40 @@ void TKavoControl::SortChildren() {
     });
 }
 
+void TKavoControl::ChildReordered(const TKavoObject& child, int64_t oldOrder) {
+    // After a rename only a whole sort puts every sibling where it belongs.
+    if (childrenUnsorted_) {
+        SortChildren();
+        return;
+    }
+    // Where its old priority put it: among the siblings that compared equal to it then.
+    auto it = std::partition_point(children_.begin(), children_.end(), [&](const TKavoControl* sibling) {
+        return CompareChildren(child, oldOrder, *sibling) > 0;
+    });
+    while (it != children_.end() && *it != &child && CompareChildren(child, oldOrder, **it) == 0)
+        ++it;
+    if (it == children_.end() || *it != &child) it = std::find(children_.begin(), children_.end(), &child);
+    if (it == children_.end()) return;
+    // The place a stable sort gives it, after the siblings now equal to it that stood before it and
+    // before the rest, counted among the siblings without it; only those in between move.
+    const auto at = it;
+    const auto without = [&](auto sortsFirst) {
+        const auto left = std::partition_point(children_.begin(), at, sortsFirst);
+        if (left != at) return left - children_.begin();
+        return std::partition_point(at + 1, children_.end(), sortsFirst) - children_.begin() - 1;
+    };
+    const auto lo =
+        without([&](const TKavoControl* sibling) { return CompareChildren(*sibling, child) < 0; });
+    const auto hi =
+        without([&](const TKavoControl* sibling) { return CompareChildren(*sibling, child) <= 0; });
+    const auto oldIndex = at - children_.begin();
+    const auto place = std::clamp(oldIndex, lo, hi);
+    if (place > oldIndex)
+        std::rotate(at, at + 1, children_.begin() + place + 1);
+    else if (place < oldIndex)
+        std::rotate(children_.begin() + place, at, at + 1);
+}
+
 void TKavoControl::ClipChanged() {
     for (TKavoControl* child : children_)
         child->ClipChanged();

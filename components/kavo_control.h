@@ -142,6 +142,9 @@ public:
     // The four at once, without resetting the motion position or telling the children.
     virtual void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height);
     virtual void SortChildren();
+    // A child's priority changed from oldOrder (priority plus bias): it takes the place a stable sort of
+    // the siblings gives it.
+    virtual void ChildReordered(const TKavoObject& child, int64_t oldOrder);
     // A clip rectangle changed; passed down to every child.
     virtual void ClipChanged();
 

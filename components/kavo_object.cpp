@@ -59,19 +59,21 @@ void TKavoObject::SetNameField(std::string_view name) {
 
 void TKavoObject::SetPriority(int32_t value) {
     if (value == priority_) return;
+    const int64_t oldOrder = int64_t{priority_} + priorityBias_;
     priority_ = value;
     priorityBias_ = 0;
     if (TKavoControl* parent = GetParent()) {
-        parent->SortChildren();
+        parent->ChildReordered(*this, oldOrder);
         Invalidate();
     }
 }
 
 void TKavoObject::SetPriorityBias(int32_t value) {
     if (value == priorityBias_) return;
+    const int64_t oldOrder = int64_t{priority_} + priorityBias_;
     priorityBias_ = value;
     if (TKavoControl* parent = GetParent()) {
-        parent->SortChildren();
+        parent->ChildReordered(*this, oldOrder);
         Invalidate();
     }
 }
@@ -231,6 +233,10 @@ bool IntersectRectInPlace(TRect& rect, const TRect& other) {
 }
 
 int CompareChildren(const TKavoObject& a, const TKavoObject& b) {
+    return CompareChildren(a, int64_t{a.GetPriority()} + a.GetPriorityBias(), b);
+}
+
+int CompareChildren(const TKavoObject& a, int64_t aOrder, const TKavoObject& b) {
     if (&a == &b) return 0;
     const bool aSnapshot = a.GetName() == kSnapshotName;
     const bool bSnapshot = b.GetName() == kSnapshotName;
@@ -238,7 +244,6 @@ int CompareChildren(const TKavoObject& a, const TKavoObject& b) {
     const bool aInternal = IsInternalName(a.GetName());
     const bool bInternal = IsInternalName(b.GetName());
     if (aInternal != bInternal) return aInternal ? -1 : 1;
-    const int64_t aOrder = int64_t{a.GetPriority()} + a.GetPriorityBias();
     const int64_t bOrder = int64_t{b.GetPriority()} + b.GetPriorityBias();
     if (aOrder != bOrder) return aOrder < bOrder ? -1 : 1;
     const int names = a.GetName().compare(b.GetName());

@@ -211,5 +211,7 @@ bool IntersectRectInPlace(TRect& rect, const TRect& other);
 // Sibling order, negative when a lies below b: the snapshot above all, internal names below the
 // others, then priority plus bias (summed in 64 bits), then the names byte by byte.
 int CompareChildren(const TKavoObject& a, const TKavoObject& b);
+// The same with a's priority plus bias given: where a stood before its priority changed.
+int CompareChildren(const TKavoObject& a, int64_t aOrder, const TKavoObject& b);
 
 }  // namespace kavo

@@ -398,6 +398,14 @@ void TKavoParticle::SortChildren() {
     TKavoControl::SortChildren();
 }
 
+void TKavoParticle::ChildReordered(const TKavoObject& child, int64_t oldOrder) {
+    if (stepping_) {
+        sortPending_ = true;
+        return;
+    }
+    TKavoControl::ChildReordered(child, oldOrder);
+}
+
 void TKavoParticle::ReleaseSurfaces() {
     images_.ReleaseSurfaces();
     TKavoControl::ReleaseSurfaces();

@@ -137,6 +137,7 @@ public:
     void SetParam(int index, Extended value) override;
     bool Update() override;
     void SortChildren() override;
+    void ChildReordered(const TKavoObject& child, int64_t oldOrder) override;
     void ReleaseSurfaces() override;
     void RecreateSurfaces() override;
 

@@ -222,9 +222,9 @@ TEST_F(ControlTest, TakingANameRenamesTheOlderHolder) {
 }
 
 // A child joins its siblings where appending and a stable sort put it; a new priority sorts them again;
-// a new name leaves the order as it stands until the next child joins; a child that leaves takes only
-// itself out, among siblings of the same name and priority too. Random priorities, names and internal
-// names, held to a list kept the plain way.
+// a new name leaves the order as it stands until the next child joins or a priority changes; a child
+// that leaves takes only itself out, among siblings of the same name and priority too. Random
+// priorities, names and internal names, held to a list kept the plain way.
 TEST_F(ControlTest, ChildrenJoinInTheOrderOfAStableSort) {
     TTestControl& parent = Make(&screen, 0, 0, 10, 10);
     TTestControl& elsewhere = Make(&screen, 0, 0, 10, 10);
@@ -240,8 +240,12 @@ TEST_F(ControlTest, ChildrenJoinInTheOrderOfAStableSort) {
         if (step % 7 == 6) {
             TKavoControl* child = expected[random() % expected.size()];
             const auto priority = static_cast<int32_t>(random() % 5);
-            if (priority == child->GetPriority()) continue;  // no change: no sort
-            child->SetPriority(priority);
+            const bool bias = random() % 2 == 0;
+            if (priority == (bias ? child->GetPriorityBias() : child->GetPriority())) continue;  // no sort
+            if (bias)
+                child->SetPriorityBias(priority);
+            else
+                child->SetPriority(priority);
             sort();
         } else if (step % 5 == 4) {
             expected[random() % expected.size()]->SetNameField(names[random() % names.size()]);
