@@ -131,7 +131,7 @@ void DemoFilm(DemoBuilder& demo) {
                     {PR_PRIORITY, Value(Int(10000))},
                     {PR_VISIBLE, True()}},
                    Step());
-    page.Wait(None(), Value(Int(1200)));
+    page.Wait(None(), Value(Int(1000)));
     page.ObjDel(Value(Text("demo_film")), Step());
 }
 

@@ -56,7 +56,7 @@ void DemoMessageHistory(DemoBuilder& demo) {
     page.TextClr(Value(Text("history")), Step());
     page.CallHist(Value(Text("history")), Value(Int(0)), Value(Int(1000)), False(), Value(Text("demo")),
                   Step());
-    page.Wait(None(), Value(Int(900)));
+    page.Wait(None(), Value(Int(700)));
     page.TextClr(Value(Text("history")), Step());
 }
 

@@ -39,7 +39,7 @@ void DemoMidi(DemoBuilder& demo) {
     page.Component(CommandCode::Sound,
                    {{PR_NAME, Value(Text("tune"))}, {PR_SOURCE, Value(Text("tune.mid"))}, {PR_VOLUME, Value(Int(1000))}},
                    Step());
-    page.Wait(None(), Value(Int(1300)), None(), Base());
+    page.Wait(None(), Value(Int(1100)), None(), Base());
 }
 
 }  // namespace kavo::test

@@ -44,7 +44,7 @@ void DemoMovie(DemoBuilder& demo) {
                     {PR_VOLUME, Value(Int(900))},
                     {PR_DELAY, Value(Int(800))}},
                    Step());
-    page.Wait(None(), Value(Int(1600)), None(), Base());
+    page.Wait(None(), Value(Int(1300)), None(), Base());
 }
 
 }  // namespace kavo::test

@@ -102,7 +102,7 @@ void DemoParticles(DemoBuilder& demo) {
                     {PR_PRIORITY, Value(Int(59))},
                     {PR_VISIBLE, True()}},
                    Step());
-    page.Wait(None(), Value(Int(1100)));
+    page.Wait(None(), Value(Int(900)));
     page.ObjDel(Value(Text("demo_snow")), Step());
     page.ObjDel(Value(Text("demo_twister")), Step());
 }

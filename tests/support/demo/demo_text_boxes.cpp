@@ -43,7 +43,7 @@ void DemoTextBoxes(DemoBuilder& demo) {
                     {PR_DELAY, Value(Int(300))},
                     {PR_ONNOTIFY, Value(Text("tick.ksb"))}},
                    Step());
-    page.Wait(None(), Value(Int(1200)), None(), Base());
+    page.Wait(None(), Value(Int(1000)), None(), Base());
     page.ObjDel(Value(Text("boxTimer")), Step());
     page.ObjDel(Value(Text("nameBox")), Step());
     page.ObjDel(Value(Text("noteBox")), Step());

@@ -48,7 +48,7 @@ void DemoTurningPicture(DemoBuilder& demo) {
                     Value(Int(1600)), None(), None(), Step());
     page.PropMotion(Value(Text("fading")), Value(Text("picture")), Value(Int(PR_ALPHA)), Value(Real(255)),
                     Value(Int(1600)), None(), None(), Step());
-    page.Wait(None(), Value(Int(1300)));
+    page.Wait(None(), Value(Int(1100)));
 }
 
 }  // namespace kavo::test
