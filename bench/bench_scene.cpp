@@ -6,12 +6,16 @@
 // idle tick of 1,000 boxes that nothing moves is measured beside the present alone.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <sys/wait.h>
@@ -167,7 +171,9 @@ BENCHMARK(BM_SceneIdleTick1000)->Unit(benchmark::kMicrosecond);
 // from the head). Each N runs in a process of its own forked from this one, so that each takes its
 // memory from the system as a project's first scene does. In one process ("warm_"), a small N reuses
 // memory a larger one freed and stays in the processor's cache while the largest cannot: that ratio
-// weighs page faults and cache misses as much as the boxes.
+// weighs page faults and cache misses as much as the boxes, so beside it runs the least any scene
+// could do ("warm_bare_ratio"): objects of a box's size, each named, listed and kept in two hash maps,
+// and each found once.
 struct TBoxSeconds {
     double build;
     double free;
@@ -196,6 +202,32 @@ TBoxSeconds BuildResolveAndFreeSeconds(int count) {
             std::chrono::duration<double>(freed - built).count()};
 }
 
+double BareSeconds(int count) {
+    struct TBare {
+        std::array<char, sizeof(kavo::TKavoBox)> bytes;
+        std::string name;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::unique_ptr<TBare>> objects;
+    std::unordered_map<uint64_t, TBare*> bySerial;
+    std::unordered_map<std::string, TBare*> byName;
+    std::vector<TBare*> children;
+    for (int i = 0; i < count; ++i) {
+        auto object = std::make_unique<TBare>();
+        object->bytes[0] = 1;
+        object->name = "box" + std::to_string(i);
+        bySerial[static_cast<uint64_t>(i)] = object.get();
+        byName[object->name] = object.get();
+        children.push_back(object.get());
+        objects.push_back(std::move(object));
+    }
+    size_t found = 0;
+    for (int i = 0; i < count; ++i)
+        found += static_cast<size_t>(bySerial.find(static_cast<uint64_t>(i))->second->bytes[0]);
+    benchmark::DoNotOptimize(found);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 TBoxSeconds InOwnProcess(int count) {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) std::abort();
@@ -216,40 +248,49 @@ TBoxSeconds InOwnProcess(int count) {
     return seconds;
 }
 
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Medians of the runs, so that a run disturbed by another process on the machine weighs little.
 void BM_ManyNamedBoxes(benchmark::State& state) {
     constexpr int kCounts[] = {1000, 10000, 100000};
-    double perBox[3] = {}, perFree[3] = {}, warmPerBox[3] = {};
+    std::vector<double> perBox[3], perFree[3], warmPerBox[3], warmBare[3];
     // Every process starts with the code's first run behind it.
     BuildResolveAndFreeSeconds(kCounts[0]);
     for (auto _ : state) {
         for (int i = 0; i < 3; ++i) {
             const TBoxSeconds seconds = InOwnProcess(kCounts[i]);
-            perBox[i] += seconds.build / kCounts[i];
-            perFree[i] += seconds.free / kCounts[i];
+            perBox[i].push_back(seconds.build / kCounts[i] * 1e9);
+            perFree[i].push_back(seconds.free / kCounts[i] * 1e9);
             if (i == 2) state.SetIterationTime(seconds.build / kCounts[i]);
         }
     }
     // No fork in between: after one, this process's first writes to its memory fault again. The first
     // round warms up.
-    constexpr int kWarmRounds = 3;
+    constexpr int kWarmRounds = 5;
     for (int round = 0; round <= kWarmRounds; ++round)
         for (int i = 0; i < 3; ++i) {
-            const double seconds = BuildResolveAndFreeSeconds(kCounts[i]).build / kCounts[i];
-            if (round > 0) warmPerBox[i] += seconds / kWarmRounds;
+            const double seconds = BuildResolveAndFreeSeconds(kCounts[i]).build / kCounts[i] * 1e9;
+            const double bare = BareSeconds(kCounts[i]) / kCounts[i] * 1e9;
+            if (round == 0) continue;
+            warmPerBox[i].push_back(seconds);
+            warmBare[i].push_back(bare);
         }
-    const auto n = static_cast<double>(state.iterations());
-    state.counters["ns_per_box_1k"] = perBox[0] / n * 1e9;
-    state.counters["ns_per_box_10k"] = perBox[1] / n * 1e9;
-    state.counters["ns_per_box_100k"] = perBox[2] / n * 1e9;
-    state.counters["ratio"] = perBox[2] / perBox[0];
-    state.counters["ns_per_free_1k"] = perFree[0] / n * 1e9;
-    state.counters["ns_per_free_100k"] = perFree[2] / n * 1e9;
-    state.counters["free_ratio"] = perFree[2] / perFree[0];
-    state.counters["warm_ns_per_box_1k"] = warmPerBox[0] * 1e9;
-    state.counters["warm_ns_per_box_100k"] = warmPerBox[2] * 1e9;
-    state.counters["warm_ratio"] = warmPerBox[2] / warmPerBox[0];
+    state.counters["ns_per_box_1k"] = Median(perBox[0]);
+    state.counters["ns_per_box_10k"] = Median(perBox[1]);
+    state.counters["ns_per_box_100k"] = Median(perBox[2]);
+    state.counters["ratio"] = Median(perBox[2]) / Median(perBox[0]);
+    state.counters["ns_per_free_1k"] = Median(perFree[0]);
+    state.counters["ns_per_free_100k"] = Median(perFree[2]);
+    state.counters["free_ratio"] = Median(perFree[2]) / Median(perFree[0]);
+    state.counters["warm_ns_per_box_1k"] = Median(warmPerBox[0]);
+    state.counters["warm_ns_per_box_100k"] = Median(warmPerBox[2]);
+    state.counters["warm_ratio"] = Median(warmPerBox[2]) / Median(warmPerBox[0]);
+    state.counters["warm_bare_ratio"] = Median(warmBare[2]) / Median(warmBare[0]);
     state.counters["goal"] = 2;
 }
-BENCHMARK(BM_ManyNamedBoxes)->UseManualTime()->Unit(benchmark::kNanosecond)->Iterations(3);
+BENCHMARK(BM_ManyNamedBoxes)->UseManualTime()->Unit(benchmark::kNanosecond)->Iterations(5);
 
 }  // namespace
