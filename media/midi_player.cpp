@@ -185,8 +185,9 @@ void TMidiPlayV::Tick() {
         }
         break;
     }
-    index_ = index;
-    position_ = position;
+    // Other threads only read these as progress: a full fence a tick would cost more than the sends.
+    index_.store(index, std::memory_order_release);
+    position_.store(position, std::memory_order_release);
 }
 
 void TMidiPlayV::Play(int64_t fromTick, int32_t fromMs, int32_t beat) {
@@ -214,7 +215,7 @@ void TMidiPlayV::Chase(int64_t target) {
     int64_t index = index_;
     for (; index < target; ++index) {
         const TMidiMsgEvent& event = events[index];
-        position_ = event.time;
+        position_.store(event.time, std::memory_order_release);
         if (event.type != mtNoteOn && event.type != mtNoteOff) SendEvent(event);
         // A synthesiser takes a moment to reset; on the main thread that pause stays short.
         if (event.type == mtGsReset && paused < kMaxChasePause) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,118 @@ TEST(MidiFile, StoresEventsWholeUnderRunningStatus) {
     EXPECT_EQ(events[4].Size(), 202u);
     EXPECT_EQ(midi.Tracks()[0].name, std::string(200, 'n'));
     EXPECT_EQ(events[5].type, mtEndOfTrack);
+}
+
+// Five tracks of every kind of event, meeting at the same ticks, with running status carried from one
+// track into the next, a time signature of a later track before one of an earlier track, and the last
+// track cut short.
+std::string MixedSong() {
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1103515245 + 12345;
+        return (seed >> 16) % range;
+    };
+    std::vector<TSmfTrack> tracks(5);
+    tracks[0]
+        .Meta(0, 0x03, "lead")
+        .Tempo(0, 400000)
+        .TimeSignature(960, 3, 2)
+        .SysEx(0, "\x41\x10\x42\x12\x40\x00\x7F\x00\x41\xF7"s);
+    // Running status FF from the end of track 0: the first byte is a meta type, then its length and data.
+    tracks[1].Raw("\x00\x01\x02hi"s);
+    tracks[2].TimeSignature(0, 6, 3).Meta(0, 0x03, "a").Meta(5, 0x03, "b");
+    for (int t = 0; t < 5; ++t) {
+        for (int i = 0; i < 60; ++i) {
+            const int channel = (t + i) % 3;
+            const uint32_t delta = next(4) == 0 ? 0 : next(3) * 8;
+            switch (next(8)) {
+                case 0:
+                    tracks[t].Control(delta, channel, 7, static_cast<int>(next(128)));
+                    break;
+                case 1:
+                    tracks[t].Program(delta, channel, static_cast<int>(next(128)));
+                    break;
+                case 2:
+                    tracks[t].Event(
+                        delta, {static_cast<uint8_t>(0xE0 | channel), 0, static_cast<uint8_t>(next(128))});
+                    break;
+                case 3:
+                    tracks[t].Event(delta,
+                                    {static_cast<uint8_t>(0xD0 | channel), static_cast<uint8_t>(next(128))});
+                    break;
+                case 4:
+                    tracks[t].Tempo(delta, 300000 + next(400000));
+                    break;
+                case 5:
+                    tracks[t].NoteOff(delta, channel, static_cast<int>(40 + next(12)));
+                    break;
+                default:
+                    tracks[t].NoteOn(delta, channel, static_cast<int>(40 + next(12)),
+                                     static_cast<int>(next(3) * 50));
+                    break;
+            }
+        }
+        if (t < 4) tracks[t].End();
+    }
+    const std::string file = WriteSmf(96, tracks);
+    return file.substr(0, file.size() - 2);
+}
+
+uint64_t Digest(const TMidiV& midi) {
+    uint64_t hash = 14695981039346656037u;
+    auto add = [&hash](int64_t value) {
+        for (int i = 0; i < 8; ++i) {
+            hash ^= static_cast<uint8_t>(value >> (i * 8));
+            hash *= 1099511628211u;
+        }
+    };
+    add(midi.EndTick());
+    add(midi.SongLength());
+    for (const TMidiMsgEvent& e : midi.Events()) {
+        for (int64_t v : {e.tick, int64_t{e.time}, int64_t{e.delta}, int64_t{e.readNumber}, int64_t{e.track},
+                          int64_t{static_cast<uint8_t>(e.kind)}, int64_t{e.type}, int64_t{e.Size()}})
+            add(v);
+        for (uint8_t b : e.Bytes())
+            add(b);
+    }
+    for (const TTrack& track : midi.Tracks()) {
+        for (char c : track.name)
+            add(c);
+        for (const TChannel& channel : track.channels)
+            for (const TNote& note : channel.notes)
+                for (int64_t v : {int64_t{note.velocity}, int64_t{note.key}, note.start, note.end})
+                    add(v);
+    }
+    for (const TRhythm& r : midi.Rhythms())
+        for (int64_t v :
+             {int64_t{r.time}, r.tick, r.ticksPerBeat, int64_t{r.numerator}, int64_t{r.denominator}})
+            add(v);
+    for (const TVibrant& v : midi.Vibrants())
+        for (int64_t x : {v.position48, int64_t{v.time}, v.tick, int64_t{v.beat}, int64_t{v.bar}})
+            add(x);
+    return hash;
+}
+
+TEST(MidiFile, LoadsAMixedSongWhole) {
+    TMidiV midi;
+    Load(midi, MixedSong());
+    // The list is the events in read order, sorted by tick and stable.
+    std::vector<const TMidiMsgEvent*> read;
+    for (const TMidiMsgEvent& e : midi.Events())
+        read.push_back(&e);
+    std::sort(read.begin(), read.end(), [](auto* a, auto* b) { return a->readNumber < b->readNumber; });
+    for (size_t i = 0; i < read.size(); ++i)
+        ASSERT_EQ(read[i]->readNumber, i);
+    std::stable_sort(read.begin(), read.end(), [](auto* a, auto* b) { return a->tick < b->tick; });
+    for (size_t i = 0; i < read.size(); ++i)
+        ASSERT_EQ(read[i], &midi.Events()[i]) << i;
+    EXPECT_EQ(midi.Tracks().size(), 5u);
+    EXPECT_EQ(midi.Tracks()[0].name, "lead");
+    EXPECT_EQ(midi.Tracks()[2].name, "b");
+    ASSERT_EQ(midi.Rhythms().size(), 3u);
+    EXPECT_EQ(midi.Rhythms()[1].tick, 960);
+    // Every field of the model, as the loader that merged whole lists made it.
+    EXPECT_EQ(Digest(midi), 10905056670706786721u);
 }
 
 TEST(MidiFile, TypesEventsByTheirBytes) {
