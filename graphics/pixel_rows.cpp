@@ -17,6 +17,10 @@ namespace kavo::rows {
 
 namespace {
 
+#if defined(__x86_64__)
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 // Four pixels a step, in 16-bit lanes: every product (at most 255 × 255) and every sum of two of them
 // fits a lane unsigned, so the arithmetic is exact.
 inline __m128i Load(const void* p) {
@@ -155,28 +159,33 @@ void AddMask32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n, uint32_t f
     rows_ref::AddMask32(d + i, s + i, m + i, n - i, f);
 }
 
-void MaskColor32(Pixel32* d, const uint8_t* m, int n, uint32_t colour, uint32_t a) {
+// The colour draw of a coverage mask keeps the bytes of a pixel in place: the even bytes masked and the
+// odd ones shifted down are 16-bit lanes already, so one weight per pixel spread over its two 32-bit
+// halves serves both, and no unpacking or packing of the destination is needed.
+void MaskColor32Narrow(Pixel32* d, const uint8_t* m, int n, uint32_t colour, uint32_t a) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i av = _mm_set1_epi16(static_cast<int16_t>(a));
     const __m128i cv = _mm_set1_epi32(static_cast<int>(colour));
+    const __m128i low = _mm_set1_epi16(0x00FF);
+    const __m128i high = _mm_set1_epi16(static_cast<int16_t>(0xFF00));
+    const __m128i ce = _mm_and_si128(cv, low), co = _mm_srli_epi16(cv, 8);
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i av = _mm_set1_epi16(static_cast<int16_t>(a));
     const bool opaque = a >= 255;
-    // At full coverage and strength every pixel that is not the colour becomes the same value.
-    const __m128i w255 = _mm_set1_epi16(255);
-    const __m128i solid = Blend(zero, cv, w255, w255);
     auto group = [&](int at) {
         uint32_t raw;
         __m128i m4 = LoadMask4(m + at, raw);
         if (raw == 0) return;
-        __m128i dv = Load(d + at);
-        if (opaque && raw == 0xFFFFFFFFu) {
-            Store(d + at, Select(_mm_cmpeq_epi32(dv, cv), dv, solid));
-            return;
-        }
-        __m128i w4 = opaque ? m4 : MaskWeights(m4, av);
-        __m128i wlo, whi;
-        SpreadWeights(w4, wlo, whi);
-        __m128i keep = _mm_or_si128(_mm_cmpeq_epi32(dv, cv), PixelMask(_mm_cmpeq_epi16(m4, zero)));
-        Store(d + at, Select(keep, dv, Blend(dv, cv, wlo, whi)));
+        __m128i w = _mm_unpacklo_epi16(m4, m4);
+        const __m128i uncovered = _mm_cmpeq_epi32(w, zero);
+        if (!opaque) w = MaskWeights(w, av);
+        const __m128i inv = _mm_sub_epi16(full, w);
+        const __m128i dv = Load(d + at);
+        const __m128i even =
+            _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(dv, low), inv), _mm_mullo_epi16(ce, w));
+        const __m128i odd =
+            _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(dv, 8), inv), _mm_mullo_epi16(co, w));
+        const __m128i out = _mm_or_si128(_mm_srli_epi16(even, 8), _mm_and_si128(odd, high));
+        Store(d + at, Select(_mm_or_si128(_mm_cmpeq_epi32(dv, cv), uncovered), dv, out));
     };
     int i = 0;
     // Text leaves most of its coverage empty: sixteen empty pixels are passed over at once.
@@ -188,6 +197,64 @@ void MaskColor32(Pixel32* d, const uint8_t* m, int n, uint32_t colour, uint32_t 
     for (; i + 4 <= n; i += 4)
         group(i);
     rows_ref::MaskColor32(d + i, m + i, n - i, colour, a);
+}
+
+#if defined(__x86_64__)
+namespace {
+
+// Eight pixels a step with AVX2, where the processor has it, as the narrow row does four: a list draws
+// a screenful of labels this way every frame it scrolls.
+__attribute__((target("avx2"))) void MaskColor32Avx2(Pixel32* d, const uint8_t* m, int n, uint32_t colour,
+                                                     uint32_t a) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i cv = _mm256_set1_epi32(static_cast<int>(colour));
+    const __m256i low = _mm256_set1_epi16(0x00FF);
+    const __m256i high = _mm256_set1_epi16(static_cast<int16_t>(0xFF00));
+    const __m256i ce = _mm256_and_si256(cv, low), co = _mm256_srli_epi16(cv, 8);
+    const __m256i full = _mm256_set1_epi16(255);
+    const __m256i av = _mm256_set1_epi16(static_cast<int16_t>(a));
+    const bool opaque = a >= 255;
+    // Mask byte k to both 16-bit lanes of pixel k; each 128-bit half holds the eight bytes.
+    const __m256i spread = _mm256_setr_epi8(0, -1, 0, -1, 1, -1, 1, -1, 2, -1, 2, -1, 3, -1, 3, -1, 4, -1, 4,
+                                            -1, 5, -1, 5, -1, 6, -1, 6, -1, 7, -1, 7, -1);
+    auto group = [&](int at) __attribute__((target("avx2"))) {
+        const __m256i bytes =
+            _mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + at)));
+        __m256i w = _mm256_shuffle_epi8(bytes, spread);
+        const __m256i uncovered = _mm256_cmpeq_epi32(w, zero);
+        if (!opaque)
+            w = _mm256_blendv_epi8(_mm256_srli_epi16(_mm256_mullo_epi16(w, av), 8), av,
+                                   _mm256_cmpeq_epi16(w, full));
+        const __m256i inv = _mm256_sub_epi16(full, w);
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + at));
+        const __m256i even =
+            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(dv, low), inv), _mm256_mullo_epi16(ce, w));
+        const __m256i odd =
+            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(dv, 8), inv), _mm256_mullo_epi16(co, w));
+        const __m256i out = _mm256_or_si256(_mm256_srli_epi16(even, 8), _mm256_and_si256(odd, high));
+        const __m256i keep = _mm256_or_si256(_mm256_cmpeq_epi32(dv, cv), uncovered);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + at), _mm256_blendv_epi8(out, dv, keep));
+    };
+    int i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i mv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m + i));
+        if (_mm256_testz_si256(mv, mv)) continue;
+        for (int j = 0; j < 32; j += 8)
+            group(i + j);
+    }
+    for (; i + 8 <= n; i += 8)
+        group(i);
+    MaskColor32Narrow(d + i, m + i, n - i, colour, a);
+}
+
+}  // namespace
+#endif
+
+void MaskColor32(Pixel32* d, const uint8_t* m, int n, uint32_t colour, uint32_t a) {
+#if defined(__x86_64__)
+    if (kHasAvx2) return MaskColor32Avx2(d, m, n, colour, a);
+#endif
+    MaskColor32Narrow(d, m, n, colour, a);
 }
 
 void FillAlpha32(Pixel32* d, int n, uint32_t colour, uint32_t a) {
@@ -342,8 +409,6 @@ __attribute__((target("avx2"))) void Select32Avx2(Pixel32* d, const Pixel32* fro
     rows_ref::Select32(d + i, from + i, to + i, m + i, n - i);
 }
 
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
-
 }  // namespace
 #endif
 
@@ -389,6 +454,9 @@ void AddMask32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n, uint32_t f
     rows_ref::AddMask32(d, s, m, n, f);
 }
 void MaskColor32(Pixel32* d, const uint8_t* m, int n, uint32_t colour, uint32_t a) {
+    rows_ref::MaskColor32(d, m, n, colour, a);
+}
+void MaskColor32Narrow(Pixel32* d, const uint8_t* m, int n, uint32_t colour, uint32_t a) {
     rows_ref::MaskColor32(d, m, n, colour, a);
 }
 void FillAlpha32(Pixel32* d, int n, uint32_t colour, uint32_t a) {

@@ -13,6 +13,8 @@ void MaskAlpha32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n, uint32_t
 void Add32(Pixel32* d, const Pixel32* s, int n, uint32_t f, uint32_t key);
 void AddMask32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n, uint32_t f);
 void MaskColor32(Pixel32* d, const uint8_t* m, int n, uint32_t colour, uint32_t a);
+// MaskColor32 without the AVX2 path it takes where the processor has one.
+void MaskColor32Narrow(Pixel32* d, const uint8_t* m, int n, uint32_t colour, uint32_t a);
 void FillAlpha32(Pixel32* d, int n, uint32_t colour, uint32_t a);
 void FillAdd32(Pixel32* d, int n, uint32_t colour);
 void FillSub32(Pixel32* d, int n, uint32_t colour);

@@ -1,6 +1,7 @@
 // The fills of TCustomDIBX: plain, blended, additive and subtractive.
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 
 #include "graphics/blit_clip.h"
 #include "graphics/custom_dibx.h"
@@ -9,6 +10,8 @@
 #include "graphics/surface_lock.h"
 
 namespace kavo {
+
+static_assert(sizeof(wchar_t) == sizeof(uint32_t), "32-bit rows are filled as wide characters");
 
 namespace {
 
@@ -79,7 +82,8 @@ void TCustomDIBX::FillRect(const TRect& rect, uint32_t value) {
                     Store24(row + 3 * i, value);
                 break;
             case 32:
-                std::fill_n(Pixels32(row), w, value);
+                // The C library's wide fill picks the widest stores the processor has.
+                std::wmemset(reinterpret_cast<wchar_t*>(row), static_cast<wchar_t>(value), w);
                 break;
         }
     }

@@ -84,6 +84,10 @@ TEST(PixelRows, FastRowsGiveThePlainResults) {
         [](P d, CP s, M m, int n, uint32_t w, uint32_t) { rows::MaskColor32(d, m, n, n ? s[0] : 0, w); },
         [](P d, CP s, M m, int n, uint32_t w, uint32_t) { rows_ref::MaskColor32(d, m, n, n ? s[0] : 0, w); });
     Compare(
+        "MaskColor32Narrow",
+        [](P d, CP s, M m, int n, uint32_t w, uint32_t) { rows::MaskColor32Narrow(d, m, n, n ? s[0] : 0, w); },
+        [](P d, CP s, M m, int n, uint32_t w, uint32_t) { rows_ref::MaskColor32(d, m, n, n ? s[0] : 0, w); });
+    Compare(
         "FillAlpha32",
         [](P d, CP s, M, int n, uint32_t w, uint32_t) { rows::FillAlpha32(d, n, n ? s[0] : 0, w); },
         [](P d, CP s, M, int n, uint32_t w, uint32_t) { rows_ref::FillAlpha32(d, n, n ? s[0] : 0, w); });
@@ -107,6 +111,31 @@ TEST(PixelRows, FastRowsGiveThePlainResults) {
     Compare(
         "Select32", [](P d, CP s, M m, int n, uint32_t, uint32_t) { rows::Select32(d, d, s, m, n); },
         [](P d, CP s, M m, int n, uint32_t, uint32_t) { rows_ref::Select32(d, d, s, m, n); });
+}
+
+// Label rows: coverage with empty runs long enough to pass over whole vectors, at every alignment.
+TEST(PixelRows, ColourRowsOverEmptyRunsGiveThePlainResults) {
+    std::mt19937 rng(99);
+    const uint32_t colour = 0x00FFFFFF;
+    for (int n = 0; n <= 100; ++n) {
+        for (uint32_t a : {1u, 128u, 254u, 255u}) {
+            std::vector<uint8_t> m;
+            while (static_cast<int>(m.size()) < n) {
+                const bool empty = rng() % 2 == 0;
+                for (int k = 1 + static_cast<int>(rng() % 40); k > 0 && static_cast<int>(m.size()) < n; --k)
+                    m.push_back(empty ? 0 : static_cast<uint8_t>(rng() % 3 == 0 ? 255 : rng()));
+            }
+            std::vector<uint32_t> d;
+            for (int i = 0; i < n; ++i)
+                d.push_back(rng() % 6 == 0 ? colour : static_cast<uint32_t>(rng()));
+            std::vector<uint32_t> fast = d, narrow = d, plain = d;
+            rows::MaskColor32(fast.data(), m.data(), n, colour, a);
+            rows::MaskColor32Narrow(narrow.data(), m.data(), n, colour, a);
+            rows_ref::MaskColor32(plain.data(), m.data(), n, colour, a);
+            ASSERT_EQ(fast, plain) << "n=" << n << " a=" << a;
+            ASSERT_EQ(narrow, plain) << "n=" << n << " a=" << a;
+        }
+    }
 }
 
 // The plain forms against the rules written out per channel.
