@@ -244,7 +244,11 @@ __attribute__((target("avx2"))) void MaskColor32Avx2(Pixel32* d, const uint8_t* 
     }
     for (; i + 8 <= n; i += 8)
         group(i);
-    MaskColor32Narrow(d + i, m + i, n - i, colour, a);
+    // A call for fewer than four pixels costs more than it saves.
+    if (n - i >= 4)
+        MaskColor32Narrow(d + i, m + i, n - i, colour, a);
+    else
+        rows_ref::MaskColor32(d + i, m + i, n - i, colour, a);
 }
 
 }  // namespace

@@ -304,7 +304,8 @@ void TCustomDIBX::DrawMaskColor(int32_t x, int32_t y, TCustomDIBX& mask, const T
     const BlitArea a{d.ToRect(), s.ToRect(), flipH, flipV};
     const uint32_t op = Clamp255(opacity);
     const int32_t bits = GetBitCount();
-    const rows_ref::Masks k = MasksOf(*this);
+    // Labels are drawn this way, a screenful a frame: the 32-bit rows need no channel masks.
+    const rows_ref::Masks k = VectorPath(bits) && bits == 32 ? rows_ref::Masks{} : MasksOf(*this);
     if (VectorPath(bits)) {
         ForBlitRows(*this, nullptr, &mask, a, GetBytesPerPixel(),
                     [&](uint8_t* dp, const uint8_t*, const uint8_t* m, int n) {
