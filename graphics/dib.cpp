@@ -65,6 +65,15 @@ void TDIB::Clear() {
     Adopt(0, 0, bitCount_, format_, {});
 }
 
+void TDIB::SwapPixels(TDIB& other) noexcept {
+    std::swap(width_, other.width_);
+    std::swap(height_, other.height_);
+    std::swap(bitCount_, other.bitCount_);
+    std::swap(widthBytes_, other.widthBytes_);
+    std::swap(format_, other.format_);
+    bits_.swap(other.bits_);
+}
+
 uint8_t* TDIB::ScanLine(int32_t y) {
     if (y < 0 || y >= height_) return nullptr;
     return bits_.data() + static_cast<size_t>(height_ - 1 - y) * widthBytes_;

@@ -95,6 +95,8 @@ public:
     static bool CanHold(int64_t width, int64_t height, int32_t bitCount);
     // Frees the pixel memory: the image becomes 0 x 0 (the bit count stays).
     virtual void Clear();
+    // Trades size, bit count, pixel format and rows with the other image; the colour tables stay.
+    void SwapPixels(TDIB& other) noexcept;
 
     // Row y counted from the top; nullptr outside the image.
     uint8_t* ScanLine(int32_t y);

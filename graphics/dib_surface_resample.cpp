@@ -11,67 +11,100 @@
 namespace kavo {
 namespace {
 
-// The picture as rows of red, green and blue bytes.
-std::vector<uint8_t> RgbRows(const TDIBSurface& image) {
-    const int32_t width = image.Width(), height = image.Height();
-    std::vector<uint8_t> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
-    uint8_t* out = rgb.data();
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* row = image.ScanLine(y);
-        for (int32_t x = 0; x < width; ++x, out += 3) {
-            if (image.BitCount() == 24) {
-                out[0] = row[3 * x + 2];
-                out[1] = row[3 * x + 1];
-                out[2] = row[3 * x];
-            } else {
-                image.PixelToRGB(image.GetPixel(x, y), true, out[0], out[1], out[2]);
-            }
-        }
+// Row y of the picture as blue, green and red bytes in the buffer, which holds three zero bytes more: a
+// black pixel past the right edge.
+void BgrRow(const TDIBSurface& image, int32_t y, std::vector<uint8_t>& buffer) {
+    const int32_t width = image.Width();
+    if (image.BitCount() == 24) {
+        std::memcpy(buffer.data(), image.ScanLine(y), static_cast<size_t>(width) * 3);
+        return;
     }
-    return rgb;
+    uint8_t* out = buffer.data();
+    for (int32_t x = 0; x < width; ++x, out += 3)
+        image.PixelToRGB(image.GetPixel(x, y), true, out[2], out[1], out[0]);
 }
 
 // Round to nearest, ties to even, without a library call: adding 1.5 × 2^23 leaves no fraction bits,
-// so the addition itself rounds in the default mode.
-uint8_t RoundChannel(float v) {
+// so the addition itself rounds in the default mode. Rounding before the clamp gives the same (the
+// bounds are whole) and lets rows vectorise.
+inline uint8_t RoundChannel(float v) {
     constexpr float kShift = 12582912.0f;
-    const float r = (std::clamp(v, 0.0f, 255.0f) + kShift) - kShift;
-    return static_cast<uint8_t>(r);
+    v = (v + kShift) - kShift;
+    return static_cast<uint8_t>(static_cast<int32_t>(std::min(std::max(v, 0.0f), 255.0f)));
 }
 
 // Bilinear: destination (x, y) blends the four source pixels around (x / rx, y / ry), each weighted by
-// the product of its two axis weights; those outside the picture count as black.
-void Bilinear(const std::vector<uint8_t>& src, int32_t sw, int32_t sh, TDIB& out, float rx, float ry) {
-    const int32_t w = out.Width(), h = out.Height();
-    // The picture as floats with a black column at the right and a black row below.
-    const size_t pw = static_cast<size_t>(sw) + 1;
-    std::vector<float> pad(pw * (static_cast<size_t>(sh) + 1) * 3, 0.0f);
-    for (size_t y = 0; y < static_cast<size_t>(sh); ++y)
-        for (size_t i = 0; i < static_cast<size_t>(sw) * 3; ++i)
-            pad[y * pw * 3 + i] = src[y * static_cast<size_t>(sw) * 3 + i];
-    std::vector<size_t> at(static_cast<size_t>(w));
-    std::vector<float> ax(static_cast<size_t>(w));
+// the product of its two axis weights; those outside the picture count as black. Every destination
+// byte has its own left and right source byte, so two source rows spread to destination bytes (as
+// floats) make each destination row one straight loop; consecutive rows mostly share their source rows.
+void Bilinear(const TDIBSurface& src, TDIB& out, float rx, float ry) {
+    const int32_t sw = src.Width(), sh = src.Height(), w = out.Width(), h = out.Height();
+    const size_t n = static_cast<size_t>(w) * 3;
+    std::vector<uint32_t> at(n);
+    std::vector<float> weightRight(n), weightLeft(n);
     for (int32_t x = 0; x < w; ++x) {
         const float fx = static_cast<float>(x) / rx;
         const int32_t ix = std::clamp(static_cast<int32_t>(fx), 0, sw - 1);
-        at[static_cast<size_t>(x)] = static_cast<size_t>(ix) * 3;
-        ax[static_cast<size_t>(x)] = fx - std::trunc(fx);
+        const float a = fx - std::trunc(fx);
+        for (size_t c = 0; c < 3; ++c) {
+            const size_t k = static_cast<size_t>(x) * 3 + c;
+            at[k] = static_cast<uint32_t>(ix) * 3 + static_cast<uint32_t>(c);
+            weightRight[k] = a;
+            weightLeft[k] = 1 - a;
+        }
     }
+    std::vector<uint8_t> line(static_cast<size_t>(sw) * 3 + 3, 0);
+    std::vector<float> wide(line.size());
+    std::vector<float> spread(4 * n);
+    float* top = spread.data();  // left and right neighbours of source row topRow
+    float* bottom = top + 2 * n;
+    int32_t topRow = -1, bottomRow = -1;
+    auto spreadRow = [&](int32_t sy, float* to) {
+        if (sy >= sh) {
+            std::fill_n(to, 2 * n, 0.0f);
+            return;
+        }
+        BgrRow(src, sy, line);
+        std::copy(line.begin(), line.end(), wide.begin());
+        const float* __restrict p = wide.data();
+        const uint32_t* __restrict from = at.data();
+        for (size_t k = 0; k < n; ++k) {
+            to[k] = p[from[k]];
+            to[n + k] = p[from[k] + 3];
+        }
+    };
     for (int32_t y = 0; y < h; ++y) {
         const float fy = static_cast<float>(y) / ry;
         const int32_t iy = std::clamp(static_cast<int32_t>(fy), 0, sh - 1);
-        const float ay = fy - std::trunc(fy);
-        const float* r0 = pad.data() + static_cast<size_t>(iy) * pw * 3;
-        const float* r1 = r0 + pw * 3;
-        uint8_t* row = out.ScanLine(y);
-        for (int32_t x = 0; x < w; ++x) {
-            const float a = ax[static_cast<size_t>(x)];
-            const float w00 = (1 - a) * (1 - ay), w10 = a * (1 - ay), w01 = (1 - a) * ay, w11 = a * ay;
-            const float* p0 = r0 + at[static_cast<size_t>(x)];
-            const float* p1 = r1 + at[static_cast<size_t>(x)];
-            for (int c = 0; c < 3; ++c)
-                row[3 * x + 2 - c] = RoundChannel(p0[c] * w00 + p0[3 + c] * w10 + p1[c] * w01 + p1[3 + c] * w11);
+        const float ay = fy - std::trunc(fy), oy = 1 - ay;
+        if (iy != topRow) {
+            if (iy == bottomRow)
+                std::swap(top, bottom);
+            else
+                spreadRow(iy, top);
+            topRow = iy;
+            bottomRow = -1;
         }
+        const float* __restrict t0 = top;
+        const float* __restrict t1 = top + n;
+        const float* __restrict wl = weightLeft.data();
+        const float* __restrict wr = weightRight.data();
+        uint8_t* __restrict row = out.ScanLine(y);
+        // On a source row the row below weighs exactly +0 and adds nothing.
+        if (ay == 0) {
+            for (size_t k = 0; k < n; ++k)
+                row[k] = RoundChannel(t0[k] * wl[k] + t1[k] * wr[k]);
+            continue;
+        }
+        if (bottomRow != iy + 1) {
+            spreadRow(iy + 1, bottom);
+            bottomRow = iy + 1;
+        }
+        const float* __restrict b0 = bottom;
+        const float* __restrict b1 = bottom + n;
+        for (size_t k = 0; k < n; ++k)
+            row[k] = RoundChannel(t0[k] * (wl[k] * oy) + t1[k] * (wr[k] * oy) + b0[k] * (wl[k] * ay) +
+                                  b1[k] * (wr[k] * ay));
     }
 }
 
@@ -82,39 +115,59 @@ void Span(int32_t i, float ratio, int32_t size, int32_t& first, int32_t& last) {
     last = std::clamp(static_cast<int32_t>(static_cast<float>(i + 1) / ratio), first + 1, size);
 }
 
-// Box average of the covered pixels that are not the key (a native value of the original picture);
-// a pixel with none takes the key's colour.
-void BoxAverage(const std::vector<uint8_t>& src, const TDIBSurface& original, int32_t key, TDIB& out, float rx,
-                float ry) {
-    const int32_t sw = original.Width(), sh = original.Height(), w = out.Width(), h = out.Height();
+// Box average of the covered pixels that are not the key (a native value of the picture); a pixel
+// with none takes the key's colour. The covered rows are summed per column first, then the columns
+// per destination pixel.
+void BoxAverage(const TDIBSurface& src, int32_t key, TDIB& out, float rx, float ry) {
+    const int32_t sw = src.Width(), sh = src.Height(), w = out.Width(), h = out.Height();
     uint8_t kr = 0, kg = 0, kb = 0;
-    if (key >= 0) original.PixelToRGB(static_cast<uint32_t>(key), true, kr, kg, kb);
+    if (key >= 0) src.PixelToRGB(static_cast<uint32_t>(key), true, kr, kg, kb);
+    std::vector<int32_t> lefts(static_cast<size_t>(w)), rights(static_cast<size_t>(w));
+    for (int32_t x = 0; x < w; ++x)
+        Span(x, rx, sw, lefts[static_cast<size_t>(x)], rights[static_cast<size_t>(x)]);
+    const size_t n = static_cast<size_t>(sw) * 3;
+    std::vector<uint8_t> line(n + 3, 0);
+    std::vector<uint32_t> sums(n), counts(static_cast<size_t>(sw));
     for (int32_t y = 0; y < h; ++y) {
         int32_t top, bottom;
         Span(y, ry, sh, top, bottom);
+        std::fill(sums.begin(), sums.end(), 0u);
+        std::fill(counts.begin(), counts.end(), 0u);
+        for (int32_t sy = top; sy < bottom; ++sy) {
+            BgrRow(src, sy, line);
+            uint32_t* __restrict sum = sums.data();
+            const uint8_t* __restrict p = line.data();
+            if (key < 0) {
+                for (size_t i = 0; i < n; ++i)
+                    sum[i] += p[i];
+                continue;
+            }
+            for (int32_t sx = 0; sx < sw; ++sx) {
+                if (src.GetPixel(sx, sy) == static_cast<uint32_t>(key)) continue;
+                const size_t i = static_cast<size_t>(sx) * 3;
+                sum[i] += p[i], sum[i + 1] += p[i + 1], sum[i + 2] += p[i + 2];
+                ++counts[static_cast<size_t>(sx)];
+            }
+        }
         uint8_t* row = out.ScanLine(y);
         for (int32_t x = 0; x < w; ++x) {
-            int32_t left, right;
-            Span(x, rx, sw, left, right);
-            uint32_t sum[3] = {}, count = 0;
-            for (int32_t sy = top; sy < bottom; ++sy)
-                for (int32_t sx = left; sx < right; ++sx) {
-                    if (key >= 0 && original.GetPixel(sx, sy) == static_cast<uint32_t>(key)) continue;
-                    const uint8_t* p = &src[(static_cast<size_t>(sy) * sw + sx) * 3];
-                    sum[0] += p[0];
-                    sum[1] += p[1];
-                    sum[2] += p[2];
-                    ++count;
-                }
+            const int32_t left = lefts[static_cast<size_t>(x)], right = rights[static_cast<size_t>(x)];
+            uint32_t blue = 0, green = 0, red = 0, count = 0;
+            for (int32_t sx = left; sx < right; ++sx) {
+                const uint32_t* s = &sums[static_cast<size_t>(sx) * 3];
+                blue += s[0], green += s[1], red += s[2];
+                count += counts[static_cast<size_t>(sx)];
+            }
+            if (key < 0) count = static_cast<uint32_t>((bottom - top) * (right - left));
             uint8_t* d = row + 3 * x;
             if (count == 0) {
                 d[0] = kb, d[1] = kg, d[2] = kr;
                 continue;
             }
             const float scale = 1.0f / static_cast<float>(count);
-            d[2] = RoundChannel(static_cast<float>(sum[0]) * scale);
-            d[1] = RoundChannel(static_cast<float>(sum[1]) * scale);
-            d[0] = RoundChannel(static_cast<float>(sum[2]) * scale);
+            d[0] = RoundChannel(static_cast<float>(blue) * scale);
+            d[1] = RoundChannel(static_cast<float>(green) * scale);
+            d[2] = RoundChannel(static_cast<float>(red) * scale);
         }
     }
 }
@@ -170,31 +223,27 @@ void TDIBSurface::Resample(int32_t width, int32_t height, int32_t key, bool smoo
     TDIBSurface plane;
     const bool hadPlane = AlphaPlane() != nullptr;
     if (hadPlane) ResamplePlane(*AlphaPlane(), width, height, smooth, plane);
-    TDIBSurface copy;
-    copy.CopyFrom(*this);
-    copy.FreeAlphaPlane();
     if (!smooth) {
+        TDIBSurface copy;
+        copy.CopyFrom(*this);
+        copy.FreeAlphaPlane();
         SetSize(width, height, bits);
         Nearest(copy, *this);
     } else {
-        TRGBQuad table[256];
-        std::copy_n(ColorTable, 256, table);
-        const std::vector<uint8_t> rgb = RgbRows(copy);
-        SetSize(width, height, 24);
-        const float rx = static_cast<float>(width) / static_cast<float>(copy.Width());
-        const float ry = static_cast<float>(height) / static_cast<float>(copy.Height());
-        if (width > copy.Width() || height > copy.Height())
-            Bilinear(rgb, copy.Width(), copy.Height(), *this, rx, ry);
+        TDIBSurface wide;
+        wide.SetSize(width, height, 24);
+        const float rx = static_cast<float>(width) / static_cast<float>(Width());
+        const float ry = static_cast<float>(height) / static_cast<float>(Height());
+        if (width > Width() || height > Height())
+            Bilinear(*this, wide, rx, ry);
         else
-            BoxAverage(rgb, copy, key, *this, rx, ry);
+            BoxAverage(*this, key, wide, rx, ry);
         if (bits <= 8) {
-            TDIBSurface wide;
-            wide.AssignSurface(*this);
             SetSize(width, height, bits);
-            std::copy_n(table, 256, ColorTable);
             DrawConvert(0, 0, -1, wide);
-        } else if (bits == 15 || bits == 16) {
-            ConvertTo(16, bits == 15 ? kFormat555 : kFormat565);
+        } else {
+            SwapPixels(wide);
+            if (bits == 15 || bits == 16) ConvertTo(16, bits == 15 ? kFormat555 : kFormat565);
         }
     }
     if (hadPlane) SetAlphaPlane(plane);

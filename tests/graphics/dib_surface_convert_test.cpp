@@ -1,6 +1,9 @@
 // Conversions, resampling and cropping of the image surface.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -44,6 +47,96 @@ TEST(SurfaceResample, SmoothShrinkAveragesAndRoundsHalvesToEven) {
     keyed.Resample(2, 1, 5, true);
     EXPECT_EQ(keyed.GetPixel(0, 0), 5u) << "every covered pixel is the key";
     EXPECT_EQ(keyed.GetPixel(1, 0), 0x202020u);
+}
+
+// Smooth resampling one pixel at a time, the plain form the row loops must match byte for byte:
+// blue, green, red of every destination pixel, top row first.
+std::vector<uint8_t> PlainSmooth(const TDIBSurface& src, int32_t w, int32_t h, int32_t key) {
+    const int32_t sw = src.Width(), sh = src.Height();
+    auto channel = [&](int32_t x, int32_t y, int c) -> uint32_t {
+        if (x >= sw || y >= sh) return 0;
+        uint8_t rgb[3];
+        src.PixelToRGB(src.GetPixel(x, y), true, rgb[2], rgb[1], rgb[0]);
+        return rgb[c];
+    };
+    auto round = [](float v) { return static_cast<uint8_t>(std::nearbyint(std::clamp(v, 0.0f, 255.0f))); };
+    const float rx = static_cast<float>(w) / static_cast<float>(sw);
+    const float ry = static_cast<float>(h) / static_cast<float>(sh);
+    std::vector<uint8_t> out;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            if (w > sw || h > sh) {
+                const float fx = static_cast<float>(x) / rx, fy = static_cast<float>(y) / ry;
+                const int32_t ix = std::clamp(static_cast<int32_t>(fx), 0, sw - 1);
+                const int32_t iy = std::clamp(static_cast<int32_t>(fy), 0, sh - 1);
+                const float a = fx - std::trunc(fx), b = fy - std::trunc(fy);
+                const float w00 = (1 - a) * (1 - b), w10 = a * (1 - b), w01 = (1 - a) * b, w11 = a * b;
+                for (int c = 0; c < 3; ++c)
+                    out.push_back(round(channel(ix, iy, c) * w00 + channel(ix + 1, iy, c) * w10 +
+                                        channel(ix, iy + 1, c) * w01 + channel(ix + 1, iy + 1, c) * w11));
+                continue;
+            }
+            auto span = [](int32_t i, float ratio, int32_t size, int32_t& first, int32_t& last) {
+                first = std::min(static_cast<int32_t>(static_cast<float>(i) / ratio), size - 1);
+                last = std::clamp(static_cast<int32_t>(static_cast<float>(i + 1) / ratio), first + 1, size);
+            };
+            int32_t left, right, top, bottom;
+            span(x, rx, sw, left, right);
+            span(y, ry, sh, top, bottom);
+            uint32_t sum[3] = {}, count = 0;
+            for (int32_t sy = top; sy < bottom; ++sy)
+                for (int32_t sx = left; sx < right; ++sx) {
+                    if (key >= 0 && src.GetPixel(sx, sy) == static_cast<uint32_t>(key)) continue;
+                    for (int c = 0; c < 3; ++c)
+                        sum[c] += channel(sx, sy, c);
+                    ++count;
+                }
+            uint8_t k[3] = {};
+            if (key >= 0) src.PixelToRGB(static_cast<uint32_t>(key), true, k[2], k[1], k[0]);
+            for (int c = 0; c < 3; ++c)
+                out.push_back(count ? round(static_cast<float>(sum[c]) * (1.0f / static_cast<float>(count))) : k[c]);
+        }
+    return out;
+}
+
+TEST(SurfaceResample, SmoothMatchesThePlainPerPixelForm) {
+    struct Case {
+        int32_t bits, sw, sh, w, h, key;
+    };
+    const Case cases[] = {
+        {24, 40, 30, 80, 60, -1},  {32, 40, 30, 80, 60, -1}, {24, 13, 9, 31, 20, -1}, {16, 13, 9, 31, 20, -1},
+        {24, 20, 10, 25, 7, -1},   {24, 7, 30, 3, 45, -1},   {24, 40, 30, 20, 15, -1}, {32, 41, 29, 13, 10, -1},
+        {24, 17, 11, 5, 4, 0x10},  {32, 30, 20, 7, 6, 0x10}, {24, 3, 2, 1, 1, -1},
+    };
+    std::mt19937 random(7);
+    for (const Case& c : cases) {
+        TDIBSurface s;
+        s.SetSize(c.sw, c.sh, c.bits);
+        for (int32_t y = 0; y < c.sh; ++y)
+            for (int32_t x = 0; x < c.sw; ++x)  // a keyed fixture is mostly the key
+                s.SetPixel(x, y, c.key >= 0 && random() % 3 ? static_cast<uint32_t>(c.key) : random() & 0xFFFFFF);
+        std::vector<uint8_t> expected = PlainSmooth(s, c.w, c.h, c.key);
+        s.Resample(c.w, c.h, c.key, true);
+        ASSERT_EQ(s.Width(), c.w);
+        std::vector<uint8_t> got;
+        for (int32_t y = 0; y < c.h; ++y)
+            for (int32_t x = 0; x < c.w; ++x) {
+                uint8_t r, g, b;
+                s.PixelToRGB(s.GetPixel(x, y), true, r, g, b);
+                got.insert(got.end(), {b, g, r});
+            }
+        if (c.bits == 16) {  // the plain result through the same 16-bit storage
+            TDIBSurface wide;
+            wide.SetSize(c.w, c.h, 24);
+            for (int32_t i = 0; i < c.w * c.h; ++i)
+                wide.SetPixel(i % c.w, i / c.w, expected[3 * i] | expected[3 * i + 1] << 8 | expected[3 * i + 2] << 16);
+            wide.ConvertTo(16, kFormat565);
+            for (int32_t i = 0; i < c.w * c.h; ++i)
+                wide.PixelToRGB(wide.GetPixel(i % c.w, i / c.w), true, expected[3 * i + 2], expected[3 * i + 1],
+                                expected[3 * i]);
+        }
+        EXPECT_EQ(got, expected) << c.bits << " bits, " << c.sw << " x " << c.sh << " to " << c.w << " x " << c.h;
+    }
 }
 
 TEST(SurfaceResample, SameSizeNothingAndEmptyGivesEmpty) {
