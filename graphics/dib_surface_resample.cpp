@@ -1,9 +1,13 @@
 // Resizing of the image surface: nearest pixel, or smoothed (bilinear where the picture grows, a box
 // average where it shrinks), and the cuts to a rectangle or to the part that differs from a key.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "graphics/dib_surface.h"
 #include "graphics/pixel_access.h"
@@ -33,15 +37,47 @@ inline uint8_t RoundChannel(float v) {
     return static_cast<uint8_t>(static_cast<int32_t>(std::min(std::max(v, 0.0f), 255.0f)));
 }
 
+// row[k] = the rounded sum of values[t][k] × weights[t][k], added in the order of t. Four sums at a
+// time are rounded by the conversion itself (to nearest even, as RoundChannel) and the saturating packs
+// are the clamp.
+template <size_t Terms>
+void BlendRow(uint8_t* __restrict row, size_t n, const std::array<const float*, Terms>& values,
+              const std::array<const float*, Terms>& weights) {
+    size_t k = 0;
+#if defined(__SSE2__)
+    auto four = [&](size_t i) {
+        __m128 sum = _mm_mul_ps(_mm_loadu_ps(values[0] + i), _mm_loadu_ps(weights[0] + i));
+        for (size_t t = 1; t < Terms; ++t)
+            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(values[t] + i), _mm_loadu_ps(weights[t] + i)));
+        return _mm_cvtps_epi32(sum);
+    };
+    for (; k + 16 <= n; k += 16) {
+        const __m128i low = _mm_packs_epi32(four(k), four(k + 4));
+        const __m128i high = _mm_packs_epi32(four(k + 8), four(k + 12));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + k), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; k < n; ++k) {
+        float sum = values[0][k] * weights[0][k];
+        for (size_t t = 1; t < Terms; ++t)
+            sum += values[t][k] * weights[t][k];
+        row[k] = RoundChannel(sum);
+    }
+}
+
 // Bilinear: destination (x, y) blends the four source pixels around (x / rx, y / ry), each weighted by
 // the product of its two axis weights; those outside the picture count as black. Every destination
 // byte has its own left and right source byte, so two source rows spread to destination bytes (as
-// floats) make each destination row one straight loop; consecutive rows mostly share their source rows.
+// floats) make each destination row one straight loop; consecutive rows mostly share their source rows
+// and their vertical weight.
 void Bilinear(const TDIBSurface& src, TDIB& out, float rx, float ry) {
     const int32_t sw = src.Width(), sh = src.Height(), w = out.Width(), h = out.Height();
     const size_t n = static_cast<size_t>(w) * 3;
     std::vector<uint32_t> at(n);
-    std::vector<float> weightRight(n), weightLeft(n);
+    std::vector<float> weights(6 * n);  // left, right, then the four corners of the last vertical weight
+    float* const left = weights.data();
+    float* const right = left + n;
+    const std::array<float*, 4> corners{right + n, right + 2 * n, right + 3 * n, right + 4 * n};
     for (int32_t x = 0; x < w; ++x) {
         const float fx = static_cast<float>(x) / rx;
         const int32_t ix = std::clamp(static_cast<int32_t>(fx), 0, sw - 1);
@@ -49,8 +85,8 @@ void Bilinear(const TDIBSurface& src, TDIB& out, float rx, float ry) {
         for (size_t c = 0; c < 3; ++c) {
             const size_t k = static_cast<size_t>(x) * 3 + c;
             at[k] = static_cast<uint32_t>(ix) * 3 + static_cast<uint32_t>(c);
-            weightRight[k] = a;
-            weightLeft[k] = 1 - a;
+            right[k] = a;
+            left[k] = 1 - a;
         }
     }
     std::vector<uint8_t> line(static_cast<size_t>(sw) * 3 + 3, 0);
@@ -59,6 +95,7 @@ void Bilinear(const TDIBSurface& src, TDIB& out, float rx, float ry) {
     float* top = spread.data();  // left and right neighbours of source row topRow
     float* bottom = top + 2 * n;
     int32_t topRow = -1, bottomRow = -1;
+    float cornersAy = -1;
     auto spreadRow = [&](int32_t sy, float* to) {
         if (sy >= sh) {
             std::fill_n(to, 2 * n, 0.0f);
@@ -85,26 +122,26 @@ void Bilinear(const TDIBSurface& src, TDIB& out, float rx, float ry) {
             topRow = iy;
             bottomRow = -1;
         }
-        const float* __restrict t0 = top;
-        const float* __restrict t1 = top + n;
-        const float* __restrict wl = weightLeft.data();
-        const float* __restrict wr = weightRight.data();
-        uint8_t* __restrict row = out.ScanLine(y);
+        uint8_t* row = out.ScanLine(y);
         // On a source row the row below weighs exactly +0 and adds nothing.
         if (ay == 0) {
-            for (size_t k = 0; k < n; ++k)
-                row[k] = RoundChannel(t0[k] * wl[k] + t1[k] * wr[k]);
+            BlendRow<2>(row, n, {top, top + n}, {left, right});
             continue;
         }
         if (bottomRow != iy + 1) {
             spreadRow(iy + 1, bottom);
             bottomRow = iy + 1;
         }
-        const float* __restrict b0 = bottom;
-        const float* __restrict b1 = bottom + n;
-        for (size_t k = 0; k < n; ++k)
-            row[k] = RoundChannel(t0[k] * (wl[k] * oy) + t1[k] * (wr[k] * oy) + b0[k] * (wl[k] * ay) +
-                                  b1[k] * (wr[k] * ay));
+        if (ay != cornersAy) {
+            for (size_t k = 0; k < n; ++k) {
+                corners[0][k] = left[k] * oy;
+                corners[1][k] = right[k] * oy;
+                corners[2][k] = left[k] * ay;
+                corners[3][k] = right[k] * ay;
+            }
+            cornersAy = ay;
+        }
+        BlendRow<4>(row, n, {top, top + n, bottom, bottom + n}, {corners[0], corners[1], corners[2], corners[3]});
     }
 }
 
