@@ -15,17 +15,14 @@
 namespace kavo {
 namespace {
 
-// Row y of the picture as blue, green and red bytes in the buffer, which holds three zero bytes more: a
-// black pixel past the right edge.
-void BgrRow(const TDIBSurface& image, int32_t y, std::vector<uint8_t>& buffer) {
-    const int32_t width = image.Width();
-    if (image.BitCount() == 24) {
-        std::memcpy(buffer.data(), image.ScanLine(y), static_cast<size_t>(width) * 3);
-        return;
-    }
+// Row y of the picture as blue, green and red bytes: a 24-bit row as it stands, others converted into
+// the buffer.
+const uint8_t* BgrRow(const TDIBSurface& image, int32_t y, std::vector<uint8_t>& buffer) {
+    if (image.BitCount() == 24) return image.ScanLine(y);
     uint8_t* out = buffer.data();
-    for (int32_t x = 0; x < width; ++x, out += 3)
+    for (int32_t x = 0; x < image.Width(); ++x, out += 3)
         image.PixelToRGB(image.GetPixel(x, y), true, out[2], out[1], out[0]);
+    return buffer.data();
 }
 
 // Round to nearest, ties to even, without a library call: adding 1.5 × 2^23 leaves no fraction bits,
@@ -89,8 +86,8 @@ void Bilinear(const TDIBSurface& src, TDIB& out, float rx, float ry) {
             left[k] = 1 - a;
         }
     }
-    std::vector<uint8_t> line(static_cast<size_t>(sw) * 3 + 3, 0);
-    std::vector<float> wide(line.size());
+    std::vector<uint8_t> line(static_cast<size_t>(sw) * 3);
+    std::vector<float> wide(line.size() + 3, 0.0f);  // a black pixel past the right edge
     std::vector<float> spread(4 * n);
     float* top = spread.data();  // left and right neighbours of source row topRow
     float* bottom = top + 2 * n;
@@ -101,8 +98,8 @@ void Bilinear(const TDIBSurface& src, TDIB& out, float rx, float ry) {
             std::fill_n(to, 2 * n, 0.0f);
             return;
         }
-        BgrRow(src, sy, line);
-        std::copy(line.begin(), line.end(), wide.begin());
+        const uint8_t* bgr = BgrRow(src, sy, line);
+        std::copy_n(bgr, line.size(), wide.begin());
         const float* __restrict p = wide.data();
         const uint32_t* __restrict from = at.data();
         for (size_t k = 0; k < n; ++k) {
@@ -154,7 +151,7 @@ void Span(int32_t i, float ratio, int32_t size, int32_t& first, int32_t& last) {
 
 // Box average of the covered pixels that are not the key (a native value of the picture); a pixel
 // with none takes the key's colour. The covered rows are summed per column first, then the columns
-// per destination pixel.
+// per destination pixel, and a row of sums is scaled and rounded at once.
 void BoxAverage(const TDIBSurface& src, int32_t key, TDIB& out, float rx, float ry) {
     const int32_t sw = src.Width(), sh = src.Height(), w = out.Width(), h = out.Height();
     uint8_t kr = 0, kg = 0, kb = 0;
@@ -162,18 +159,19 @@ void BoxAverage(const TDIBSurface& src, int32_t key, TDIB& out, float rx, float 
     std::vector<int32_t> lefts(static_cast<size_t>(w)), rights(static_cast<size_t>(w));
     for (int32_t x = 0; x < w; ++x)
         Span(x, rx, sw, lefts[static_cast<size_t>(x)], rights[static_cast<size_t>(x)]);
-    const size_t n = static_cast<size_t>(sw) * 3;
-    std::vector<uint8_t> line(n + 3, 0);
+    const size_t n = static_cast<size_t>(sw) * 3, m = static_cast<size_t>(w) * 3;
+    std::vector<uint8_t> line(n);
     std::vector<uint32_t> sums(n), counts(static_cast<size_t>(sw));
+    std::vector<float> totals(m), scales(m);
+    int32_t scaledRows = 0;  // the rows the scales were made for, without a key
     for (int32_t y = 0; y < h; ++y) {
         int32_t top, bottom;
         Span(y, ry, sh, top, bottom);
         std::fill(sums.begin(), sums.end(), 0u);
-        std::fill(counts.begin(), counts.end(), 0u);
+        if (key >= 0) std::fill(counts.begin(), counts.end(), 0u);
         for (int32_t sy = top; sy < bottom; ++sy) {
-            BgrRow(src, sy, line);
             uint32_t* __restrict sum = sums.data();
-            const uint8_t* __restrict p = line.data();
+            const uint8_t* __restrict p = BgrRow(src, sy, line);
             if (key < 0) {
                 for (size_t i = 0; i < n; ++i)
                     sum[i] += p[i];
@@ -186,26 +184,36 @@ void BoxAverage(const TDIBSurface& src, int32_t key, TDIB& out, float rx, float 
                 ++counts[static_cast<size_t>(sx)];
             }
         }
-        uint8_t* row = out.ScanLine(y);
+        const bool rescale = key >= 0 || scaledRows != bottom - top;
         for (int32_t x = 0; x < w; ++x) {
             const int32_t left = lefts[static_cast<size_t>(x)], right = rights[static_cast<size_t>(x)];
-            uint32_t blue = 0, green = 0, red = 0, count = 0;
+            uint32_t blue = 0, green = 0, red = 0;
             for (int32_t sx = left; sx < right; ++sx) {
                 const uint32_t* s = &sums[static_cast<size_t>(sx) * 3];
                 blue += s[0], green += s[1], red += s[2];
-                count += counts[static_cast<size_t>(sx)];
             }
-            if (key < 0) count = static_cast<uint32_t>((bottom - top) * (right - left));
-            uint8_t* d = row + 3 * x;
-            if (count == 0) {
-                d[0] = kb, d[1] = kg, d[2] = kr;
-                continue;
+            float* total = &totals[static_cast<size_t>(x) * 3];
+            total[0] = static_cast<float>(blue), total[1] = static_cast<float>(green);
+            total[2] = static_cast<float>(red);
+            if (!rescale) continue;
+            uint32_t count = static_cast<uint32_t>((bottom - top) * (right - left));
+            if (key >= 0) {
+                count = 0;
+                for (int32_t sx = left; sx < right; ++sx)
+                    count += counts[static_cast<size_t>(sx)];
             }
-            const float scale = 1.0f / static_cast<float>(count);
-            d[0] = RoundChannel(static_cast<float>(blue) * scale);
-            d[1] = RoundChannel(static_cast<float>(green) * scale);
-            d[2] = RoundChannel(static_cast<float>(red) * scale);
+            const float scale = count == 0 ? 0.0f : 1.0f / static_cast<float>(count);
+            std::fill_n(&scales[static_cast<size_t>(x) * 3], 3, scale);
         }
+        scaledRows = key >= 0 ? 0 : bottom - top;
+        uint8_t* row = out.ScanLine(y);
+        BlendRow<1>(row, m, {totals.data()}, {scales.data()});
+        if (key < 0) continue;
+        for (int32_t x = 0; x < w; ++x)
+            if (scales[static_cast<size_t>(x) * 3] == 0.0f) {
+                uint8_t* d = row + 3 * x;
+                d[0] = kb, d[1] = kg, d[2] = kr;
+            }
     }
 }
 
