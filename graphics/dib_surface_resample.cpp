@@ -138,7 +138,8 @@ void Bilinear(const TDIBSurface& src, TDIB& out, float rx, float ry) {
             }
             cornersAy = ay;
         }
-        BlendRow<4>(row, n, {top, top + n, bottom, bottom + n}, {corners[0], corners[1], corners[2], corners[3]});
+        BlendRow<4>(row, n, {top, top + n, bottom, bottom + n},
+                    {corners[0], corners[1], corners[2], corners[3]});
     }
 }
 

@@ -94,7 +94,8 @@ std::vector<uint8_t> PlainSmooth(const TDIBSurface& src, int32_t w, int32_t h, i
             uint8_t k[3] = {};
             if (key >= 0) src.PixelToRGB(static_cast<uint32_t>(key), true, k[2], k[1], k[0]);
             for (int c = 0; c < 3; ++c)
-                out.push_back(count ? round(static_cast<float>(sum[c]) * (1.0f / static_cast<float>(count))) : k[c]);
+                out.push_back(count ? round(static_cast<float>(sum[c]) * (1.0f / static_cast<float>(count)))
+                                    : k[c]);
         }
     return out;
 }
@@ -104,9 +105,10 @@ TEST(SurfaceResample, SmoothMatchesThePlainPerPixelForm) {
         int32_t bits, sw, sh, w, h, key;
     };
     const Case cases[] = {
-        {24, 40, 30, 80, 60, -1},  {32, 40, 30, 80, 60, -1}, {24, 13, 9, 31, 20, -1}, {16, 13, 9, 31, 20, -1},
-        {24, 20, 10, 25, 7, -1},   {24, 7, 30, 3, 45, -1},   {24, 40, 30, 20, 15, -1}, {32, 41, 29, 13, 10, -1},
-        {24, 17, 11, 5, 4, 0x10},  {32, 30, 20, 7, 6, 0x10}, {24, 3, 2, 1, 1, -1},
+        {24, 40, 30, 80, 60, -1}, {32, 40, 30, 80, 60, -1}, {24, 13, 9, 31, 20, -1},
+        {16, 13, 9, 31, 20, -1},  {24, 20, 10, 25, 7, -1},  {24, 7, 30, 3, 45, -1},
+        {24, 40, 30, 20, 15, -1}, {32, 41, 29, 13, 10, -1}, {24, 17, 11, 5, 4, 0x10},
+        {32, 30, 20, 7, 6, 0x10}, {24, 3, 2, 1, 1, -1},
     };
     std::mt19937 random(7);
     for (const Case& c : cases) {
@@ -114,7 +116,8 @@ TEST(SurfaceResample, SmoothMatchesThePlainPerPixelForm) {
         s.SetSize(c.sw, c.sh, c.bits);
         for (int32_t y = 0; y < c.sh; ++y)
             for (int32_t x = 0; x < c.sw; ++x)  // a keyed fixture is mostly the key
-                s.SetPixel(x, y, c.key >= 0 && random() % 3 ? static_cast<uint32_t>(c.key) : random() & 0xFFFFFF);
+                s.SetPixel(x, y,
+                           c.key >= 0 && random() % 3 ? static_cast<uint32_t>(c.key) : random() & 0xFFFFFF);
         std::vector<uint8_t> expected = PlainSmooth(s, c.w, c.h, c.key);
         s.Resample(c.w, c.h, c.key, true);
         ASSERT_EQ(s.Width(), c.w);
@@ -129,13 +132,15 @@ TEST(SurfaceResample, SmoothMatchesThePlainPerPixelForm) {
             TDIBSurface wide;
             wide.SetSize(c.w, c.h, 24);
             for (int32_t i = 0; i < c.w * c.h; ++i)
-                wide.SetPixel(i % c.w, i / c.w, expected[3 * i] | expected[3 * i + 1] << 8 | expected[3 * i + 2] << 16);
+                wide.SetPixel(i % c.w, i / c.w,
+                              expected[3 * i] | expected[3 * i + 1] << 8 | expected[3 * i + 2] << 16);
             wide.ConvertTo(16, kFormat565);
             for (int32_t i = 0; i < c.w * c.h; ++i)
-                wide.PixelToRGB(wide.GetPixel(i % c.w, i / c.w), true, expected[3 * i + 2], expected[3 * i + 1],
-                                expected[3 * i]);
+                wide.PixelToRGB(wide.GetPixel(i % c.w, i / c.w), true, expected[3 * i + 2],
+                                expected[3 * i + 1], expected[3 * i]);
         }
-        EXPECT_EQ(got, expected) << c.bits << " bits, " << c.sw << " x " << c.sh << " to " << c.w << " x " << c.h;
+        EXPECT_EQ(got, expected) << c.bits << " bits, " << c.sw << " x " << c.sh << " to " << c.w << " x "
+                                 << c.h;
     }
 }
 
