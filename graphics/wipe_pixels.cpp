@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/shared_random.h"
 #include "graphics/custom_dibx.h"
@@ -69,22 +72,54 @@ struct TToneRule {
     }
 };
 
-// What a step does to a pixel of one key (a distance or a grey): which picture it shows and the grey
-// that tones it.
+// What a step does to a pixel of one key (a distance or a grey): which picture it shows (to: all ones
+// for the new one) and the grey that tones it.
 struct TToneOp {
+    TToneOp() = default;
+    TToneOp(uint32_t g, bool toNew) : grey(g), to(toNew ? ~0u : 0u) {}
     uint32_t grey = 0;
-    bool to = false;
+    uint32_t to = 0;
 };
+
+#if defined(__SSE2__)
+// Four 32-bit pixels at a time: the operations are fetched by key in pairs, the picture is chosen by
+// the to mask and the grey added or taken bytewise with saturation, as TToneRule does. The pixels done.
+template <typename Key>
+int32_t ToneRow32(uint8_t* dr, const uint8_t* fr, const uint8_t* tr, int32_t width, const Key* keys,
+                  const TToneOp* ops, bool subtract) {
+    auto pair = [&](int32_t x) {  // grey, to, grey, to
+        return _mm_castsi128_ps(
+            _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(ops + keys[x])),
+                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(ops + keys[x + 1]))));
+    };
+    int32_t x = 0;
+    for (; x + 4 <= width; x += 4) {
+        const __m128 low = pair(x), high = pair(x + 2);
+        const __m128i grey = _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
+        const __m128i to = _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
+        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fr + 4 * x));
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tr + 4 * x));
+        const __m128i p = _mm_or_si128(_mm_and_si128(to, t), _mm_andnot_si128(to, f));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dr + 4 * x),
+                         subtract ? _mm_subs_epu8(p, grey) : _mm_adds_epu8(p, grey));
+    }
+    return x;
+}
+#endif
 
 template <int Bpp, typename Key>
 void ToneRows(const TSurfaceLock& d, const TSurfaceLock& f, const TSurfaceLock& t, int32_t width,
               int32_t height, const Key* keys, const TToneOp* ops, const TToneRule& rule) {
-    for (int32_t y = 0; y < height; ++y) {
+    for (int32_t y = 0; y < height; ++y, keys += width) {
         uint8_t* dr = d.Row(y);
         const uint8_t* fr = f.Row(y);
         const uint8_t* tr = t.Row(y);
-        for (int32_t x = 0; x < width; ++x) {
-            const TToneOp op = ops[*keys++];
+        int32_t x = 0;
+#if defined(__SSE2__)
+        if constexpr (Bpp == 4) x = ToneRow32(dr, fr, tr, width, keys, ops, rule.subtract);
+#endif
+        for (; x < width; ++x) {
+            const TToneOp op = ops[keys[x]];
             const uint32_t p = Load<Bpp>((op.to ? tr : fr) + x * Bpp);
             Store<Bpp>(dr + x * Bpp, op.grey ? rule.template Apply<Bpp>(p, op.grey) : p);
         }

@@ -61,6 +61,28 @@ TEST_F(WipeSpot, ReversedTheRingStartsAtTheCornersAndTheTableWaitsForNoDirection
     EXPECT_EQ(s.dest->GetPixel(32, 24), s.to->GetPixel(32, 24));
 }
 
+TEST_F(WipeSpot, EveryPixelOfAFrameFollowsItsDistance) {
+    // An odd width leaves pixels after the last group of four; steps put the ring at the centre, across
+    // the screen and at the corners.
+    for (int32_t bits : {32, 24}) {
+        PreparedWipe<TWipeSpot> w(37, 23, {}, {}, false, {}, bits);
+        w.s.Randomize(9);
+        const auto& ramp = GreyRamp32;
+        for (int64_t b : {0, 10, 255, 256, 300, 511, 520, 532}) {  // Range 533: 532 is the last step
+            w.At(static_cast<int32_t>(b), static_cast<int32_t>(w.wipe.Range));
+            for (int32_t y = 0; y < 23; ++y)
+                for (int32_t x = 0; x < 37; ++x) {
+                    const int64_t u = b - w.wipe.Distances()[static_cast<size_t>(y * 37 + x)];
+                    const uint32_t grey =
+                        u >= 0 && u < 512 ? ramp[static_cast<size_t>(u < 256 ? u : 511 - u)] : 0;
+                    const uint32_t p = (u >= 256 ? w.s.to : w.s.from)->GetPixel(x, y);
+                    ASSERT_EQ(w.D(x, y), Toned(p, grey, false) & (bits == 24 ? 0xFFFFFF : ~0u))
+                        << bits << " bits, b " << b << " at " << x << ", " << y;
+                }
+        }
+    }
+}
+
 using WipeMaskTones = GreyRamps;
 
 TEST_F(WipeMaskTones, WithoutAFileEveryPixelPassesTogether) {
@@ -78,10 +100,11 @@ TEST_F(WipeMaskTones, WithoutAFileEveryPixelPassesTogether) {
                 auto check = [&](auto& w) {
                     w.s.Randomize(7);
                     w.At(c.e, 768);
-                    for (auto [x, y] : {std::pair{0, 0}, {5, 3}}) {
-                        const uint32_t p = (c.to ? w.s.to : w.s.from)->GetPixel(x, y);
-                        EXPECT_EQ(w.D(x, y), Toned(p, GreyRamp32[static_cast<size_t>(c.level)], black));
-                    }
+                    for (int32_t y = 0; y < 4; ++y)
+                        for (int32_t x = 0; x < 6; ++x) {
+                            const uint32_t p = (c.to ? w.s.to : w.s.from)->GetPixel(x, y);
+                            EXPECT_EQ(w.D(x, y), Toned(p, GreyRamp32[static_cast<size_t>(c.level)], black));
+                        }
                 };
                 if (black) {
                     PreparedWipe<TWipeShadowBlack> w(6, 4, {}, {});
