@@ -136,6 +136,7 @@ void TWipeShadow::Prepare() {
     const int32_t width = Mask().GetWidth(), height = Mask().GetHeight();
     greys_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 255);
     ReadMaskGreys(MaskFile, width, height, Reverse, greys_);
+    uniform_ = std::all_of(greys_.begin(), greys_.end(), [&](uint8_t g) { return g == greys_[0]; });
 }
 
 bool TWipeShadow::DrawMaskStep() {
@@ -153,6 +154,10 @@ bool TWipeShadow::DrawMaskStep() {
     const uint8_t* grey = greys_.data();
     for (int32_t y = 0; y < height; ++y) {
         uint8_t* row = mask.Row(y);
+        if (uniform_) {
+            std::memset(row, level[*grey], static_cast<size_t>(width));
+            continue;
+        }
         for (int32_t x = 0; x < width; ++x)
             row[x] = level[*grey++];
     }

@@ -64,6 +64,7 @@ protected:
 
 private:
     std::vector<uint8_t> greys_;
+    bool uniform_ = false;  // every grey the same (no mask file): each row one fill
     std::array<uint8_t, 768> ramp_{};
 };
 

@@ -34,7 +34,9 @@ TEST(WipeShadow, WithoutAMaskFileTheScreenCrossFadesInTheFirstHalf) {
     w.At(0, 1000);
     EXPECT_EQ(w.M(0, 0), 0u);
     w.At(250, 1000);  // t = 128: 128 + 255 - 256
-    EXPECT_EQ(w.M(5, 3), 127u);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 6; ++x)
+            EXPECT_EQ(w.M(x, y), 127u);
     w.At(500, 1000);
     EXPECT_EQ(w.M(3, 2), 255u);
     EXPECT_FALSE(w.wipe.BinaryMask);
