@@ -119,6 +119,14 @@ namespace {
 void ColumnRuns(const std::vector<int32_t>& cols, std::vector<std::pair<int, int>>& runs) {
     runs.clear();
     const int n = static_cast<int>(cols.size());
+    // Mostly every column samples: one pass that vectorises finds that.
+    int32_t any = 0;
+    for (const int32_t c : cols)
+        any |= c;
+    if (any >= 0) {
+        if (n > 0) runs.emplace_back(0, n);
+        return;
+    }
     for (int i = 0; i < n;) {
         while (i < n && cols[i] < 0)
             ++i;
@@ -187,9 +195,10 @@ void DrawScaledRows(TCustomDIBX& dest, const TRect& destRect, TCustomDIBX& sourc
     const int32_t* col = cols.data();
     // An unkeyed 32-bit copy gathers straight into the destination.
     const bool direct = Bpp == 4 && mode.op == ScaledOp::Copy && !mode.keyed;
-    // 16-bit rows widen every pixel, so they always gather.
+    // 16-bit rows widen every pixel, so they always gather; so does a single row, which would not repay
+    // the search for consecutive columns.
     thread_local std::vector<TColumnStretch> stretches;
-    ColumnStretches(cols, runs, Bpp == 4, stretches);
+    ColumnStretches(cols, runs, Bpp == 4 && rows.size() > 1, stretches);
     for (size_t j = 0; j < rows.size(); ++j) {
         const int32_t r = rows[j];
         if (r < 0) continue;
