@@ -286,23 +286,42 @@ void RippleRows(const TSurfaceLock& d, const TSurfaceLock& f, const TSurfaceLock
         std::memcpy(d.Row(my) + x * Bpp, s.Row(msy) + sx * Bpp, Bpp);
         std::memcpy(d.Row(my) + mx * Bpp, s.Row(msy) + msx * Bpp, Bpp);
     };
-    size_t i = 0;
-    for (int64_t y = 0; y < cy; ++y)
-        for (int64_t x = 0; x < cx; ++x, ++i) {
-            const int64_t dist = distances[i], j = dist + (n - 1) - front;
-            if (j > n - 1) {
-                copy4(f, x, y, x, y);
-            } else if (j < 0) {
-                copy4(t, x, y, x, y);
-            } else {
-                const int64_t r = dist + wave[j];
-                const int64_t dx = r * cosines[i] / 65536 + cx, dy = r * sines[i] / 65536 + cy;
-                if (dx < 0 || dx >= width || dy < 0 || dy >= height)
-                    copy4(t, x, y, x, y);
-                else
-                    copy4(t, x, y, dx, dy);
+    // Points [x, end) of row y that show their own pixel of s, with their mirror images, as four spans.
+    auto copyRun = [&](const TSurfaceLock& s, int64_t x, int64_t end, int64_t y) {
+        const size_t bytes = static_cast<size_t>(end - x) * Bpp;
+        const int64_t my = height - 1 - y, mx = width - end;
+        std::memcpy(d.Row(y) + x * Bpp, s.Row(y) + x * Bpp, bytes);
+        std::memcpy(d.Row(y) + mx * Bpp, s.Row(y) + mx * Bpp, bytes);
+        std::memcpy(d.Row(my) + x * Bpp, s.Row(my) + x * Bpp, bytes);
+        std::memcpy(d.Row(my) + mx * Bpp, s.Row(my) + mx * Bpp, bytes);
+    };
+    for (int64_t y = 0; y < cy; ++y) {
+        const int32_t* rowDistances = distances + y * cx;
+        for (int64_t x = 0; x < cx;) {
+            const int64_t i = y * cx + x, dist = distances[i], j = dist + (n - 1) - front;
+            if (j > n - 1 || j < 0) {
+                // Not yet reached (the old picture) or passed (the new one): a run of points that keep
+                // their own pixel.
+                const bool old = j > n - 1;
+                int64_t end = x + 1;
+                while (end < cx) {
+                    const int64_t k = rowDistances[end] + (n - 1) - front;
+                    if (old ? k <= n - 1 : k >= 0) break;
+                    ++end;
+                }
+                copyRun(old ? f : t, x, end, y);
+                x = end;
+                continue;
             }
+            const int64_t r = dist + wave[j];
+            const int64_t dx = r * cosines[i] / 65536 + cx, dy = r * sines[i] / 65536 + cy;
+            if (dx < 0 || dx >= width || dy < 0 || dy >= height)
+                copy4(t, x, y, x, y);
+            else
+                copy4(t, x, y, dx, dy);
+            ++x;
         }
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <vector>
 
 #include "engine/shared_random.h"
@@ -140,6 +141,47 @@ TEST(WipeRipple, TablesFollowTheScreenAndTheWaveItsAmplitude) {
     w.At(999, 1000);  // front 559: the corners have passed, their own pixels from the new picture
     EXPECT_EQ(w.D(0, 0), w.s.to->GetPixel(0, 0));
     EXPECT_EQ(w.D(639, 0), w.s.to->GetPixel(639, 0));
+}
+
+TEST(WipeRipple, EveryPixelOfAFrameFollowsThePointsOfTheQuarter) {
+    auto rounded = [](int64_t a, int64_t b) {
+        return static_cast<int64_t>(std::nearbyint(std::sqrt(static_cast<double>(a * a + b * b))));
+    };
+    // Odd sizes leave a middle row and column that no point stands for.
+    for (auto [bits, amplitude] : {std::pair{32, 5}, {16, 40}}) {
+        PreparedWipe<TWipeRipple> w(47, 37, amplitude, 0, false, {}, bits);
+        const int64_t width = 47, height = 37, cx = 23, cy = 18, n = w.wipe.WaveWidth();
+        for (int32_t e : {0, 200, 450, 700, 999}) {
+            w.s.Randomize(static_cast<uint32_t>(e));
+            std::vector<uint32_t> expected;
+            for (int32_t y = 0; y < height; ++y)
+                for (int32_t x = 0; x < width; ++x)
+                    expected.push_back(w.D(x, y));
+            const int64_t front = (rounded(cx, cy) + n) * e / 1000;
+            for (int64_t y = 0; y < cy; ++y)
+                for (int64_t x = 0; x < cx; ++x) {
+                    const int64_t dist = rounded(x - cx, y - cy), j = dist + (n - 1) - front;
+                    TDIBX* s = j > n - 1 ? w.s.from.get() : w.s.to.get();
+                    int64_t sx = x, sy = y;
+                    if (j >= 0 && j <= n - 1) {
+                        const double theta = std::atan2(static_cast<double>(y - cy), static_cast<double>(x - cx));
+                        const int64_t r = dist + w.wipe.Wave()[static_cast<size_t>(j)];
+                        const int64_t dx = r * static_cast<int64_t>(std::nearbyint(std::cos(theta) * 65536)) / 65536 + cx;
+                        const int64_t dy = r * static_cast<int64_t>(std::nearbyint(std::sin(theta) * 65536)) / 65536 + cy;
+                        if (dx >= 0 && dx < width && dy >= 0 && dy < height) sx = dx, sy = dy;
+                    }
+                    for (auto [mx, my] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}})
+                        expected[static_cast<size_t>((my ? height - 1 - y : y) * width + (mx ? width - 1 - x : x))] =
+                            s->GetPixel(static_cast<int32_t>(mx ? width - 1 - sx : sx),
+                                        static_cast<int32_t>(my ? height - 1 - sy : sy));
+                }
+            w.At(e, 1000);
+            for (int32_t y = 0; y < height; ++y)
+                for (int32_t x = 0; x < width; ++x)
+                    ASSERT_EQ(w.D(x, y), expected[static_cast<size_t>(y * width + x)])
+                        << bits << " bits, e " << e << " at " << x << ", " << y;
+        }
+    }
 }
 
 TEST(WipeRipple, TinyScreensAndHugeAmplitudesStayInRange) {
