@@ -164,14 +164,19 @@ TEST(WipeRipple, EveryPixelOfAFrameFollowsThePointsOfTheQuarter) {
                     TDIBX* s = j > n - 1 ? w.s.from.get() : w.s.to.get();
                     int64_t sx = x, sy = y;
                     if (j >= 0 && j <= n - 1) {
-                        const double theta = std::atan2(static_cast<double>(y - cy), static_cast<double>(x - cx));
+                        const double theta =
+                            std::atan2(static_cast<double>(y - cy), static_cast<double>(x - cx));
                         const int64_t r = dist + w.wipe.Wave()[static_cast<size_t>(j)];
-                        const int64_t dx = r * static_cast<int64_t>(std::nearbyint(std::cos(theta) * 65536)) / 65536 + cx;
-                        const int64_t dy = r * static_cast<int64_t>(std::nearbyint(std::sin(theta) * 65536)) / 65536 + cy;
+                        const int64_t dx =
+                            r * static_cast<int64_t>(std::nearbyint(std::cos(theta) * 65536)) / 65536 + cx;
+                        const int64_t dy =
+                            r * static_cast<int64_t>(std::nearbyint(std::sin(theta) * 65536)) / 65536 + cy;
                         if (dx >= 0 && dx < width && dy >= 0 && dy < height) sx = dx, sy = dy;
                     }
-                    for (auto [mx, my] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}})
-                        expected[static_cast<size_t>((my ? height - 1 - y : y) * width + (mx ? width - 1 - x : x))] =
+                    for (auto [mx, my] :
+                         {std::pair{false, false}, {true, false}, {false, true}, {true, true}})
+                        expected[static_cast<size_t>((my ? height - 1 - y : y) * width +
+                                                     (mx ? width - 1 - x : x))] =
                             s->GetPixel(static_cast<int32_t>(mx ? width - 1 - sx : sx),
                                         static_cast<int32_t>(my ? height - 1 - sy : sy));
                 }
