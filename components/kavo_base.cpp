@@ -50,6 +50,16 @@ TCustomDIBX* TKavoBase::GetImage() const {
     return backBuffer_.get();
 }
 
+TRect TKavoBase::FirstDrawnCover() const {
+    for (int i = 0; i < GetChildCount(); ++i) {
+        const TKavoControl* child = GetChild(i);
+        if (!child->GetVisible()) continue;
+        // Only the first: a control drawn before it might read what lies beneath.
+        return ClipRectToRect(child->OpaqueScreenRect(), GetDrawRect());
+    }
+    return {};
+}
+
 void TKavoBase::Draw() {
     TCustomDIBX* image = GetImage();
     if (!GetVisible() || !image || image->IsEmpty()) return;
@@ -64,8 +74,21 @@ void TKavoBase::Draw() {
         image->IncludeClip(rect);
         if (color >= 0) {
             TRect fill = GetBoundsRect();
-            if (!HasClipRect() || IntersectRectInPlace(fill, GetScreenClipRect()))
-                image->FillRect(fill, pixel);
+            if (!HasClipRect() || IntersectRectInPlace(fill, GetScreenClipRect())) {
+                // What the first control overwrites whole need not be filled first.
+                const TRect cover = FirstDrawnCover();
+                if (!RectsOverlap(fill, cover)) {
+                    image->FillRect(fill, pixel);
+                } else {
+                    const int32_t top = std::max(fill.Top, cover.Top),
+                                  bottom = std::min(fill.Bottom, cover.Bottom);
+                    for (const TRect& band : {TRect{fill.Left, fill.Top, fill.Right, top},
+                                              TRect{fill.Left, top, cover.Left, bottom},
+                                              TRect{cover.Right, top, fill.Right, bottom},
+                                              TRect{fill.Left, bottom, fill.Right, fill.Bottom}})
+                        if (!RectIsEmpty(band)) image->FillRect(band, pixel);
+                }
+            }
         }
         TKavoScreen::Draw();
     }

@@ -74,6 +74,8 @@ public:
     std::string CursorFile;
 
 private:
+    // The part of the screen the first visible control overwrites whole when drawn.
+    TRect FirstDrawnCover() const;
     // Sizes the back buffer to the screen at the screen depth; nothing while either side is not positive.
     void ResizeBackBuffer();
     bool Exists(const TKavoHandle& handle) const;

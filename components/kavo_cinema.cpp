@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "components/coordinates.h"
 #include "components/film_manager.h"
@@ -22,7 +23,8 @@ TRect Shifted(const TRect& r, int64_t dx, int64_t dy) {
 
 }  // namespace
 
-TKavoCinema::TKavoCinema(TKavoScene* owner) : TKavoControl(owner), scene_(std::make_unique<TKavoBaseList>()) {}
+TKavoCinema::TKavoCinema(TKavoScene* owner)
+    : TKavoControl(owner), scene_(std::make_unique<TKavoBaseList>()) {}
 
 TKavoCinema::~TKavoCinema() {
     Invalidate();
@@ -211,14 +213,31 @@ void TKavoCinema::Draw() {
             const TClipList& dirty = inner->DirtyRects();
             for (int i = 0; i < dirty.Count(); ++i) {
                 const TRect& r = dirty.GetRect(i);
-                target->Draw(ClampToInt32(int64_t{left} + r.Left), ClampToInt32(int64_t{top} + r.Top), *image, r,
-                             false, false, false);
+                target->Draw(ClampToInt32(int64_t{left} + r.Left), ClampToInt32(int64_t{top} + r.Top), *image,
+                             r, false, false, false);
             }
         }
     }
     for (int i = 0; i < 2; ++i)
         if (TKavoBase* base = scene_->Base(i)) base->DirtyRects().Clear();
     TKavoControl::Draw();
+}
+
+TRect TKavoCinema::OpaqueScreenRect() const {
+    if (!PlaysInOwnScene() || !GetTargetSurface()) return {};
+    TKavoBase* inner = scene_->ActiveBase();
+    TCustomDIBX* image = scene_->GetImage();
+    if (!inner || !image) return {};
+    // Draw adds the clip to the own scene's dirty rectangles (within its screen) and copies them all.
+    const int64_t left = GetScreenLeft(), top = GetScreenTop();
+    const int64_t right = left + std::min(inner->GetWidth(), image->GetWidth());
+    const int64_t bottom = top + std::min(inner->GetHeight(), image->GetHeight());
+    // Where Draw's clamped coordinates could shift the copy, claim nothing.
+    if (right > INT32_MAX || bottom > INT32_MAX) return {};
+    TRect rect{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right),
+               static_cast<int32_t>(bottom)};
+    if (RectIsEmpty(rect) || (HasClipRect() && !IntersectRectInPlace(rect, GetScreenClipRect()))) return {};
+    return rect;
 }
 
 TKavoObject* TKavoCinema::HitTest(TPoint point, uint32_t mask) {

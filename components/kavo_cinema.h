@@ -61,6 +61,8 @@ public:
 
     bool Update() override;
     void Draw() override;
+    // Playing in its own scene: the rectangle its picture is copied onto.
+    TRect OpaqueScreenRect() const override;
     // The cinema, or a child of its own (never the film's components).
     TKavoObject* HitTest(TPoint point, uint32_t mask) override;
     void ReleaseSurfaces() override;

@@ -116,6 +116,11 @@ public:
 
     void Invalidate() override;
     void Draw() override;
+    // The screen rectangle whose every pixel Draw writes over, whatever stood there (empty: none). A
+    // screen leaves its background out there when this control is the first it draws.
+    virtual TRect OpaqueScreenRect() const {
+        return {};
+    }
     TKavoObject* HitTest(TPoint point, uint32_t mask) override;
     // Advances the motion; at its end the control is freed (AutoScrap) or OnPlayEnd is queued.
     bool Update() override;
@@ -137,7 +142,9 @@ public:
     // At its place among the siblings sorted by CompareChildren, after those equal to it.
     virtual void AddChild(TKavoControl* control);
     // A child's name changed: the order stays as it stands until the next child joins.
-    void ChildRenamed() { childrenUnsorted_ = true; }
+    void ChildRenamed() {
+        childrenUnsorted_ = true;
+    }
     virtual void RemoveChild(TKavoControl* control);
     // The four at once, without resetting the motion position or telling the children.
     virtual void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height);

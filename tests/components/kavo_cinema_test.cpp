@@ -213,6 +213,60 @@ TEST_F(CinemaTest, OwnSceneOrInPlace) {
     EXPECT_EQ(cinema->GetWidth(), 20);
 }
 
+// The screen leaves its background out where the cinema copies its own scene, so every pixel of a
+// screen full of stale pixels must come out as the picture within the cinema (and its clip) and as the
+// background elsewhere, also when a control drawn first might read the stale ones, or in place.
+TEST_F(CinemaTest, OwnScenePictureOverTheBackground) {
+    struct Case {
+        const char* name;
+        int32_t backColor;
+        bool clipped;
+        bool boxFirst;
+    };
+    const Case cases[] = {
+        {"own scene", 0x0000FF, false, false},
+        {"clipped", 0x0000FF, true, false},
+        {"a box drawn first", 0x0000FF, false, true},
+        {"in place", -1, false, false},
+    };
+    scene->SetColor(0x00FF00);
+    cinema->SetBounds(10, 20, 20, 10);
+    TKavoBox& box = CreateComponent<TKavoBox>(*scene);
+    box.SetPriority(-1);
+    box.SetParent(scene->GetBase(0));
+    box.SetBounds(2, 2, 4, 4);
+    box.SetColor(0xFF0000);
+    TCustomDIBX& screen = *scene->GetImage();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        box.SetVisible(c.boxFirst);
+        cinema->SetClipWidth(c.clipped ? 5 : 0);
+        cinema->SetClipHeight(c.clipped ? 4 : 0);
+        cinema->SetClipLeft(3);
+        cinema->SetClipTop(2);
+        Source(120, 0, c.backColor);
+        scene->Update();
+        screen.FillRect(screen.GetBoundsRect(), 0x123456);
+        scene->GetBase(0)->AddDirtyRect({0, 0, 64, 48});
+        scene->Draw();
+        for (int i = 0; i < 2; ++i)
+            scene->Base(i)->DirtyRects().Clear();
+        const TRect picture = c.backColor < 0 ? TRect{}
+                              : c.clipped     ? TRect{13, 22, 18, 26}
+                                              : TRect{10, 20, 30, 30};
+        int wrong = 0;
+        for (int32_t y = 0; y < 48; ++y)
+            for (int32_t x = 0; x < 64; ++x) {
+                const int32_t colour = c.boxFirst && PointInRect({x, y}, {2, 2, 6, 6}) ? 0xFF0000
+                                       : PointInRect({x, y}, picture)                  ? c.backColor
+                                                                                       : 0x00FF00;
+                wrong += (screen.GetPixel(x, y) & 0xFFFFFF) !=
+                         (static_cast<uint32_t>(screen.ColorToPixel(colour)) & 0xFFFFFF);
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 // The film's own components (internal names) never take the mouse: a click on one goes to the cinema.
 TEST_F(CinemaTest, HitTestSkipsTheFilmsComponents) {
     cinema->SetBounds(0, 0, 40, 40);
@@ -221,7 +275,10 @@ TEST_F(CinemaTest, HitTestSkipsTheFilmsComponents) {
     own.SetParent(cinema);
     own.SetBounds(0, 0, 10, 10);
     own.SetIgnoreMouse(IM_NONE);
-    own.SetNameField("\x01" "film\x01" "0");
+    own.SetNameField(
+        "\x01"
+        "film\x01"
+        "0");
     EXPECT_EQ(cinema->HitTest({5, 5}, ~0u), cinema);
     own.SetNameField("mine");
     EXPECT_EQ(cinema->HitTest({5, 5}, ~0u), &own);
