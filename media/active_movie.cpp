@@ -179,40 +179,41 @@ bool TSampleGrabberCB::Armed() const {
     return armed_;
 }
 
-void TSampleGrabberCB::BufferCB(double sampleTime, const uint8_t* buffer, size_t size) {
-    bool pauseAfter = false;
-    int32_t width, height;
-    {
-        std::lock_guard lock(mutex_);
-        if (busy_ || bitmap_) return;
-        busy_ = true;
-        if (!armed_ || formatKind_ == 0 || bitCount_ != 24) {
-            busy_ = false;
-            return;
-        }
-        if (burstMode_) {
-            if (--countdown_ > 0) {
-                busy_ = false;
-                return;
-            }
-            --remaining_;
-            countdown_ = burstInterval_;
-        } else {
-            armed_ = false;
-        }
-        if ((!burstMode_ || burstCount_ > 0) && remaining_ <= 0) {
-            armed_ = false;
-            pauseAfter = std::exchange(pauseAfter_, false);
-        }
-        width = width_;
-        height = height_;
+bool TSampleGrabberCB::Take(TTake& take) {
+    std::lock_guard lock(mutex_);
+    if (busy_ || bitmap_) return false;
+    if (!armed_ || formatKind_ == 0 || bitCount_ != 24) return false;
+    take.before = {countdown_, remaining_, armed_, pauseAfter_};
+    if (burstMode_) {
+        if (--countdown_ > 0) return false;
+        --remaining_;
+        countdown_ = burstInterval_;
+    } else {
+        armed_ = false;
     }
-    std::unique_ptr<TDIBSurface> spare;
-    {
-        std::lock_guard lock(mutex_);
-        spare = std::move(spare_);
+    take.pauseAfter = false;
+    if ((!burstMode_ || burstCount_ > 0) && remaining_ <= 0) {
+        armed_ = false;
+        take.pauseAfter = std::exchange(pauseAfter_, false);
     }
-    auto bitmap = TActiveMovie::CopyFrame(buffer, size, width, height, std::move(spare));
+    take.width = width_;
+    take.height = height_;
+    busy_ = true;
+    spare_.swap(take.spare);
+    return true;
+}
+
+void TSampleGrabberCB::Untake(TTake& take) {
+    std::lock_guard lock(mutex_);
+    countdown_ = take.before.countdown;
+    remaining_ = take.before.remaining;
+    armed_ = take.before.armed;
+    pauseAfter_ = take.before.pauseAfter;
+    spare_ = std::move(take.spare);
+    busy_ = false;
+}
+
+void TSampleGrabberCB::Hand(std::unique_ptr<TDIBSurface> bitmap, double sampleTime, bool pauseAfter) {
     std::lock_guard lock(mutex_);
     if (!bitmap) {
         busy_ = false;
@@ -222,6 +223,49 @@ void TSampleGrabberCB::BufferCB(double sampleTime, const uint8_t* buffer, size_t
     sampleTime_ = sampleTime;
     TActiveMovie* window = &window_;
     platform::PostedCalls().Post(window, [window, pauseAfter] { window->HandOverCapture(pauseAfter); });
+}
+
+void TSampleGrabberCB::BufferCB(double sampleTime, const uint8_t* buffer, size_t size) {
+    TTake take;
+    if (!Take(take)) return;
+    Hand(TActiveMovie::CopyFrame(buffer, size, take.width, take.height, std::move(take.spare)), sampleTime,
+         take.pauseAfter);
+}
+
+void TSampleGrabberCB::FrameCB(const platform::TGrabbedFrame& frame) {
+    TTake take;
+    if (!Take(take)) return;
+    if (frame.width != take.width || frame.height != take.height ||
+        !TDIB::CanHold(frame.width, frame.height, 24)) {
+        // Not the connected size: the picture goes through a buffer and the frame copy.
+        std::vector<uint8_t> rows(frame.Size());
+        if (!frame.writeRows(rows.data())) {
+            Untake(take);
+            return;
+        }
+        Hand(
+            TActiveMovie::CopyFrame(rows.data(), rows.size(), take.width, take.height, std::move(take.spare)),
+            frame.sampleTime, take.pauseAfter);
+        return;
+    }
+    // A bottom-up 24-bit bitmap has the picture's row layout: the rows are written straight into it.
+    std::unique_ptr<TDIBSurface> bitmap = std::move(take.spare);
+    if (!bitmap || bitmap->Width() != frame.width || bitmap->Height() != frame.height ||
+        bitmap->BitCount() != 24) {
+        bitmap = std::make_unique<TDIBSurface>();
+        bitmap->SetSize(frame.width, frame.height, 24);
+    }
+    if (!frame.writeRows(bitmap->Bits())) {
+        take.spare = std::move(bitmap);
+        Untake(take);
+        return;
+    }
+    // The frame copy leaves the padding zero; the converter may have written pixels into it.
+    const size_t stride = frame.Stride(), used = static_cast<size_t>(frame.width) * 3;
+    if (stride != used)
+        for (size_t row = 0; row < static_cast<size_t>(frame.height); ++row)
+            std::memset(bitmap->Bits() + row * stride + used, 0, stride - used);
+    Hand(std::move(bitmap), frame.sampleTime, take.pauseAfter);
 }
 
 std::unique_ptr<TDIBSurface> TSampleGrabberCB::TakeBitmap(double& sampleTime) {
@@ -534,9 +578,7 @@ bool TActiveMovie::InsertGrabber() {
     // The player hands bottom-up RGB24 pictures with a video info header.
     grabber_->SetMediaType(1, w, h, 24);
     TSampleGrabberCB* grabber = grabber_.get();
-    player_.SetGrabber([grabber](const platform::TGrabbedFrame& frame) {
-        grabber->BufferCB(frame.sampleTime, frame.bits, frame.size);
-    });
+    player_.SetGrabber([grabber](const platform::TGrabbedFrame& frame) { grabber->FrameCB(frame); });
     return true;
 }
 

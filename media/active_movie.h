@@ -41,6 +41,8 @@ public:
 
     // On the decoding thread: one picture of the connected format (bottom-up RGB24 rows).
     void BufferCB(double sampleTime, const uint8_t* buffer, size_t size);
+    // The same for the player's picture, whose rows are made only when it is taken.
+    void FrameCB(const platform::TGrabbedFrame& frame);
 
     // The connected format: 1 video info header, 2 video info header 2, 0 none.
     void SetMediaType(int32_t formatKind, int32_t width, int32_t height, int32_t bitCount);
@@ -59,6 +61,23 @@ public:
     void Release(std::unique_ptr<TDIBSurface> done);
 
 private:
+    // A picture being taken: the connected size, what the grabber stood at before, the spare bitmap.
+    struct TTake {
+        int32_t width = 0, height = 0;
+        bool pauseAfter = false;
+        struct {
+            int32_t countdown = 0, remaining = 0;
+            bool armed = false, pauseAfter = false;
+        } before;
+        std::unique_ptr<TDIBSurface> spare;
+    };
+    // Whether this picture is taken (arming, the burst's countdown); busy from then on.
+    bool Take(TTake& take);
+    // A picture taken that could not be converted: as if it had never come.
+    void Untake(TTake& take);
+    // The picture (none: nothing captured, no longer busy) goes to the main thread.
+    void Hand(std::unique_ptr<TDIBSurface> bitmap, double sampleTime, bool pauseAfter);
+
     TActiveMovie& window_;
     mutable std::mutex mutex_;
     double sampleTime_ = 0;

@@ -285,11 +285,13 @@ void TMovieControl::Show() {
     if (width <= 0 || height <= 0) return;
     if (grabber_) {
         // What the grabber's media type says: bottom-up RGB24, rows padded to 4 bytes.
-        const size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
-        grabbed_.resize(stride * static_cast<size_t>(height));
-        if (!video_->ConvertBottomUp24(grabbed_.data(), static_cast<int32_t>(stride))) return;
-        grabber_(TGrabbedFrame{grabbed_.data(), grabbed_.size(), width, height,
-                               static_cast<double>(pictureMs_) / 1000});
+        bool converted = true;
+        TGrabbedFrame frame{width, height, static_cast<double>(pictureMs_) / 1000, {}};
+        frame.writeRows = [&](uint8_t* bits) {
+            return converted = video_->ConvertBottomUp24(bits, static_cast<int32_t>(frame.Stride()));
+        };
+        grabber_(frame);
+        if (!converted) return;
     }
     if (!rendered_) return;
     spare_.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);

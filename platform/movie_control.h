@@ -46,12 +46,18 @@ constexpr int32_t kMovieOpen = 6, kMovieClosed = 0;
 constexpr int32_t kMovieStopped = 0, kMoviePaused = 1, kMoviePlaying = 2;
 
 // One grabbed picture: rows bottom-up, 3 bytes a pixel (blue, green, red), each row padded to 4 bytes.
+// The rows are made only when the grabber asks, into memory of its own: a picture it does not take
+// costs no conversion, and one it takes no copy.
 struct TGrabbedFrame {
-    const uint8_t* bits = nullptr;
-    size_t size = 0;
     int32_t width = 0;
     int32_t height = 0;
     double sampleTime = 0;  // seconds
+    // Bytes of one row, padding included, and of the whole picture.
+    size_t Stride() const { return (static_cast<size_t>(width) * 3 + 3) & ~size_t{3}; }
+    size_t Size() const { return Stride() * static_cast<size_t>(height); }
+    // Writes the picture into Size() bytes at bits (the padding as the converter leaves it); false when
+    // it cannot be converted.
+    std::function<bool(uint8_t* bits)> writeRows;
 };
 
 // What the player tells its host, on the main thread.
@@ -139,7 +145,6 @@ private:
     bool havePicture_ = false;
     TGrabber grabber_;
     bool rendered_ = true;
-    std::vector<uint8_t> grabbed_;
     std::vector<uint8_t> spare_;  // the next picture's rows, converted outside the lock
 
     std::thread thread_;

@@ -313,6 +313,55 @@ TEST(ActiveMovieFrameCopy, CopiesRowByRowInsideBothBuffers) {
     EXPECT_EQ(TActiveMovie::CopyFrame(buffer.data(), buffer.size(), 0, 2), nullptr);
 }
 
+// The player's picture is written straight into the grabber's bitmap: the bitmap must hold what the
+// frame copy of the same rows gives (padding zero), a picture of another size than the connected one
+// still goes through the frame copy, and one that cannot be converted leaves the grabber armed.
+TEST_F(ActiveMovieTest, GrabbedPicturesMatchTheFrameCopyOfTheirRows) {
+    struct Case {
+        const char* name;
+        int32_t width, height;  // of the picture
+        int32_t connectedWidth, connectedHeight;
+    };
+    const Case cases[] = {
+        {"padded rows", 5, 3, 5, 3},
+        {"unpadded rows", 8, 2, 8, 2},
+        {"another size", 5, 3, 4, 3},
+    };
+    std::vector<std::vector<uint8_t>> captured;
+    movie.OnFGrabberCaptureCompleted = [&](const TDIBSurface& bitmap, int32_t, const std::string&, bool) {
+        captured.emplace_back(bitmap.Bits(), bitmap.Bits() + bitmap.Size());
+    };
+    TSampleGrabberCB& grabber = *movie.Grabber();
+    // Every byte set, the padding too, as a converter writing whole blocks of pixels may leave it.
+    const auto rowsOf = [](const platform::TGrabbedFrame& frame) {
+        std::vector<uint8_t> rows(frame.Size());
+        for (size_t i = 0; i < rows.size(); ++i)
+            rows[i] = static_cast<uint8_t>(i * 7 + 1);
+        return rows;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        captured.clear();
+        grabber.SetMediaType(1, c.connectedWidth, c.connectedHeight, 24);
+        platform::TGrabbedFrame frame{c.width, c.height, 0, {}};
+        const std::vector<uint8_t> rows = rowsOf(frame);
+        frame.writeRows = [&](uint8_t* bits) {
+            std::copy(rows.begin(), rows.end(), bits);
+            return true;
+        };
+        const auto failing = [](uint8_t*) { return false; };
+        grabber.Arm(false);
+        grabber.FrameCB({c.width, c.height, 0, failing});
+        grabber.FrameCB(frame);
+        platform::PostedCalls().RunDue(now_ += 10);
+        const auto expected =
+            TActiveMovie::CopyFrame(rows.data(), rows.size(), c.connectedWidth, c.connectedHeight);
+        ASSERT_NE(expected, nullptr);
+        ASSERT_EQ(captured.size(), 1u);
+        EXPECT_EQ(captured[0], std::vector<uint8_t>(expected->Bits(), expected->Bits() + expected->Size()));
+    }
+}
+
 TEST(WmVideoItem, CoversTheVideoOnThePanelHidesOnAnEmptySourceAndKeepsCapturingALoop) {
     test::TempDir dir;
     const std::string file = dir.Write(
