@@ -125,6 +125,7 @@ void TMidiV::Clear() {
     tracks_.clear();
     rhythms_.clear();
     vibrants_.clear();
+    EventsChanged();
 }
 
 void TMidiV::LoadFromStream(TMemoryStream& stream) {
@@ -155,6 +156,7 @@ void TMidiV::LoadFromBytes(std::span<const uint8_t> bytes) {
     BuildGrid(bytes.size());
     ComputeTimes();
     TimeGridAndRhythms();
+    EventsChanged();
 }
 
 void TMidiV::ReadHeader(TReader& in) {

@@ -152,6 +152,10 @@ public:
     const std::vector<TRhythm>& Rhythms() const { return rhythms_; }
     const std::vector<TVibrant>& Vibrants() const { return vibrants_; }
 
+protected:
+    // Called after every clear and load, for what a derived class keeps beside the event list.
+    virtual void EventsChanged() {}
+
 private:
     class TReader;
     void ReadHeader(TReader& in);

@@ -96,6 +96,15 @@ void TMidiPlayV::LoadFromStream(TMemoryStream& stream) {
         channel[7] = 127;
 }
 
+void TMidiPlayV::EventsChanged() {
+    sends_.clear();
+    sends_.reserve(Events().size());
+    for (const TMidiMsgEvent& event : Events()) {
+        const bool shortMessage = event.kind == TMidiKind::Channel && event.type != mtControl;
+        sends_.push_back({event.time, shortMessage ? event.GetShortMessage() : 0});
+    }
+}
+
 void TMidiPlayV::Stop() {
     THold hold(tick_);
     StopHeld();
@@ -162,26 +171,27 @@ void TMidiPlayV::SendEvent(const TMidiMsgEvent& event) {
 }
 
 void TMidiPlayV::Tick() {
-    const TMidiMsgEvent* events = Events().data();
-    const int64_t last = static_cast<int64_t>(Events().size()) - 1;
-    int64_t index = index_;
+    const TSend* sends = sends_.data();
+    const int64_t last = static_cast<int64_t>(sends_.size()) - 1;
+    int64_t index = index_.load(std::memory_order_relaxed);
     if (index >= last) return;
     const uint32_t now = clock_.Now();
-    int64_t position = position_ + std::min(kMaxTickStep, now - previousTick_);
+    int64_t position = position_.load(std::memory_order_relaxed) + std::min(kMaxTickStep, now - previousTick_);
     previousTick_ = now;
-    while (events[index].time < position) {
+    platform::IMidiOut& out = out_;
+    while (sends[index].time < position) {
         if (index < last) {
-            const TMidiMsgEvent& event = events[index++];
-            if (event.kind == TMidiKind::Channel && event.type != mtControl)
-                out_.ShortMessage(event.GetShortMessage());
+            if (const uint32_t message = sends[index].message; message != 0)
+                out.ShortMessage(message);
             else
-                SendEvent(event);
+                SendEvent(Events()[index]);
+            ++index;
             continue;
         }
         if (autoRepeat_) {
             AllNotesOff();
             index = 0;
-            position = events[0].time;
+            position = sends[0].time;
         }
         break;
     }

@@ -82,6 +82,9 @@ public:
     // One wake of the timer: the tick, when playing, with the tick held while it runs.
     void RunTick();
 
+protected:
+    void EventsChanged() override;
+
 private:
     // Holding the tick: no tick runs and none starts until it is released. It nests.
     using THold = std::lock_guard<std::recursive_mutex>;
@@ -101,6 +104,14 @@ private:
     std::atomic<int64_t> index_{0};
     std::atomic<int64_t> position_{0};
     uint32_t previousTick_ = 0;
+    // Each event as the tick takes it, in the event list's order: its time and, for a channel message
+    // other than a controller, the message packed (never 0: its status byte is set); else 0, and
+    // SendEvent handles it. A tick reads these 8 bytes an event and nothing else.
+    struct TSend {
+        int32_t time;
+        uint32_t message;
+    };
+    std::vector<TSend> sends_;
     std::array<std::array<int32_t, 128>, 16> values_{};
     std::array<std::array<int32_t, 128>, 16> percents_{};
 

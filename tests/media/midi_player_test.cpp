@@ -94,6 +94,42 @@ TEST_F(MidiPlayer, SendsEachEventOnceItsTimeHasPassed) {
     EXPECT_FALSE(player.IsPlaying());
 }
 
+// Each 10 ms step sends, in the list's order, every event before the new position but the last: a
+// channel message as it stands, a SysEx as a long message, a meta event not at all. A second song loaded
+// into the same player is sent from its own list.
+TEST_F(MidiPlayer, SendsEveryKindOfEventByTheList) {
+    const std::string songs[] = {
+        WriteSmf(96, {TSmfTrack()
+                          .Meta(0, 0x01, "text")
+                          .Event(7, {0xD1, 0x40})
+                          .SysEx(0, "\x43\x10\xF7"s)
+                          .Control(3, 1, 10, 20)
+                          .NoteOn(5, 1, 64, 70)
+                          .Event(0, {0xA1, 64, 3})
+                          .End(9),
+                      TSmfTrack().Program(7, 2, 9).NoteOn(0, 2, 40, 1).Tempo(2, 250000).NoteOff(40, 2, 40).End()}),
+        WriteSmf(48, {TSmfTrack().NoteOn(1, 4, 50, 2).Event(30, {0xE4, 1, 2}).NoteOn(0, 4, 50, 0).End(60)}),
+    };
+    ASSERT_TRUE(player.Open(-1));
+    for (const std::string& song : songs) {
+        Load(song);
+        player.Play(0, 0, -1);
+        out.Take();
+        const auto& events = player.Events();
+        Log expected;
+        int64_t position = 0;
+        for (size_t index = 0; index + 1 < events.size();) {
+            position += 10;
+            for (; index + 1 < events.size() && events[index].time < position; ++index)
+                if (events[index].kind != TMidiKind::Meta)
+                    expected.push_back(platform::TFakeMidiOut::Hex(events[index].Bytes()));
+        }
+        Run(static_cast<uint32_t>(position));
+        EXPECT_EQ(out.Take(), expected);
+        EXPECT_TRUE(player.IsEnd());
+    }
+}
+
 TEST_F(MidiPlayer, ResumesBySendingNotesOffAndChasingAllButNotes) {
     LoadAndOpen(kSong);
     player.Play(0, 0, -1);
