@@ -110,6 +110,21 @@ private:
     size_t pos_ = 0;
 };
 
+// A track's reading: where its next event starts, its tick, its running status and the read number of its
+// next event; while merging, the event read ahead.
+struct TMidiV::TCursor {
+    TCursor(const TReader& in, int32_t index, uint8_t status, uint32_t readNumber)
+        : in(in), index(index), status(status), readNumber(readNumber) {}
+    TReader in;
+    int32_t index = 0;
+    uint8_t status = 0;
+    bool ended = false;
+    int64_t tick = 0;
+    uint32_t readNumber = 0;
+    std::array<uint32_t, 16> noteOns{};
+    TMidiMsgEvent next;
+};
+
 void TMidiV::Clear() {
     format_ = 0;
     trackCount_ = 0;
@@ -118,8 +133,6 @@ void TMidiV::Clear() {
     smpteMsPerTick_ = 0;
     endTick_ = 0;
     songLength_ = 0;
-    runningStatus_ = 0;
-    readCount_ = 0;
     bytes_.clear();
     events_.clear();
     tracks_.clear();
@@ -141,20 +154,14 @@ void TMidiV::LoadFromBytes(std::span<const uint8_t> bytes) {
     ReadHeader(in);
     if (division_ == 0) return;
     rhythms_.front().ticksPerBeat = division_;
-    // Most events take three bytes: delta, key, velocity under running status.
-    bytes_.reserve(bytes.size() + bytes.size() / 2);
-    events_.reserve(bytes.size() / 3 + 16);
-    std::vector<size_t> runs{0};
-    // Each chunk needs at least its tag and length.
-    for (int32_t index = 0; index < trackCount_ && in.Remaining() >= 8; ++index) {
-        ReadTrack(in, index);
-        runs.push_back(events_.size());
-    }
-    for (TMidiMsgEvent& event : events_)
-        event.data_ = bytes_.data() + event.offset_;
-    SortEvents(runs);
+    size_t eventCount = 0;
+    std::vector<TCursor> cursors = FindTracks(in, eventCount);
+    // An event never stores more bytes than it takes in the file (its delta is never stored), so the store
+    // never grows and the events may point into it.
+    bytes_.reserve(bytes.size());
+    events_.reserve(eventCount);
+    MergeTracks(cursors);
     BuildGrid(bytes.size());
-    ComputeTimes();
     TimeGridAndRhythms();
     EventsChanged();
 }
@@ -179,50 +186,69 @@ void TMidiV::ReadHeader(TReader& in) {
     divisor48_ = std::max(1, division_ / 48);
 }
 
-void TMidiV::ReadTrack(TReader& in, int32_t index) {
-    TTrack& track = tracks_.emplace_back();
-    uint32_t length;
-    if (!in.Tag("MTrk") || !in.Int(4, length) || length == 0) return;
-    int64_t tick = 0;
-    ReadTrackEvents(in, index, track, tick);
-    endTick_ = std::max(endTick_, tick);
-}
-
-void TMidiV::ReadTrackEvents(TReader& in, int32_t index, TTrack& track, int64_t& tick) {
-    for (;;) {
-        uint32_t delta;
-        if (!in.Quantity(delta)) return;
-        tick += delta;
-        TMidiMsgEvent event;
-        event.track = index;
-        event.delta = static_cast<int32_t>(delta);
-        event.tick = tick;
-        const size_t stored = bytes_.size();
-        if (!ReadEvent(in, event, track, tick)) {
-            bytes_.resize(stored);
-            return;
+std::vector<TMidiV::TCursor> TMidiV::FindTracks(TReader& in, size_t& eventCount) {
+    std::vector<TCursor> cursors;
+    std::vector<uint8_t> scratch;
+    TMidiMsgEvent event;
+    // The running status carries over from one track to the next.
+    uint8_t status = 0;
+    uint32_t readNumber = 0;
+    // Each chunk needs at least its tag and length.
+    for (int32_t index = 0; index < trackCount_ && in.Remaining() >= 8; ++index) {
+        TTrack& track = tracks_.emplace_back();
+        uint32_t length;
+        // The next track is read from wherever this one stopped.
+        if (!in.Tag("MTrk") || !in.Int(4, length) || length == 0) continue;
+        const TCursor start(in, index, status, readNumber);
+        TCursor walk = start;
+        while (NextEvent<false>(walk, event, scratch)) {
         }
-        if (event.size_ == 0) continue;  // a data byte before any status
-        event.readNumber = readCount_++;
-        events_.push_back(event);
-        if (event.type == mtEndOfTrack) return;
+        in = walk.in;
+        status = walk.status;
+        readNumber = walk.readNumber;
+        endTick_ = std::max(endTick_, walk.tick);
+        for (size_t channel = 0; channel < 16; ++channel)
+            track.channels[channel].notes.reserve(walk.noteOns[channel]);
+        if (readNumber > start.readNumber) cursors.push_back(start);
     }
+    eventCount = readNumber;
+    return cursors;
 }
 
-bool TMidiV::ReadEvent(TReader& in, TMidiMsgEvent& event, TTrack& track, int64_t tick) {
+template <bool kKeep>
+bool TMidiV::NextEvent(TCursor& cursor, TMidiMsgEvent& event, std::vector<uint8_t>& store) {
+    while (!cursor.ended) {
+        uint32_t delta;
+        if (!cursor.in.Quantity(delta)) break;
+        cursor.tick += delta;
+        event = TMidiMsgEvent{};
+        if (!ReadEvent<kKeep>(cursor, event, store)) break;
+        if (event.size_ == 0) continue;  // a data byte before any status
+        event.tick = cursor.tick;
+        event.delta = static_cast<int32_t>(delta);
+        event.track = cursor.index;
+        event.readNumber = cursor.readNumber++;
+        cursor.ended = event.type == mtEndOfTrack;
+        return true;
+    }
+    cursor.ended = true;
+    return false;
+}
+
+template <bool kKeep>
+bool TMidiV::ReadEvent(TCursor& cursor, TMidiMsgEvent& event, std::vector<uint8_t>& store) {
+    TReader& in = cursor.in;
     uint8_t status;
     if (!in.Byte(status)) return false;
     uint8_t first = 0;
     bool haveFirst = false;
     if (status < 0x80) {
-        if (runningStatus_ == 0) return true;
+        if (cursor.status == 0) return true;
         first = status;
         haveFirst = true;
-        status = runningStatus_;
+        status = cursor.status;
     }
-    runningStatus_ = status;
-    event.offset_ = bytes_.size();
-    bytes_.push_back(status);
+    cursor.status = status;
     auto next = [&](uint8_t& value) {
         if (haveFirst) {
             haveFirst = false;
@@ -233,47 +259,63 @@ bool TMidiV::ReadEvent(TReader& in, TMidiMsgEvent& event, TTrack& track, int64_t
     };
     if (status < 0xF0) {
         const int count = (status & 0xE0) == 0xC0 ? 1 : 2;
-        uint8_t data[2] = {0, 0};
-        for (int i = 0; i < count; ++i) {
-            if (!next(data[i])) return false;
-            bytes_.push_back(data[i]);
-        }
+        uint8_t bytes[3] = {status, 0, 0};
+        for (int i = 1; i <= count; ++i)
+            if (!next(bytes[i])) return false;
         event.kind = TMidiKind::Channel;
         event.size_ = static_cast<uint32_t>(count + 1);
-        const int type = status & 0xF0;
-        if (type == 0x90 && data[1] != 0)
-            NoteOn(track, status & 0x0F, data[0], data[1], tick);
-        else if (type == 0x80 || type == 0x90)
-            NoteOff(track, status & 0x0F, data[0], tick);
-    } else {
-        if (status == 0xFF) {
-            uint8_t meta;
-            if (!next(meta)) return false;
-            bytes_.push_back(meta);
-            event.kind = TMidiKind::Meta;
-        } else {
-            event.kind = TMidiKind::SysEx;
+        event.type = MidiTypeOf(std::span<const uint8_t>(bytes, event.size_));
+        const int channel = status & 0x0F;
+        if constexpr (kKeep) {
+            if (store.capacity() - store.size() < event.size_) return false;  // see LoadFromBytes
+            event.data_ = store.data() + store.size();
+            store.insert(store.end(), bytes, bytes + event.size_);
+            if (event.type == mtNoteOn)
+                NoteOn(tracks_[cursor.index], channel, bytes[1], bytes[2], cursor.tick);
+            else if (event.type == mtNoteOff)
+                NoteOff(tracks_[cursor.index], channel, bytes[1], cursor.tick);
+        } else if (event.type == mtNoteOn) {
+            ++cursor.noteOns[channel];
         }
-        uint32_t length;
-        if (haveFirst) {
-            // Under running status a SysEx's data byte is its length, a quantity of one byte.
-            length = first;
-            haveFirst = false;
-        } else if (!in.Quantity(length)) {
-            return false;
-        }
-        const auto data = in.Take(length);
-        if (data.size() != length) return false;
-        bytes_.insert(bytes_.end(), data.begin(), data.end());
-        event.size_ = static_cast<uint32_t>(bytes_.size() - event.offset_);
+        return true;
     }
-    const std::span<const uint8_t> stored(bytes_.data() + event.offset_, event.size_);
+    uint8_t meta = 0;
+    if (status == 0xFF) {
+        if (!next(meta)) return false;
+        event.kind = TMidiKind::Meta;
+    } else {
+        event.kind = TMidiKind::SysEx;
+    }
+    uint32_t length;
+    if (haveFirst) {
+        // Under running status a SysEx's data byte is its length, a quantity of one byte.
+        length = first;
+        haveFirst = false;
+    } else if (!in.Quantity(length)) {
+        return false;
+    }
+    const auto data = in.Take(length);
+    if (data.size() != length) return false;
+    const size_t head = event.kind == TMidiKind::Meta ? 2 : 1;
+    if constexpr (kKeep) {
+        if (store.capacity() - store.size() < head + length) return false;  // see LoadFromBytes
+    } else {
+        store.clear();
+    }
+    const size_t offset = store.size();
+    store.push_back(status);
+    if (head == 2) store.push_back(meta);
+    store.insert(store.end(), data.begin(), data.end());
+    event.size_ = static_cast<uint32_t>(head + length);
+    const std::span<const uint8_t> stored(store.data() + offset, event.size_);
     event.type = MidiTypeOf(stored);
-    if (event.type == mtTrackName) {
-        track.name.assign(reinterpret_cast<const char*>(stored.data()) + 2, stored.size() - 2);
+    if constexpr (kKeep) {
+        event.data_ = stored.data();
+    } else if (event.type == mtTrackName) {
+        tracks_[cursor.index].name.assign(reinterpret_cast<const char*>(stored.data()) + 2, stored.size() - 2);
     } else if (event.type == mtTimeSignature && stored.size() >= 6) {
         TRhythm rhythm;
-        rhythm.tick = tick;
+        rhythm.tick = cursor.tick;
         rhythm.numerator = stored[2];
         rhythm.denominator = uint32_t{1} << std::min<int>(stored[3], 31);
         rhythm.ticksPerBeat = int64_t{division_} * 4 / rhythm.denominator;
@@ -297,63 +339,47 @@ void TMidiV::NoteOff(TTrack& track, int channel, uint8_t key, int64_t tick) {
     ch.keys->held[key] = 0;
 }
 
-void TMidiV::SortEvents(const std::vector<size_t>& runs) {
-    // Each track is in tick order already: they are merged, an earlier track first at equal ticks and
-    // a track's own events in their order.
-    struct THead {
-        int64_t tick;
-        uint32_t readNumber;
-        size_t next, end;
+void TMidiV::MergeTracks(std::vector<TCursor>& cursors) {
+    // A heap of the tracks by their next event: the earliest tick first, at equal ticks the earlier track
+    // (the lower read number); a track's own events keep their order, one read ahead at a time.
+    std::vector<TCursor*> heap;
+    for (TCursor& cursor : cursors)
+        if (NextEvent<true>(cursor, cursor.next, bytes_)) heap.push_back(&cursor);
+    const auto later = [](const TCursor* a, const TCursor* b) {
+        return a->next.tick != b->next.tick ? a->next.tick > b->next.tick : a->index > b->index;
     };
-    std::vector<THead> heads;
-    for (size_t i = 0; i + 1 < runs.size(); ++i)
-        if (runs[i] < runs[i + 1])
-            heads.push_back({events_[runs[i]].tick, events_[runs[i]].readNumber, runs[i], runs[i + 1]});
-    if (heads.size() < 2) return;
-    const auto later = [](const THead& a, const THead& b) {
-        return a.tick != b.tick ? a.tick > b.tick : a.readNumber > b.readNumber;
-    };
-    std::make_heap(heads.begin(), heads.end(), later);
-    std::vector<TMidiMsgEvent> merged;
-    merged.reserve(events_.size());
-    while (!heads.empty()) {
-        std::pop_heap(heads.begin(), heads.end(), later);
-        THead& head = heads.back();
-        // A track's run goes on while it stays ahead of every other.
-        const THead& rival = heads.size() > 1 ? heads.front() : head;
-        do {
-            merged.push_back(events_[head.next]);
-        } while (++head.next != head.end && heads.size() > 1 &&
-                 !later(THead{events_[head.next].tick, events_[head.next].readNumber, 0, 0}, rival));
-        if (head.next == head.end) {
-            heads.pop_back();
-            continue;
-        }
-        if (heads.size() == 1) {
-            merged.insert(merged.end(), events_.begin() + static_cast<ptrdiff_t>(head.next),
-                          events_.begin() + static_cast<ptrdiff_t>(head.end));
-            heads.pop_back();
-            continue;
-        }
-        head.tick = events_[head.next].tick;
-        head.readNumber = events_[head.next].readNumber;
-        std::push_heap(heads.begin(), heads.end(), later);
-    }
-    events_ = std::move(merged);
-}
-
-void TMidiV::ComputeTimes() {
+    std::make_heap(heap.begin(), heap.end(), later);
+    // The times, each interval at the tempo before it.
     int32_t tempo = kDefaultTempo;
     double time = 0;
     int64_t previous = 0;
     float msPerTick = static_cast<float>(smpteMsPerTick_);
-    for (TMidiMsgEvent& event : events_) {
+    while (!heap.empty()) {
+        TCursor* first = heap.front();
+        TMidiMsgEvent& event = events_.emplace_back(first->next);
         if (smpteMsPerTick_ == 0) msPerTick = static_cast<float>(1.0 / division_ * tempo / 1000.0);
         time += std::nearbyint(static_cast<double>(event.tick - previous) * msPerTick);
         event.time = SaturatedTime(time);
         // A tempo of 0 would send the rest of the song in one burst.
-        if (const int32_t t = event.GetTempo(); t > 0) tempo = t;
+        if (event.type == mtTempo)
+            if (const int32_t t = event.GetTempo(); t > 0) tempo = t;
         previous = event.tick;
+        if (!NextEvent<true>(*first, first->next, bytes_)) {
+            std::pop_heap(heap.begin(), heap.end(), later);
+            heap.pop_back();
+            continue;
+        }
+        // The track read on sinks below every track now ahead of it.
+        size_t at = 0;
+        for (;;) {
+            size_t child = 2 * at + 1;
+            if (child >= heap.size()) break;
+            if (child + 1 < heap.size() && later(heap[child], heap[child + 1])) ++child;
+            if (!later(first, heap[child])) break;
+            heap[at] = heap[child];
+            at = child;
+        }
+        heap[at] = first;
     }
     songLength_ = events_.empty() ? 0 : events_.back().time;
 }

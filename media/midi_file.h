@@ -69,11 +69,8 @@ struct TMidiMsgEvent {
 private:
     friend class TMidiV;
     uint32_t size_ = 0;
-    // While loading, the offset into the model's byte store; then the bytes themselves.
-    union {
-        size_t offset_ = 0;
-        const uint8_t* data_;
-    };
+    // In the model's byte store, which is made big enough for the whole file before reading.
+    const uint8_t* data_ = nullptr;
 };
 
 // Start and end in 48ths of a quarter note; the end stays 0 until the note-off.
@@ -158,15 +155,21 @@ protected:
 
 private:
     class TReader;
+    struct TCursor;
     void ReadHeader(TReader& in);
-    void ReadTrack(TReader& in, int32_t index);
-    void ReadTrackEvents(TReader& in, int32_t index, TTrack& track, int64_t& tick);
+    // Walks the tracks once, keeping no event: where each one's events start, how many there are, its
+    // notes counted, its name, the time signatures in file order and the end tick.
+    std::vector<TCursor> FindTracks(TReader& in, size_t& eventCount);
+    // Reads the tracks side by side, each event straight into its place in the time-ordered list.
+    void MergeTracks(std::vector<TCursor>& cursors);
+    // kKeep false: the walk of FindTracks; true: the reading of MergeTracks. False at the track's end.
+    template <bool kKeep>
+    bool NextEvent(TCursor& cursor, TMidiMsgEvent& event, std::vector<uint8_t>& store);
     // False when the event cannot be read whole: the track ends.
-    bool ReadEvent(TReader& in, TMidiMsgEvent& event, TTrack& track, int64_t tick);
+    template <bool kKeep>
+    bool ReadEvent(TCursor& cursor, TMidiMsgEvent& event, std::vector<uint8_t>& store);
     void NoteOn(TTrack& track, int channel, uint8_t key, uint8_t velocity, int64_t tick);
     void NoteOff(TTrack& track, int channel, uint8_t key, int64_t tick);
-    void SortEvents(const std::vector<size_t>& runs);
-    void ComputeTimes();
     void BuildGrid(size_t fileSize);
     void TimeGridAndRhythms();
 
@@ -177,8 +180,6 @@ private:
     double smpteMsPerTick_ = 0;  // a time-code file's fixed pace; 0 for tempo-based files
     int64_t endTick_ = 0;
     int32_t songLength_ = 0;
-    uint8_t runningStatus_ = 0;
-    uint32_t readCount_ = 0;
     std::vector<uint8_t> bytes_;
     std::vector<TMidiMsgEvent> events_;
     std::vector<TTrack> tracks_;
