@@ -66,11 +66,6 @@ void TMidiPlayV::Enable(bool value) {
     if (value) wake_.notify_all();
 }
 
-void TMidiPlayV::RunTick() {
-    THold hold(tick_);
-    if (enabled_) Tick();
-}
-
 bool TMidiPlayV::Open(int deviceId) {
     THold hold(tick_);
     return out_.Open(deviceId);
@@ -114,10 +109,6 @@ void TMidiPlayV::StopHeld() {
     if (!enabled_) return;
     Enable(false);
     AllNotesOff();
-}
-
-bool TMidiPlayV::IsEnd() const {
-    return !autoRepeat_ && index_ >= static_cast<int64_t>(Events().size()) - 1;
 }
 
 void TMidiPlayV::AllNotesOff() {
@@ -170,7 +161,9 @@ void TMidiPlayV::SendEvent(const TMidiMsgEvent& event) {
     }
 }
 
-void TMidiPlayV::Tick() {
+void TMidiPlayV::RunTick() {
+    THold hold(tick_);
+    if (!enabled_) return;
     const TSend* sends = sends_.data();
     const int64_t last = static_cast<int64_t>(sends_.size()) - 1;
     int64_t index = index_.load(std::memory_order_relaxed);

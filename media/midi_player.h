@@ -61,7 +61,7 @@ public:
     void Stop();
     bool IsPlaying() const { return enabled_; }
     // Auto-repeat off and the last event reached; true for an empty song.
-    bool IsEnd() const;
+    bool IsEnd() const { return !autoRepeat_ && index_ >= static_cast<int64_t>(Events().size()) - 1; }
     int64_t SongPosition() const { return position_; }
     int64_t CurrentIndex() const { return index_; }
     bool AutoRepeat() const { return autoRepeat_; }
@@ -88,7 +88,6 @@ protected:
 private:
     // Holding the tick: no tick runs and none starts until it is released. It nests.
     using THold = std::lock_guard<std::recursive_mutex>;
-    void Tick();
     void StopHeld();
     void SendEvent(const TMidiMsgEvent& event);
     void Chase(int64_t target);
