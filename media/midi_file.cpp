@@ -312,7 +312,8 @@ bool TMidiV::ReadEvent(TCursor& cursor, TMidiMsgEvent& event, std::vector<uint8_
     if constexpr (kKeep) {
         event.data_ = stored.data();
     } else if (event.type == mtTrackName) {
-        tracks_[cursor.index].name.assign(reinterpret_cast<const char*>(stored.data()) + 2, stored.size() - 2);
+        tracks_[cursor.index].name.assign(reinterpret_cast<const char*>(stored.data()) + 2,
+                                          stored.size() - 2);
     } else if (event.type == mtTimeSignature && stored.size() >= 6) {
         TRhythm rhythm;
         rhythm.tick = cursor.tick;

@@ -169,7 +169,8 @@ void TMidiPlayV::RunTick() {
     int64_t index = index_.load(std::memory_order_relaxed);
     if (index >= last) return;
     const uint32_t now = clock_.Now();
-    int64_t position = position_.load(std::memory_order_relaxed) + std::min(kMaxTickStep, now - previousTick_);
+    int64_t position =
+        position_.load(std::memory_order_relaxed) + std::min(kMaxTickStep, now - previousTick_);
     previousTick_ = now;
     platform::IMidiOut& out = out_;
     while (sends[index].time < position) {

@@ -99,15 +99,16 @@ TEST_F(MidiPlayer, SendsEachEventOnceItsTimeHasPassed) {
 // into the same player is sent from its own list.
 TEST_F(MidiPlayer, SendsEveryKindOfEventByTheList) {
     const std::string songs[] = {
-        WriteSmf(96, {TSmfTrack()
-                          .Meta(0, 0x01, "text")
-                          .Event(7, {0xD1, 0x40})
-                          .SysEx(0, "\x43\x10\xF7"s)
-                          .Control(3, 1, 10, 20)
-                          .NoteOn(5, 1, 64, 70)
-                          .Event(0, {0xA1, 64, 3})
-                          .End(9),
-                      TSmfTrack().Program(7, 2, 9).NoteOn(0, 2, 40, 1).Tempo(2, 250000).NoteOff(40, 2, 40).End()}),
+        WriteSmf(
+            96, {TSmfTrack()
+                     .Meta(0, 0x01, "text")
+                     .Event(7, {0xD1, 0x40})
+                     .SysEx(0, "\x43\x10\xF7"s)
+                     .Control(3, 1, 10, 20)
+                     .NoteOn(5, 1, 64, 70)
+                     .Event(0, {0xA1, 64, 3})
+                     .End(9),
+                 TSmfTrack().Program(7, 2, 9).NoteOn(0, 2, 40, 1).Tempo(2, 250000).NoteOff(40, 2, 40).End()}),
         WriteSmf(48, {TSmfTrack().NoteOn(1, 4, 50, 2).Event(30, {0xE4, 1, 2}).NoteOn(0, 4, 50, 0).End(60)}),
     };
     ASSERT_TRUE(player.Open(-1));
