@@ -172,11 +172,10 @@ void TMidiPlayV::RunTick() {
     int64_t position =
         position_.load(std::memory_order_relaxed) + std::min(kMaxTickStep, now - previousTick_);
     previousTick_ = now;
-    platform::IMidiOut& out = out_;
     while (sends[index].time < position) {
         if (index < last) {
             if (const uint32_t message = sends[index].message; message != 0)
-                out.ShortMessage(message);
+                out_.ShortMessage(message);
             else
                 SendEvent(Events()[index]);
             ++index;
@@ -189,7 +188,7 @@ void TMidiPlayV::RunTick() {
         }
         break;
     }
-    // Other threads only read these as progress: a full fence a tick would cost more than the sends.
+    // Other threads only read these as progress: release stores, not a full fence a tick.
     index_.store(index, std::memory_order_release);
     position_.store(position, std::memory_order_release);
 }
