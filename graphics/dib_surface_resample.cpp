@@ -164,18 +164,31 @@ void BoxAverage(const TDIBSurface& src, int32_t key, TDIB& out, float rx, float 
     std::vector<uint8_t> line(n);
     std::vector<uint32_t> sums(n), counts(static_cast<size_t>(sw));
     std::vector<float> totals(m), scales(m);
+    // Where every span has one width, the column sums are first summed over that width in straight
+    // passes, and a pixel's total is one pick.
+    const int32_t spanWidth = rights[0] - lefts[0];
+    bool even = key < 0;
+    for (int32_t x = 0; x < w && even; ++x)
+        even = rights[static_cast<size_t>(x)] - lefts[static_cast<size_t>(x)] == spanWidth;
+    const size_t reach = n - 3 * static_cast<size_t>(spanWidth - 1);
+    std::vector<uint32_t> spanSums(even ? reach : 0);
     int32_t scaledRows = 0;  // the rows the scales were made for, without a key
     for (int32_t y = 0; y < h; ++y) {
         int32_t top, bottom;
         Span(y, ry, sh, top, bottom);
-        std::fill(sums.begin(), sums.end(), 0u);
-        if (key >= 0) std::fill(counts.begin(), counts.end(), 0u);
+        if (key >= 0) {
+            std::fill(sums.begin(), sums.end(), 0u);
+            std::fill(counts.begin(), counts.end(), 0u);
+        }
         for (int32_t sy = top; sy < bottom; ++sy) {
             uint32_t* __restrict sum = sums.data();
             const uint8_t* __restrict p = BgrRow(src, sy, line);
             if (key < 0) {
-                for (size_t i = 0; i < n; ++i)
-                    sum[i] += p[i];
+                if (sy == top)
+                    std::copy_n(p, n, sum);
+                else
+                    for (size_t i = 0; i < n; ++i)
+                        sum[i] += p[i];
                 continue;
             }
             for (int32_t sx = 0; sx < sw; ++sx) {
@@ -185,13 +198,26 @@ void BoxAverage(const TDIBSurface& src, int32_t key, TDIB& out, float rx, float 
                 ++counts[static_cast<size_t>(sx)];
             }
         }
+        if (even) {
+            uint32_t* __restrict to = spanSums.data();
+            const uint32_t* __restrict from = sums.data();
+            std::copy_n(from, reach, to);
+            for (int32_t j = 1; j < spanWidth; ++j)
+                for (size_t i = 0; i < reach; ++i)
+                    to[i] += from[i + 3 * static_cast<size_t>(j)];
+        }
         const bool rescale = key >= 0 || scaledRows != bottom - top;
         for (int32_t x = 0; x < w; ++x) {
             const int32_t left = lefts[static_cast<size_t>(x)], right = rights[static_cast<size_t>(x)];
             uint32_t blue = 0, green = 0, red = 0;
-            for (int32_t sx = left; sx < right; ++sx) {
-                const uint32_t* s = &sums[static_cast<size_t>(sx) * 3];
-                blue += s[0], green += s[1], red += s[2];
+            if (even) {
+                const uint32_t* s = &spanSums[static_cast<size_t>(left) * 3];
+                blue = s[0], green = s[1], red = s[2];
+            } else {
+                for (int32_t sx = left; sx < right; ++sx) {
+                    const uint32_t* s = &sums[static_cast<size_t>(sx) * 3];
+                    blue += s[0], green += s[1], red += s[2];
+                }
             }
             float* total = &totals[static_cast<size_t>(x) * 3];
             total[0] = static_cast<float>(blue), total[1] = static_cast<float>(green);
