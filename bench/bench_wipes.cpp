@@ -73,6 +73,38 @@ void BM_DitherFrame(benchmark::State& state) {
         [&] { std::memcpy(copy.data(), s.Bits(s.from), s.Bytes()); });
 }
 
+// The same dither frame beside a reference that, like it, reads both pictures: a copy of the old
+// picture, then pixman's OVER of the new one through the frame's own binary mask (its 64-row tile,
+// repeated). For information: the memcpy above reads one picture where a frame must read two.
+void BM_DitherFrameOver(benchmark::State& state) {
+    Screens& s = Shared();
+    kavo::TWipeDither dither(s.dest, s.from, s.to);
+    dither.TotalTime = 4096 * 100;
+    dither.Prepare();
+    int32_t e = 0;
+    constexpr int32_t kTile = kavo::TWipeDither::kTile;
+    pixman_image_t* dest = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, nullptr, 0);
+    pixman_image_t* to = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, nullptr, 0);
+    pixman_image_t* mask = pixman_image_create_bits(PIXMAN_a8, kWidth, kTile, nullptr, 0);
+    pixman_image_set_repeat(mask, PIXMAN_REPEAT_NORMAL);
+    std::memcpy(pixman_image_get_data(to), s.Bits(s.to), s.Bytes());
+    auto* destBits = reinterpret_cast<uint8_t*>(pixman_image_get_data(dest));
+    Compare(
+        state, 0,
+        [&] {
+            e = (e + 997) % (4096 * 100);
+            dither.ElapsedTime = e;
+            dither.Step();
+        },
+        [&] {
+            std::memcpy(pixman_image_get_data(mask), dither.Mask().Image().Bits(), kWidth * kTile);
+            std::memcpy(destBits, s.Bits(s.from), s.Bytes());
+            pixman_image_composite32(PIXMAN_OP_OVER, to, mask, dest, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+        });
+    for (auto* image : {dest, to, mask})
+        pixman_image_unref(image);
+}
+
 void BM_BlurSetUp(benchmark::State& state) {
     Screens& s = Shared();
     std::vector<uint8_t> a(s.Bytes()), b(s.Bytes());
@@ -92,4 +124,5 @@ void BM_BlurSetUp(benchmark::State& state) {
 
 BENCHMARK(BM_SoftBlindFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DitherFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DitherFrameOver)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlurSetUp)->Unit(benchmark::kMillisecond);
