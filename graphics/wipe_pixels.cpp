@@ -279,29 +279,31 @@ template <int Bpp>
 void RippleRows(const TSurfaceLock& d, const TSurfaceLock& f, const TSurfaceLock& t, int64_t width,
                 int64_t height, int64_t cx, int64_t cy, int64_t n, int64_t front, const int32_t* distances,
                 const int32_t* cosines, const int32_t* sines, const int64_t* wave) {
-    auto copy4 = [&](const TSurfaceLock& s, int64_t x, int64_t y, int64_t sx, int64_t sy) {
-        const int64_t mx = width - 1 - x, my = height - 1 - y, msx = width - 1 - sx, msy = height - 1 - sy;
-        std::memcpy(d.Row(y) + x * Bpp, s.Row(sy) + sx * Bpp, Bpp);
-        std::memcpy(d.Row(y) + mx * Bpp, s.Row(sy) + msx * Bpp, Bpp);
-        std::memcpy(d.Row(my) + x * Bpp, s.Row(msy) + sx * Bpp, Bpp);
-        std::memcpy(d.Row(my) + mx * Bpp, s.Row(msy) + msx * Bpp, Bpp);
-    };
-    // Points [x, end) of row y that show their own pixel of s, with their mirror images, as four spans.
-    auto copyRun = [&](const TSurfaceLock& s, int64_t x, int64_t end, int64_t y) {
-        const size_t bytes = static_cast<size_t>(end - x) * Bpp;
-        const int64_t my = height - 1 - y, mx = width - end;
-        std::memcpy(d.Row(y) + x * Bpp, s.Row(y) + x * Bpp, bytes);
-        std::memcpy(d.Row(y) + mx * Bpp, s.Row(y) + mx * Bpp, bytes);
-        std::memcpy(d.Row(my) + x * Bpp, s.Row(my) + x * Bpp, bytes);
-        std::memcpy(d.Row(my) + mx * Bpp, s.Row(my) + mx * Bpp, bytes);
-    };
+    // Row pointers kept in locals: the pixel copies could otherwise alias the locks and reload them.
+    uint8_t* const dBase = d.Row(0);
+    const uint8_t* const fBase = f.Row(0);
+    const uint8_t* const tBase = t.Row(0);
+    const ptrdiff_t dPitch = d.Pitch(), fPitch = f.Pitch(), tPitch = t.Pitch();
     for (int64_t y = 0; y < cy; ++y) {
+        const int64_t my = height - 1 - y;
+        uint8_t* const top = dBase + y * dPitch;
+        uint8_t* const bottom = dBase + my * dPitch;
+        // Point x shows pixel (sx, sy) of the new picture, and its mirror images the mirrored pixels.
+        auto copy4 = [&](int64_t x, int64_t sx, int64_t sy) {
+            const int64_t mx = width - 1 - x, msx = width - 1 - sx;
+            const uint8_t* upper = tBase + sy * tPitch;
+            const uint8_t* lower = tBase + (height - 1 - sy) * tPitch;
+            std::memcpy(top + x * Bpp, upper + sx * Bpp, Bpp);
+            std::memcpy(top + mx * Bpp, upper + msx * Bpp, Bpp);
+            std::memcpy(bottom + x * Bpp, lower + sx * Bpp, Bpp);
+            std::memcpy(bottom + mx * Bpp, lower + msx * Bpp, Bpp);
+        };
         const int32_t* rowDistances = distances + y * cx;
         for (int64_t x = 0; x < cx;) {
-            const int64_t i = y * cx + x, dist = distances[i], j = dist + (n - 1) - front;
+            const int64_t i = y * cx + x, dist = rowDistances[x], j = dist + (n - 1) - front;
             if (j > n - 1 || j < 0) {
                 // Not yet reached (the old picture) or passed (the new one): a run of points that keep
-                // their own pixel.
+                // their own pixel, copied as four spans with their mirror images.
                 const bool old = j > n - 1;
                 int64_t end = x + 1;
                 while (end < cx) {
@@ -309,16 +311,23 @@ void RippleRows(const TSurfaceLock& d, const TSurfaceLock& f, const TSurfaceLock
                     if (old ? k <= n - 1 : k >= 0) break;
                     ++end;
                 }
-                copyRun(old ? f : t, x, end, y);
+                const uint8_t* base = old ? fBase : tBase;
+                const ptrdiff_t pitch = old ? fPitch : tPitch;
+                const size_t bytes = static_cast<size_t>(end - x) * Bpp;
+                const int64_t mx = width - end;
+                std::memcpy(top + x * Bpp, base + y * pitch + x * Bpp, bytes);
+                std::memcpy(top + mx * Bpp, base + y * pitch + mx * Bpp, bytes);
+                std::memcpy(bottom + x * Bpp, base + my * pitch + x * Bpp, bytes);
+                std::memcpy(bottom + mx * Bpp, base + my * pitch + mx * Bpp, bytes);
                 x = end;
                 continue;
             }
             const int64_t r = dist + wave[j];
             const int64_t dx = r * cosines[i] / 65536 + cx, dy = r * sines[i] / 65536 + cy;
             if (dx < 0 || dx >= width || dy < 0 || dy >= height)
-                copy4(t, x, y, x, y);
+                copy4(x, x, y);
             else
-                copy4(t, x, y, dx, dy);
+                copy4(x, dx, dy);
             ++x;
         }
     }
