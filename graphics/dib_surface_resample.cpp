@@ -161,7 +161,7 @@ void BoxAverage(const TDIBSurface& src, int32_t key, TDIB& out, float rx, float 
     for (int32_t x = 0; x < w; ++x)
         Span(x, rx, sw, lefts[static_cast<size_t>(x)], rights[static_cast<size_t>(x)]);
     const size_t n = static_cast<size_t>(sw) * 3, m = static_cast<size_t>(w) * 3;
-    std::vector<uint8_t> line(n);
+    std::vector<uint8_t> line(n), secondLine(n);
     std::vector<uint32_t> sums(n), counts(static_cast<size_t>(sw));
     std::vector<float> totals(m), scales(m);
     // Where every span has one width, the column sums are first summed over that width in straight
@@ -180,15 +180,25 @@ void BoxAverage(const TDIBSurface& src, int32_t key, TDIB& out, float rx, float 
             std::fill(sums.begin(), sums.end(), 0u);
             std::fill(counts.begin(), counts.end(), 0u);
         }
-        for (int32_t sy = top; sy < bottom; ++sy) {
+        int32_t sy = top;
+        if (key < 0) {
+            // The first two rows in one pass (the second read into its own buffer where converted).
+            uint32_t* __restrict sum = sums.data();
+            const uint8_t* __restrict p = BgrRow(src, sy++, line);
+            if (sy < bottom) {
+                const uint8_t* __restrict q = BgrRow(src, sy++, secondLine);
+                for (size_t i = 0; i < n; ++i)
+                    sum[i] = uint32_t{p[i]} + q[i];
+            } else {
+                std::copy_n(p, n, sum);
+            }
+        }
+        for (; sy < bottom; ++sy) {
             uint32_t* __restrict sum = sums.data();
             const uint8_t* __restrict p = BgrRow(src, sy, line);
             if (key < 0) {
-                if (sy == top)
-                    std::copy_n(p, n, sum);
-                else
-                    for (size_t i = 0; i < n; ++i)
-                        sum[i] += p[i];
+                for (size_t i = 0; i < n; ++i)
+                    sum[i] += p[i];
                 continue;
             }
             for (int32_t sx = 0; sx < sw; ++sx) {
