@@ -2,19 +2,27 @@
 // it (demux, decode, conversion to 32-bit rows, the component's copy into its surface and the draw onto an
 // 800 x 600 screen), interleaved in one loop with libavcodec decoding the same packets alone. Goal: at
 // most 1.5 times the plain decode, and both far faster than the clip's 10 s.
+//
+// The plain decode leaves out three passes over every picture that the movie cannot: the conversion to
+// 32-bit rows, the copy into the component's surface and the draw onto the screen. The second pair
+// therefore does the same work with the libraries alone (swscale's conversion, then the two copies as
+// plain memcpy rows), so that what remains is our own overhead.
 #include <benchmark/benchmark.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
 }
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "bench/movie_clip.h"
+#include "bench/side_by_side.h"
 #include "components/kavo_custom_image.h"
 #include "components/kavo_video.h"
 #include "graphics/dibx.h"
@@ -86,5 +94,37 @@ void BM_MovieAgainstDecodeAlone(benchmark::State& state) {
 }
 
 BENCHMARK(BM_MovieAgainstDecodeAlone)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+// The same work by the libraries: each picture decoded, converted to 32-bit rows by swscale, its rows
+// copied into a 640 x 480 picture and those onto an 800 x 600 screen at (80, 60).
+int DecodeConvertAndCopy(const Packets& packets) {
+    static std::vector<uint8_t> converted(640 * 480 * 4), surface(640 * 480 * 4), screen(800 * 600 * 4);
+    SwsContext* scaler = nullptr;
+    const int decoded = DecodeAlone(packets, [&](const AVFrame& frame) {
+        scaler = sws_getCachedContext(scaler, frame.width, frame.height,
+                                      static_cast<AVPixelFormat>(frame.format), frame.width, frame.height,
+                                      AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
+        uint8_t* const planes[4] = {converted.data(), nullptr, nullptr, nullptr};
+        const int strides[4] = {640 * 4, 0, 0, 0};
+        sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, strides);
+        for (size_t y = 0; y < 480; ++y)
+            std::memcpy(&surface[(479 - y) * 640 * 4], &converted[y * 640 * 4], 640 * 4);
+        for (size_t y = 0; y < 480; ++y)
+            std::memcpy(&screen[((599 - 60 - y) * 800 + 80) * 4], &surface[(479 - y) * 640 * 4], 640 * 4);
+    });
+    sws_freeContext(scaler);
+    return decoded;
+}
+
+void BM_MovieAgainstDecodeConvertAndCopies(benchmark::State& state) {
+    static const Packets packets;
+    int shown = 0, decoded = 0;
+    kavo::bench::Compare(
+        state, 1.2, [&] { shown = PlayThroughLibrary(); }, [&] { decoded = DecodeConvertAndCopy(packets); });
+    state.counters["shown"] = shown;
+    state.counters["decoded"] = decoded;
+}
+
+BENCHMARK(BM_MovieAgainstDecodeConvertAndCopies)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 }  // namespace
