@@ -203,7 +203,9 @@ void MaskColor32Narrow(Pixel32* d, const uint8_t* m, int n, uint32_t colour, uin
 namespace {
 
 // Eight pixels a step with AVX2, where the processor has it, as the narrow row does four: a list draws
-// a screenful of labels this way every frame it scrolls.
+// a screenful of labels this way every frame it scrolls. Whether the strength is full is decided once,
+// outside the loop.
+template <bool kOpaque>
 __attribute__((target("avx2"))) void MaskColor32Avx2(Pixel32* d, const uint8_t* m, int n, uint32_t colour,
                                                      uint32_t a) {
     const __m256i zero = _mm256_setzero_si256();
@@ -213,7 +215,6 @@ __attribute__((target("avx2"))) void MaskColor32Avx2(Pixel32* d, const uint8_t* 
     const __m256i ce = _mm256_and_si256(cv, low), co = _mm256_srli_epi16(cv, 8);
     const __m256i full = _mm256_set1_epi16(255);
     const __m256i av = _mm256_set1_epi16(static_cast<int16_t>(a));
-    const bool opaque = a >= 255;
     // Mask byte k to both 16-bit lanes of pixel k; each 128-bit half holds the eight bytes.
     const __m256i spread = _mm256_setr_epi8(0, -1, 0, -1, 1, -1, 1, -1, 2, -1, 2, -1, 3, -1, 3, -1, 4, -1, 4,
                                             -1, 5, -1, 5, -1, 6, -1, 6, -1, 7, -1, 7, -1);
@@ -222,7 +223,7 @@ __attribute__((target("avx2"))) void MaskColor32Avx2(Pixel32* d, const uint8_t* 
             _mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + at)));
         __m256i w = _mm256_shuffle_epi8(bytes, spread);
         const __m256i uncovered = _mm256_cmpeq_epi32(w, zero);
-        if (!opaque)
+        if constexpr (!kOpaque)
             w = _mm256_blendv_epi8(_mm256_srli_epi16(_mm256_mullo_epi16(w, av), 8), av,
                                    _mm256_cmpeq_epi16(w, full));
         const __m256i inv = _mm256_sub_epi16(full, w);
@@ -256,7 +257,9 @@ __attribute__((target("avx2"))) void MaskColor32Avx2(Pixel32* d, const uint8_t* 
 
 void MaskColor32(Pixel32* d, const uint8_t* m, int n, uint32_t colour, uint32_t a) {
 #if defined(__x86_64__)
-    if (kHasAvx2) return MaskColor32Avx2(d, m, n, colour, a);
+    if (kHasAvx2)
+        return a >= 255 ? MaskColor32Avx2<true>(d, m, n, colour, a)
+                        : MaskColor32Avx2<false>(d, m, n, colour, a);
 #endif
     MaskColor32Narrow(d, m, n, colour, a);
 }
