@@ -206,7 +206,8 @@ namespace {
 // a screenful of labels this way every frame it scrolls. Whether the strength is full is decided once,
 // outside the loop.
 template <bool kOpaque>
-__attribute__((target("avx2"))) void MaskColor32Avx2(Pixel32* d, const uint8_t* m, int n, uint32_t colour,
+__attribute__((target("avx2"))) void MaskColor32Avx2(uint8_t* rows, ptrdiff_t pitch, const uint8_t* maskRows,
+                                                     ptrdiff_t maskPitch, int n, int height, uint32_t colour,
                                                      uint32_t a) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i cv = _mm256_set1_epi32(static_cast<int>(colour));
@@ -218,6 +219,8 @@ __attribute__((target("avx2"))) void MaskColor32Avx2(Pixel32* d, const uint8_t* 
     // Mask byte k to both 16-bit lanes of pixel k; each 128-bit half holds the eight bytes.
     const __m256i spread = _mm256_setr_epi8(0, -1, 0, -1, 1, -1, 1, -1, 2, -1, 2, -1, 3, -1, 3, -1, 4, -1, 4,
                                             -1, 5, -1, 5, -1, 6, -1, 6, -1, 7, -1, 7, -1);
+    Pixel32* d = nullptr;
+    const uint8_t* m = nullptr;
     auto group = [&](int at) __attribute__((target("avx2"))) {
         const __m256i bytes =
             _mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + at)));
@@ -236,32 +239,46 @@ __attribute__((target("avx2"))) void MaskColor32Avx2(Pixel32* d, const uint8_t* 
         const __m256i keep = _mm256_or_si256(_mm256_cmpeq_epi32(dv, cv), uncovered);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + at), _mm256_blendv_epi8(out, dv, keep));
     };
-    int i = 0;
-    for (; i + 32 <= n; i += 32) {
-        const __m256i mv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m + i));
-        if (_mm256_testz_si256(mv, mv)) continue;
-        for (int j = 0; j < 32; j += 8)
-            group(i + j);
+    for (int y = 0; y < height; ++y) {
+        d = Pixels32(rows + y * pitch);
+        m = maskRows + y * maskPitch;
+        int i = 0;
+        for (; i + 32 <= n; i += 32) {
+            const __m256i mv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m + i));
+            if (_mm256_testz_si256(mv, mv)) continue;
+            for (int j = 0; j < 32; j += 8)
+                group(i + j);
+        }
+        for (; i + 8 <= n; i += 8)
+            group(i);
+        // A call for fewer than four pixels costs more than it saves.
+        if (n - i >= 4)
+            MaskColor32Narrow(d + i, m + i, n - i, colour, a);
+        else
+            rows_ref::MaskColor32(d + i, m + i, n - i, colour, a);
     }
-    for (; i + 8 <= n; i += 8)
-        group(i);
-    // A call for fewer than four pixels costs more than it saves.
-    if (n - i >= 4)
-        MaskColor32Narrow(d + i, m + i, n - i, colour, a);
-    else
-        rows_ref::MaskColor32(d + i, m + i, n - i, colour, a);
 }
 
 }  // namespace
 #endif
 
-void MaskColor32(Pixel32* d, const uint8_t* m, int n, uint32_t colour, uint32_t a) {
+void MaskColor32Rows(uint8_t* d, ptrdiff_t pitch, const uint8_t* m, ptrdiff_t maskPitch, int n, int height,
+                     uint32_t colour, uint32_t a) {
 #if defined(__x86_64__)
-    if (kHasAvx2)
-        return a >= 255 ? MaskColor32Avx2<true>(d, m, n, colour, a)
-                        : MaskColor32Avx2<false>(d, m, n, colour, a);
+    if (kHasAvx2) {
+        if (a >= 255)
+            MaskColor32Avx2<true>(d, pitch, m, maskPitch, n, height, colour, a);
+        else
+            MaskColor32Avx2<false>(d, pitch, m, maskPitch, n, height, colour, a);
+        return;
+    }
 #endif
-    MaskColor32Narrow(d, m, n, colour, a);
+    for (int y = 0; y < height; ++y)
+        MaskColor32Narrow(Pixels32(d + y * pitch), m + y * maskPitch, n, colour, a);
+}
+
+void MaskColor32(Pixel32* d, const uint8_t* m, int n, uint32_t colour, uint32_t a) {
+    MaskColor32Rows(reinterpret_cast<uint8_t*>(d), 0, m, 0, n, 1, colour, a);
 }
 
 void FillAlpha32(Pixel32* d, int n, uint32_t colour, uint32_t a) {
@@ -465,6 +482,11 @@ void MaskColor32(Pixel32* d, const uint8_t* m, int n, uint32_t colour, uint32_t 
 }
 void MaskColor32Narrow(Pixel32* d, const uint8_t* m, int n, uint32_t colour, uint32_t a) {
     rows_ref::MaskColor32(d, m, n, colour, a);
+}
+void MaskColor32Rows(uint8_t* d, ptrdiff_t pitch, const uint8_t* m, ptrdiff_t maskPitch, int n, int height,
+                     uint32_t colour, uint32_t a) {
+    for (int y = 0; y < height; ++y)
+        rows_ref::MaskColor32(Pixels32(d + y * pitch), m + y * maskPitch, n, colour, a);
 }
 void FillAlpha32(Pixel32* d, int n, uint32_t colour, uint32_t a) {
     rows_ref::FillAlpha32(d, n, colour, a);

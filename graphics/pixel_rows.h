@@ -1,6 +1,7 @@
 #pragma once
 // The 32-bit rows of the vector paths, written for speed. Each gives exactly the result of its
 // namesake in graphics/pixel_rows_ref.h (the tests hold them to it).
+#include <cstddef>
 #include <cstdint>
 
 #include "graphics/pixel_access.h"
@@ -15,6 +16,10 @@ void AddMask32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n, uint32_t f
 void MaskColor32(Pixel32* d, const uint8_t* m, int n, uint32_t colour, uint32_t a);
 // MaskColor32 without the AVX2 path it takes where the processor has one.
 void MaskColor32Narrow(Pixel32* d, const uint8_t* m, int n, uint32_t colour, uint32_t a);
+// MaskColor32 over rows of n pixels: each destination row pitch bytes after the one before, each mask
+// row maskPitch bytes (either may be negative).
+void MaskColor32Rows(uint8_t* d, ptrdiff_t pitch, const uint8_t* m, ptrdiff_t maskPitch, int n, int height,
+                     uint32_t colour, uint32_t a);
 void FillAlpha32(Pixel32* d, int n, uint32_t colour, uint32_t a);
 void FillAdd32(Pixel32* d, int n, uint32_t colour);
 void FillSub32(Pixel32* d, int n, uint32_t colour);

@@ -304,7 +304,17 @@ void TCustomDIBX::DrawMaskColor(int32_t x, int32_t y, TCustomDIBX& mask, const T
     const BlitArea a{d.ToRect(), s.ToRect(), flipH, flipV};
     const uint32_t op = Clamp255(opacity);
     const int32_t bits = GetBitCount();
-    // Labels are drawn this way, a screenful a frame: the 32-bit rows need no channel masks.
+    if (VectorPath(bits) && bits == 32 && !flipH && !flipV) {
+        // Labels are drawn this way, a screenful a frame: the whole area in one call.
+        TSurfaceLock dl(*this, a.d.Left, a.d.Top);
+        if (!dl) return;
+        TSurfaceLock ml(mask, a.s.Left, a.s.Top);
+        if (ml)
+            rows::MaskColor32Rows(dl.Row(0), dl.Pitch(), ml.Row(0), ml.Pitch(), a.Width(), a.Height(), colour,
+                                  op);
+        return;
+    }
+    // 32-bit vector rows need no channel masks.
     const rows_ref::Masks k = VectorPath(bits) && bits == 32 ? rows_ref::Masks{} : MasksOf(*this);
     if (VectorPath(bits)) {
         ForBlitRows(*this, nullptr, &mask, a, GetBytesPerPixel(),

@@ -85,7 +85,9 @@ TEST(PixelRows, FastRowsGiveThePlainResults) {
         [](P d, CP s, M m, int n, uint32_t w, uint32_t) { rows_ref::MaskColor32(d, m, n, n ? s[0] : 0, w); });
     Compare(
         "MaskColor32Narrow",
-        [](P d, CP s, M m, int n, uint32_t w, uint32_t) { rows::MaskColor32Narrow(d, m, n, n ? s[0] : 0, w); },
+        [](P d, CP s, M m, int n, uint32_t w, uint32_t) {
+            rows::MaskColor32Narrow(d, m, n, n ? s[0] : 0, w);
+        },
         [](P d, CP s, M m, int n, uint32_t w, uint32_t) { rows_ref::MaskColor32(d, m, n, n ? s[0] : 0, w); });
     Compare(
         "FillAlpha32",
@@ -135,6 +137,23 @@ TEST(PixelRows, ColourRowsOverEmptyRunsGiveThePlainResults) {
             ASSERT_EQ(fast, plain) << "n=" << n << " a=" << a;
             ASSERT_EQ(narrow, plain) << "n=" << n << " a=" << a;
         }
+    }
+    // A block: destination rows bottom-up as in a surface, mask rows padded; the rows outside stay.
+    const int width = 45, height = 5, pitch = 50, maskPitch = 48;
+    std::vector<uint8_t> m(static_cast<size_t>(maskPitch * height));
+    for (uint8_t& v : m)
+        v = rng() % 3 == 0 ? 0 : static_cast<uint8_t>(rng());
+    std::vector<uint32_t> d(static_cast<size_t>(pitch * (height + 2)));
+    for (uint32_t& v : d)
+        v = rng() % 6 == 0 ? colour : static_cast<uint32_t>(rng());
+    for (uint32_t a : {128u, 255u}) {
+        std::vector<uint32_t> fast = d, plain = d;
+        auto* bottom = reinterpret_cast<uint8_t*>(fast.data() + pitch * height);
+        rows::MaskColor32Rows(bottom, -pitch * 4, m.data(), maskPitch, width, height, colour, a);
+        for (int y = 0; y < height; ++y)
+            rows_ref::MaskColor32(plain.data() + pitch * (height - y), m.data() + maskPitch * y, width,
+                                  colour, a);
+        EXPECT_EQ(fast, plain) << "a=" << a;
     }
 }
 
