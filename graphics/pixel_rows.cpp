@@ -160,8 +160,8 @@ void AddMask32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n, uint32_t f
 }
 
 // The colour draw of a coverage mask keeps the bytes of a pixel in place: the even bytes masked and the
-// odd ones shifted down are 16-bit lanes already, so one weight per pixel spread over its two 32-bit
-// halves serves both, and no unpacking or packing of the destination is needed.
+// odd ones shifted down are 16-bit lanes already, so one weight per pixel, in both 16-bit lanes of its
+// 32 bits, serves both, and the destination needs no unpacking or packing.
 void MaskColor32Narrow(Pixel32* d, const uint8_t* m, int n, uint32_t colour, uint32_t a) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i cv = _mm_set1_epi32(static_cast<int>(colour));
