@@ -67,6 +67,13 @@ std::string_view StoredText(const uint8_t* p, int32_t size) {
     return {reinterpret_cast<const char*>(p), end ? static_cast<size_t>(end - p) : static_cast<size_t>(size)};
 }
 
+// StoredText(p, size) == key for a key without a zero byte, without looking for the terminator first.
+bool StoredTextEquals(const uint8_t* p, int32_t size, std::string_view key) {
+    const size_t n = key.size();
+    if (n > static_cast<size_t>(size)) return false;
+    return std::memcmp(p, key.data(), n) == 0 && (n == static_cast<size_t>(size) || p[n] == 0);
+}
+
 // Reals in a total order: no number below every number, then a NaN.
 int CompareReal(Extended a, Extended b) {
     const bool aNan = std::isnan(a), bNan = std::isnan(b);
@@ -427,12 +434,14 @@ void TDBTable::Find(TIntList& list, const TCustomParam* names, const TCustomPara
         Extended realValue;
         bool flagValue;
         std::string text;
+        // No stored text holds a zero byte.
+        bool textHasZero = false;
     };
     const uint8_t type = values->GetValueType();
     const int32_t keyCount = std::min(names->GetCount(), values->GetCount());
     std::vector<Key> keys;
     for (int32_t i = 0; i < keyCount; ++i) {
-        Key key{Fields().IndexOfField(names->GetStrAt(i)), 0, 0, false, {}};
+        Key key{Fields().IndexOfField(names->GetStrAt(i)), 0, 0, false, {}, false};
         // No record can pass a key that names no field.
         if (key.field < 0) return;
         switch (type) {
@@ -448,6 +457,7 @@ void TDBTable::Find(TIntList& list, const TCustomParam* names, const TCustomPara
             default:
                 key.text = values->GetStrAt(i);
                 if (partial && ignoreCase) key.text = UpperCaseCp932(key.text);
+                key.textHasZero = key.text.find('\0') != std::string::npos;
                 break;
         }
         keys.push_back(std::move(key));
@@ -476,6 +486,10 @@ void TDBTable::Find(TIntList& list, const TCustomParam* names, const TCustomPara
                     break;
                 }
                 default: {
+                    if (f.type == kDBFieldText && !partial && !ignoreCase) {
+                        match = !key.textHasZero && StoredTextEquals(FieldAt(r, key.field), f.size, key.text);
+                        break;
+                    }
                     std::string converted;
                     std::string_view text;
                     if (f.type == kDBFieldText) {
@@ -586,6 +600,10 @@ bool TDBTable::LoadFromTsv(const std::vector<std::string>& lines) {
         }
     }
     const int fieldCount = Fields().Count();
+    // Room for every line at once, rather than the records copied at each growth of the buffer.
+    const int64_t most = byteLimit_ / std::max<int64_t>(Fields().RecordWidth(), 1);
+    records_.reserve(static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(lines.size()) - 1, most)) *
+                     Width());
     for (size_t l = 1; l < lines.size(); ++l) {
         if (lines[l].empty()) continue;
         cells.Split(UnescapeText(lines[l]));

@@ -249,6 +249,32 @@ TEST(DBTable, FindMatchesEveryKey) {
     EXPECT_EQ(all.Count(), 4);
 }
 
+// An exact text key matches the stored text up to its terminator, as the field cut it (four bytes here).
+TEST(DBTable, FindExactTextEndsWhereTheFieldDoes) {
+    TDBTable table("t", kGameTable);
+    table.LoadFromTsv({"code str 4\tn int", "abc\t0", "abcdef\t1", "ab\t2", "\t3"});
+    const struct {
+        std::string key;
+        std::vector<int32_t> found;
+    } cases[] = {{"abc", {0}},
+                 {"abcd", {1}},
+                 {"abcde", {}},
+                 {"ab", {2}},
+                 {"a", {}},
+                 {"", {3}},
+                 {std::string("ab\0", 3), {}},
+                 {std::string("\0", 1), {}},
+                 {"ABC", {}}};
+    for (const auto& c : cases) {
+        TIntList list;
+        table.Find(list, Texts({"code"}).get(), Texts({c.key}).get(), false, false);
+        std::vector<int32_t> found;
+        for (int j = 0; j < list.Count(); ++j)
+            found.push_back(list.GetItem(j));
+        EXPECT_EQ(found, c.found) << "key " << c.key;
+    }
+}
+
 TEST(DBTable, SortOrdersByTheKeysInTurn) {
     TDBTable table("t", kGameTable);
     table.LoadFromTsv({"name\tscore int\tr float", "b\t5\t1", "a\t7\t2", "c\t7\t3", "a\t5\t4",
