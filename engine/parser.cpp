@@ -26,13 +26,16 @@ constexpr std::string_view kArgName = "____arg";
 
 bool IsTempName(std::string_view name) { return name.substr(0, kTempPrefix.size()) == kTempPrefix; }
 
-// The store's lookup, asked again only when the store has changed since the last one.
+// The store's lookup, asked again only when the store may answer otherwise since the last one: the
+// temporaries that come and go at every run leave the lookups of other buckets standing.
 TParamCollectionItem* FindCached(const TParamCollection& store, std::string_view name, uint8_t bucket,
                                  TLookupCache& cache) {
-    if (cache.store != &store || cache.generation != store.Generation()) {
+    if (cache.store != &store || cache.scopeGeneration != store.ScopeGeneration() ||
+        cache.bucketGeneration != store.BucketGeneration(bucket)) {
         cache.item = store.FindVariable(name, bucket);
         cache.store = &store;
-        cache.generation = store.Generation();
+        cache.scopeGeneration = store.ScopeGeneration();
+        cache.bucketGeneration = store.BucketGeneration(bucket);
     }
     return cache.item;
 }
@@ -191,6 +194,29 @@ void BindArrayElement(TParamVar& reference, const TOpeData& op) {
     reference.SetIndex(flat < INT32_MIN ? INT32_MIN : static_cast<int32_t>(flat));
 }
 
+// Makes a value hold what a new value of the type holds; false when it is of another class or type, or
+// has dimensions or more than one element.
+bool ResetToFresh(TCustomParam& value, uint8_t type) {
+    if (type < PT_INT || type > PT_STR || value.Class() != static_cast<ParamClass>(type) ||
+        !value.Dims().empty() || value.GetCount() != 1)
+        return false;
+    switch (type) {
+        case PT_INT:
+            value.SetAsInt(0);
+            break;
+        case PT_FLOAT:
+            value.SetAsFloat(0);
+            break;
+        case PT_BOOL:
+            value.SetAsBool(false);
+            break;
+        default:
+            value.SetAsStr({});
+            break;
+    }
+    return true;
+}
+
 // The value type of the temporary that an operation creates for its target.
 uint8_t TemporaryType(const TOpeData& op, TSysFuncExecutor* executor) {
     switch (op.OpCode()) {
@@ -292,28 +318,47 @@ void TOpeData::Assign(const TOpeData& other) {
 
 class TKavoParser::TRun {
 public:
-    TRun(TParamCollection& store, TSysFuncExecutor* executor, size_t slots)
-        : store_(store), executor_(executor), slots_(slots), owned_(slots) {}
+    TRun(TParamCollection& store, TSysFuncExecutor* executor, size_t slots,
+         std::vector<std::unique_ptr<TParamCollectionItem>>& parked)
+        : store_(store), executor_(executor), slots_(slots), owned_(slots), parked_(parked) {}
 
-    // Every temporary this run created leaves the store, the latest first.
+    // Every temporary this run created leaves the store, the latest first, and waits for the next run.
     ~TRun() {
         while (ownedCount_ > 0) {
-            TParamCollectionItem* item = owned_[--ownedCount_];
-            store_.Delete(item->Index());
+            const TOwned owned = owned_[--ownedCount_];
+            const int index = owned.item->Index();
+            if (index < 0 || index >= store_.Count() || &store_.Item(index) != owned.item) continue;
+            std::unique_ptr<THashCollectionItem> item = store_.Release(index);
+            if (owned.slot >= 0)
+                parked_[static_cast<size_t>(owned.slot)].reset(static_cast<TParamCollectionItem*>(item.release()));
         }
     }
 
     TParamCollection& Store() { return store_; }
     TSysFuncExecutor* Executor() { return executor_; }
     TParamCollectionItem*& Slot(int32_t i) { return slots_[static_cast<size_t>(i)]; }
-    void Own(TParamCollectionItem& item) { owned_[ownedCount_++] = &item; }
+    // A temporary that joined the store for this run, to be kept for slot i (-1: not kept, as one whose
+    // name the store refused).
+    void Own(TParamCollectionItem& item, int32_t slot) { owned_[ownedCount_++] = {&item, slot}; }
+    void KeepLastOwnedFor(int32_t slot) { owned_[ownedCount_ - 1].slot = slot; }
+    // The temporary of slot i that the last run left, when it belongs to this run's store.
+    std::unique_ptr<TParamCollectionItem> TakeParked(int32_t slot) {
+        std::unique_ptr<TParamCollectionItem>& parked = parked_[static_cast<size_t>(slot)];
+        if (parked == nullptr || &parked->Collection() != &store_) return nullptr;
+        return std::move(parked);
+    }
 
 private:
+    struct TOwned {
+        TParamCollectionItem* item;
+        int32_t slot;
+    };
     TParamCollection& store_;
     TSysFuncExecutor* executor_;
     TSmallArray<TParamCollectionItem*, 16> slots_;
-    TSmallArray<TParamCollectionItem*, 16> owned_;
+    TSmallArray<TOwned, 16> owned_;
     size_t ownedCount_ = 0;
+    std::vector<std::unique_ptr<TParamCollectionItem>>& parked_;
 };
 
 // --- TKavoParser
@@ -331,6 +376,7 @@ TKavoParser::~TKavoParser() = default;
 void TKavoParser::Clear() {
     operations_.clear();
     tempNames_.clear();
+    parked_.clear();
     argSlot_ = -1;
     temporaries_.reset();
 }
@@ -380,6 +426,7 @@ void TKavoParser::PrepareSlots() {
         op->targetCache_ = {};
         op->operandSlots_.clear();
         op->operandCaches_.assign(op->operands_.size(), TLookupCache{});
+        op->literalCopies_.clear();
         storeMaySee |= op->opCode_ == ocFunc;
         for (auto& operand : op->operands_) {
             TParamVar* reference = AsReference(*operand);
@@ -435,7 +482,8 @@ void TKavoParser::Execute(TParamCollection& store, TSysFuncExecutor* executor) {
         ~Running() { flag = false; }
     } running(running_);
 
-    TRun run(store, executor, tempNames_.size());
+    parked_.resize(tempNames_.size());
+    TRun run(store, executor, tempNames_.size(), parked_);
     try {
         for (auto& op : operations_) RunOperation(*op, run);
     } catch (const std::exception&) {
@@ -509,10 +557,18 @@ void TKavoParser::RunOperation(TOpeData& op, TRun& run) {
 TParamCollectionItem& TKavoParser::MakeTemporary(TOpeData& op, TRun& run) {
     const uint8_t type = TemporaryType(op, run.Executor());
     if (temporaries_ == nullptr) {
+        if (std::unique_ptr<TParamCollectionItem> parked = run.TakeParked(op.targetSlot_)) {
+            // As new: a fresh value of the type, whatever the last run left in it.
+            if (!ResetToFresh(parked->Value(), type)) parked->SetValueType(type);
+            auto& item = static_cast<TParamCollectionItem&>(run.Store().Adopt(std::move(parked)));
+            run.Own(item, op.targetSlot_);
+            return item;
+        }
         TParamCollectionItem& item = run.Store().AddVariable(type);
         item.SetTemporary(true);
-        run.Own(item);
+        run.Own(item, -1);
         item.SetName(op.targetName_);
+        run.KeepLastOwnedFor(op.targetSlot_);
         return item;
     }
     // The last run's value serves when it has the type: every operation but a function call (which
@@ -533,14 +589,15 @@ void TKavoParser::EvaluateOperation(TOpeData& op, TParamCollectionItem& target, 
         // Functions may write through their operands: literals go as copies, so that the stored
         // expression keeps its values.
         TSmallArray<TCustomParam*, 8> args(op.operands_.size());
-        std::vector<std::unique_ptr<TCustomParam>> copies;
+        if (op.literalCopies_.size() != op.operands_.size()) op.literalCopies_.resize(op.operands_.size());
         for (size_t i = 0; i < op.operands_.size(); ++i) {
             TCustomParam* operand = op.operands_[i].get();
             if (op.operandSlots_[i] == kLiteralOperand) {
-                auto copy = CreateValue(operand->GetValueType());
+                std::unique_ptr<TCustomParam>& copy = op.literalCopies_[i];
+                if (copy == nullptr) copy = CreateValue(operand->GetValueType());
+                // The whole value again: elements and dimensions that the last call may have changed.
                 copy->Assign(*operand);
                 operand = copy.get();
-                copies.push_back(std::move(copy));
             }
             args[i] = operand;
         }

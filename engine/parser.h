@@ -18,10 +18,12 @@ class TParamCollectionItem;
 class THashCollection;
 class TSysFuncExecutor;
 
-// A lookup of a variable by name kept while its store has not changed since.
+// A lookup of a variable by name kept while its store's scopes and the name's bucket have not changed
+// since.
 struct TLookupCache {
     const TParamCollection* store = nullptr;
-    uint64_t generation = 0;
+    uint64_t scopeGeneration = 0;
+    uint64_t bucketGeneration = 0;
     TParamCollectionItem* item = nullptr;
 };
 
@@ -56,6 +58,9 @@ private:
     // The last lookups of the target and of each operand in the store.
     TLookupCache targetCache_;
     std::vector<TLookupCache> operandCaches_;
+    // The values a function call is handed for the literal operands, by operand (none for the others),
+    // made on the first call and given the literals' values again at each.
+    std::vector<std::unique_ptr<TCustomParam>> literalCopies_;
 };
 
 // reference := the element of the variable bound to op's first operand at the indexes of the other
@@ -113,6 +118,9 @@ private:
     std::unique_ptr<TTemporaries> temporaries_;
     // The previous Result, kept to take the next one without allocating.
     std::unique_ptr<TCustomParam> spareResult_;
+    // By slot: the temporaries that joined the store in the last run, kept with their names and values
+    // to join it again rather than be made anew.
+    std::vector<std::unique_ptr<TParamCollectionItem>> parked_;
 };
 
 }  // namespace kavo

@@ -41,8 +41,8 @@ void THashCollectionItem::SetIndex(int index) {
 }
 
 void THashCollectionItem::LinkToBucket() {
-    collection_->Touch();
     bucket_ = HashOfName(name_);
+    collection_->BucketChanged(bucket_);
     THashCollectionItem*& head = collection_->buckets_[bucket_];
     prev_ = nullptr;
     next_ = head;
@@ -51,7 +51,7 @@ void THashCollectionItem::LinkToBucket() {
 }
 
 void THashCollectionItem::UnlinkFromBucket() {
-    collection_->Touch();
+    collection_->BucketChanged(bucket_);
     if (prev_) {
         prev_->next_ = next_;
     } else if (bucket_ != -1) {
@@ -90,12 +90,24 @@ THashCollectionItem& THashCollection::Add() {
     return *items_.back();
 }
 
-void THashCollection::Delete(int index) {
-    if (index < 0 || index >= Count()) return;
-    THashCollectionItem& item = *items_[static_cast<size_t>(index)];
-    item.UnlinkFromBucket();
+void THashCollection::Delete(int index) { Release(index); }
+
+std::unique_ptr<THashCollectionItem> THashCollection::Release(int index) {
+    if (index < 0 || index >= Count()) return nullptr;
+    std::unique_ptr<THashCollectionItem> item = std::move(items_[static_cast<size_t>(index)]);
+    item->UnlinkFromBucket();
     items_.erase(items_.begin() + index);
     for (int i = index; i < Count(); ++i) items_[static_cast<size_t>(i)]->index_ = i;
+    item->index_ = -1;
+    return item;
+}
+
+THashCollectionItem& THashCollection::Adopt(std::unique_ptr<THashCollectionItem> item) {
+    item->collection_ = this;
+    item->index_ = Count();
+    item->LinkToBucket();
+    items_.push_back(std::move(item));
+    return *items_.back();
 }
 
 void THashCollection::Clear() {

@@ -67,15 +67,22 @@ public:
     // Appends a new, unnamed item of the collection's item class.
     THashCollectionItem& Add();
     void Delete(int index);
+    // Takes the item out, still named but linked nowhere, and hands it over; nullptr for no such index.
+    std::unique_ptr<THashCollectionItem> Release(int index);
+    // Appends an item made for this collection (one that Release handed over) under the name it has.
+    THashCollectionItem& Adopt(std::unique_ptr<THashCollectionItem> item);
     void Clear();
 
     THashCollectionItem* BucketHead(int bucket) const { return buckets_[bucket]; }
 
-    // Changes whenever a lookup by name may answer otherwise (an item added, deleted or renamed), and
-    // is never the same in two collections, so a cached lookup stays good while it is unchanged.
-    uint64_t Generation() const { return generation_; }
+    // A cached lookup of a name in bucket b stays good while the collection, its ScopeGeneration and
+    // its BucketGeneration(b) all stand. The first changes with Touch and Clear and is never the same
+    // in two collections; the second whenever an item joins or leaves bucket b (an item added,
+    // deleted or renamed), so that items coming and going in one bucket leave the others' lookups be.
+    uint64_t ScopeGeneration() const { return scopeGeneration_; }
+    uint64_t BucketGeneration(uint8_t bucket) const { return bucketGenerations_[bucket]; }
     // For subclasses whose lookup depends on more than names.
-    void Touch() { generation_ = lastGeneration_.fetch_add(1, std::memory_order_relaxed) + 1; }
+    void Touch() { scopeGeneration_ = NextGeneration(); }
 
 protected:
     // The item class of the collection; subclasses return theirs.
@@ -84,12 +91,18 @@ protected:
 private:
     friend class THashCollectionItem;
     void Reindex(int from, int to);
+    static uint64_t NextGeneration() { return lastGeneration_.fetch_add(1, std::memory_order_relaxed) + 1; }
+    // An item joined or left the bucket (-1: none).
+    void BucketChanged(int bucket) {
+        if (bucket >= 0) ++bucketGenerations_[bucket];
+    }
 
     std::vector<std::unique_ptr<THashCollectionItem>> items_;
     THashCollectionItem* buckets_[256] = {};
     // Shared by every collection; archives and caches may live on other threads.
     static inline std::atomic<uint64_t> lastGeneration_{0};
-    uint64_t generation_ = lastGeneration_.fetch_add(1, std::memory_order_relaxed) + 1;
+    uint64_t scopeGeneration_ = NextGeneration();
+    uint64_t bucketGenerations_[256] = {};
 };
 
 // A hashed collection of one item class, with typed access.

@@ -578,6 +578,46 @@ TEST_F(ParserTest, ATemporaryWithARefusedNameEndsTheExpression) {
 
 // While a function runs, the temporaries of its expression stand in the store, where it may look for
 // them by name.
+// A function's temporary is as new at every run, in the type of that run, whatever the last run left.
+TEST_F(ParserTest, AFunctionsTemporaryStartsAnewAtEveryRun) {
+    Add("x", PT_STR);
+    const auto copy = static_cast<uint8_t>(SysFunc::Copy);
+    const struct {
+        uint8_t type;
+        const char* written;  // nullptr: the function writes nothing
+        const char* x;
+    } runs[] = {{PT_INT, "5", "5"},        {PT_INT, nullptr, "0"},     {PT_STR, "abc", "abc"},
+                {PT_STR, nullptr, ""},     {PT_FLOAT, "2.5", "2.5"},   {PT_FLOAT, nullptr, "0"},
+                {PT_BOOL, "TRUE", "TRUE"}, {PT_BOOL, nullptr, "FALSE"}};
+    const char* written = nullptr;
+    executor.bodies[copy] = [&](TParamCollectionItem& target, std::span<TCustomParam* const>) {
+        if (written != nullptr) target.SetAsStr(written);
+    };
+    auto parser = Load({{ocFunc, "____0", {Int(1)}, copy}, {ocTo, "x", {Var("____0")}}});
+    for (const auto& run : runs) {
+        executor.resultTypes[copy] = run.type;
+        written = run.written;
+        Run(*parser);
+        EXPECT_EQ(Get("x").GetAsStr(), run.x) << int{run.type} << " " << (run.written ? run.written : "-");
+        EXPECT_EQ(store.FindVariable("____0"), nullptr);
+    }
+    // An array left in the temporary goes too.
+    executor.resultTypes[copy] = PT_INT;
+    executor.bodies[copy] = [&](TParamCollectionItem& target, std::span<TCustomParam* const>) {
+        const int32_t sizes[] = {2};
+        target.SetDims(sizes);
+        target.SetIntAt(0, 9);
+    };
+    Run(*parser);
+    executor.bodies[copy] = [&](TParamCollectionItem& target, std::span<TCustomParam* const>) {
+        EXPECT_EQ(target.GetCount(), 1);
+        EXPECT_EQ(target.GetDimCount(), 1);
+        EXPECT_EQ(target.GetAsInt(), 0);
+    };
+    Run(*parser);
+    EXPECT_EQ(Get("x").GetAsStr(), "0");
+}
+
 TEST_F(ParserTest, AFunctionSeesItsExpressionsTemporaries) {
     Add("x");
     const auto exists = static_cast<uint8_t>(SysFunc::VarExists);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 
@@ -88,6 +89,58 @@ TEST(HashCollection, ManyItemsInOneBucketUnlinkFromTheMiddle) {
     EXPECT_EQ(c.IndexOf("a2b"), 0);
     EXPECT_EQ(c.IndexOf("a4b"), 1);
     EXPECT_EQ(c.IndexOf("a3b"), -1);
+}
+
+// A released item keeps its name and comes back under it, at the end.
+TEST(HashCollection, ReleasedItemsLeaveAndAreAdoptedAgain) {
+    THashCollection c;
+    for (const char* name : {"one", "two", "three"}) AddNamedItem(c, name);
+    std::unique_ptr<THashCollectionItem> two = c.Release(1);
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(two->Name(), "two");
+    EXPECT_EQ(c.IndexOf("two"), -1);
+    EXPECT_EQ(c.IndexOf("three"), 1);
+    EXPECT_EQ(c.Release(5), nullptr);
+    THashCollectionItem& back = c.Adopt(std::move(two));
+    EXPECT_EQ(back.Index(), 2);
+    EXPECT_EQ(c.Find("TWO"), &back);
+}
+
+// A cached lookup in one bucket survives items coming and going in another, and nothing else.
+TEST(HashCollection, GenerationsChangeWithWhatALookupDependsOn) {
+    THashCollection c;
+    const uint8_t mine = HashOfName("mine");
+    ASSERT_NE(HashOfName("other"), mine);
+    THashCollectionItem& kept = AddNamedItem(c, "mine");
+    struct Seen {
+        uint64_t scope, bucket;
+    };
+    auto seen = [&] { return Seen{c.ScopeGeneration(), c.BucketGeneration(mine)}; };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool scope, bucket;
+    };
+    const Step steps[] = {
+        {"another bucket", [&] { AddNamedItem(c, "other"); }, false, false},
+        {"release there", [&] { c.Adopt(c.Release(c.IndexOf("other"))); }, false, false},
+        {"same bucket", [&] { AddNamedItem(c, "mane"); }, false, true},
+        {"delete there", [&] { c.Delete(c.IndexOf("mane")); }, false, true},
+        {"rename", [&] { kept.SetName("Mine"); }, false, true},
+        {"rename away", [&] { kept.SetName("gone"); }, false, true},
+        {"move", [&] { c.Item(0).SetIndex(1); }, false, false},
+        {"touch", [&] { c.Touch(); }, true, false},
+        {"clear", [&] { c.Clear(); }, true, false},
+    };
+    for (const Step& step : steps) {
+        const Seen before = seen();
+        step.change();
+        const Seen after = seen();
+        EXPECT_EQ(after.scope != before.scope, step.scope) << step.what;
+        EXPECT_EQ(after.bucket != before.bucket, step.bucket) << step.what;
+    }
+    THashCollection another;
+    EXPECT_NE(another.ScopeGeneration(), c.ScopeGeneration());
 }
 
 struct NamedValue : THashCollectionItem {
