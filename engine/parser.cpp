@@ -1,5 +1,6 @@
 #include "engine/parser.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <span>
@@ -363,8 +364,8 @@ private:
 
 // --- TKavoParser
 
-// Temporaries kept from run to run, by slot. Their names sit in a collection of their own that nobody
-// searches, so that messages still name them.
+// Temporaries kept from run to run, by slot (none for a slot whose temporary joins the store). Their
+// names sit in a collection of their own that nobody searches, so that messages still name them.
 struct TKavoParser::TTemporaries {
     THashCollection names;
     std::vector<std::unique_ptr<TParamCollectionItem>> items;
@@ -418,7 +419,8 @@ void TKavoParser::PrepareSlots() {
         return static_cast<int32_t>(tempNames_.size() - 1);
     };
     // A function may look for a temporary by name, and @Temp may name one.
-    bool storeMaySee = false;
+    bool tempAliasRead = false;
+    size_t callsUpTo = 0;  // operations up to the last function call
     const std::string_view tempAlias = SystemVariableName(SV_Temp);
     for (auto& op : operations_) {
         op->targetBucket_ = HashOfName(op->targetName_);
@@ -427,25 +429,35 @@ void TKavoParser::PrepareSlots() {
         op->operandSlots_.clear();
         op->operandCaches_.assign(op->operands_.size(), TLookupCache{});
         op->literalCopies_.clear();
-        storeMaySee |= op->opCode_ == ocFunc;
         for (auto& operand : op->operands_) {
             TParamVar* reference = AsReference(*operand);
             if (reference == nullptr) {
                 op->operandSlots_.push_back(kLiteralOperand);
             } else {
-                storeMaySee |= SameTextCp932(reference->VarName(), tempAlias);
+                tempAliasRead |= SameTextCp932(reference->VarName(), tempAlias);
                 op->operandSlots_.push_back(IsTempName(reference->VarName()) ? slotOf(reference->VarName())
                                                                              : kStoreOperand);
             }
         }
     }
+    // What the operations after the last call make, nothing can look for while it stands: those
+    // temporaries stay out of the store (all of them where no function is called).
+    for (size_t i = operations_.size(); i > 0 && callsUpTo == 0; --i)
+        if (operations_[i - 1]->opCode_ == ocFunc) callsUpTo = i;
+    std::vector<bool> seen(tempNames_.size(), tempAliasRead);
+    for (size_t i = 0; i < callsUpTo; ++i)
+        if (operations_[i]->targetSlot_ >= 0) seen[static_cast<size_t>(operations_[i]->targetSlot_)] = true;
     temporaries_.reset();
-    if (!storeMaySee) {
+    if (std::find(seen.begin(), seen.end(), false) != seen.end()) {
         temporaries_ = std::make_unique<TTemporaries>();
         try {
-            for (const std::string& name : tempNames_) {
+            for (size_t slot = 0; slot < tempNames_.size(); ++slot) {
+                if (seen[slot]) {
+                    temporaries_->items.push_back(nullptr);
+                    continue;
+                }
                 auto item = std::make_unique<TParamCollectionItem>(temporaries_->names);
-                item->SetName(name);
+                item->SetName(tempNames_[slot]);
                 item->SetTemporary(true);
                 temporaries_->items.push_back(std::move(item));
             }
@@ -556,7 +568,7 @@ void TKavoParser::RunOperation(TOpeData& op, TRun& run) {
 
 TParamCollectionItem& TKavoParser::MakeTemporary(TOpeData& op, TRun& run) {
     const uint8_t type = TemporaryType(op, run.Executor());
-    if (temporaries_ == nullptr) {
+    if (temporaries_ == nullptr || temporaries_->items[static_cast<size_t>(op.targetSlot_)] == nullptr) {
         if (std::unique_ptr<TParamCollectionItem> parked = run.TakeParked(op.targetSlot_)) {
             // As new: a fresh value of the type, whatever the last run left in it.
             if (!ResetToFresh(parked->Value(), type)) parked->SetValueType(type);
@@ -572,7 +584,7 @@ TParamCollectionItem& TKavoParser::MakeTemporary(TOpeData& op, TRun& run) {
         return item;
     }
     // The last run's value serves when it has the type: every operation but a function call (which
-    // these expressions have none of) writes its target whole before anything reads it.
+    // makes none of these) writes its target whole before anything reads it.
     TParamCollectionItem& item = *temporaries_->items[static_cast<size_t>(op.targetSlot_)];
     if (type < PT_INT || type > PT_STR || item.Value().Class() != static_cast<ParamClass>(type))
         item.SetValueType(type);

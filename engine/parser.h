@@ -113,8 +113,9 @@ private:
     // Slot of "____arg" when the last operation assigns it, else -1.
     int argSlot_ = -1;
     bool running_ = false;
-    // The temporaries of an expression that calls no function and reads no @Temp live here, out of the
-    // store, since nothing can look for them there while it runs; otherwise they join the store.
+    // By slot, the temporaries that live out of the store, since nothing can look for them there while
+    // they stand: where the expression reads no @Temp, those its operations after the last function
+    // call make (all where it calls none). The others join the store for the run.
     std::unique_ptr<TTemporaries> temporaries_;
     // The previous Result, kept to take the next one without allocating.
     std::unique_ptr<TCustomParam> spareResult_;

@@ -628,11 +628,18 @@ TEST_F(ParserTest, AFunctionSeesItsExpressionsTemporaries) {
     auto parser = Load({{ocPlus, "____0", {Int(1), Int(1)}},
                         {ocFunc, "____1", {Text("____0")}, exists},
                         {ocTo, "____arg", {Var("____1")}}});
+    // A call before and one after the temporary: the last call counts.
+    auto twoCalls = Load({{ocFunc, "____2", {Text("x")}, exists},
+                          {ocPlus, "____0", {Int(1), Int(1)}},
+                          {ocFunc, "____1", {Text("____0")}, exists},
+                          {ocTo, "____arg", {Var("____1")}}});
     for (int run = 0; run < 2; ++run) {
-        Run(*parser);
-        ASSERT_NE(parser->Result(), nullptr);
-        EXPECT_TRUE(parser->Result()->GetAsBool());
-        EXPECT_EQ(store.FindVariable("____0"), nullptr);
+        for (TKavoParser* p : {parser.get(), twoCalls.get()}) {
+            Run(*p);
+            ASSERT_NE(p->Result(), nullptr);
+            EXPECT_TRUE(p->Result()->GetAsBool());
+            EXPECT_EQ(store.FindVariable("____0"), nullptr);
+        }
     }
 }
 
