@@ -462,6 +462,12 @@ void TDBTable::Find(TIntList& list, const TCustomParam* names, const TCustomPara
         }
         keys.push_back(std::move(key));
     }
+    if (keys.size() == 1 && type == PT_STR && !partial && !ignoreCase &&
+        Fields().GetField(keys[0].field).type == kDBFieldText) {
+        const Key& key = keys[0];
+        if (!key.textHasZero) FindStoredText(list, key.field, key.text, limit);
+        return;
+    }
     for (int32_t r = 0; r < count_; ++r) {
         bool match = true;
         for (const Key& key : keys) {
@@ -519,6 +525,34 @@ void TDBTable::Find(TIntList& list, const TCustomParam* names, const TCustomPara
     }
 }
 
+// The search's commonest form, one exact text, in one pass down the field: eight bytes compared at
+// once where the text has them, before the rest.
+void TDBTable::FindStoredText(TIntList& list, int field, std::string_view text, int32_t limit) const {
+    const size_t size = static_cast<size_t>(Fields().GetField(field).size);
+    const size_t n = text.size();
+    if (n > size || count_ == 0) return;
+    const size_t width = Width();
+    const uint8_t* p = records_.data() + Fields().GetFieldOffset(field);
+    if (n < 8) {
+        for (int32_t r = 0; r < count_; ++r, p += width) {
+            if (!StoredTextEquals(p, static_cast<int32_t>(size), text)) continue;
+            list.Add(r);
+            if (list.Count() >= limit) return;
+        }
+        return;
+    }
+    uint64_t head = 0;
+    std::memcpy(&head, text.data(), 8);
+    for (int32_t r = 0; r < count_; ++r, p += width) {
+        uint64_t stored = 0;
+        std::memcpy(&stored, p, 8);
+        if (stored != head || std::memcmp(p + 8, text.data() + 8, n - 8) != 0 || (n < size && p[n] != 0))
+            continue;
+        list.Add(r);
+        if (list.Count() >= limit) return;
+    }
+}
+
 void TDBTable::Sort(const TCustomParam& names, const TCustomParam& descending) {
     struct Key {
         int32_t offset;
@@ -565,12 +599,57 @@ void TDBTable::Sort(const TCustomParam& names, const TCustomParam& descending) {
         return false;
     };
     std::vector<int32_t> order(static_cast<size_t>(count_));
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), compare);
-    std::vector<uint8_t> sorted(records_.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        std::memcpy(sorted.data() + i * width, base + static_cast<size_t>(order[i]) * width, width);
-    records_.swap(sorted);
+    const bool packable = keys.size() <= 2 && std::all_of(keys.begin(), keys.end(), [](const Key& key) {
+                              return key.type == kDBFieldInt || key.type == kDBFieldFlag;
+                          });
+    if (packable) {
+        // One or two integer or flag keys: each record's order in one number read once, rather than its
+        // fields at every comparison. The same sort from the same start with comparisons answering
+        // alike puts equal records where the comparison of fields would.
+        struct TPacked {
+            uint64_t key;
+            int32_t index;
+        };
+        std::vector<TPacked> packed(order.size());
+        for (int32_t r = 0; r < count_; ++r) {
+            const uint8_t* record = base + static_cast<size_t>(r) * width;
+            uint64_t packedKey = 0;
+            for (const Key& key : keys) {
+                const uint8_t* p = record + key.offset;
+                // Signed order as unsigned; a descending key in reverse.
+                uint32_t part = key.type == kDBFieldInt ? static_cast<uint32_t>(LoadInt(p)) ^ 0x80000000u
+                                                        : static_cast<uint32_t>(*p != 0);
+                if (key.descending) part = ~part;
+                packedKey = packedKey << 32 | part;
+            }
+            packed[static_cast<size_t>(r)] = {packedKey, r};
+        }
+        std::sort(packed.begin(), packed.end(),
+                  [](const TPacked& a, const TPacked& b) { return a.key < b.key; });
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = packed[i].index;
+    } else {
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), compare);
+    }
+    // The records move in place, cycle by cycle, through one spare record: a second buffer of the whole
+    // table would cost more to make than the moves.
+    std::vector<uint8_t> spare(width);
+    uint8_t* records = records_.data();
+    std::vector<bool> placed(order.size());
+    for (size_t start = 0; start < order.size(); ++start) {
+        if (placed[start] || static_cast<size_t>(order[start]) == start) continue;
+        std::memcpy(spare.data(), records + start * width, width);
+        size_t to = start;
+        for (;;) {
+            placed[to] = true;
+            const auto from = static_cast<size_t>(order[to]);
+            if (from == start) break;
+            std::memcpy(records + to * width, records + from * width, width);
+            to = from;
+        }
+        std::memcpy(records + to * width, spare.data(), width);
+    }
 }
 
 bool TDBTable::LoadFromTsv(const std::vector<std::string>& lines) {

@@ -147,6 +147,8 @@ private:
         return GetRecord(record) + Fields().GetFieldOffset(field);
     }
     void StoreText(int32_t record, int field, std::string_view text);
+    // Find with one exact key of a text field, text holding no zero byte.
+    void FindStoredText(TIntList& list, int field, std::string_view text, int32_t limit) const;
 
     std::string name_;
     uint8_t kind_;

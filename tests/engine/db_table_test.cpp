@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -249,29 +251,46 @@ TEST(DBTable, FindMatchesEveryKey) {
     EXPECT_EQ(all.Count(), 4);
 }
 
-// An exact text key matches the stored text up to its terminator, as the field cut it (four bytes here).
+// An exact text key matches the stored text up to its terminator, as the field cut it: a field of
+// four bytes and one of ten, whose keys of eight bytes and more are compared eight bytes first.
 TEST(DBTable, FindExactTextEndsWhereTheFieldDoes) {
     TDBTable table("t", kGameTable);
-    table.LoadFromTsv({"code str 4\tn int", "abc\t0", "abcdef\t1", "ab\t2", "\t3"});
+    table.LoadFromTsv({"code str 4\tlong str 10\tn int", "abc\tabcdefgh\t0", "abcdef\tabcdefghijkl\t1",
+                       "ab\tabcdefghi\t2", "\t\t3", "abc\tabcdefgX\t4", "x\tabcdefgh\t5"});
     const struct {
+        const char* field;
         std::string key;
         std::vector<int32_t> found;
-    } cases[] = {{"abc", {0}},
-                 {"abcd", {1}},
-                 {"abcde", {}},
-                 {"ab", {2}},
-                 {"a", {}},
-                 {"", {3}},
-                 {std::string("ab\0", 3), {}},
-                 {std::string("\0", 1), {}},
-                 {"ABC", {}}};
+        int32_t limit = INT32_MAX;
+    } cases[] = {
+        {"code", "abc", {0, 4}},
+        {"code", "abc", {0}, 1},
+        {"code", "abcd", {1}},
+        {"code", "abcde", {}},
+        {"code", "ab", {2}},
+        {"code", "a", {}},
+        {"code", "", {3}},
+        {"code", std::string("ab\0", 3), {}},
+        {"code", std::string("\0", 1), {}},
+        {"code", "ABC", {}},
+        {"long", "abcdefgh", {0, 5}},
+        {"long", "abcdefgh", {0}, 1},
+        {"long", "abcdefghij", {1}},
+        {"long", "abcdefghijk", {}},
+        {"long", "abcdefghijkl", {}},
+        {"long", "abcdefghi", {2}},
+        {"long", "abcdefgX", {4}},
+        {"long", "abcdefgY", {}},
+        {"long", std::string("abcdefgh\0", 9), {}},
+        {"long", "", {3}},
+    };
     for (const auto& c : cases) {
         TIntList list;
-        table.Find(list, Texts({"code"}).get(), Texts({c.key}).get(), false, false);
+        table.Find(list, Texts({c.field}).get(), Texts({c.key}).get(), false, false, c.limit);
         std::vector<int32_t> found;
         for (int j = 0; j < list.Count(); ++j)
             found.push_back(list.GetItem(j));
-        EXPECT_EQ(found, c.found) << "key " << c.key;
+        EXPECT_EQ(found, c.found) << c.field << " " << c.key << " limit " << c.limit;
     }
 }
 
@@ -305,6 +324,59 @@ TEST(DBTable, SortOrdersByTheKeysInTurn) {
     many.GetInt(49999, 0, last);
     EXPECT_EQ(first, 24999);
     EXPECT_EQ(last, 0);
+}
+
+// Integer and flag keys sort through numbers made from the fields; equal records must still end where
+// the same sort comparing the fields themselves puts them.
+TEST(DBTable, SortByNumbersKeepsTheOrderOfEqualRecords) {
+    TDBTable table("t", kGameTable);
+    Lines lines{"id int\tg int\ts int\tf bool"};
+    uint32_t state = 7;
+    for (int i = 0; i < 3000; ++i) {
+        state = state * 1103515245u + 12345u;
+        const int32_t g = static_cast<int32_t>(state >> 16) % 5 - 2;
+        const int32_t score = i % 97 == 0   ? INT32_MIN
+                              : i % 89 == 0 ? INT32_MAX
+                                            : static_cast<int32_t>(state % 7);
+        lines.push_back(std::to_string(i) + "\t" + std::to_string(g) + "\t" + std::to_string(score) + "\t" +
+                        (state & 0x100 ? "TRUE" : "FALSE"));
+    }
+    table.LoadFromTsv(lines);
+    const struct {
+        std::vector<int> fields;
+        std::vector<bool> descending;
+    } cases[] = {
+        {{1}, {false}}, {{1, 2}, {false, true}}, {{3, 1}, {true, false}}, {{2}, {true}}, {{3}, {false}}};
+    const std::string names[] = {"id", "g", "s", "f"};
+    for (const auto& c : cases) {
+        // The reference: the records' indexes sorted by comparing their fields.
+        std::vector<int32_t> order(static_cast<size_t>(table.GetRecordCount()));
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+            for (size_t k = 0; k < c.fields.size(); ++k) {
+                int32_t x = 0, y = 0;
+                table.GetInt(a, c.fields[k], x);
+                table.GetInt(b, c.fields[k], y);
+                if (x != y) return c.descending[k] ? x > y : x < y;
+            }
+            return false;
+        });
+        Lines expected;
+        const Lines ids = Column(table, 0);
+        for (const int32_t r : order)
+            expected.push_back(ids[static_cast<size_t>(r)]);
+        auto keyNames = std::make_unique<TParamStr>();
+        auto flags = std::make_unique<TParamFlag>();
+        const int32_t count = static_cast<int32_t>(c.fields.size());
+        keyNames->SetDims(std::span<const int32_t>(&count, 1));
+        flags->SetDims(std::span<const int32_t>(&count, 1));
+        for (int32_t k = 0; k < count; ++k) {
+            keyNames->SetStrAt(k, names[c.fields[static_cast<size_t>(k)]]);
+            flags->SetBoolAt(k, c.descending[static_cast<size_t>(k)]);
+        }
+        table.Sort(*keyNames, *flags);
+        EXPECT_EQ(Column(table, 0), expected) << "first key " << names[c.fields[0]];
+    }
 }
 
 TEST(DBTable, LimitsRefuseInsteadOfWrapping) {
