@@ -167,11 +167,13 @@ void TSampleGrabberCB::Arm(bool pauseAfter) {
         countdown_ = 1;
     }
     armed_ = true;
+    ++arming_;
 }
 
 void TSampleGrabberCB::Disarm() {
     std::lock_guard lock(mutex_);
     armed_ = false;
+    ++arming_;
 }
 
 bool TSampleGrabberCB::Armed() const {
@@ -184,6 +186,7 @@ bool TSampleGrabberCB::Take(TTake& take) {
     if (busy_ || bitmap_) return false;
     if (!armed_ || formatKind_ == 0 || bitCount_ != 24) return false;
     take.before = {countdown_, remaining_, armed_, pauseAfter_};
+    take.arming = arming_;
     if (burstMode_) {
         if (--countdown_ > 0) return false;
         --remaining_;
@@ -205,10 +208,12 @@ bool TSampleGrabberCB::Take(TTake& take) {
 
 void TSampleGrabberCB::Untake(TTake& take) {
     std::lock_guard lock(mutex_);
-    countdown_ = take.before.countdown;
-    remaining_ = take.before.remaining;
-    armed_ = take.before.armed;
-    pauseAfter_ = take.before.pauseAfter;
+    if (arming_ == take.arming) {
+        countdown_ = take.before.countdown;
+        remaining_ = take.before.remaining;
+        armed_ = take.before.armed;
+        pauseAfter_ = take.before.pauseAfter;
+    }
     spare_ = std::move(take.spare);
     busy_ = false;
 }

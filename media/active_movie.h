@@ -69,11 +69,13 @@ private:
             int32_t countdown = 0, remaining = 0;
             bool armed = false, pauseAfter = false;
         } before;
+        uint64_t arming = 0;
         std::unique_ptr<TDIBSurface> spare;
     };
     // Whether this picture is taken (arming, the burst's countdown); busy from then on.
     bool Take(TTake& take);
-    // A picture taken that could not be converted: as if it had never come.
+    // A picture taken that could not be converted: as if it had never come, unless the main thread armed
+    // or disarmed the grabber meanwhile, which then stands.
     void Untake(TTake& take);
     // The picture (none: nothing captured, no longer busy) goes to the main thread.
     void Hand(std::unique_ptr<TDIBSurface> bitmap, double sampleTime, bool pauseAfter);
@@ -93,6 +95,7 @@ private:
     int32_t width_ = 0, height_ = 0, bitCount_ = 0;
     bool pauseAfter_ = false;
     bool armed_ = false;
+    uint64_t arming_ = 0;  // counts Arm and Disarm
 };
 
 class TActiveMovie : private platform::IMovieControlEvents {

@@ -360,6 +360,14 @@ TEST_F(ActiveMovieTest, GrabbedPicturesMatchTheFrameCopyOfTheirRows) {
         ASSERT_EQ(captured.size(), 1u);
         EXPECT_EQ(captured[0], std::vector<uint8_t>(expected->Bits(), expected->Bits() + expected->Size()));
     }
+    // Disarmed while a picture it took fails to convert: the disarming stands.
+    grabber.SetMediaType(1, 5, 3, 24);
+    grabber.Arm(false);
+    grabber.FrameCB({5, 3, 0, [&](uint8_t*) {
+                         grabber.Disarm();
+                         return false;
+                     }});
+    EXPECT_FALSE(grabber.Armed());
 }
 
 TEST(WmVideoItem, CoversTheVideoOnThePanelHidesOnAnEmptySourceAndKeepsCapturingALoop) {
