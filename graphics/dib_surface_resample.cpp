@@ -150,11 +150,32 @@ void Span(int32_t i, float ratio, int32_t size, int32_t& first, int32_t& last) {
     last = std::clamp(static_cast<int32_t>(static_cast<float>(i + 1) / ratio), first + 1, size);
 }
 
+// Exact halving without a key: each byte is the mean of four, rounded to nearest even as the general
+// path's float product rounds it (a quarter of a sum below 1021 is exact in a float).
+void Halve(const TDIBSurface& src, TDIB& out) {
+    const size_t w = static_cast<size_t>(out.Width()), n = static_cast<size_t>(src.Width()) * 3;
+    std::vector<uint8_t> line(n), secondLine(n);
+    for (int32_t y = 0; y < out.Height(); ++y) {
+        const uint8_t* __restrict p = BgrRow(src, 2 * y, line);
+        const uint8_t* __restrict q = BgrRow(src, 2 * y + 1, secondLine);
+        uint8_t* __restrict row = out.ScanLine(y);
+        for (size_t x = 0; x < w; ++x, p += 6, q += 6, row += 3)
+            for (size_t c = 0; c < 3; ++c) {
+                const uint32_t sum = uint32_t{p[c]} + p[c + 3] + q[c] + q[c + 3];
+                row[c] = static_cast<uint8_t>((sum + 1 + ((sum >> 2) & 1)) >> 2);
+            }
+    }
+}
+
 // Box average of the covered pixels that are not the key (a native value of the picture); a pixel
 // with none takes the key's colour. The covered rows are summed per column first, then the columns
 // per destination pixel, and a row of sums is scaled and rounded at once.
 void BoxAverage(const TDIBSurface& src, int32_t key, TDIB& out, float rx, float ry) {
     const int32_t sw = src.Width(), sh = src.Height(), w = out.Width(), h = out.Height();
+    if (key < 0 && 2 * w == sw && 2 * h == sh) {
+        Halve(src, out);
+        return;
+    }
     uint8_t kr = 0, kg = 0, kb = 0;
     if (key >= 0) src.PixelToRGB(static_cast<uint32_t>(key), true, kr, kg, kb);
     std::vector<int32_t> lefts(static_cast<size_t>(w)), rights(static_cast<size_t>(w));
