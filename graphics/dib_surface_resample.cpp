@@ -159,7 +159,40 @@ void Halve(const TDIBSurface& src, TDIB& out) {
         const uint8_t* __restrict p = BgrRow(src, 2 * y, line);
         const uint8_t* __restrict q = BgrRow(src, 2 * y + 1, secondLine);
         uint8_t* __restrict row = out.ScanLine(y);
-        for (size_t x = 0; x < w; ++x, p += 6, q += 6, row += 3)
+        size_t x = 0;
+#if defined(__SSE2__)
+        // Four pixels from eight: the two rows' bytes summed at 16 bits, each summed with the byte three
+        // further on, rounded, packed, and the sums that start a source pair moved together.
+        const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1);
+        const __m128i keep = _mm_setr_epi8(-1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        auto round = [&](__m128i sum) {
+            const __m128i odd = _mm_and_si128(_mm_srli_epi16(sum, 2), one);
+            return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(sum, one), odd), 2);
+        };
+        for (; x + 4 <= w; x += 4, p += 24, q += 24, row += 12) {
+            const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i q0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+            const __m128i p1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16));
+            const __m128i q1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + 16));
+            const __m128i v0 = _mm_add_epi16(_mm_unpacklo_epi8(p0, zero), _mm_unpacklo_epi8(q0, zero));
+            const __m128i v1 = _mm_add_epi16(_mm_unpackhi_epi8(p0, zero), _mm_unpackhi_epi8(q0, zero));
+            const __m128i v2 = _mm_add_epi16(_mm_unpacklo_epi8(p1, zero), _mm_unpacklo_epi8(q1, zero));
+            const __m128i h0 = _mm_add_epi16(v0, _mm_or_si128(_mm_srli_si128(v0, 6), _mm_slli_si128(v1, 10)));
+            const __m128i h1 = _mm_add_epi16(v1, _mm_or_si128(_mm_srli_si128(v1, 6), _mm_slli_si128(v2, 10)));
+            const __m128i h2 = _mm_add_epi16(v2, _mm_srli_si128(v2, 6));
+            const __m128i low = _mm_packus_epi16(round(h0), round(h1));  // sums from bytes 0 to 15
+            const __m128i high = _mm_packus_epi16(round(h2), zero);      // from bytes 16 to 23
+            const __m128i packed =
+                _mm_or_si128(_mm_or_si128(_mm_and_si128(low, keep),
+                                          _mm_and_si128(_mm_srli_si128(low, 3), _mm_slli_si128(keep, 3))),
+                             _mm_or_si128(_mm_and_si128(_mm_srli_si128(low, 6), _mm_slli_si128(keep, 6)),
+                                          _mm_and_si128(_mm_slli_si128(high, 7), _mm_slli_si128(keep, 9))));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(row), packed);
+            const auto last = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(packed, 8)));
+            std::memcpy(row + 8, &last, 4);
+        }
+#endif
+        for (; x < w; ++x, p += 6, q += 6, row += 3)
             for (size_t c = 0; c < 3; ++c) {
                 const uint32_t sum = uint32_t{p[c]} + p[c + 3] + q[c] + q[c + 3];
                 row[c] = static_cast<uint8_t>((sum + 1 + ((sum >> 2) & 1)) >> 2);
