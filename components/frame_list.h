@@ -154,6 +154,24 @@ double ReadTrackReal(TStream& stream);
     void Set##word(type value) override {         \
         field = value;                            \
     }
+// The clip pairs of a kind that keeps a TTrackClip in field, the start values linked.
+#define KAVO_TRACK_CLIP(field)                           \
+    TPoint GetClipPosStart() const override {            \
+        return LinkedClipPosStart(field);                \
+    }                                                    \
+    void SetClipPosStart(TPoint value) override {        \
+        field.posStart = value;                          \
+    }                                                    \
+    TPoint GetClipSizeStart() const override {           \
+        return LinkedClipSizeStart(field);               \
+    }                                                    \
+    void SetClipSizeStart(TPoint value) override {       \
+        field.sizeStart = value;                         \
+    }                                                    \
+    KAVO_TRACK_FIELD(ClipPosEnd, TPoint, field.posEnd)   \
+    KAVO_TRACK_FIELD(ClipSizeEnd, TPoint, field.sizeEnd) \
+    KAVO_TRACK_FIELD(ClipModeX, int32_t, field.modeX)    \
+    KAVO_TRACK_FIELD(ClipModeY, int32_t, field.modeY)
 #define KAVO_TRACK_LINKED(word, endWord, type, field)                       \
     type Get##word() const override {                                       \
         return LinkedStart(&TCustomFrameList::Get##endWord, field);         \

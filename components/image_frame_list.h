@@ -48,14 +48,7 @@ public:
     KAVO_TRACK_FIELD(ScaleYMode, int32_t, scaleYMode_)
     KAVO_TRACK_LINKED(AlphaStart, AlphaEnd, int32_t, alphaStart_)
     KAVO_TRACK_FIELD(AlphaEnd, int32_t, alphaEnd_)
-    TPoint GetClipPosStart() const override { return LinkedClipPosStart(clip_); }
-    void SetClipPosStart(TPoint value) override { clip_.posStart = value; }
-    TPoint GetClipSizeStart() const override { return LinkedClipSizeStart(clip_); }
-    void SetClipSizeStart(TPoint value) override { clip_.sizeStart = value; }
-    KAVO_TRACK_FIELD(ClipPosEnd, TPoint, clip_.posEnd)
-    KAVO_TRACK_FIELD(ClipSizeEnd, TPoint, clip_.sizeEnd)
-    KAVO_TRACK_FIELD(ClipModeX, int32_t, clip_.modeX)
-    KAVO_TRACK_FIELD(ClipModeY, int32_t, clip_.modeY)
+    KAVO_TRACK_CLIP(clip_)
 
     TKavoObject* GetComponent() const override { return component_.Get(); }
     // Everything up to the vertical scale's mode; the kinds read what follows.

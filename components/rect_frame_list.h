@@ -32,14 +32,7 @@ public:
     KAVO_TRACK_FIELD(WidthEnd, int32_t, widthEnd_)
     KAVO_TRACK_LINKED_GUARDED(HeightStart, HeightEnd, int32_t, heightStart_)
     KAVO_TRACK_FIELD(HeightEnd, int32_t, heightEnd_)
-    TPoint GetClipPosStart() const override { return LinkedClipPosStart(clip_); }
-    void SetClipPosStart(TPoint value) override { clip_.posStart = value; }
-    TPoint GetClipSizeStart() const override { return LinkedClipSizeStart(clip_); }
-    void SetClipSizeStart(TPoint value) override { clip_.sizeStart = value; }
-    KAVO_TRACK_FIELD(ClipPosEnd, TPoint, clip_.posEnd)
-    KAVO_TRACK_FIELD(ClipSizeEnd, TPoint, clip_.sizeEnd)
-    KAVO_TRACK_FIELD(ClipModeX, int32_t, clip_.modeX)
-    KAVO_TRACK_FIELD(ClipModeY, int32_t, clip_.modeY)
+    KAVO_TRACK_CLIP(clip_)
 
     // The start size: a box frame asks its track for its size, so the track never asks its frame.
     int32_t GetWidth() const override { return GetWidthStart(); }
