@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "files/error.h"
 #include "files/stream.h"
@@ -56,12 +57,15 @@ public:
 
 protected:
     explicit TLibrarySoundItem(TMediaManager& manager) : Base(manager) {}
-    // Keeps the library's handle and the stream it reads. A handle 0 raises "サウンドデータが不正です":
-    // such an item would never play nor reach its end.
-    void Attach(kavo_handle handle, std::unique_ptr<TStream> source) {
+    // Keeps the library's handle and the stream it reads. A handle 0 raises "サウンドデータが不正です",
+    // reported once for the file: such an item would never play nor reach its end.
+    void Attach(kavo_handle handle, std::unique_ptr<TStream> source, std::string_view fileName) {
         source_ = std::move(source);
         handle_ = handle;
-        if (handle_ == 0) throw EKavoError(BadSoundDataText());
+        if (handle_ == 0) {
+            ReportUndecodableSound(fileName);
+            throw EKavoError(BadSoundDataText());
+        }
     }
 
 private:

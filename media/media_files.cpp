@@ -1,5 +1,10 @@
 #include "media/media_files.h"
 
+#include <cstdio>
+#include <mutex>
+#include <set>
+
+#include "engine/run_state.h"
 #include "platform/text_encoding.h"
 
 namespace kavo {
@@ -7,6 +12,20 @@ namespace kavo {
 const std::string& BadSoundDataText() {
     static const std::string text = platform::Utf8ToCp932("サウンドデータが不正です");
     return text;
+}
+
+void ReportUndecodableSound(std::string_view fileName) {
+    static std::mutex mutex;
+    static std::set<std::string, std::less<>> reported;
+    std::lock_guard lock(mutex);
+    if (!reported.emplace(fileName).second) return;
+    const std::string text = std::string(fileName) + ":" + BadSoundDataText();
+    std::fprintf(stderr, "KavoPlayerSS: %s\n", platform::Cp932ToUtf8(text).c_str());
+    if (KavoLogWrite != nullptr) {
+        char clock[16];
+        std::snprintf(clock, sizeof clock, "%.8x", GlobalClock.load(std::memory_order_relaxed));
+        KavoLogWrite((std::string(clock) + " : <Error>" + text).c_str());
+    }
 }
 
 EKavoError MissingFileError(std::string_view name) {

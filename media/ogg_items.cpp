@@ -34,7 +34,7 @@ TOggItem::TOggItem(TMediaManager& manager, std::string_view fileName) : TLibrary
     auto source = OpenSoundSource(fileName);
     const kavo_handle handle =
         CallKavo<EKavoEntry::OggmanAdd>(static_cast<void*>(source.get()), LibraryBool(IsOggName(fileName)));
-    Attach(handle, std::move(source));
+    Attach(handle, std::move(source), fileName);
 }
 
 int32_t TOggItem::GetRepeatPosition() {

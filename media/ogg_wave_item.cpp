@@ -3,16 +3,30 @@
 #include <algorithm>
 #include <cmath>
 
+#include "files/error.h"
+#include "media/media_files.h"
 #include "media/media_managers.h"
 #include "media/wav_out.h"
 
 namespace kavo {
+namespace {
+
+std::unique_ptr<TOggStream> OpenDecoder(TStream& source, std::string_view fileName) {
+    try {
+        return std::make_unique<TOggStream>(source, IsOggName(fileName));
+    } catch (const EKavoError&) {
+        ReportUndecodableSound(fileName);
+        throw;
+    }
+}
+
+}  // namespace
 
 TOggWaveItem::TOggWaveItem(TMediaManager& manager, TWavOut& mixer, std::string_view fileName)
     : TCustomOggItem(manager),
       mixer_(mixer),
       stream_(OpenSoundSource(fileName)),
-      decoder_(std::make_unique<TOggStream>(*stream_, IsOggName(fileName))) {
+      decoder_(OpenDecoder(*stream_, fileName)) {
     source_ = &mixer_.AddStream(decoder_->Format(), *decoder_);
 }
 

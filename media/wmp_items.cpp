@@ -17,10 +17,11 @@ TWmpItem::TWmpItem(TMediaManager& manager, std::string_view fileName) : TLibrary
     TMemoryStream data;
     files->LoadFile(data, fileName);
     // The library takes the size in 32 bits; it copies the bytes, so they go when this returns.
-    if (data.GetSize() > std::numeric_limits<int32_t>::max()) throw EKavoError(BadSoundDataText());
-    Attach(CallKavo<EKavoEntry::WmpmanAdd>(static_cast<const void*>(data.Memory()),
-                                           static_cast<int32_t>(data.GetSize())),
-           nullptr);
+    const kavo_handle handle = data.GetSize() > std::numeric_limits<int32_t>::max()
+                                   ? 0
+                                   : CallKavo<EKavoEntry::WmpmanAdd>(static_cast<const void*>(data.Memory()),
+                                                                     static_cast<int32_t>(data.GetSize()));
+    Attach(handle, nullptr, fileName);
 }
 
 }  // namespace kavo

@@ -7,11 +7,12 @@
 
 namespace kavo::medialib {
 
-std::unique_ptr<TAvPcmDecoder> TAvPcmDecoder::OpenSound(std::shared_ptr<av::IAvSource> source) {
+std::unique_ptr<TAvPcmDecoder> TAvPcmDecoder::OpenSound(std::shared_ptr<av::IAvSource> source,
+                                                        bool exactLength) {
     auto sound = std::make_unique<av::TAvAudioDecoder>(std::move(source));
     const int64_t length = sound->DurationMs();
     if (length <= 0) throw av::EAvError("sound without a length");
-    return std::unique_ptr<TAvPcmDecoder>(new TAvPcmDecoder(std::move(sound), length, false));
+    return std::unique_ptr<TAvPcmDecoder>(new TAvPcmDecoder(std::move(sound), length, exactLength, false));
 }
 
 std::unique_ptr<TAvPcmDecoder> TAvPcmDecoder::OpenTrack(std::shared_ptr<av::IAvSource> source,
@@ -22,11 +23,12 @@ std::unique_ptr<TAvPcmDecoder> TAvPcmDecoder::OpenTrack(std::shared_ptr<av::IAvS
     } catch (const av::EAvError&) {
         // A silent movie, or one whose sound we cannot decode: its pictures still play.
     }
-    return std::unique_ptr<TAvPcmDecoder>(new TAvPcmDecoder(std::move(sound), length_ms, true));
+    return std::unique_ptr<TAvPcmDecoder>(new TAvPcmDecoder(std::move(sound), length_ms, true, true));
 }
 
-TAvPcmDecoder::TAvPcmDecoder(std::unique_ptr<av::TAvAudioDecoder> sound, int64_t length_ms, bool pad)
-    : sound_(std::move(sound)), pad_(pad) {
+TAvPcmDecoder::TAvPcmDecoder(std::unique_ptr<av::TAvAudioDecoder> sound, int64_t length_ms, bool cut,
+                             bool track)
+    : sound_(std::move(sound)), cut_(cut), track_(track) {
     channels_ = 2;
     rate_ = kOutputRate;
     length_frames_ = std::max<int64_t>(length_ms, 0) * kOutputRate / 1000;
@@ -34,14 +36,14 @@ TAvPcmDecoder::TAvPcmDecoder(std::unique_ptr<av::TAvAudioDecoder> sound, int64_t
 }
 
 size_t TAvPcmDecoder::Read(int16_t* out, size_t frames) {
-    if (pad_)
+    if (cut_)
         frames = static_cast<size_t>(std::clamp<int64_t>(length_frames_ - position_, 0, int64_t(frames)));
     size_t done = 0;
     if (!sound_ended_) {
         done = sound_->Read(out, frames);
         sound_ended_ = done < frames;
     }
-    if (pad_ && done < frames) {
+    if (track_ && done < frames) {
         std::memset(out + done * 2, 0, (frames - done) * 4);
         done = frames;
     }
@@ -56,7 +58,7 @@ bool TAvPcmDecoder::Seek(int64_t frame) {
     const bool sought = sound_->Seek(frame * 1000 / kOutputRate);
     sound_ended_ = !sought;
     // A movie's pictures go on without their sound; a sound that cannot be positioned ends.
-    return sought || pad_;
+    return sought || track_;
 }
 
 }  // namespace kavo::medialib

@@ -14,7 +14,10 @@ namespace kavo::medialib {
 class TAvPcmDecoder : public TPcmDecoder {
 public:
     // A sound: raises av::EAvError when the source holds none we can decode, or one without a length.
-    static std::unique_ptr<TAvPcmDecoder> OpenSound(std::shared_ptr<av::IAvSource> source);
+    // With exactLength its reads end at the length its container gives, as a sound of our own reader
+    // does (data shorter than that ends it earlier).
+    static std::unique_ptr<TAvPcmDecoder> OpenSound(std::shared_ptr<av::IAvSource> source,
+                                                    bool exactLength = false);
     // A movie's track of length_ms: the source's sound when it has one we can decode, else silence.
     static std::unique_ptr<TAvPcmDecoder> OpenTrack(std::shared_ptr<av::IAvSource> source, int64_t length_ms);
 
@@ -22,10 +25,12 @@ public:
     bool Seek(int64_t frame) override;
 
 private:
-    TAvPcmDecoder(std::unique_ptr<av::TAvAudioDecoder> sound, int64_t length_ms, bool pad);
+    // cut: reads end at the length; track: a movie's track, silence up to the length.
+    TAvPcmDecoder(std::unique_ptr<av::TAvAudioDecoder> sound, int64_t length_ms, bool cut, bool track);
 
     std::unique_ptr<av::TAvAudioDecoder> sound_;
-    const bool pad_;
+    const bool cut_;
+    const bool track_;
     int64_t position_ = 0;  // frames
     bool sound_ended_ = false;
 };

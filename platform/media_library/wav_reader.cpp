@@ -33,20 +33,21 @@ void ReadFormat(TPlayerStream& stream, int64_t offset, uint32_t length, TWavLayo
     uint8_t fmt[40] = {};
     const int64_t take = std::min<int64_t>(length, sizeof fmt);
     if (!stream.ReadAt(offset, fmt, take)) Damaged("format chunk cut short");
-    int tag = Le16(fmt);
+    layout.tag = Le16(fmt);
     // The extensible form names its real format in the first two bytes of the sub-format GUID.
-    if (tag == kExtensibleTag && take >= 26) tag = Le16(fmt + 24);
-    if (tag != kPcmTag) Damaged("not PCM");
+    if (layout.tag == kExtensibleTag && take >= 26) layout.tag = Le16(fmt + 24);
     layout.channels = Le16(fmt + 2);
     const uint32_t rate = Le32(fmt + 4);
+    layout.rate = static_cast<int>(std::min<uint32_t>(rate, kMaxRate + 1));
     layout.bits = Le16(fmt + 14);
-    if (layout.channels != 1 && layout.channels != 2) Damaged("only mono and stereo play");
-    if (layout.bits != 8 && layout.bits != 16) Damaged("only 8 and 16 bits play");
-    if (rate == 0 || rate > kMaxRate) Damaged("sample rate out of range");
-    layout.rate = static_cast<int>(rate);
 }
 
 }  // namespace
+
+bool TWavLayout::PlainPcm() const {
+    return tag == kPcmTag && (channels == 1 || channels == 2) && (bits == 8 || bits == 16) && rate > 0 &&
+           rate <= kMaxRate;
+}
 
 TWavLayout ReadWavLayout(TPlayerStream& stream) {
     const int64_t size = stream.Size();
@@ -79,12 +80,16 @@ TWavLayout ReadWavLayout(TPlayerStream& stream) {
     }
     if (!have_format) Damaged("no format chunk");
     if (!have_data) Damaged("no data chunk");
-    layout.frames = data_bytes / layout.BlockAlign();
+    if (layout.PlainPcm()) layout.frames = data_bytes / layout.BlockAlign();
     return layout;
 }
 
 TWavDecoder::TWavDecoder(std::unique_ptr<TPlayerStream> stream) : stream_(std::move(stream)) {
     layout_ = ReadWavLayout(*stream_);
+    if (layout_.tag != kPcmTag) Damaged("not PCM");
+    if (layout_.channels != 1 && layout_.channels != 2) Damaged("only mono and stereo play");
+    if (layout_.bits != 8 && layout_.bits != 16) Damaged("only 8 and 16 bits play");
+    if (!layout_.PlainPcm()) Damaged("sample rate out of range");
     channels_ = layout_.channels;
     rate_ = layout_.rate;
     length_frames_ = layout_.frames;

@@ -1,5 +1,6 @@
 #pragma once
-// Our RIFF WAVE reader: PCM of 8 or 16 bits, mono or stereo, at any rate.
+// Our RIFF WAVE reader: PCM of 8 or 16 bits, mono or stereo, at any rate. A well-formed file in another
+// encoding (ADPCM, µ-law, A-law, wider or floating samples, more channels) is left to FFmpeg.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -9,6 +10,7 @@
 namespace kavo::medialib {
 
 struct TWavLayout {
+    int tag = 0;  // the format tag; the extensible form's sub-format
     int channels = 0;
     int rate = 0;
     int bits = 0;
@@ -16,14 +18,18 @@ struct TWavLayout {
     int64_t frames = 0;  // whole frames the data chunk holds, as far as the stream really has them
 
     int BlockAlign() const { return channels * bits / 8; }
+    // What our reader plays itself.
+    bool PlainPcm() const;
 };
 
-// Walks the chunks; raises EStreamError for anything that is not a playable PCM WAV file. A data chunk
-// that claims more than the stream holds is cut to what it holds.
+// Walks the chunks; raises EStreamError for anything that is not a RIFF WAVE file with a format and a
+// data chunk. A data chunk that claims more than the stream holds is cut to what it holds. frames is
+// counted only for plain PCM.
 TWavLayout ReadWavLayout(TPlayerStream& stream);
 
 class TWavDecoder : public TPcmDecoder {
 public:
+    // Raises EStreamError for anything but a plain PCM file.
     explicit TWavDecoder(std::unique_ptr<TPlayerStream> stream);
     ~TWavDecoder() override;
 

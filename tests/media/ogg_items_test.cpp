@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/run_state.h"
 #include "files/error.h"
 #include "files/vr_file_manager.h"
 #include "graphics/screen_manager.h"
@@ -19,6 +20,7 @@
 #include "platform/text_encoding.h"
 #include "tests/media/in_process_library.h"
 #include "tests/support/archive_writer.h"
+#include "tests/support/av_writer.h"
 #include "tests/support/fake_display.h"
 #include "tests/support/ogg_writer.h"
 #include "tests/support/temp_dir.h"
@@ -193,6 +195,35 @@ TEST_F(OggItems, MissingOrUndecodableFilesMakeNoItem) {
     }
     EXPECT_EQ(OggMan()->Count(), 0);
     EXPECT_EQ(library.Library().VoiceCount(), 0);
+}
+
+TEST_F(OggItems, OtherWavEncodingsPlayAndWhatNothingDecodesIsSaidOncePerFile) {
+    dir.Write("adpcm.wav", test::WriteEncodedWavTone(test::WavEncoding::MsAdpcm, 2, 22050, 0.5, 441));
+    TDMediaItem& item = Create("adpcm.wav");
+    EXPECT_NEAR(item.GetLength(), 500, 30);
+    item.Play();
+    const auto out = Mix(44100);
+    EXPECT_GT(PeakOf(out, 0, 20000), 12000);
+    EXPECT_EQ(PeakOf(out, 24000, 20000), 0);
+    EXPECT_TRUE(item.IsEnd());
+
+    static std::vector<std::string> trace;
+    trace.clear();
+    KavoLogWrite = [](const char* text) { trace.emplace_back(text); };
+    dir.Write("noise1.wav", "RIFF0000WAVE but nothing more");
+    dir.Write("noise2.wav", "neither");
+    testing::internal::CaptureStderr();
+    for (const char* name : {"noise1.wav", "noise2.wav", "noise1.wav"})
+        EXPECT_THROW(Create(name), EKavoError);
+    const std::string said = testing::internal::GetCapturedStderr();
+    KavoLogWrite = nullptr;
+    EXPECT_EQ(said,
+              "KavoPlayerSS: noise1.wav:サウンドデータが不正です\n"
+              "KavoPlayerSS: noise2.wav:サウンドデータが不正です\n");
+    ASSERT_EQ(trace.size(), 2u);
+    EXPECT_TRUE(
+        trace[1].ends_with(" : <Error>noise2.wav:" + platform::Utf8ToCp932("サウンドデータが不正です")))
+        << trace[1];
 }
 
 TEST_F(OggItems, AbsoluteNamesAreReadFromTheDisk) {

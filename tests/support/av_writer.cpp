@@ -107,8 +107,10 @@ TEncoder AudioEncoder(AVCodecID id, int channels, int rate) {
     encoder.codec.reset(avcodec_alloc_context3(codec));
     av_channel_layout_default(&encoder.codec->ch_layout, channels);
     encoder.codec->sample_rate = rate;
-    encoder.codec->sample_fmt = id == AV_CODEC_ID_WMAV2 ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_S16;
-    encoder.codec->bit_rate = 128000;
+    // The encoder's first sample format (planar float for WMAv2, 16 bits for PCM, ...).
+    encoder.codec->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+    // The coded rate is chosen for WMA; the others have the one their coding gives.
+    if (id == AV_CODEC_ID_WMAV2) encoder.codec->bit_rate = 128000;
     encoder.codec->time_base = {1, rate};
     return encoder;
 }
@@ -127,11 +129,25 @@ void EncodeAudio(TMuxer& muxer, TEncoder& encoder, const std::vector<float>& sam
         for (int c = 0; c < channels; ++c) {
             const size_t at = static_cast<size_t>(from + i) * channels + c;
             const float v = at < samples.size() ? std::clamp(samples[at], -1.0f, 1.0f) : 0.0f;
-            if (frame->format == AV_SAMPLE_FMT_FLTP)
-                reinterpret_cast<float*>(frame->data[c])[i] = v;
-            else
-                reinterpret_cast<int16_t*>(frame->data[0])[i * channels + c] =
-                    static_cast<int16_t>(std::lround(v * 32767));
+            switch (frame->format) {
+                case AV_SAMPLE_FMT_FLTP:
+                    reinterpret_cast<float*>(frame->data[c])[i] = v;
+                    break;
+                case AV_SAMPLE_FMT_FLT:
+                    reinterpret_cast<float*>(frame->data[0])[i * channels + c] = v;
+                    break;
+                case AV_SAMPLE_FMT_S32:
+                    reinterpret_cast<int32_t*>(frame->data[0])[i * channels + c] =
+                        static_cast<int32_t>(std::lround(v * 2147483392.0));
+                    break;
+                case AV_SAMPLE_FMT_S16P:
+                    reinterpret_cast<int16_t*>(frame->data[c])[i] =
+                        static_cast<int16_t>(std::lround(v * 32767));
+                    break;
+                default:
+                    reinterpret_cast<int16_t*>(frame->data[0])[i * channels + c] =
+                        static_cast<int16_t>(std::lround(v * 32767));
+            }
         }
     frame->pts = pts;
     muxer.Encode(encoder, frame);
@@ -163,8 +179,8 @@ void FillColour(AVFrame& frame, uint32_t rgb, int bar, int grain) {
         if (grain >= 0)
             for (int x = 0; x < frame.width; ++x) {
                 // A fixed noise, shifted two pixels right and one down a picture.
-                uint32_t h = static_cast<uint32_t>((x - 2 * grain) * 73856093) ^
-                             static_cast<uint32_t>((row - grain) * 19349663);
+                uint32_t h = static_cast<uint32_t>(x - 2 * grain) * 73856093u ^
+                             static_cast<uint32_t>(row - grain) * 19349663u;
                 h ^= h >> 13;
                 h *= 0x5bd1e995;
                 h ^= h >> 15;
@@ -191,13 +207,19 @@ void FillRaw(AVFrame& frame, uint32_t rgb) {
     }
 }
 
-}  // namespace
-
-std::string WriteWma(int channels, int rate, const std::vector<float>& samples) {
+// The samples through the encoder into the container, in whole frames of the encoder (the last filled
+// with silence).
+std::string WriteSound(const char* format, AVCodecID id, int channels, int rate,
+                       const std::vector<float>& samples) {
     av_log_set_level(AV_LOG_QUIET);
-    TMuxer muxer("asf");
-    TEncoder encoder = AudioEncoder(AV_CODEC_ID_WMAV2, channels, rate);
-    muxer.Open(encoder, avcodec_find_encoder(AV_CODEC_ID_WMAV2));
+    TMuxer muxer(format);
+    TEncoder encoder = AudioEncoder(id, channels, rate);
+    muxer.Open(encoder, avcodec_find_encoder(id));
+    // The ADPCM encoders leave the coded rate at the options' default; the header tells the real one, as
+    // every WAV file does (the decoders seek by it).
+    if (id == AV_CODEC_ID_ADPCM_MS || id == AV_CODEC_ID_ADPCM_IMA_WAV)
+        encoder.stream->codecpar->bit_rate =
+            int64_t{encoder.codec->block_align} * 8 * rate / encoder.codec->frame_size;
     muxer.Begin();
     const int size = AudioFrameSize(encoder);
     const auto total = static_cast<int64_t>(samples.size()) / channels;
@@ -205,6 +227,30 @@ std::string WriteWma(int channels, int rate, const std::vector<float>& samples) 
         EncodeAudio(muxer, encoder, samples, at, size, at);
     muxer.Encode(encoder, nullptr);
     return muxer.Finish();
+}
+
+}  // namespace
+
+std::string WriteWma(int channels, int rate, const std::vector<float>& samples) {
+    return WriteSound("asf", AV_CODEC_ID_WMAV2, channels, rate, samples);
+}
+
+const char* WavEncodingName(WavEncoding encoding) {
+    static const char* const names[] = {"MS-ADPCM",   "IMA-ADPCM",  "mu-law",      "A-law",
+                                        "24-bit PCM", "32-bit PCM", "32-bit float"};
+    return names[static_cast<int>(encoding)];
+}
+
+std::string WriteEncodedWav(WavEncoding encoding, int channels, int rate, const std::vector<float>& samples) {
+    static const AVCodecID ids[] = {AV_CODEC_ID_ADPCM_MS, AV_CODEC_ID_ADPCM_IMA_WAV, AV_CODEC_ID_PCM_MULAW,
+                                    AV_CODEC_ID_PCM_ALAW, AV_CODEC_ID_PCM_S24LE,     AV_CODEC_ID_PCM_S32LE,
+                                    AV_CODEC_ID_PCM_F32LE};
+    return WriteSound("wav", ids[static_cast<int>(encoding)], channels, rate, samples);
+}
+
+std::string WriteEncodedWavTone(WavEncoding encoding, int channels, int rate, double seconds,
+                                double frequency, double amplitude) {
+    return WriteEncodedWav(encoding, channels, rate, Tone(channels, rate, seconds, frequency, amplitude));
 }
 
 std::string WriteWmaTone(int channels, int rate, double seconds, double frequency, double amplitude) {

@@ -15,6 +15,13 @@ std::string WriteWmaTone(int channels, int rate, double seconds, double frequenc
 // The same file marked as protected: a content encryption object joins its header.
 std::string ProtectWma(const std::string& asf);
 
+// WAV files in the encodings other than 8- and 16-bit PCM that projects ship, by FFmpeg's encoders.
+enum class WavEncoding { MsAdpcm, ImaAdpcm, MuLaw, ALaw, Pcm24, Pcm32, Float32 };
+const char* WavEncodingName(WavEncoding encoding);
+std::string WriteEncodedWav(WavEncoding encoding, int channels, int rate, const std::vector<float>& samples);
+std::string WriteEncodedWavTone(WavEncoding encoding, int channels, int rate, double seconds,
+                                double frequency, double amplitude = 0.5);
+
 enum class ClipFormat { Avi, Asf };
 
 struct ClipDesc {

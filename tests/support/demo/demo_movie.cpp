@@ -1,5 +1,6 @@
 // Last, a movie of two seconds plays in the middle, laid over the panel: a white bar runs across a
-// teal and then an amber picture, with a tone; a Windows Media chord fades in beside it.
+// teal and then an amber picture, with a tone; a Windows Media chord fades in beside it, after a bell
+// stored as MS-ADPCM WAV.
 #include <cmath>
 #include <vector>
 
@@ -28,6 +29,7 @@ void DemoMovie(DemoBuilder& demo) {
         chord[2 * i] = chord[2 * i + 1] = static_cast<float>(v);
     }
     demo.files["chord.wma"] = WriteWma(2, 44100, chord);
+    demo.files["bell.wav"] = WriteEncodedWavTone(WavEncoding::MsAdpcm, 1, 22050, 0.5, 880, 0.3);
 
     PageWriter& page = demo.page;
     page.Component(CommandCode::Movie,
@@ -38,6 +40,10 @@ void DemoMovie(DemoBuilder& demo) {
                     {PR_PRIORITY, Value(Int(100))},
                     {PR_VISIBLE, True()}},
                    Step());
+    page.Component(
+        CommandCode::Sound,
+        {{PR_NAME, Value(Text("bell"))}, {PR_SOURCE, Value(Text("bell.wav"))}, {PR_VOLUME, Value(Int(800))}},
+        Step());
     page.Component(CommandCode::Sound,
                    {{PR_NAME, Value(Text("chord"))},
                     {PR_SOURCE, Value(Text("chord.wma"))},

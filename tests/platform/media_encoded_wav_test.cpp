@@ -1,0 +1,101 @@
+// WAV files in the encodings our own reader leaves to FFmpeg: they play, seek, repeat and hand out their
+// PCM like the plain ones.
+#include <gtest/gtest.h>
+
+#include "tests/platform/media_fixture.h"
+#include "tests/support/av_writer.h"
+#include "tests/support/wav_writer.h"
+
+namespace kavo::test {
+namespace {
+
+constexpr WavEncoding kEncodings[] = {WavEncoding::MsAdpcm, WavEncoding::ImaAdpcm, WavEncoding::MuLaw,
+                                      WavEncoding::ALaw,    WavEncoding::Pcm24,    WavEncoding::Pcm32,
+                                      WavEncoding::Float32};
+
+using MediaEncodedWav = TMediaFixture;
+
+TEST_F(MediaEncodedWav, EveryEncodingPlaysAtItsLevelAndPitch) {
+    for (const WavEncoding encoding : kEncodings) {
+        for (const int channels : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << WavEncodingName(encoding) << " " << channels << "ch");
+            const kavo_handle h = Add(WriteEncodedWavTone(encoding, channels, 22050, 1.0, 441, 0.5));
+            ASSERT_NE(h, 0);
+            auto& v = Voice(h);
+            EXPECT_NEAR(v.LengthMs(), 1000, 30);
+            v.Play();
+            const auto out = Mix(50000);
+            // A sine of amplitude 0.5 on both sides; the lossy encodings stay within a tenth of it.
+            EXPECT_NEAR(Rms(out, 4000, 36000, 0), 0.3536 * 32767, 0.1 * 11585);
+            EXPECT_NEAR(Rms(out, 4000, 36000, 1), 0.3536 * 32767, 0.1 * 11585);
+            EXPECT_NEAR(Crossings(out, 4000, 22050), 441, 6);
+            EXPECT_TRUE(v.IsEnd());
+            EXPECT_EQ(v.PositionMs(), v.LengthMs());
+            library.DeleteVoice(h);
+        }
+    }
+}
+
+TEST_F(MediaEncodedWav, SeeksRepeatsFromItsRepeatPositionAndKeepsItsVolume) {
+    for (const WavEncoding encoding : {WavEncoding::MsAdpcm, WavEncoding::MuLaw, WavEncoding::Float32}) {
+        SCOPED_TRACE(WavEncodingName(encoding));
+        const kavo_handle h = Add(WriteEncodedWavTone(encoding, 2, 44100, 2.0, 300, 0.5));
+        ASSERT_NE(h, 0);
+        auto& v = Voice(h);
+        v.SetPositionMs(1500);
+        v.Play();
+        Mix(4410);
+        EXPECT_NEAR(v.PositionMs(), 1600, 30);
+        v.SetRepeatPositionMs(1000);
+        v.SetAutoRepeat(true);
+        v.SetVolume(-600);  // half the amplitude
+        const auto out = Mix(44100);
+        EXPECT_FALSE(v.IsEnd());
+        // 0.4 s to the end, then on from the repeat position: 1.0 + 0.6 s.
+        EXPECT_NEAR(v.PositionMs(), 1600, 40);
+        EXPECT_NEAR(Rms(out, 30000, 8000), 0.3536 * 32767 / 2, 0.1 * 11585 / 2);
+        library.DeleteVoice(h);
+    }
+}
+
+TEST_F(MediaEncodedWav, StreamsHandOutTheDecodedPcm) {
+    const kavo_handle h =
+        library.AddStream(NewStream(WriteEncodedWavTone(WavEncoding::ImaAdpcm, 1, 22050, 1.0, 441)), false);
+    ASSERT_NE(h, 0);
+    auto stream = library.Stream(h);
+    const KavoWaveFormat format = stream->Format();
+    EXPECT_EQ(format.format_tag, 1);
+    EXPECT_EQ(format.channels, 2);
+    EXPECT_EQ(format.samples_per_sec, 44100u);
+    EXPECT_EQ(format.bits_per_sample, 16);
+    EXPECT_NEAR(stream->LengthMs(), 1000, 30);
+    std::vector<int16_t> samples(static_cast<size_t>(stream->Size()) / 2);
+    int32_t read = 0;
+    while (const int32_t n = stream->Read(reinterpret_cast<char*>(samples.data()) + read, 4096))
+        read += n;
+    // What the data holds, up to the length its header gives.
+    EXPECT_LE(read, stream->Size());
+    EXPECT_GT(read, stream->Size() - 4 * 441);
+    EXPECT_NEAR(Rms(samples, 2000, 36000), 0.3536 * 32767, 0.1 * 11585);
+    library.DeleteStream(h);
+}
+
+TEST_F(MediaEncodedWav, PlainPcmStaysWithOurReaderAndDamageIsStillRefused) {
+    // A plain file never waits for FFmpeg: its length is its exact frame count.
+    const kavo_handle plain = Add(WriteWav16(1, 8000, std::vector<int16_t>(8001, 100)));
+    ASSERT_NE(plain, 0);
+    EXPECT_EQ(Voice(plain).LengthMs(), 1000);
+    const std::string adpcm = WriteEncodedWavTone(WavEncoding::MsAdpcm, 2, 22050, 0.5, 441);
+    const size_t data = adpcm.find("data");
+    ASSERT_NE(data, std::string::npos);
+    const std::string cases[] = {
+        adpcm.substr(0, data),                                                // no data chunk
+        adpcm.substr(0, 8) + "AVI " + adpcm.substr(12),                       // not RIFF WAVE
+        adpcm.substr(0, 20) + std::string("\x55\x55", 2) + adpcm.substr(22),  // an unknown encoding
+    };
+    for (const std::string& bytes : cases)
+        EXPECT_EQ(Add(bytes), 0) << bytes.size();
+}
+
+}  // namespace
+}  // namespace kavo::test
