@@ -81,13 +81,18 @@ TMediaBinding::TMediaBinding(std::unique_ptr<platform::TSharedLibrary> library)
 TMediaBinding::~TMediaBinding() = default;
 
 void TMediaBinding::Bind(const TLookup& lookup) {
-    // A library without a version entry is as wrong as one of another version.
+    // A library without a version entry, or without any entry point the player names, is as wrong as
+    // one of another version.
+    const auto wrongVersion = [] {
+        return EMediaLibraryError(platform::Utf8ToCp932("kavo.dllのバージョンがあいません"));
+    };
     const auto version = reinterpret_cast<KavoVersionFn>(lookup("kavoVersion"));
     version_ = version ? version() : 0;
-    if (version_ != kLibraryVersion)
-        throw EMediaLibraryError(platform::Utf8ToCp932("kavo.dllのバージョンがあいません"));
-    for (int i = 0; i < static_cast<int>(EKavoEntry::Count); ++i)
+    if (version_ != kLibraryVersion) throw wrongVersion();
+    for (int i = 0; i < static_cast<int>(EKavoEntry::Count); ++i) {
         entries_[i] = lookup(kEntryNames[i]);
+        if (!entries_[i]) throw wrongVersion();
+    }
 }
 
 TMediaBinding* MediaBinding() {

@@ -1,7 +1,7 @@
 #pragma once
 // The binding of the companion media library (kavo.so) and of the optional log library (KavoLog.so):
 // the only code that holds their handles and the table of entry points. Everything else calls an entry
-// point through CallKavo, which answers a zero value for an entry the library does not export.
+// point through CallKavo, which answers a zero value while no library is bound.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "files/error.h"
+#include "media/media_entry_list.h"
 #include "platform/media_library/kavo_api.h"
 
 namespace kavo {
@@ -16,35 +17,7 @@ namespace platform {
 class TSharedLibrary;
 }
 
-// Every entry point looked up at binding, in lookup order; the C name is "kavo" and the word.
 // clang-format off
-#define KAVO_MEDIA_ENTRIES(X)                                                                            \
-    X(Init) X(Final)                                                                                     \
-    X(SndmanAdd) X(SndmanAddMem) X(SndmanDel)                                                            \
-    X(SoundPlay) X(SoundGetPan) X(SoundSetPan) X(SoundGetVol) X(SoundSetVol)                             \
-    X(VidmanAdd) X(VidmanDel) X(VidmanProcessEvent) X(VidmanPause) X(VidmanRestart) X(VidmanSuspend)     \
-    X(VidmanResume) X(VidmanGetDIB) X(VidmanFreeDIB)                                                     \
-    X(VideoPlay) X(VideoPause) X(VideoIsPaused) X(VideoIsPlaying) X(VideoIsEnd) X(VideoGetLen)           \
-    X(VideoGetPosition) X(VideoSetPosition) X(VideoSetRect) X(VideoGetVisible) X(VideoSetVisible)        \
-    X(VideoGetVol) X(VideoSetVol) X(VideoGetPan) X(VideoSetPan) X(VideoGetAutoRepeat)                    \
-    X(VideoSetAutoRepeat) X(VideoGetSourceWidth) X(VideoGetSourceHeight) X(VideoSuspend) X(VideoResume)  \
-    X(VideoGetDIBInfo) X(VideoGetDC) X(VideoReleaseDC) X(VideoNeedPaint)                                 \
-    X(ScreenGetVideoModeCount) X(ScreenGetVideoMode) X(ScreenSetVideoMode)                               \
-    X(WmpmanAdd) X(WmpmanDel) X(WmpmanProcessEvent) X(WmpmanRestore)                                     \
-    X(WmpPlay) X(WmpPause) X(WmpGetLen) X(WmpGetPosition) X(WmpSetPosition) X(WmpGetBuffPos)             \
-    X(WmpGetBuffSize) X(WmpGetWritePos) X(WmpGetPan) X(WmpSetPan) X(WmpGetVol) X(WmpSetVol)              \
-    X(WmpGetAutoRepeat) X(WmpSetAutoRepeat) X(WmpIsEnd) X(WmpIsPaused) X(WmpIsPlaying)                   \
-    X(OggmanAdd) X(OggmanDel) X(OggmanProcessEvent) X(OggmanRestore) X(OggmanGetCount)                   \
-    X(OggmanSetUseThread) X(OggmanUpdate)                                                                \
-    X(OggPlay) X(OggGetBuffPos) X(OggGetBuffSize) X(OggGetWritePos) X(OggPause) X(OggIsPaused)           \
-    X(OggIsPlaying) X(OggGetLen) X(OggGetPosition) X(OggSetPosition) X(OggGetAutoRepeat)                 \
-    X(OggSetAutoRepeat) X(OggGetRepeatPos) X(OggSetRepeatPos) X(OggIsEnd) X(OggGetPan) X(OggSetPan)      \
-    X(OggGetVol) X(OggSetVol)                                                                            \
-    X(OggStrmanAdd) X(OggStrmanDel)                                                                      \
-    X(OggStrGetSize) X(OggStrRead) X(OggStrGetPos) X(OggStrSetPos) X(OggStrGetLen) X(OggStrGetFormat)  \
-    /* This platform's own: the picture of a movie shown over the panel, which the player lays there. */ \
-    X(VideoGetOverlay)
-
 enum class EKavoEntry : int {
 #define KAVO_ENTRY_ENUM(word) word,
     KAVO_MEDIA_ENTRIES(KAVO_ENTRY_ENUM)
@@ -66,6 +39,17 @@ struct TKavoEntryType;
     };
 KAVO_ENTRY_TYPE(Init, KavoInitFn)
 KAVO_ENTRY_TYPE(Final, KavoFinalFn)
+KAVO_ENTRY_TYPE(SndmanAdd, KavoSndmanAddFn)
+KAVO_ENTRY_TYPE(SndmanAddMem, KavoSndmanAddMemFn)
+KAVO_ENTRY_TYPE(SndmanDel, KavoSndmanDelFn)
+KAVO_ENTRY_TYPE(SoundPlay, KavoSoundPlayFn)
+KAVO_ENTRY_TYPE(SoundGetPan, KavoSoundGetPanFn)
+KAVO_ENTRY_TYPE(SoundSetPan, KavoSoundSetPanFn)
+KAVO_ENTRY_TYPE(SoundGetVol, KavoSoundGetVolFn)
+KAVO_ENTRY_TYPE(SoundSetVol, KavoSoundSetVolFn)
+KAVO_ENTRY_TYPE(ScreenGetVideoModeCount, KavoScreenGetVideoModeCountFn)
+KAVO_ENTRY_TYPE(ScreenGetVideoMode, KavoScreenGetVideoModeFn)
+KAVO_ENTRY_TYPE(ScreenSetVideoMode, KavoScreenSetVideoModeFn)
 KAVO_ENTRY_TYPE(VidmanAdd, KavoVidmanAddFn)
 KAVO_ENTRY_TYPE(VidmanDel, KavoVidmanDelFn)
 KAVO_ENTRY_TYPE(VidmanProcessEvent, KavoVidmanProcessEventFn)
@@ -159,7 +143,8 @@ public:
     using TLookup = std::function<void*(const char* name)>;
 
     // Looks every entry point up by name. Raises EMediaLibraryError with "kavo.dllのバージョンがあいません"
-    // when "kavoVersion" is missing or answers anything but 108.
+    // when "kavoVersion" is missing or answers anything but 108, or any other entry point is missing:
+    // a library that lacks one is not of the version the player was made for.
     explicit TMediaBinding(const TLookup& lookup);
     // The same over a loaded library, which the binding keeps until it is destroyed.
     explicit TMediaBinding(std::unique_ptr<platform::TSharedLibrary> library);
@@ -168,7 +153,6 @@ public:
     TMediaBinding& operator=(const TMediaBinding&) = delete;
 
     int32_t Version() const { return version_; }
-    // nullptr for an entry point the library does not export.
     void* Entry(EKavoEntry entry) const { return entries_[static_cast<int>(entry)]; }
 
 private:
@@ -184,8 +168,8 @@ TMediaBinding* MediaBinding();
 // Replaces the binding (the old one and its library go); tests install their own.
 void InstallMediaBinding(std::unique_ptr<TMediaBinding> binding);
 
-// Calls an entry point of the run's binding; without a binding or without that entry the call is not
-// made and a zero value is the answer.
+// Calls an entry point of the run's binding; without a binding the call is not made and a zero value is
+// the answer.
 template <EKavoEntry E, class... Args>
 auto CallKavo(Args... args) {
     using Fn = typename TKavoEntryType<E>::Type;

@@ -76,7 +76,7 @@ public:
 };
 
 // The window handles the media library is given: the main window and the drawing panel, which on this
-// platform are the same window.
+// platform are the same SDL window.
 struct TMediaWindows {
     void* window = nullptr;
     void* panel = nullptr;

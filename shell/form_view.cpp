@@ -109,8 +109,9 @@ void TFormView::InitializeEngine() {
     if (!title.empty()) parts_.window->SetTitle(platform::Cp932ToUtf8(title));
     TraceHook("MediaInit", 0);
     TMediaWindows windows;
-    windows.window = parts_.window;
-    windows.panel = parts_.window;
+    // The library switches display modes in the SDL window it is given.
+    windows.window = parts_.window->NativeWindow();
+    windows.panel = windows.window;
     if (parts_.media)
         parts_.media->Init(windows, parts_.project->Width(), parts_.project->Height(),
                            parts_.project->FullScreenWidth(), parts_.project->FullScreenHeight());

@@ -2,7 +2,10 @@
 #include "platform/media_library/entry_points.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
 
+#include "platform/av_decoder/av_source.h"
 #include "platform/media_library/kavo_api.h"
 #include "platform/media_library/media_library.h"
 
@@ -38,6 +41,12 @@ int32_t OnWma(kavo_handle handle, F f, int32_t fallback = 0) {
 }
 
 template <class F>
+int32_t OnSound(kavo_handle handle, F f, int32_t fallback = 0) {
+    const auto voice = Library().Sound(handle);
+    return voice ? f(*voice) : fallback;
+}
+
+template <class F>
 int32_t OnMovie(kavo_handle handle, F f, int32_t fallback = 0) {
     const auto movie = Library().Movie(handle);
     return movie ? f(*movie) : fallback;
@@ -57,10 +66,11 @@ KAVO_EXPORT int32_t kavoVersion(void) {
     return KAVO_VERSION;
 }
 
-KAVO_EXPORT kavo_bool kavoInit(void*, void*, void*, void**, KavoStreamGetSizeFn get_size,
+KAVO_EXPORT kavo_bool kavoInit(void* main_window_cell, void*, void*, void**, KavoStreamGetSizeFn get_size,
                                KavoStreamReadFn read, KavoStreamGetPositionFn get_position,
                                KavoStreamSetPositionFn set_position, KavoFpuFn, KavoFpuFn, kavo_bool) {
-    return Bool(Library().Init({get_size, read, get_position, set_position}));
+    return Bool(Library().Init({get_size, read, get_position, set_position},
+                               static_cast<void* const*>(main_window_cell)));
 }
 
 KAVO_EXPORT void kavoFinal(void) {
@@ -179,6 +189,56 @@ KAVO_EXPORT kavo_bool kavoOggStrGetFormat(kavo_handle decoder, KavoWaveFormat* f
         *format = s.Format();
         return KAVO_TRUE;
     });
+}
+
+KAVO_EXPORT kavo_handle kavoSndmanAdd(const char* path) {
+    if (!path) return 0;
+    try {
+        std::shared_ptr<kavo::av::IAvSource> file = kavo::av::TFileAvSource::Open(path);
+        return Library().AddSound(std::move(file));
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+KAVO_EXPORT kavo_handle kavoSndmanAddMem(const void* data, int32_t size) {
+    if (!data || size <= 0) return 0;
+    try {
+        return Library().AddSound(
+            std::make_shared<kavo::av::TMemoryAvSource>(data, static_cast<size_t>(size)));
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+KAVO_EXPORT void kavoSndmanDel(kavo_handle item) {
+    Library().DeleteSound(item);
+}
+
+KAVO_EXPORT void kavoSoundPlay(kavo_handle item) {
+    if (const auto v = Library().Sound(item)) v->Play();
+    Library().Wake();
+}
+KAVO_EXPORT int32_t kavoSoundGetPan(kavo_handle item) {
+    return OnSound(item, [](auto& v) { return v.Pan(); });
+}
+KAVO_EXPORT void kavoSoundSetPan(kavo_handle item, int32_t pan) {
+    if (const auto v = Library().Sound(item)) v->SetPan(pan);
+}
+KAVO_EXPORT int32_t kavoSoundGetVol(kavo_handle item) {
+    return OnSound(
+        item, [](auto& v) { return v.Volume(); }, -10000);
+}
+KAVO_EXPORT void kavoSoundSetVol(kavo_handle item, int32_t volume) {
+    if (const auto v = Library().Sound(item)) v->SetVolume(volume);
+}
+
+KAVO_EXPORT int32_t kavoScreenGetVideoModeCount(void) {
+    return Library().ReadScreenModes();
+}
+KAVO_EXPORT kavo_bool kavoScreenGetVideoMode(int32_t index, KavoVideoMode* mode) {
+    return Bool(mode && Library().ScreenMode(index, *mode));
+}
+KAVO_EXPORT kavo_bool kavoScreenSetVideoMode(int32_t index) {
+    return Bool(Library().SetScreenMode(index));
 }
 
 KAVO_EXPORT kavo_handle kavoWmpmanAdd(const void* data, int32_t size) {
@@ -402,6 +462,17 @@ void* FindEntryPoint(const char* name) {
         KAVO_ENTRY(kavoOggStrSetPos),
         KAVO_ENTRY(kavoOggStrGetLen),
         KAVO_ENTRY(kavoOggStrGetFormat),
+        KAVO_ENTRY(kavoSndmanAdd),
+        KAVO_ENTRY(kavoSndmanAddMem),
+        KAVO_ENTRY(kavoSndmanDel),
+        KAVO_ENTRY(kavoSoundPlay),
+        KAVO_ENTRY(kavoSoundGetPan),
+        KAVO_ENTRY(kavoSoundSetPan),
+        KAVO_ENTRY(kavoSoundGetVol),
+        KAVO_ENTRY(kavoSoundSetVol),
+        KAVO_ENTRY(kavoScreenGetVideoModeCount),
+        KAVO_ENTRY(kavoScreenGetVideoMode),
+        KAVO_ENTRY(kavoScreenSetVideoMode),
         KAVO_ENTRY(kavoWmpmanAdd),
         KAVO_ENTRY(kavoWmpmanDel),
         KAVO_ENTRY(kavoWmpmanProcessEvent),

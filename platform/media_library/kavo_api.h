@@ -73,8 +73,9 @@ struct KavoOverlay {
 
 // 108.
 int32_t kavoVersion(void);
-// Opens the sound output (one device, 44,100 Hz, 16-bit stereo) and keeps the stream callbacks. The
-// window cells, the instance, the sound-interface cell, the FPU callbacks and the option are accepted
+// Opens the sound output (one device, 44,100 Hz, 16-bit stereo) and keeps the stream callbacks and the
+// main window's cell, which holds the player's SDL window (the display modes are switched in it). The
+// panel's cell, the instance, the sound-interface cell, the FPU callbacks and the option are accepted
 // and not used on this platform. True when the sound device opened; false when no device could be had,
 // in which case sounds still play silently in real time, so they end when they should.
 kavo_bool kavoInit(void* main_window_cell, void* panel_cell, void* instance, void** sound_cell,
@@ -154,6 +155,44 @@ int32_t kavoOggStrSetPos(kavo_handle decoder, int32_t position);
 int32_t kavoOggStrGetLen(kavo_handle decoder);
 // Fills the record with the decoded format; false for an unknown handle or a null record.
 kavo_bool kavoOggStrGetFormat(kavo_handle decoder, KavoWaveFormat* format);
+
+// --- Sound manager: sound effects of their own bytes, played by the library's own voices ---
+
+// A stopped item of the sound (Ogg Vorbis when it starts as an Ogg stream, else WAV in any encoding the
+// library decodes) in the disk file at path (UTF-8), read from the file while it plays. 0 when the file
+// cannot be opened or holds no sound the library can play, or before Init.
+kavo_handle kavoSndmanAdd(const char* path);
+// The same from a copy of size bytes, taken before it returns.
+kavo_handle kavoSndmanAddMem(const void* data, int32_t size);
+void kavoSndmanDel(kavo_handle item);
+
+// --- Sound items ---
+
+// Starts or resumes; an item that stands at its end starts again from 0.
+void kavoSoundPlay(kavo_handle item);
+int32_t kavoSoundGetPan(kavo_handle item);
+void kavoSoundSetPan(kavo_handle item, int32_t pan);
+int32_t kavoSoundGetVol(kavo_handle item);
+void kavoSoundSetVol(kavo_handle item, int32_t volume);
+
+// --- Screen: the display's modes ---
+
+struct KavoVideoMode {
+    int32_t width;
+    int32_t height;
+    int32_t bits_per_pixel;
+    int32_t refresh_rate;  // Hz, 0: the display's default
+};
+
+// Reads the display's modes again and gives their number (0 without a display).
+int32_t kavoScreenGetVideoModeCount(void);
+// Fills the record with the mode of that index in the list last read; false for an index outside it or
+// a null record.
+kavo_bool kavoScreenGetVideoMode(int32_t index, KavoVideoMode* mode);
+// Switches the main window (the window whose handle is in the cell given to kavoInit) to full screen in
+// the mode of that index; -1 brings it back to a window. False when there is no such mode or window, or
+// the display refuses.
+kavo_bool kavoScreenSetVideoMode(int32_t index);
 
 // --- Windows Media audio manager: sounds in ASF (".wma", ".asf", ".wmv"), decoded by FFmpeg ---
 
@@ -289,6 +328,17 @@ using KavoOggStrGetPosFn = decltype(&kavoOggStrGetPos);
 using KavoOggStrSetPosFn = decltype(&kavoOggStrSetPos);
 using KavoOggStrGetLenFn = decltype(&kavoOggStrGetLen);
 using KavoOggStrGetFormatFn = decltype(&kavoOggStrGetFormat);
+using KavoSndmanAddFn = decltype(&kavoSndmanAdd);
+using KavoSndmanAddMemFn = decltype(&kavoSndmanAddMem);
+using KavoSndmanDelFn = decltype(&kavoSndmanDel);
+using KavoSoundPlayFn = decltype(&kavoSoundPlay);
+using KavoSoundGetPanFn = decltype(&kavoSoundGetPan);
+using KavoSoundSetPanFn = decltype(&kavoSoundSetPan);
+using KavoSoundGetVolFn = decltype(&kavoSoundGetVol);
+using KavoSoundSetVolFn = decltype(&kavoSoundSetVol);
+using KavoScreenGetVideoModeCountFn = decltype(&kavoScreenGetVideoModeCount);
+using KavoScreenGetVideoModeFn = decltype(&kavoScreenGetVideoMode);
+using KavoScreenSetVideoModeFn = decltype(&kavoScreenSetVideoMode);
 using KavoWmpmanAddFn = decltype(&kavoWmpmanAdd);
 using KavoWmpmanDelFn = decltype(&kavoWmpmanDel);
 using KavoWmpmanProcessEventFn = decltype(&kavoWmpmanProcessEvent);

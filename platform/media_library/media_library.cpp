@@ -1,11 +1,13 @@
 #include "platform/media_library/media_library.h"
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 
 #include "platform/av_decoder/av_source.h"
 #include "platform/media_library/av_pcm_decoder.h"
 #include "platform/media_library/player_stream_source.h"
+#include "platform/media_library/source_stream.h"
 
 namespace kavo::medialib {
 
@@ -22,8 +24,12 @@ TMediaLibrary::~TMediaLibrary() {
     Final();
 }
 
-bool TMediaLibrary::Init(const TStreamCallbacks& callbacks) {
+bool TMediaLibrary::Init(const TStreamCallbacks& callbacks, void* const* windowCell) {
     SetStreamCallbacks(callbacks);
+    {
+        std::lock_guard lock(screen_mutex_);
+        window_cell_ = windowCell;
+    }
     if (!options_.output) return true;
     device_.Close();
     return device_.Open();
@@ -52,6 +58,8 @@ void TMediaLibrary::Final() {
         RemoveVoice(*voice);
     for (const auto& voice : wma_voices_.TakeAll())
         RemoveVoice(*voice);
+    for (const auto& voice : sounds_.TakeAll())
+        RemoveVoice(*voice);
     for (const auto& movie : movies_.TakeAll()) {
         RemoveVoice(*movie->Voice());
         movie->Close();
@@ -60,6 +68,12 @@ void TMediaLibrary::Final() {
         stream->Close();
     video_suspended_ = false;
     SetStreamCallbacks({});
+    std::lock_guard lock(screen_mutex_);
+    // A window left in full screen is the player's to bring back: the display goes as it stands.
+    display_.reset();
+    display_window_ = nullptr;
+    window_cell_ = nullptr;
+    modes_.clear();
 }
 
 kavo_handle TMediaLibrary::NextHandle() {
@@ -68,7 +82,8 @@ kavo_handle TMediaLibrary::NextHandle() {
     for (;;) {
         const kavo_handle handle = next_handle_;
         next_handle_ = next_handle_ == std::numeric_limits<kavo_handle>::max() ? 1 : next_handle_ + 1;
-        if (!voices_.Has(handle) && !streams_.Has(handle) && !wma_voices_.Has(handle) && !movies_.Has(handle))
+        if (!voices_.Has(handle) && !streams_.Has(handle) && !wma_voices_.Has(handle) &&
+            !sounds_.Has(handle) && !movies_.Has(handle))
             return handle;
     }
 }
@@ -114,6 +129,52 @@ kavo_handle TMediaLibrary::AddWmaVoice(const void* data, int32_t size) {
 
 void TMediaLibrary::DeleteWmaVoice(kavo_handle handle) {
     if (const auto voice = wma_voices_.Take(handle)) RemoveVoice(*voice);
+}
+
+kavo_handle TMediaLibrary::AddSound(std::shared_ptr<av::IAvSource> source) {
+    if (!source || !Callbacks().Complete()) return 0;
+    return AddVoice(sounds_, [&] {
+        const bool ogg = StartsAsOgg(*source);
+        return OpenPcmDecoder(OpenSourceStream(std::move(source)), ogg);
+    });
+}
+
+void TMediaLibrary::DeleteSound(kavo_handle handle) {
+    if (const auto voice = sounds_.Take(handle)) RemoveVoice(*voice);
+}
+
+platform::IDisplay* TMediaLibrary::Display() {
+    void* window = window_cell_ ? *window_cell_ : nullptr;
+    if (!display_ || window != display_window_) {
+        display_ = options_.display ? options_.display(window)
+                                    : platform::CreateSdlDisplay(static_cast<SDL_Window*>(window));
+        display_window_ = window;
+    }
+    return display_ && display_->IsAvailable() ? display_.get() : nullptr;
+}
+
+int32_t TMediaLibrary::ReadScreenModes() {
+    std::lock_guard lock(screen_mutex_);
+    platform::IDisplay* display = Display();
+    modes_ = display ? display->ListModes() : std::vector<platform::TDisplayMode>();
+    return static_cast<int32_t>(std::min<size_t>(modes_.size(), std::numeric_limits<int32_t>::max()));
+}
+
+bool TMediaLibrary::ScreenMode(int32_t index, KavoVideoMode& mode) {
+    std::lock_guard lock(screen_mutex_);
+    if (index < 0 || static_cast<size_t>(index) >= modes_.size()) return false;
+    const platform::TDisplayMode& m = modes_[static_cast<size_t>(index)];
+    mode = {m.width, m.height, m.bitsPerPixel, m.refreshRate};
+    return true;
+}
+
+bool TMediaLibrary::SetScreenMode(int32_t index) {
+    std::lock_guard lock(screen_mutex_);
+    if (index < -1 || index >= static_cast<int64_t>(modes_.size())) return false;
+    platform::IDisplay* display = Display();
+    if (!display || display_window_ == nullptr) return false;
+    if (index == -1) return display->LeaveFullScreen();
+    return display->EnterFullScreen(modes_[static_cast<size_t>(index)]);
 }
 
 kavo_handle TMediaLibrary::AddMovie(const char* path, void* stream, bool render_into_image) {
@@ -173,6 +234,8 @@ void TMediaLibrary::Update() {
     for (const auto& voice : voices_.Snapshot())
         voice->Fill();
     for (const auto& voice : wma_voices_.Snapshot())
+        voice->Fill();
+    for (const auto& voice : sounds_.Snapshot())
         voice->Fill();
     for (const auto& movie : movies_.Snapshot()) {
         movie->Voice()->Fill();

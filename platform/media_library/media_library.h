@@ -1,13 +1,17 @@
 #pragma once
-// The library behind the C entry points: the sound items, Windows Media sounds, movies and stream
-// decoders by handle, the mixer, the decoding thread and the sound output. The entry points serve one
+// The library behind the C entry points: the sound items, sound effects, Windows Media sounds, movies
+// and stream decoders by handle, the mixer, the decoding thread, the sound output and the display's
+// modes. The entry points serve one
 // instance; tests make their own without output and thread, reading the mixer directly.
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 
+#include <vector>
+
 #include "platform/audio_device.h"
+#include "platform/display.h"
 #include "platform/media_library/decode_thread.h"
 #include "platform/media_library/item_table.h"
 #include "platform/media_library/kavo_api.h"
@@ -26,6 +30,9 @@ public:
         bool output = true;
         // SetUseThread starts the decoding thread; without it the caller runs Update.
         bool thread = true;
+        // Makes the display whose modes the Screen entry points read and switch, over the main window
+        // (nullptr without one); unset: SDL's.
+        std::function<std::unique_ptr<platform::IDisplay>(void* window)> display;
     };
 
     TMediaLibrary() : TMediaLibrary(TOptions{}) {}
@@ -34,9 +41,9 @@ public:
     TMediaLibrary(const TMediaLibrary&) = delete;
     TMediaLibrary& operator=(const TMediaLibrary&) = delete;
 
-    // Keeps the callbacks and opens the sound output; true when a sound device opened (or no output
-    // was asked for).
-    bool Init(const TStreamCallbacks& callbacks);
+    // Keeps the callbacks and the main window's cell and opens the sound output; true when a sound
+    // device opened (or no output was asked for).
+    bool Init(const TStreamCallbacks& callbacks, void* const* windowCell = nullptr);
     void SetStreamCallbacks(const TStreamCallbacks& callbacks);
     // Frees every item and decoder, stops the decoding thread and closes the output.
     void Final();
@@ -51,6 +58,18 @@ public:
     kavo_handle AddWmaVoice(const void* data, int32_t size);
     void DeleteWmaVoice(kavo_handle handle);
     std::shared_ptr<TVoice> WmaVoice(kavo_handle handle) const { return wma_voices_.Find(handle); }
+
+    // A sound effect of the source's bytes (Ogg Vorbis or WAV, told by its content); 0 when it cannot be
+    // played, or before Init.
+    kavo_handle AddSound(std::shared_ptr<av::IAvSource> source);
+    void DeleteSound(kavo_handle handle);
+    std::shared_ptr<TVoice> Sound(kavo_handle handle) const { return sounds_.Find(handle); }
+
+    // The display's modes: read again and counted, one of the list read, and the main window switched
+    // to full screen in one (-1: back to a window).
+    int32_t ReadScreenModes();
+    bool ScreenMode(int32_t index, KavoVideoMode& mode);
+    bool SetScreenMode(int32_t index);
 
     // A movie read through the stream, or from the disk file at path without a stream; 0 when it
     // cannot be played.
@@ -83,6 +102,8 @@ private:
     TStreamCallbacks Callbacks();
     kavo_handle NextHandle();
     void RemoveVoice(TVoice& voice);
+    // The display over the window in the main window's cell now; nullptr when none can be had.
+    platform::IDisplay* Display();
 
     const TOptions options_;
     bool use_thread_asked_ = false;
@@ -95,8 +116,16 @@ private:
     TItemTable<TVoice> voices_;
     TItemTable<TPcmStream> streams_;
     TItemTable<TVoice> wma_voices_;
+    TItemTable<TVoice> sounds_;
     TItemTable<TMovie> movies_;
     TDecodeThread thread_;
+
+    std::mutex screen_mutex_;  // guards what follows
+    void* const* window_cell_ = nullptr;
+    void* display_window_ = nullptr;
+    std::unique_ptr<platform::IDisplay> display_;
+    std::vector<platform::TDisplayMode> modes_;
+
     platform::TAudioDevice device_;
 };
 

@@ -5,8 +5,8 @@
 
 namespace kavo::medialib {
 
-TPlayerStream::TPlayerStream(const TStreamCallbacks& callbacks, void* stream)
-    : callbacks_(callbacks), stream_(stream) {
+TPlayerStream::TPlayerStream(const TStreamCallbacks& callbacks, void* stream, std::shared_ptr<void> keep)
+    : callbacks_(callbacks), keep_(std::move(keep)), stream_(stream) {
     if (stream_ && callbacks_.Complete()) size_ = std::max<int32_t>(callbacks_.get_size(stream_), 0);
 }
 

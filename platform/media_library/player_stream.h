@@ -2,6 +2,7 @@
 // The player's stream, reached only through the callbacks it handed to kavoInit. Nothing the callbacks
 // answer is trusted: sizes and positions are clamped, and a read never reports more than was asked.
 #include <cstdint>
+#include <memory>
 
 #include "platform/media_library/kavo_api.h"
 
@@ -19,7 +20,8 @@ struct TStreamCallbacks {
 class TPlayerStream {
 public:
     // The size is taken once: the stream belongs to one item and nothing else writes it.
-    TPlayerStream(const TStreamCallbacks& callbacks, void* stream);
+    // keep, when given, is the object behind stream: kept alive as long as this stream.
+    TPlayerStream(const TStreamCallbacks& callbacks, void* stream, std::shared_ptr<void> keep = nullptr);
 
     int64_t Size() const { return size_; }
     int64_t Position() const { return position_; }
@@ -32,6 +34,7 @@ public:
 
 private:
     TStreamCallbacks callbacks_;
+    std::shared_ptr<void> keep_;
     void* stream_;
     int64_t size_ = 0;
     int64_t position_ = 0;

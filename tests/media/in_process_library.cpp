@@ -14,7 +14,11 @@ bool bound = false;
 
 }  // namespace
 
-TInProcessLibrary::TInProcessLibrary() : library_(medialib::TMediaLibrary::TOptions{false, false}) {
+TInProcessLibrary::TInProcessLibrary(std::function<std::unique_ptr<platform::IDisplay>(void* window)> display)
+    : library_(medialib::TMediaLibrary::TOptions{
+          false, false, display ? std::move(display) : [](void*) -> std::unique_ptr<platform::IDisplay> {
+              return nullptr;
+          }}) {
     if (bound) std::abort();
     bound = true;
     medialib::ServeLibrary(&library_);

@@ -3,6 +3,8 @@
 // it through the same entry-point table as kavo.so, and the test mixes the output itself and reads the
 // samples.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/media_library/media_library.h"
@@ -11,8 +13,9 @@ namespace kavo::test {
 
 class TInProcessLibrary {
 public:
-    // Installs the binding; one at a time.
-    TInProcessLibrary();
+    // Installs the binding; one at a time. display makes the display of the Screen entry points (none
+    // when unset).
+    explicit TInProcessLibrary(std::function<std::unique_ptr<platform::IDisplay>(void* window)> display = {});
     // Frees every item left and takes the binding away.
     ~TInProcessLibrary();
     TInProcessLibrary(const TInProcessLibrary&) = delete;

@@ -2,10 +2,12 @@
 // time with SDL's dummy sound driver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -14,8 +16,12 @@
 #include "media/media_binding.h"
 #include "media/media_startup.h"
 #include "platform/fpu_control.h"
+#include "platform/shared_library.h"
 #include "platform/text_encoding.h"
+#include "tests/media/in_process_library.h"
 #include "tests/support/archive_writer.h"
+#include "tests/support/av_writer.h"
+#include "tests/support/fake_display.h"
 #include "tests/support/ogg_writer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wav_writer.h"
@@ -69,14 +75,10 @@ TEST_F(MediaBindingTest, BindsTheBuiltLibraryBesideTheExecutable) {
     BindMediaLibraries((kShellDir / "KavoPlayerSS").string());
     ASSERT_NE(MediaBinding(), nullptr);
     EXPECT_EQ(MediaBinding()->Version(), 108);
-    // Every entry point the player calls is exported; the groups it never calls (the old sound
-    // buffers and display modes) are not, and stay empty.
+    // Every entry point named is exported, the groups the player never calls included.
     for (int i = 0; i < static_cast<int>(EKavoEntry::Count); ++i) {
         const auto e = static_cast<EKavoEntry>(i);
-        const std::string name = KavoEntryName(e);
-        const bool never =
-            name.starts_with("kavoSnd") || name.starts_with("kavoSound") || name.starts_with("kavoScreen");
-        EXPECT_EQ(MediaBinding()->Entry(e) == nullptr, never) << name;
+        EXPECT_NE(MediaBinding()->Entry(e), nullptr) << KavoEntryName(e);
     }
     EXPECT_EQ(CallKavo<EKavoEntry::OggGetLen>(12345), 0);
     FreeDll();
@@ -121,11 +123,37 @@ TEST(MediaBinding, ChecksTheVersionBeforeBindingAnything) {
     EXPECT_THROW(TMediaBinding([](const char*) -> void* { return nullptr; }), EMediaLibraryError);
     version = 108;
     lookups = 0;
-    TMediaBinding binding(lookup);
-    EXPECT_EQ(lookups, 1 + static_cast<int>(EKavoEntry::Count));
+    // Of the right version but without a single entry point: refused as well.
+    EXPECT_THROW(TMediaBinding{lookup}, EMediaLibraryError);
+    EXPECT_EQ(lookups, 2);
+    static std::string missing;
+    const auto complete = [](const char* name) -> void* {
+        if (std::string(name) == "kavoVersion") return reinterpret_cast<void*>(+[]() { return version; });
+        return name == missing ? nullptr : reinterpret_cast<void*>(+[]() {});
+    };
+    TMediaBinding binding(complete);
     EXPECT_STREQ(KavoEntryName(EKavoEntry::Init), "kavoInit");
     EXPECT_STREQ(KavoEntryName(EKavoEntry::OggStrGetFormat), "kavoOggStrGetFormat");
-    EXPECT_EQ(binding.Entry(EKavoEntry::OggPlay), nullptr);
+    EXPECT_NE(binding.Entry(EKavoEntry::OggPlay), nullptr);
+    for (const char* name : {"kavoSndmanDel", "kavoScreenSetVideoMode", "kavoVideoGetOverlay", "kavoInit"}) {
+        missing = name;
+        EXPECT_THROW(TMediaBinding{complete}, EMediaLibraryError) << name;
+    }
+    missing.clear();
+}
+
+// A library of the right version that lacks one entry point (a stand-in built for the test, exporting
+// every other name) is refused with the version box's text.
+TEST_F(MediaBindingTest, ALibraryLackingAnEntryPointIsRefused) {
+    Place(KAVO_PARTIAL_MEDIA_LIBRARY, "kavo.so");
+    EXPECT_EQ(BindError(Executable("Player")), platform::Utf8ToCp932("kavo.dllのバージョンがあいません"));
+    EXPECT_EQ(MediaBinding(), nullptr);
+    // Only that name is missing: the lookup that fails is the binding's own, not the loader's.
+    auto library = platform::TSharedLibrary::Open(dir.File("kavo.so"));
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(library->Symbol("kavoSoundSetPan"), nullptr);
+    EXPECT_NE(library->Symbol("kavoSoundGetPan"), nullptr);
+    EXPECT_NE(library->Symbol("kavoVideoGetOverlay"), nullptr);
 }
 
 TEST_F(MediaBindingTest, StartsTheLogLibraryWhenItIsThere) {
@@ -196,6 +224,110 @@ TEST_F(MediaBindingTest, ItemsPlayThroughTheBuiltLibraryInRealTime) {
     MediaFinal();
     EXPECT_EQ(OggMan(), nullptr);
     FreeFileSystem();
+}
+
+// The groups the player never calls do what their names say, through the binding.
+TEST(MediaLibraryGroups, SoundEffectsFromAFileOrFromMemoryPlayAtTheirVolumeAndPan) {
+    test::TempDir dir;
+    const std::string path =
+        dir.Write("hit.wav", test::WriteWav16(1, 44100, std::vector<int16_t>(4410, 10000)));
+    dir.Write("adpcm.wav", test::WriteEncodedWavTone(test::WavEncoding::MsAdpcm, 1, 22050, 0.1, 441));
+    test::TInProcessLibrary library;
+    MediaInit({}, 0, 0, 0, 0);
+    const kavo_handle file = CallKavo<EKavoEntry::SndmanAdd>(path.c_str());
+    kavo_handle memory = 0;
+    {
+        // The bytes go once the entry point returns: the library has its copy.
+        const std::string ogg = test::WriteOggTone(2, 44100, 0.1, 441);
+        memory = CallKavo<EKavoEntry::SndmanAddMem>(static_cast<const void*>(ogg.data()),
+                                                    static_cast<int32_t>(ogg.size()));
+    }
+    const kavo_handle adpcm = CallKavo<EKavoEntry::SndmanAdd>(dir.File("adpcm.wav").c_str());
+    ASSERT_NE(file, 0);
+    ASSERT_NE(memory, 0);
+    ASSERT_NE(adpcm, 0);
+    EXPECT_EQ(test::PeakOf(library.Mix(1000), 0, 1000), 0);  // made stopped
+
+    CallKavo<EKavoEntry::SoundSetVol>(file, -600);   // half the amplitude
+    CallKavo<EKavoEntry::SoundSetPan>(file, 10000);  // right only
+    EXPECT_EQ(CallKavo<EKavoEntry::SoundGetVol>(file), -600);
+    EXPECT_EQ(CallKavo<EKavoEntry::SoundGetPan>(file), 10000);
+    CallKavo<EKavoEntry::SoundPlay>(file);
+    std::vector<int16_t> out = library.Mix(4000);
+    int left = 0, right = 0;
+    for (size_t i = 0; i < out.size(); i += 2) {
+        left = std::max(left, std::abs(int{out[i]}));
+        right = std::max(right, std::abs(int{out[i + 1]}));
+    }
+    EXPECT_EQ(left, 0);
+    EXPECT_NEAR(right, 5000, 100);
+    // Played to its end, Play starts it again.
+    EXPECT_EQ(test::PeakOf(library.Mix(4410), 1000, 3000), 0);
+    CallKavo<EKavoEntry::SoundPlay>(file);
+    EXPECT_GT(test::PeakOf(library.Mix(2000), 0, 2000), 4000);
+
+    for (const kavo_handle h : {memory, adpcm}) {
+        CallKavo<EKavoEntry::SoundPlay>(h);
+        EXPECT_GT(test::PeakOf(library.Mix(3000), 500, 2500), 8000) << h;
+    }
+    CallKavo<EKavoEntry::SndmanDel>(file);
+    EXPECT_EQ(CallKavo<EKavoEntry::SoundGetVol>(file), -10000);  // an unknown item is silent
+    const std::string garbage = "no sound in here";
+    EXPECT_EQ(CallKavo<EKavoEntry::SndmanAdd>(dir.File("none.wav").c_str()), 0);
+    EXPECT_EQ(CallKavo<EKavoEntry::SndmanAdd>(static_cast<const char*>(nullptr)), 0);
+    EXPECT_EQ(CallKavo<EKavoEntry::SndmanAddMem>(static_cast<const void*>(garbage.data()),
+                                                 static_cast<int32_t>(garbage.size())),
+              0);
+    EXPECT_EQ(CallKavo<EKavoEntry::SndmanAddMem>(static_cast<const void*>(nullptr), 100), 0);
+    MediaFinal();
+    // kavoFinal freed the rest.
+    EXPECT_EQ(CallKavo<EKavoEntry::SoundGetPan>(memory), 0);
+    EXPECT_EQ(library.Library().Sound(memory), nullptr);
+}
+
+TEST(MediaLibraryGroups, ScreenModesAreTheDisplaysAndOneIsSetInTheMainWindow) {
+    test::FakeDisplay* display = nullptr;
+    void* displayWindow = nullptr;
+    test::TInProcessLibrary library([&](void* window) {
+        auto made = std::make_unique<test::FakeDisplay>();
+        made->modes = {{640, 480, 32, 60}, {800, 600, 16, 0}};
+        display = made.get();
+        displayWindow = window;
+        return made;
+    });
+    int window = 0;
+    TMediaHost host;
+    host.mainWindow = &window;
+    MediaInit(host, 0, 0, 0, 0);
+    EXPECT_EQ(CallKavo<EKavoEntry::ScreenGetVideoModeCount>(), 2);
+    EXPECT_EQ(displayWindow, &window);
+    KavoVideoMode mode{};
+    ASSERT_NE(CallKavo<EKavoEntry::ScreenGetVideoMode>(1, &mode), 0);
+    EXPECT_EQ(mode.width, 800);
+    EXPECT_EQ(mode.height, 600);
+    EXPECT_EQ(mode.bits_per_pixel, 16);
+    EXPECT_EQ(mode.refresh_rate, 0);
+    EXPECT_EQ(CallKavo<EKavoEntry::ScreenGetVideoMode>(2, &mode), 0);
+    EXPECT_EQ(CallKavo<EKavoEntry::ScreenGetVideoMode>(0, static_cast<KavoVideoMode*>(nullptr)), 0);
+
+    EXPECT_NE(CallKavo<EKavoEntry::ScreenSetVideoMode>(1), 0);
+    ASSERT_EQ(display->entered.size(), 1u);
+    EXPECT_EQ(display->entered[0], (platform::TDisplayMode{800, 600, 16, 0}));
+    EXPECT_TRUE(display->fullScreen);
+    EXPECT_EQ(CallKavo<EKavoEntry::ScreenSetVideoMode>(2), 0);  // no such mode
+    display->fullScreenFails = true;
+    EXPECT_EQ(CallKavo<EKavoEntry::ScreenSetVideoMode>(0), 0);
+    EXPECT_NE(CallKavo<EKavoEntry::ScreenSetVideoMode>(-1), 0);  // back to the window
+    EXPECT_FALSE(display->fullScreen);
+    MediaFinal();
+
+    // Without a main window the modes can be read, but none is set.
+    host.mainWindow = nullptr;
+    MediaInit(host, 0, 0, 0, 0);
+    EXPECT_EQ(CallKavo<EKavoEntry::ScreenGetVideoModeCount>(), 2);
+    EXPECT_EQ(CallKavo<EKavoEntry::ScreenSetVideoMode>(0), 0);
+    EXPECT_TRUE(display->entered.empty());
+    MediaFinal();
 }
 
 TEST(StreamCallbacks, AnswerForTheStreamAndNeverThrow) {
