@@ -89,8 +89,8 @@ bool RunDecode(jpeg_decompress_struct* info, TJpegError* error, jpeg_progress_mg
 }
 
 bool RunEncode(jpeg_compress_struct* info, TJpegError* error, JSAMPROW* rows, uint32_t width, uint32_t height,
-               J_COLOR_SPACE space, int components, int quality, unsigned char** out,
-               unsigned long* outSize) {
+               J_COLOR_SPACE space, int components, int quality, const TJpegOptions& options,
+               unsigned char** out, unsigned long* outSize) {
     info->err = &error->manager;
     if (setjmp(error->jump)) {
         jpeg_destroy_compress(info);
@@ -104,6 +104,8 @@ bool RunEncode(jpeg_compress_struct* info, TJpegError* error, JSAMPROW* rows, ui
     info->in_color_space = space;
     jpeg_set_defaults(info);
     jpeg_set_quality(info, quality, TRUE);
+    if (options.fastest) info->dct_method = JDCT_IFAST;
+    if (options.progressive) jpeg_simple_progression(info);
     jpeg_start_compress(info, TRUE);
     while (info->next_scanline < info->image_height)
         jpeg_write_scanlines(info, rows + info->next_scanline, info->image_height - info->next_scanline);
@@ -144,7 +146,7 @@ void DecodeJpegInto(const uint8_t* data, size_t size, TDIBSurface& image) {
     if (image.Size()) std::memcpy(image.Bits(), wide.Bits(), std::min(image.Size(), wide.Size()));
 }
 
-std::vector<uint8_t> EncodeJpeg(const TDIBSurface& image, int32_t quality) {
+std::vector<uint8_t> EncodeJpeg(const TDIBSurface& image, int32_t quality, const TJpegOptions& options) {
     const TDIBSurface* source = &image;
     TDIBSurface wide;
     if (image.BitCount() != 24 && image.BitCount() != 32) {
@@ -163,7 +165,7 @@ std::vector<uint8_t> EncodeJpeg(const TDIBSurface& image, int32_t quality) {
     unsigned long outSize = 0;
     const bool done = RunEncode(&info, &error, rows.data(), static_cast<uint32_t>(source->Width()),
                                 static_cast<uint32_t>(source->Height()), four ? JCS_EXT_BGRX : JCS_EXT_BGR,
-                                four ? 4 : 3, std::clamp(quality, 1, 100), &out, &outSize);
+                                four ? 4 : 3, std::clamp(quality, 1, 100), options, &out, &outSize);
     std::vector<uint8_t> bytes;
     if (done && out) bytes.assign(out, out + outSize);
     std::free(out);

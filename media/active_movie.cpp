@@ -319,6 +319,13 @@ TActiveMovie::TActiveMovie(platform::TSoundOutput& output, bool decodingThread)
     for (int32_t id : {-500, 1112, 1103})
         player_.Set(id, false);
     pollTimer_ = platform::PostedCalls().SetTimer(this, 50, [this] { Poll(); });
+    // The player's window comes once the control stands on its parent, after this returns.
+    platform::PostedCalls().Post(this, [this] { WindowCreated(); });
+}
+
+void TActiveMovie::WindowCreated() {
+    UpdateLayout();
+    if (OnCreate) OnCreate();
 }
 
 TActiveMovie::~TActiveMovie() {
@@ -440,6 +447,13 @@ void TActiveMovie::SetDisplayMode(TDisplayMode value) {
 }
 
 void TActiveMovie::ApplyDisplaySize() {
+    // The player takes a display size only for a movie it has open; until then it waits for the play.
+    if (OpenState() != platform::kMovieOpen) {
+        pendingDisplaySize_ = true;
+        UpdateLayout();
+        return;
+    }
+    pendingDisplaySize_ = false;
     if (showControls_) {
         static constexpr int32_t kPlayerSize[] = {0, 1, 2, 4, 4};
         player_.Set(disp::kDisplaySize, kPlayerSize[displaySize_]);
@@ -490,6 +504,62 @@ void TActiveMovie::SetShowScrollBars(bool value) {
     UpdateLayout();
 }
 
+void TActiveMovie::SetScrollBarsThickness(int32_t value) {
+    if (value < 0) return;
+    scrollBarsThickness_ = value;
+    UpdateLayout();
+}
+
+void TActiveMovie::Scroll(bool horizontal, int32_t position) {
+    TMovieScrollBar& bar = horizontal ? horzBar_ : vertBar_;
+    bar.position = std::clamp(position, 0, bar.max);
+    const double fraction = bar.max > 0 ? static_cast<double>(bar.position) / bar.max : 0.5;
+    (horizontal ? scrollX_ : scrollY_) = fraction;
+    UpdateLayout();
+}
+
+void TActiveMovie::HideScrollBars() {
+    horzBar_.visible = vertBar_.visible = cornerVisible_ = false;
+}
+
+void TActiveMovie::LayOutCustomSize(int32_t W, int32_t H, int32_t w, int32_t h) {
+    const int32_t vw = Round(w * zoomSize_ / 100.0), vh = Round(h * zoomSize_ / 100.0);
+    if (!showScrollBars_) {
+        HideScrollBars();
+        // Centred, unless a scroll fraction left over from the bars places an overflowing dimension.
+        const auto place = [](int32_t client, int32_t size, double fraction) {
+            return size > client && fraction != 0.5 ? Round((client - size) * fraction)
+                                                    : Round((client - size) / 2.0);
+        };
+        const int32_t x = place(W, vw, scrollX_), y = place(H, vh, scrollY_);
+        host_ = {x, y, x + vw, y + vh};
+        return;
+    }
+    const bool across = vw > W, down = vh > H;
+    const int32_t t = scrollBarsThickness_;
+    const int32_t extra = across && down ? t : 0;
+    const auto fit = [extra](TMovieScrollBar& bar, bool shown, int32_t size) {
+        bar.visible = shown;
+        if (!shown) return;
+        bar.max = size + extra;
+        bar.smallChange = size / 50;
+        bar.largeChange = size / 10;
+        bar.position = std::clamp(bar.position, 0, bar.max);
+    };
+    fit(horzBar_, across, vw);
+    fit(vertBar_, down, vh);
+    horzBar_.bounds = {0, H - t, W - (down ? t : 0), H};
+    vertBar_.bounds = {W - t, 0, W, H - (across ? t : 0)};
+    cornerVisible_ = across && down;
+    corner_ = {W - t, H - t, W, H};
+    const auto place = [](const TMovieScrollBar& bar, int32_t client, int32_t size) {
+        return bar.visible ? Round(static_cast<double>(bar.position) * (client - size) / size)
+                           : Round((client - size) / 2.0);
+    };
+    const int32_t x = place(horzBar_, W, vw), y = place(vertBar_, H, vh);
+    host_ = {x, y, x + vw, y + vh};
+}
+
 void TActiveMovie::SetSelectionStart(double value) {
     if (value != -1 && (value < 0 || (selectionEnd_ >= 0 && value > selectionEnd_))) return;
     selectionStart_ = value;
@@ -536,24 +606,22 @@ void TActiveMovie::UpdateLayout() {
     const bool open = OpenState() == platform::kMovieOpen;
     if (!visible_ || hideVideo_) {
         // Out of sight, keeping its size.
+        HideScrollBars();
         const int32_t hw = host_.Width(), hh = host_.Height();
         host_ = {hw + bounds_.Left + 500, hh + bounds_.Top + 500, 2 * hw + bounds_.Left + 500,
                  2 * hh + bounds_.Top + 500};
         return;
     }
     if (!open || showControls_ || w <= 0 || h <= 0) {
+        HideScrollBars();
         host_ = {0, 0, W, H};
         return;
     }
     if (displaySize_ == mpCustomSize) {
-        const int32_t vw = Round(w * zoomSize_ / 100.0), vh = Round(h * zoomSize_ / 100.0);
-        const auto place = [](int32_t client, int32_t size, double fraction) {
-            return size > client ? Round((client - size) * fraction) : Round((client - size) / 2.0);
-        };
-        const int32_t x = place(W, vw, scrollX_), y = place(H, vh, scrollY_);
-        host_ = {x, y, x + vw, y + vh};
+        LayOutCustomSize(W, H, w, h);
         return;
     }
+    HideScrollBars();
     double vw = w, vh = h;
     if (displaySize_ == mpHalfSize) vw /= 2, vh /= 2;
     if (displaySize_ == mpDoubleSize) vw *= 2, vh *= 2;
@@ -632,6 +700,7 @@ void TActiveMovie::PlayStateChange(int32_t oldState, int32_t newState) {
             player_.Set(disp::kCurrentPosition, selectionStart_);
         if (justOpened_ && !AutoStart) pendingPause_ = true;
         justOpened_ = false;
+        if (pendingDisplaySize_) ApplyDisplaySize();
         if (fullScreen_) player_.Set(disp::kDisplaySize, 3);
         UpdateLayout();
     }
@@ -645,6 +714,65 @@ void TActiveMovie::EndOfStream(int32_t result) {
     if (fullScreen_) player_.Pause();
     pendingEnd_ = true;
     endResult_ = result;
+}
+
+void TActiveMovie::Error() {
+    if (OnError) OnError(player_.ErrorCode(), player_.ErrorDescription());
+}
+
+void TActiveMovie::Disconnect(int32_t result) {
+    pendingDisconnect_ = true;
+    disconnectResult_ = result;
+}
+
+void TActiveMovie::MouseEvent(platform::TMovieMouse kind, platform::TMovieButton button, int32_t shift,
+                              int32_t x, int32_t y) {
+    using platform::TMovieMouse;
+    switch (kind) {
+        case TMovieMouse::Down:
+            if (OnMouseDown) OnMouseDown(button, shift, x, y);
+            return;
+        case TMovieMouse::Up:
+            if (OnMouseUp) OnMouseUp(button, shift, x, y);
+            return;
+        case TMovieMouse::Move:
+            if (OnMouseMove) OnMouseMove(shift, x, y);
+            return;
+        case TMovieMouse::Click:
+            if (OnClick) OnClick();
+            return;
+        case TMovieMouse::DblClick:
+            if (OnDblClick) OnDblClick();
+            return;
+    }
+}
+
+void TActiveMovie::KeyEvent(platform::TMovieKey kind, int32_t key, int32_t shift) {
+    using platform::TMovieKey;
+    switch (kind) {
+        case TMovieKey::Down:
+            if (OnKeyDown) OnKeyDown(key, shift);
+            return;
+        case TMovieKey::Up:
+            if (OnKeyUp) OnKeyUp(key, shift);
+            return;
+        case TMovieKey::Press:
+            if (OnKeyPress) OnKeyPress(key);
+            return;
+    }
+}
+
+bool TActiveMovie::RendererKeyUp(int32_t key, int32_t shift) {
+    if (!OnFullScreenKeyPress || keyPending_) return false;
+    keyPending_ = true;
+    pendingKey_ = key;
+    pendingKeyShift_ = shift;
+    return true;
+}
+
+bool TActiveMovie::AuxiliaryKeyUp(int32_t key, int32_t shift) {
+    if (AsInt(player_.Get(disp::kDisplaySize)) != 3) return false;
+    return RendererKeyUp(key, shift);
 }
 
 void TActiveMovie::Poll() {
@@ -672,12 +800,20 @@ void TActiveMovie::Poll() {
             if (selectionEnd_ >= 0 && newTime >= selectionEnd_) player_.Stop();
         }
     }
+    if (std::exchange(keyPending_, false)) {
+        constexpr int32_t kEscape = 27;
+        if (pendingKey_ == kEscape)
+            ApplyDisplaySize();
+        else if (OnFullScreenKeyPress)
+            OnFullScreenKeyPress(pendingKey_, pendingKeyShift_);
+    }
     if (std::exchange(pendingEnd_, false)) {
         if (OnEndOfStream) OnEndOfStream(endResult_);
         if (Loop) player_.Play();
     }
     if (std::exchange(pendingOpen_, false) && OnOpenStateChange) OnOpenStateChange(openOld_, openNew_);
     if (std::exchange(pendingPlay_, false) && OnPlayStateChange) OnPlayStateChange(playOld_, playNew_);
+    if (std::exchange(pendingDisconnect_, false) && OnDisconnect) OnDisconnect(disconnectResult_);
     inPoll_ = false;
 }
 
@@ -724,7 +860,9 @@ void TActiveMovie::HandOverCapture(bool pauseAfter) {
                     bitmap->SaveToStream(stream);
                     bytes.assign(stream.Bytes().begin(), stream.Bytes().end());
                 } else {
-                    bytes = EncodeJpeg(*bitmap, JPEGQuality);
+                    bytes = EncodeJpeg(
+                        *bitmap, JPEGQuality,
+                        {.fastest = JPEGPerformance == jpBestSpeed, .progressive = JPEGProgressiveDisplay});
                 }
                 success = true;
             } catch (const std::exception&) {

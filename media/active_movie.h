@@ -21,6 +21,18 @@ namespace kavo {
 enum TAuto_Filename { fnSequential, fnDateTime };
 enum TDisplayMode { mpTime, mpFrames };
 enum TDisplaySize { mpDefaultSize, mpHalfSize, mpDoubleSize, mpFitToSize, mpCustomSize };
+enum TJPEGPerformance { jpBestQuality, jpBestSpeed };
+
+// A scroll bar of the control, shown while the video of mpCustomSize is larger than the control that
+// way; its position runs from 0 to max.
+struct TMovieScrollBar {
+    bool visible = false;
+    int32_t position = 0;
+    int32_t max = 0;
+    int32_t smallChange = 1;
+    int32_t largeChange = 1;
+    TRect bounds{};  // in the control
+};
 
 // The forwarded properties by name, with their dispatch id and type.
 enum class TDispType { Bool, Int, Text, Color };
@@ -136,6 +148,20 @@ public:
     TRect VideoRect() const { return host_; }
     // Runs the layout: the host panel's place by the display size, the zoom and the scroll bars.
     void UpdateLayout();
+    const TMovieScrollBar& HorzScrollBar() const { return horzBar_; }
+    const TMovieScrollBar& VertScrollBar() const { return vertBar_; }
+    // The small panel in the corner where both scroll bars meet.
+    bool CornerVisible() const { return cornerVisible_; }
+    TRect CornerBounds() const { return corner_; }
+    // A scroll bar moved (its OnScroll): the position, kept within the bar's range, places the video.
+    void Scroll(bool horizontal, int32_t position);
+
+    // The hook on the player's renderer window, for a key released there: queued for the poll and
+    // swallowed (true) while OnFullScreenKeyPress is set and no key waits; otherwise it goes on (false).
+    bool RendererKeyUp(int32_t key, int32_t shift);
+    // The same through the hidden auxiliary form, which takes keys only while the player shows full
+    // screen (its display size 3).
+    bool AuxiliaryKeyUp(int32_t key, int32_t shift);
 
     // Properties of the control itself.
     TAuto_Filename AutoFileName = fnSequential;
@@ -143,10 +169,10 @@ public:
     bool AutoStart = true;
     int32_t CaptureSize = 100;
     int32_t JPEGQuality = 100;
+    TJPEGPerformance JPEGPerformance = jpBestQuality;
     bool JPEGProgressiveDisplay = false;
     bool Loop = false;
     std::string StoragePath;
-    int32_t ScrollBarsThickness = 16;
     uint32_t Color = 0;
     bool ParentColor = true;
 
@@ -166,6 +192,9 @@ public:
     void SetZoomSize(int32_t value);
     bool ShowScrollBars() const { return showScrollBars_; }
     void SetShowScrollBars(bool value);
+    int32_t ScrollBarsThickness() const { return scrollBarsThickness_; }
+    // Negative values are refused.
+    void SetScrollBarsThickness(int32_t value);
     double SelectionStart() const { return selectionStart_; }
     double SelectionEnd() const { return selectionEnd_; }
     // −1 clears; otherwise at least 0 and start ≤ end, else refused.
@@ -195,6 +224,18 @@ public:
     std::function<void()> OnOpenComplete;
     std::function<void(double, double, double, double)> OnPositionChange;
     std::function<void(const TDIBSurface&, int32_t, const std::string&, bool)> OnFGrabberCaptureCompleted;
+    // The player's error: its code and description.
+    std::function<void(int32_t, const std::string&)> OnError;
+    // The player's window exists (soon after construction, from the posted calls).
+    std::function<void()> OnCreate;
+    // A key released in full screen (Escape excepted, which leaves full screen): key, shift state.
+    std::function<void(int32_t, int32_t)> OnFullScreenKeyPress;
+    // The player's input events: button, shift state, x and y; key and shift state; the character.
+    std::function<void()> OnClick, OnDblClick;
+    std::function<void(platform::TMovieButton, int32_t, int32_t, int32_t)> OnMouseDown, OnMouseUp;
+    std::function<void(int32_t, int32_t, int32_t)> OnMouseMove;
+    std::function<void(int32_t, int32_t)> OnKeyDown, OnKeyUp;
+    std::function<void(int32_t)> OnKeyPress;
     // The refusals of forbidden settings; the class library's message box when not set.
     std::function<void(const std::string&)> OnMessage;
 
@@ -218,6 +259,15 @@ private:
     void PlayStateChange(int32_t oldState, int32_t newState) override;
     void EndOfStream(int32_t result) override;
     void ReadyStateChange(int32_t state) override;
+    void Error() override;
+    void Disconnect(int32_t result) override;
+    void MouseEvent(platform::TMovieMouse kind, platform::TMovieButton button, int32_t shift, int32_t x,
+                    int32_t y) override;
+    void KeyEvent(platform::TMovieKey kind, int32_t key, int32_t shift) override;
+    void WindowCreated();
+    // Lays out the video of mpCustomSize, w × h, with its scroll bars in a client of W × H.
+    void LayOutCustomSize(int32_t W, int32_t H, int32_t w, int32_t h);
+    void HideScrollBars();
 
     bool InsertGrabber();
     void Poll();
@@ -238,6 +288,15 @@ private:
     bool fullScreen_ = false;
     int32_t zoomSize_ = 100;
     bool showScrollBars_ = true;
+    int32_t scrollBarsThickness_ = 16;
+    TMovieScrollBar horzBar_, vertBar_;
+    bool cornerVisible_ = false;
+    TRect corner_{};
+    // The display size waits for the movie's play when set before the movie opened.
+    bool pendingDisplaySize_ = false;
+    // A key released in full screen, waiting for the poll.
+    bool keyPending_ = false;
+    int32_t pendingKey_ = 0, pendingKeyShift_ = 0;
     double selectionStart_ = -1, selectionEnd_ = -1;
     double rate_ = 1.0;
     bool visible_ = true;
@@ -255,8 +314,8 @@ private:
     double scrollX_ = 0.5, scrollY_ = 0.5;
     int32_t destination_ = 0;
     // Events waiting for the poll.
-    bool pendingOpen_ = false, pendingPlay_ = false, pendingEnd_ = false;
-    int32_t openOld_ = 0, openNew_ = 0, playOld_ = 0, playNew_ = 0, endResult_ = 0;
+    bool pendingOpen_ = false, pendingPlay_ = false, pendingEnd_ = false, pendingDisconnect_ = false;
+    int32_t openOld_ = 0, openNew_ = 0, playOld_ = 0, playNew_ = 0, endResult_ = 0, disconnectResult_ = 0;
 };
 
 }  // namespace kavo

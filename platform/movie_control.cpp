@@ -69,6 +69,7 @@ void TMovieControl::Close() {
 void TMovieControl::OpenFile(const std::string& path) {
     const int32_t oldState = IsOpen() ? kMovieOpen : kMovieClosed;
     Close();
+    if (oldState == kMovieOpen) PostedCalls().Post(this, [this] { events_.Disconnect(0); });
     std::shared_ptr<av::IAvSource> source = av::TFileAvSource::Open(path);
     std::unique_ptr<av::TAvVideoDecoder> video;
     std::unique_ptr<av::TAvAudioDecoder> audio;
@@ -87,7 +88,13 @@ void TMovieControl::OpenFile(const std::string& path) {
         std::lock_guard decoding(decodeMutex_);
         std::lock_guard lock(mutex_);
         stored_[disp::kFileName] = path;
-        if (!video) return;
+        if (!video) {
+            if (!source)
+                PostError(kMovieErrorCannotOpen, "The file cannot be opened.");
+            else
+                PostError(kMovieErrorCannotPlay, "The file holds no movie that can be played.");
+            return;
+        }
         width_ = video->Width();
         height_ = video->Height();
         durationMs_ = video->DurationMs();
@@ -108,6 +115,44 @@ void TMovieControl::PostOpenState(int32_t oldState, int32_t newState) {
         events_.ReadyStateChange(newState == kMovieOpen ? 4 : 0);
         events_.OpenStateChange(oldState, newState);
     });
+}
+
+void TMovieControl::PostError(int32_t code, std::string description) {
+    errorCode_ = code;
+    errorDescription_ = std::move(description);
+    if (Told(disp::kSendErrorEvents, true)) PostedCalls().Post(this, [this] { events_.Error(); });
+}
+
+int32_t TMovieControl::ErrorCode() const {
+    std::lock_guard lock(mutex_);
+    return errorCode_;
+}
+
+std::string TMovieControl::ErrorDescription() const {
+    std::lock_guard lock(mutex_);
+    return errorDescription_;
+}
+
+bool TMovieControl::Told(int32_t id, bool fallback) const {
+    const auto found = stored_.find(id);
+    if (found == stored_.end()) return fallback;
+    if (const auto* b = std::get_if<bool>(&found->second)) return *b;
+    if (const auto* i = std::get_if<int32_t>(&found->second)) return *i != 0;
+    return fallback;
+}
+
+void TMovieControl::MouseInput(TMovieMouse kind, TMovieButton button, int32_t shift, int32_t x, int32_t y) {
+    std::lock_guard lock(mutex_);
+    if (!Told(kind == TMovieMouse::Move ? disp::kSendMouseMoveEvents : disp::kSendMouseClickEvents, false))
+        return;
+    PostedCalls().Post(this,
+                       [this, kind, button, shift, x, y] { events_.MouseEvent(kind, button, shift, x, y); });
+}
+
+void TMovieControl::KeyInput(TMovieKey kind, int32_t key, int32_t shift) {
+    std::lock_guard lock(mutex_);
+    if (!Told(disp::kSendKeyboardEvents, false)) return;
+    PostedCalls().Post(this, [this, kind, key, shift] { events_.KeyEvent(kind, key, shift); });
 }
 
 bool TMovieControl::IsOpen() const {

@@ -39,6 +39,8 @@ constexpr int32_t kVolume = 19, kBalance = 20, kShowControls = 23, kDisplayMode 
 constexpr int32_t kImageSourceWidth = 1001, kImageSourceHeight = 1002, kDuration = 1003;
 constexpr int32_t kFileName = 1026, kCurrentPosition = 1027, kRate = 1028, kDisplaySize = 1032;
 constexpr int32_t kOpenState = 1061, kPlayState = 1068, kReadyState = -525;
+constexpr int32_t kSendKeyboardEvents = 1013, kSendMouseClickEvents = 1014, kSendMouseMoveEvents = 1015;
+constexpr int32_t kSendErrorEvents = 1064;
 }  // namespace disp
 
 // Open states (6 open) and play states (0 stopped, 1 paused, 2 playing).
@@ -60,6 +62,17 @@ struct TGrabbedFrame {
     std::function<bool(uint8_t* bits)> writeRows;
 };
 
+// The errors the player reports: a file it cannot open, or one that holds no movie it can play.
+constexpr int32_t kMovieErrorCannotOpen = 1, kMovieErrorCannotPlay = 2;
+
+// Input reaching the player's window, which it reports to its host as events.
+enum class TMovieMouse : uint8_t { Down, Up, Move, Click, DblClick };
+enum class TMovieKey : uint8_t { Down, Up, Press };
+enum class TMovieButton : uint8_t { Left, Right, Middle };
+// The shift state of input events, as the class library's set: keys and buttons held.
+constexpr int32_t kShiftHeld = 1, kAltHeld = 2, kCtrlHeld = 4, kLeftHeld = 8, kRightHeld = 16,
+                  kMiddleHeld = 32;
+
 // What the player tells its host, on the main thread.
 class IMovieControlEvents {
 public:
@@ -68,6 +81,13 @@ public:
     virtual void PlayStateChange(int32_t oldState, int32_t newState) = 0;
     virtual void EndOfStream(int32_t result) = 0;
     virtual void ReadyStateChange(int32_t state) = 0;
+    // The error's code and text are the player's ErrorCode and ErrorDescription.
+    virtual void Error() = 0;
+    // The player let go of the movie it had open.
+    virtual void Disconnect(int32_t result) = 0;
+    virtual void MouseEvent(TMovieMouse kind, TMovieButton button, int32_t shift, int32_t x, int32_t y) = 0;
+    // key: the virtual-key code, or the character of a Press.
+    virtual void KeyEvent(TMovieKey kind, int32_t key, int32_t shift) = 0;
 };
 
 class TMovieControl final : public ISoundSource {
@@ -84,6 +104,14 @@ public:
     // before). Writing the file name (1026) opens it: open state 6 when it can be played, 0 otherwise.
     TDispValue Get(int32_t id);
     void Set(int32_t id, const TDispValue& value);
+
+    // Input to the player's window, reported to the host only while the player is told to: clicks and
+    // buttons with SendMouseClickEvents, moves with SendMouseMoveEvents, keys with SendKeyboardEvents.
+    void MouseInput(TMovieMouse kind, TMovieButton button, int32_t shift, int32_t x, int32_t y);
+    void KeyInput(TMovieKey kind, int32_t key, int32_t shift);
+    // The last error (0 and empty before any); reported to the host unless SendErrorEvents is off.
+    int32_t ErrorCode() const;
+    std::string ErrorDescription() const;
 
     // Only while open.
     void Play();
@@ -112,6 +140,9 @@ private:
     void OpenFile(const std::string& path);
     void SetPlayStateLocked(int32_t state);
     void PostOpenState(int32_t oldState, int32_t newState);
+    void PostError(int32_t code, std::string description);
+    // The Boolean the player was told under the id; fallback while it was told none.
+    bool Told(int32_t id, bool fallback) const;
     void SeekLocked(double seconds);
     double PositionLocked() const;
     void ThreadLoop();
@@ -126,6 +157,8 @@ private:
     std::unique_ptr<av::TAvVideoDecoder> video_;
     std::unique_ptr<av::TAvAudioDecoder> audio_;
     int32_t openState_ = kMovieClosed;
+    int32_t errorCode_ = 0;
+    std::string errorDescription_;
     int32_t playState_ = kMovieStopped;
     int64_t clockFrames_ = 0;  // frames heard since the position 0
     int64_t durationMs_ = 0;

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "graphics/jpeg_codec.h"
 #include "graphics/screen_manager.h"
 #include "media/active_movie.h"
 #include "media/media_managers.h"
@@ -258,6 +259,207 @@ TEST_F(ActiveMovieTest, PlaysItsSoundIntoTheOutputAtItsVolumeAndBalance) {
     movie.SetProperty("ShowStatusBar", true);
     EXPECT_EQ(movie.GetProperty("ShowStatusBar"), platform::TDispValue(true));
     EXPECT_EQ(movie.GetProperty("NoSuchProperty"), platform::TDispValue());
+}
+
+TEST_F(ActiveMovieTest, KeysReleasedInFullScreenReachTheirHandlerAndEscapeLeavesFullScreen) {
+    movie.AutoStart = false;
+    OpenClip(clip_);
+    // Without a handler the hook lets every key go on to the renderer.
+    EXPECT_FALSE(movie.RendererKeyUp('A', 0));
+    std::vector<std::pair<int32_t, int32_t>> keys;
+    movie.OnFullScreenKeyPress = [&](int32_t key, int32_t shift) { keys.emplace_back(key, shift); };
+    movie.SetFullScreenMode(true);
+    movie.Play();
+    Run(20);
+    EXPECT_EQ(movie.GetDispatch(platform::disp::kDisplaySize), platform::TDispValue(3));
+    EXPECT_TRUE(movie.RendererKeyUp('A', platform::kShiftHeld));
+    EXPECT_FALSE(movie.RendererKeyUp('B', 0));  // one waits already
+    EXPECT_TRUE(keys.empty());                  // until the poll
+    Run(60);
+    EXPECT_EQ(keys, (std::vector<std::pair<int32_t, int32_t>>{{'A', platform::kShiftHeld}}));
+    // The auxiliary form takes keys while the player shows full screen; Escape leaves it unreported.
+    EXPECT_TRUE(movie.AuxiliaryKeyUp(27, 0));
+    Run(60);
+    EXPECT_EQ(keys.size(), 1u);
+    EXPECT_EQ(movie.GetDispatch(platform::disp::kDisplaySize), platform::TDispValue(4));
+    EXPECT_FALSE(movie.AuxiliaryKeyUp('C', 0));
+}
+
+TEST_F(ActiveMovieTest, ReRaisesThePlayersErrorsDisconnectionsAndInput) {
+    std::vector<std::string> events;
+    const auto record = [&](std::string text) { events.push_back(std::move(text)); };
+    movie.OnCreate = [&] { record("create"); };
+    Run(10);
+    EXPECT_EQ(events, (std::vector<std::string>{"create"}));
+    movie.OnError = [&](int32_t code, const std::string& text) { record(std::to_string(code) + " " + text); };
+    movie.OnOpenStateChange = [&](int32_t o, int32_t n) {
+        record("open " + std::to_string(o) + ">" + std::to_string(n));
+    };
+    movie.OnPlayStateChange = [&](int32_t o, int32_t n) {
+        record("play " + std::to_string(o) + ">" + std::to_string(n));
+    };
+    movie.OnDisconnect = [&](int32_t result) { record("disconnect " + std::to_string(result)); };
+    events.clear();
+    OpenClip(dir.File("none.avi"));
+    OpenClip(dir.Write("junk.avi", "not a movie at all"));
+    EXPECT_EQ(events, (std::vector<std::string>{"1 The file cannot be opened.",
+                                                "2 The file holds no movie that can be played."}));
+    OpenClip(clip_);  // AutoStart: it plays
+    Run(60);
+    events.clear();
+    // Another movie replaces the one playing: stopped, let go of (told after the new states), and the
+    // new one starts.
+    OpenClip(dir.Write("other.avi", test::WriteClip({.width = 16, .height = 16, .toneHz = 0})));
+    Run(60);
+    EXPECT_EQ(events, (std::vector<std::string>{"open 6>6", "play 2>0", "disconnect 0", "play 0>2"}));
+
+    // Input reaches the handlers only as far as the player is told to send it.
+    events.clear();
+    movie.OnMouseDown = [&](platform::TMovieButton b, int32_t shift, int32_t x, int32_t y) {
+        record("down " + std::to_string(static_cast<int>(b)) + " " + std::to_string(shift) + " " +
+               std::to_string(x) + "," + std::to_string(y));
+    };
+    movie.OnMouseUp = [&](platform::TMovieButton, int32_t, int32_t, int32_t) { record("up"); };
+    movie.OnMouseMove = [&](int32_t, int32_t x, int32_t) { record("move " + std::to_string(x)); };
+    movie.OnClick = [&] { record("click"); };
+    movie.OnDblClick = [&] { record("dblclick"); };
+    movie.OnKeyDown = [&](int32_t key, int32_t shift) {
+        record("keydown " + std::to_string(key) + " " + std::to_string(shift));
+    };
+    movie.OnKeyUp = [&](int32_t key, int32_t) { record("keyup " + std::to_string(key)); };
+    movie.OnKeyPress = [&](int32_t key) { record("press " + std::to_string(key)); };
+    const auto feed = [&] {
+        using platform::TMovieButton, platform::TMovieKey, platform::TMovieMouse;
+        platform::TMovieControl& player = movie.Control();
+        player.MouseInput(TMovieMouse::Move, TMovieButton::Left, 0, 3, 4);
+        player.MouseInput(TMovieMouse::Down, TMovieButton::Right, platform::kCtrlHeld, 5, 6);
+        player.MouseInput(TMovieMouse::Up, TMovieButton::Right, 0, 5, 6);
+        player.MouseInput(TMovieMouse::Click, TMovieButton::Left, 0, 5, 6);
+        player.MouseInput(TMovieMouse::DblClick, TMovieButton::Left, 0, 5, 6);
+        player.KeyInput(TMovieKey::Down, 65, platform::kShiftHeld);
+        player.KeyInput(TMovieKey::Press, 'a', 0);
+        player.KeyInput(TMovieKey::Up, 65, 0);
+        Run(10);
+    };
+    feed();
+    EXPECT_TRUE(events.empty());
+    movie.SetProperty("SendMouseClickEvents", true);
+    feed();
+    EXPECT_EQ(events, (std::vector<std::string>{"down 1 4 5,6", "up", "click", "dblclick"}));
+    events.clear();
+    movie.SetProperty("SendMouseClickEvents", false);
+    movie.SetProperty("SendMouseMoveEvents", true);
+    movie.SetProperty("SendKeyboardEvents", true);
+    feed();
+    EXPECT_EQ(events, (std::vector<std::string>{"move 3", "keydown 65 1", "press 97", "keyup 65"}));
+}
+
+TEST_F(ActiveMovieTest, ADisplaySizeSetBeforeTheMovieOpensIsAppliedWhenItPlays) {
+    movie.SetShowControls(true);
+    movie.SetDisplaySize(mpHalfSize);
+    // The player takes no display size before it has a movie.
+    EXPECT_EQ(movie.GetDispatch(platform::disp::kDisplaySize), platform::TDispValue());
+    movie.AutoStart = false;
+    OpenClip(clip_);
+    EXPECT_EQ(movie.GetDispatch(platform::disp::kDisplaySize), platform::TDispValue());
+    movie.Play();
+    Run(20);
+    EXPECT_EQ(movie.GetDispatch(platform::disp::kDisplaySize), platform::TDispValue(1));
+}
+
+TEST_F(ActiveMovieTest, ACustomSizeLargerThanTheControlGetsScrollBars) {
+    const std::string big = dir.Write(
+        "big.avi", test::WriteClip({.width = 320, .height = 240, .colours = {0xFF0000}, .toneHz = 0}));
+    movie.SetBounds(0, 0, 200, 300);
+    movie.AutoStart = false;
+    OpenClip(big);
+    movie.SetDisplaySize(mpCustomSize);
+    // Wider than the control only: a horizontal bar, the height centred.
+    const TMovieScrollBar& across = movie.HorzScrollBar();
+    const TMovieScrollBar& down = movie.VertScrollBar();
+    EXPECT_TRUE(across.visible);
+    EXPECT_FALSE(down.visible);
+    EXPECT_FALSE(movie.CornerVisible());
+    EXPECT_EQ(across.max, 320);
+    EXPECT_EQ(across.smallChange, 6);
+    EXPECT_EQ(across.largeChange, 32);
+    EXPECT_EQ(across.bounds, (TRect{0, 284, 200, 300}));
+    EXPECT_EQ(movie.VideoRect(), (TRect{0, 30, 320, 270}));
+    movie.Scroll(true, 160);
+    EXPECT_EQ(movie.VideoRect(), (TRect{-60, 30, 260, 270}));
+    movie.Scroll(true, 1000);  // kept within the bar
+    EXPECT_EQ(across.position, 320);
+    EXPECT_EQ(movie.VideoRect().Left, -120);
+
+    // Both ways: both bars, each the thickness longer, and the corner panel between them.
+    movie.SetBounds(0, 0, 200, 200);
+    EXPECT_TRUE(down.visible);
+    EXPECT_TRUE(movie.CornerVisible());
+    EXPECT_EQ(movie.CornerBounds(), (TRect{184, 184, 200, 200}));
+    EXPECT_EQ(across.max, 336);
+    EXPECT_EQ(down.max, 256);
+    EXPECT_EQ(across.bounds, (TRect{0, 184, 184, 200}));
+    EXPECT_EQ(down.bounds, (TRect{184, 0, 200, 184}));
+    EXPECT_EQ(movie.VideoRect(), (TRect{-120, 0, 200, 240}));
+    movie.SetScrollBarsThickness(20);
+    EXPECT_EQ(movie.CornerBounds(), (TRect{180, 180, 200, 200}));
+    EXPECT_EQ(across.max, 340);
+
+    // Without bars the last scroll places the overflowing width; the height, never scrolled, is centred.
+    movie.SetShowScrollBars(false);
+    EXPECT_FALSE(across.visible || down.visible || movie.CornerVisible());
+    EXPECT_EQ(movie.VideoRect(), (TRect{-120, -20, 200, 220}));
+    // Another display size has no bars.
+    movie.SetShowScrollBars(true);
+    movie.SetDisplaySize(mpFitToSize);
+    EXPECT_FALSE(across.visible || down.visible || movie.CornerVisible());
+}
+
+TEST_F(ActiveMovieTest, JpegCapturesFollowThePerformanceAndProgressiveSettings) {
+    const std::string grainy = dir.Write(
+        "grain.avi",
+        test::WriteClip({.width = 64, .height = 48, .colours = {0x808080}, .toneHz = 0, .grain = true}));
+    std::vector<std::string> files;
+    std::vector<std::vector<uint8_t>> best, fastest, progressive;
+    movie.OnFGrabberCaptureCompleted = [&](const TDIBSurface& bitmap, int32_t, const std::string& name,
+                                           bool) {
+        files.push_back(name);
+        best.push_back(EncodeJpeg(bitmap, movie.JPEGQuality));
+        fastest.push_back(EncodeJpeg(bitmap, movie.JPEGQuality, {.fastest = true}));
+        progressive.push_back(EncodeJpeg(bitmap, movie.JPEGQuality, {.progressive = true}));
+    };
+    movie.FGrabber_Enabled = true;
+    movie.AutoStart = false;
+    movie.JPEGQuality = 80;
+    OpenClip(grainy);
+    ASSERT_TRUE(movie.GrabberReady());
+    // Paused: each capture plays until its picture is taken.
+    movie.Play();
+    Run(100);
+    movie.Pause();
+    Run(20);
+    const auto bytesOf = [](const std::string& file) {
+        const std::string text = ReadFile(file);
+        return std::vector<uint8_t>(text.begin(), text.end());
+    };
+    const auto hasMarker = [](const std::vector<uint8_t>& bytes, uint8_t marker) {
+        for (size_t i = 0; i + 1 < bytes.size(); ++i)
+            if (bytes[i] == 0xFF && bytes[i + 1] == marker) return true;
+        return false;
+    };
+    for (int i = 0; i < 3; ++i) {
+        movie.JPEGPerformance = i == 1 ? jpBestSpeed : jpBestQuality;
+        movie.JPEGProgressiveDisplay = i == 2;
+        movie.StartCapture(2);
+        Run(300);
+    }
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(bytesOf(files[0]), best[0]);
+    EXPECT_EQ(bytesOf(files[1]), fastest[1]);
+    EXPECT_NE(fastest[1], best[1]);
+    EXPECT_EQ(bytesOf(files[2]), progressive[2]);
+    EXPECT_TRUE(hasMarker(progressive[2], 0xC2));  // progressive frame
+    EXPECT_FALSE(hasMarker(best[0], 0xC2));
 }
 
 TEST(ActiveMovieThread, TheDecodingThreadShowsThePicturesTheOutputPullsTo) {
