@@ -32,7 +32,7 @@ public:
         bool thread = true;
         // Makes the display whose modes the Screen entry points read and switch, over the main window
         // (nullptr without one); unset: SDL's.
-        std::function<std::unique_ptr<platform::IDisplay>(void* window)> display;
+        std::function<std::unique_ptr<platform::IDisplay>(void* window)> display = nullptr;
     };
 
     TMediaLibrary() : TMediaLibrary(TOptions{}) {}
