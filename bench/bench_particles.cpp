@@ -1,8 +1,9 @@
 // One scene tick (update, draw of the dirty rectangles, clearing the dirty lists) of an 800 x 600 scene
 // with one emitter of N living 16 x 16 particles blended at 200, snow or twister, beside a plain loop
-// drawing the same N pictures at the same places with DrawAlpha over a cleared screen. The particles
-// move on every tick (the snow sways, the twister turns, re-sorting its children) and none leaves, so N
-// stays put: the ratio should stay within 3 and flat from N = 500 to 8,000.
+// drawing the same N pictures at the same places and sizes (the twister's zoomed ones stretched) with the
+// surface's alpha draws over a cleared screen. The particles move on every tick (the snow sways, the
+// twister turns, re-sorting its children) and none leaves, so N stays put: the ratio should stay within
+// 3 and flat from N = 500 to 8,000.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -49,7 +50,8 @@ struct ParticleScene {
 
     ParticleScene(int count, uint8_t motion) {
         Setup();
-        kavo::Bases = &scene;
+        // Not the global scene: that one draws into the screen manager's surface, which a benchmark has
+        // not; this one draws into a surface of its own.
         kavo::SeedRandom(5);
         kavo::TickGap = 16;
         scene.SetWidth(kWidth);
@@ -79,24 +81,24 @@ struct ParticleScene {
         picture = emitter->Particles().GetParticle(0)->GetImage();
         reference.SetSize(kWidth, kHeight, 32);
     }
-    ~ParticleScene() {
-        kavo::Bases = nullptr;
-        kavo::TKavoParticle::MaxParticles = 10000;
-    }
+    ~ParticleScene() { kavo::TKavoParticle::MaxParticles = 10000; }
     void Tick() {
         scene.Update();
         scene.Draw();
         scene.Base(0)->DirtyRects().Clear();
         scene.Base(1)->DirtyRects().Clear();
     }
-    // The same pictures at the same places, drawn by hand.
+    // The same pictures at the same places and sizes, drawn by hand.
     void DrawReference() {
         reference.Clear(0x202020);
         const kavo::TRect all = picture->GetBoundsRect();
         for (int i = 0; i < emitter->Particles().Count(); ++i) {
             const kavo::TKavoParticleImages& p = *emitter->Particles().GetParticle(i);
-            reference.DrawAlpha(p.GetScreenLeft(), p.GetScreenTop(), *picture, all, false, false, false,
-                                kAlpha);
+            const kavo::TRect place = p.GetScreenRect();
+            if (place.Width() == all.Width() && place.Height() == all.Height())
+                reference.DrawAlpha(place.Left, place.Top, *picture, all, false, false, false, kAlpha);
+            else
+                reference.StretchDrawAlpha(place, *picture, all, false, false, false, kAlpha);
         }
     }
 };
@@ -104,6 +106,7 @@ struct ParticleScene {
 void BM_ParticleTick(benchmark::State& state, uint8_t motion) {
     ParticleScene s(static_cast<int>(state.range(0)), motion);
     if (s.emitter->Particles().Count() != state.range(0)) state.SkipWithError("particles not all living");
+    if (s.scene.GetImage() == nullptr || s.scene.GetImage()->IsEmpty()) state.SkipWithError("nothing to draw on");
     kavo::bench::Compare(
         state, 3.0, [&] { s.Tick(); }, [&] { s.DrawReference(); });
     state.counters["living"] = s.emitter->Particles().Count();

@@ -373,6 +373,8 @@ void TKavoControl::Invalidate() {
 }
 
 void TKavoControl::Draw() {
+    // Nothing to draw, and the clip stays as it stands.
+    if (children_.empty()) return;
     TCustomDIBX* surface = GetTargetSurface();
     if (!surface) return;
     const TRect saved = surface->GetClipRect();

@@ -204,10 +204,6 @@ TRect TKavoObject::GetScreenClipRect() const {
                          width, height);
 }
 
-bool TKavoObject::IsScreen() const {
-    return dynamic_cast<const TKavoScreen*>(this) != nullptr;
-}
-
 void TKavoObject::FireEvent(std::string_view handler, uint8_t eventId, const TArrayString* args, bool once) {
     if (!owner_ || handler.empty()) return;
     if (once && owner_->IndexOfEvent(*this, eventId) >= 0) return;

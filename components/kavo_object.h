@@ -175,7 +175,8 @@ public:
     TRect GetScreenRect() const;
     // Empty while ClipWidth or ClipHeight is not positive.
     TRect GetScreenClipRect() const;
-    bool IsScreen() const;
+    // A screen (TKavoScreen) answers true.
+    virtual bool IsScreen() const { return false; }
 
     // Queues an event of this object in its scene: nothing without a scene or a handler text, and
     // with once, nothing while an entry of the object with that id waits or runs.

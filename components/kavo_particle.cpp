@@ -226,7 +226,32 @@ void TKavoParticleImages::Start() {
     }
 }
 
+void TKavoParticleImages::Invalidate() {
+    if (moving_) {
+        if (markedBefore_) return;
+        markedBefore_ = true;
+    }
+    TKavoCustomImages::Invalidate();
+}
+
 void TKavoParticleImages::Move(int64_t frames) {
+    // Every setter of a motion marks the place around its change; the places in between are never
+    // drawn, so only the first and the last are marked.
+    moving_ = true;
+    markedBefore_ = false;
+    MoveBy(frames);
+    // The size follows a new zoom here rather than at the particle's update, as nothing reads it in
+    // between; a film particle's size is the film's.
+    if (!film_ && GetNeedsRelayout()) {
+        SetNeedsRelayout(false);
+        FitWidthToImage();
+        FitHeightToImage();
+    }
+    moving_ = false;
+    if (markedBefore_) Invalidate();
+}
+
+void TKavoParticleImages::MoveBy(int64_t frames) {
     age_ = AddSaturated(age_, frames > std::numeric_limits<int64_t>::max() / kFrame
                                   ? std::numeric_limits<int64_t>::max()
                                   : frames * kFrame);

@@ -74,6 +74,8 @@ public:
     // The film drives the particle's place while it has one.
     TKavoMotion* GetMotion() const override { return film_; }
     bool Update() override;
+    // While the particle moves, only its place before the first change and after the last are marked.
+    void Invalidate() override;
 
     void Bind(TParticleImageList* list, TKavoMotionParticle* film) {
         list_ = list;
@@ -89,6 +91,7 @@ public:
 
 private:
     TKavoParticle* Emitter() const;
+    void MoveBy(int64_t frames);
     void MoveSnow(int64_t frames);
     void MoveStar(int64_t frames);
     void MoveFluff(int64_t frames);
@@ -102,6 +105,8 @@ private:
     TParticleImageList* list_ = nullptr;
     TKavoMotionParticle* film_ = nullptr;
     bool finished_ = false;
+    bool moving_ = false;
+    bool markedBefore_ = false;
 };
 
 class TKavoParticle : public TKavoControl {

@@ -11,6 +11,7 @@ class TKavoScreen : public TKavoControl {
 public:
     using TKavoControl::TKavoControl;
 
+    bool IsScreen() const final { return true; }
     bool GetVisible() const override { return GetVisibleFlag(); }
     TKavoScreen* GetOwnerBase() const override { return const_cast<TKavoScreen*>(this); }
     TCustomDIBX* GetTargetSurface() const override { return GetImage(); }
