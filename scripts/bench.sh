@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in release mode and runs them all; pass a filter regex to run fewer. Each pair runs
 # our code and its reference interleaved in one loop and reports their ratio (and its goal, where there is
-# one); the run ends with one table of every pair.
+# one); the run ends with one table of every pair, followed, when no filter is given, by the demo's
+# costs from scripts/measure-demo.sh against their goals.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -39,3 +40,13 @@ awk '
     printf "%-84s %9s %7s  %s\n", "pair (ours / reference)", "ratio", "goal", "met"
     for (i = 1; i <= n; ++i) print rows[i]
   }' "$results"
+[ -n "${1:-}" ] && exit 0
+demo=$(bash scripts/measure-demo.sh)
+awk '
+  function row(name, value, goal) {
+    printf "%-84s %9.3g %7s  %s\n", "demo: " name, value, goal,
+           goal == "-" ? "-" : (value <= goal ? "met" : "NOT MET")
+  }
+  /^processor share/ { row("processor share, % of one core", $3, 25) }
+  /^first frame/ { row("first frame, ms", $3, 200); row("first frame over the reference program'"'"'s", $9, "-") }
+  /^peak resident/ { row("peak resident, MB", $3, 40) }' <<<"$demo"
