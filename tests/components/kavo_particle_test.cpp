@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -17,6 +18,7 @@
 #include "engine/run_state.h"
 #include "engine/shared_random.h"
 #include "files/vr_file_manager.h"
+#include "graphics/custom_dibx.h"
 #include "graphics/vesk_collection.h"
 #include "tests/components/picture_scene.h"
 
@@ -284,6 +286,61 @@ TEST_F(ParticleTest, MotionsFromASeededGenerator) {
         EXPECT_EQ(p.GetLeft(), 100 + static_cast<int>(std::trunc(std::sin(angle) * radius * z)));
         EXPECT_EQ(p.GetTop(), 50 - 3) << "the rise is once per move";
         EXPECT_EQ(p.GetPriority(), static_cast<int>(std::nearbyint((z - 0.5) / 0.5 * 2000 - 1000)));
+    }
+}
+
+// A particle marks only its place before and after a move: whatever the motion changed lies there. A
+// scene drawn tick by tick through its dirty rectangles stays what drawing it whole gives, and each
+// particle's size follows its zoom at once.
+TEST_F(ParticleTest, MovingParticlesMarkEveryPixelTheyChange) {
+    Bases = nullptr;
+    for (const uint8_t motion : {PM_TWISTER, PM_SNOW, PM_STAR, PM_FLUFF}) {
+        SCOPED_TRACE(static_cast<int>(motion));
+        TKavoBaseList drawn;
+        drawn.SetWidth(200);
+        drawn.SetHeight(200);
+        drawn.SetColor(0x202020);
+        auto& e = *dynamic_cast<TKavoParticle*>(drawn.CreateComponent(LT_PARTICLE));
+        e.SetParent(drawn.ActiveBase());
+        e.SetBounds(0, 0, 200, 200);
+        e.SetAlpha(200);
+        e.SetSource("dot.vsk");
+        e.SetPartMotion(motion);
+        e.SetParam(0, motion == PM_TWISTER ? 0.3 : 0.2);
+        e.SetParam(1, motion == PM_TWISTER ? 60 : 1.05);
+        e.SetParam(2, motion == PM_TWISTER ? 0.15 : 3);
+        auto range = std::make_unique<TKavoParticleParam>();
+        range->XBase = 60;
+        range->YBase = 80;
+        range->XRange = 80;
+        range->YRange = 60;
+        range->IntervalBase = 30;
+        e.SetRange(std::move(range));
+        TCustomDIBX& screen = *drawn.GetImage();
+        const size_t rowBytes = size_t{200} * static_cast<size_t>(screen.GetBitCount() / 8);
+        std::vector<uint8_t> incremental;
+        for (int tick = 0; tick < 60; ++tick) {
+            TickGap = 16 + tick % 3 * 8;
+            drawn.Update();
+            drawn.Draw();
+            drawn.Base(0)->DirtyRects().Clear();
+            drawn.Base(1)->DirtyRects().Clear();
+            incremental.clear();
+            for (int32_t y = 0; y < 200; ++y)
+                incremental.insert(incremental.end(), screen.Lock(0, y), screen.Lock(0, y) + rowBytes);
+            drawn.ActiveBase()->AddDirtyRect(screen.GetBoundsRect());
+            drawn.Draw();
+            drawn.Base(0)->DirtyRects().Clear();
+            for (int32_t y = 0; y < 200; ++y)
+                ASSERT_EQ(std::memcmp(screen.Lock(0, y), incremental.data() + rowBytes * static_cast<size_t>(y), rowBytes), 0)
+                    << "tick " << tick << ", row " << y;
+            for (int i = 0; i < e.Particles().Count(); ++i) {
+                const TKavoParticleImages& p = *e.Particles().GetParticle(i);
+                EXPECT_EQ(p.GetWidth(), 4 * p.GetZoomX() / 256);
+                EXPECT_EQ(p.GetHeight(), 4 * p.GetZoomY() / 256);
+            }
+        }
+        EXPECT_GT(e.Particles().Count(), 5);
     }
 }
 
