@@ -3,6 +3,7 @@
 #include <bitset>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "graphics/qr_word.h"
 #include "graphics/sjis_codes.h"
@@ -32,13 +33,14 @@ const TCodeSet& NoEndSet() {
     return set;
 }
 
-bool IsWordCode(uint16_t code) {
-    return code >= 33 && code <= 255;
-}
-
-bool IsLineBreak(const TWdGlyph& glyph) {
-    return glyph.GetKind() == kGlyphKindReturn;
-}
+// Glyphs index .. last of a document, one position each.
+struct TGlyphSequence {
+    std::vector<TBreakGlyph> glyphs;
+    std::vector<int32_t> widths;
+    TBreakGlyph Glyph(int i) const { return glyphs[static_cast<size_t>(i)]; }
+    int32_t Width(int i) const { return widths[static_cast<size_t>(i)]; }
+    int After(int i) const { return i + 1; }
+};
 
 }  // namespace
 
@@ -50,47 +52,50 @@ bool MayNotEndLine(uint16_t code) {
     return NoEndSet().test(code);
 }
 
+uint8_t CodeClass(uint16_t code) {
+    static const std::vector<uint8_t> classes = [] {
+        std::vector<uint8_t> table(65536);
+        for (uint32_t c = 0; c < table.size(); ++c) {
+            uint8_t bits = 0;
+            if (c >= 33 && c <= 255) bits |= TBreakGlyph::kWordCode;
+            if (c == ' ') bits |= TBreakGlyph::kSpace;
+            if (MayNotBeginLine(static_cast<uint16_t>(c))) bits |= TBreakGlyph::kNoBegin;
+            if (MayNotEndLine(static_cast<uint16_t>(c))) bits |= TBreakGlyph::kNoEnd;
+            table[c] = bits;
+        }
+        return table;
+    }();
+    return classes[code];
+}
+
+TBreakGlyph BreakGlyphOf(const TWdGlyph& glyph) {
+    TBreakGlyph b;
+    b.code = glyph.GetCode();
+    b.codeClass = CodeClass(b.code);
+    b.noBreak = glyph.GetNoBreak();
+    const uint8_t kind = glyph.GetKind();
+    b.lineBreak = kind == kGlyphKindReturn;
+    b.character = kind == kGlyphKindChar;
+    const std::string& ruby = glyph.GetRuby();
+    if (!ruby.empty()) b.ruby = &ruby;
+    return b;
+}
+
 bool CanBreakBefore(const TWdGlyph& glyph, const TWdGlyph* previous) {
-    const uint16_t code = glyph.GetCode();
-    if (previous != nullptr) {
-        if (glyph.GetNoBreak() != 0 && previous->GetNoBreak() != 0) return false;
-        const std::string& ruby = glyph.GetRuby();
-        if (!ruby.empty() && ruby == previous->GetRuby()) return false;
-        const uint16_t before = previous->GetCode();
-        if (IsWordCode(code) && IsWordCode(before)) return false;
-        if (code == ' ' && before != ' ') return false;
-    }
-    return !MayNotBeginLine(code);
+    if (previous == nullptr) return CanBreakBefore(BreakGlyphOf(glyph), nullptr);
+    const TBreakGlyph before = BreakGlyphOf(*previous);
+    return CanBreakBefore(BreakGlyphOf(glyph), &before);
 }
 
 TWordRun WordWidth(const TQrWord& document, int index, int last) {
-    const TWdGlyph* first = document.GetGlyph(index);
-    TWordRun run{first->GetWidth(), 1};
-    if (IsLineBreak(*first) || index >= last) return run;
-
-    // Joins the glyphs from next on while no break is allowed before them; false when a line break
-    // that joined ends the run.
-    auto joinFrom = [&](int next) {
-        for (int j = next; j <= last; ++j) {
-            const TWdGlyph* glyph = document.GetGlyph(j);
-            if (CanBreakBefore(*glyph, document.GetGlyph(j - 1))) return;
-            run.width = AddClamped(run.width, glyph->GetWidth());
-            ++run.count;
-            if (IsLineBreak(*glyph)) return;
-        }
-    };
-    joinFrom(index + 1);
-
-    // An opening bracket is glued to what follows it.
-    if (run.count == 1 && first->GetKind() == kGlyphKindChar && MayNotEndLine(first->GetCode())) {
-        const TWdGlyph* next = document.GetGlyph(index + 1);
-        if (next != nullptr && !IsLineBreak(*next)) {
-            run.width = AddClamped(run.width, next->GetWidth());
-            ++run.count;
-            joinFrom(index + 2);
-        }
+    TGlyphSequence sequence;
+    for (int i = index; i <= last; ++i) {
+        const TWdGlyph& glyph = *document.GetGlyph(i);
+        sequence.glyphs.push_back(BreakGlyphOf(glyph));
+        sequence.widths.push_back(glyph.GetWidth());
     }
-    return run;
+    const auto [width, end] = WordRunOf(sequence, 0, last - index);
+    return {width, end};
 }
 
 }  // namespace kavo

@@ -128,7 +128,9 @@ void TQrWord::CopyGlyphs(const TQrWord& source, int first, int last) {
     if (last < 0 || last >= count) last = count - 1;
     for (int i = std::max(first, 0); i <= last; ++i) {
         const TWdGlyph* original = source.GetGlyph(i);
-        std::unique_ptr<TWdGlyph> copy = CreateGlyph(original->GetKind());
+        std::unique_ptr<TWdGlyph> copy = original->GetKind() == kGlyphKindRun
+                                             ? std::make_unique<TWdCharRun>(*this)
+                                             : CreateGlyph(original->GetKind());
         if (copy == nullptr) continue;
         copy->AssignGlyph(*original);
         AddGlyph(std::move(copy));
@@ -136,6 +138,8 @@ void TQrWord::CopyGlyphs(const TQrWord& source, int first, int last) {
 }
 
 int TQrWord::GetTextPos(const TWdGlyph* glyph) const {
+    if (const auto* slice = dynamic_cast<const TWdCharSlice*>(glyph))
+        return GetTextPos(&slice->Run()) + slice->First();
     int end = IndexOfGlyph(glyph);
     if (end < 0) end = GetGlyphCount();
     int position = 0;

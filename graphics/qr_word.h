@@ -50,7 +50,8 @@ public:
     void CopyGlyphs(const TQrWord& source, int first, int last);
 
     // Number of source glyphs before the glyph (all of them for nullptr); glyphs inserted for variable
-    // values count nothing, so positions stay valid across evaluation.
+    // values count nothing, so positions stay valid across evaluation. A slice of a run of characters
+    // stands for its first character.
     int GetTextPos(const TWdGlyph* glyph) const;
     // Index of the glyph at a text position, -1 past the end.
     int GlyphAtTextPos(int position) const;
@@ -112,6 +113,11 @@ public:
     int32_t shadowColor = 0;
     int32_t borderWidth = 0;
     int32_t shadowOffset = 0;
+    // Tagged text of at least this many bytes keeps its runs of plain characters compact (TWdCharRun)
+    // instead of a glyph for each character: a long text then costs a few bytes a character. 0: every
+    // text, a negative value: none.
+    int32_t compactFrom = kCompactTextBytes;
+    static constexpr int32_t kCompactTextBytes = 4096;
 
 private:
     // Glyphs release their styles when freed: the styles go last.

@@ -1,5 +1,6 @@
 // Breaking a range of the glyph list into rows and pages.
 #include <algorithm>
+#include <vector>
 
 #include "graphics/line_break.h"
 #include "graphics/qr_word.h"
@@ -10,42 +11,183 @@ namespace kavo {
 
 namespace {
 
-bool IsFloatImage(const TWdGlyph& glyph) {
-    return glyph.GetKind() == kGlyphKindImage &&
-           (glyph.GetAlign() == kAlignLeft || glyph.GetAlign() == kAlignRight);
+// A glyph of the range as layout reads it, gathered once so that breaking and placing walk a flat
+// array instead of asking every glyph again. A run of plain characters is one entry for all of them.
+struct TEntry {
+    TWdGlyph* glyph = nullptr;
+    // A run's characters (count of them), nullptr for any other glyph (count 1).
+    const uint16_t* codes = nullptr;
+    int32_t count = 1;
+    // Of each character.
+    int32_t width = 0;
+    // -1: asked of the glyph once it stands in its row (a line break's height depends on its row).
+    int32_t height = 0;
+    // For a run, what all its characters share (the code aside).
+    TBreakGlyph breaking;
+    uint8_t kind = kGlyphKindNone;
+    uint8_t align = kAlignNone;
+    bool floating = false;
+    bool pageBreak = false;
+    // A character or an image: the glyphs that fix a row's alignment.
+    bool real = false;
+};
+
+// A place in the range: an entry, and within a run the character.
+struct TPos {
+    int entry = 0;
+    int32_t offset = 0;
+    friend bool operator<(TPos a, TPos b) {
+        return a.entry < b.entry || (a.entry == b.entry && a.offset < b.offset);
+    }
+    friend bool operator==(TPos a, TPos b) = default;
+};
+
+// The glyphs first .. last measured into entries as layout comes to them: a glyph is measured, broken,
+// placed and arranged while it is still at hand. Characters of one style share a cell, worked out once
+// for a stretch of them.
+class TEntries {
+public:
+    TEntries(TQrWord& document, int first, int last, std::vector<TEntry>& store)
+        : document_(document), first_(first), store_(store) {
+        store_.clear();
+        count_ = std::max(last - first + 1, 0);
+        store_.reserve(static_cast<size_t>(count_));
+    }
+
+    int Count() const { return count_; }
+    // The reference stays valid: the store never grows past the room made for every entry.
+    const TEntry& operator[](int i) {
+        while (static_cast<int>(store_.size()) <= i)
+            Measure(*document_.GetGlyph(first_ + static_cast<int>(store_.size())));
+        return store_[static_cast<size_t>(i)];
+    }
+    // Measures the glyphs no entry has reached yet.
+    void MeasureRest() {
+        if (count_ > 0) (*this)[count_ - 1];
+    }
+
+private:
+    void Measure(TWdGlyph& glyph);
+    // The cell of the style, worked out again only when the style changes.
+    const TCharCell& CellOf(const TDecorate* style, const TDecorateValues& values) {
+        if (style == nullptr || style != cellStyle_) {
+            cell_ = CharCell(values, document_);
+            cellStyle_ = style;
+        }
+        return cell_;
+    }
+
+    TQrWord& document_;
+    int first_;
+    int count_;
+    std::vector<TEntry>& store_;
+    const TDecorate* cellStyle_ = nullptr;
+    TCharCell cell_;
+};
+
+void TEntries::Measure(TWdGlyph& glyph) {
+    // Filled where it stands: an entry built aside and copied in stalls on its own small stores.
+    TEntry& e = store_.emplace_back();
+    e.glyph = &glyph;
+    e.kind = glyph.GetKind();
+    if (e.kind == kGlyphKindChar || e.kind == kGlyphKindRun) {
+        const bool run = e.kind == kGlyphKindRun;
+        const TDecorate* style = run ? static_cast<TWdCharRun&>(glyph).Style() : static_cast<TWdChar&>(glyph).Style();
+        const TDecorateValues& values =
+            run ? static_cast<TWdCharRun&>(glyph).StyleValues() : static_cast<TWdChar&>(glyph).StyleValues();
+        const TCharCell& cell = CellOf(style, values);
+        glyph.SetWidth(cell.width);
+        glyph.SetHeight(cell.height);
+        e.width = cell.width;
+        e.height = cell.height;
+        e.breaking.noBreak = values.noBreak;
+        e.breaking.character = true;
+        if (!values.ruby.empty()) e.breaking.ruby = &values.ruby;
+        e.real = true;
+        if (run) {
+            const std::vector<uint16_t>& codes = static_cast<TWdCharRun&>(glyph).Codes();
+            static const uint16_t kNoCode = 0;
+            e.codes = codes.empty() ? &kNoCode : codes.data();
+            e.count = static_cast<int32_t>(codes.size());
+        } else {
+            e.breaking.code = glyph.GetCode();
+            e.breaking.codeClass = CodeClass(e.breaking.code);
+        }
+        return;
+    }
+    glyph.Measure();
+    e.width = glyph.GetWidth();
+    e.height = e.kind == kGlyphKindReturn ? -1 : glyph.GetHeight();
+    e.breaking = BreakGlyphOf(glyph);
+    e.align = glyph.GetAlign();
+    e.floating = e.kind == kGlyphKindImage && (e.align == kAlignLeft || e.align == kAlignRight);
+    e.pageBreak = e.kind == kGlyphKindReturn && glyph.GetPageBreak() != 0;
+    e.real = e.kind == kGlyphKindImage;
 }
+
+// The entries as the breaking rules walk them: one position per glyph, and per character of a run.
+struct TEntrySequence {
+    TEntries& entries;
+    TBreakGlyph Glyph(TPos p) const {
+        const TEntry& e = entries[p.entry];
+        if (e.codes == nullptr) return e.breaking;
+        TBreakGlyph b = e.breaking;
+        b.code = e.codes[p.offset];
+        b.codeClass = CodeClass(b.code);
+        return b;
+    }
+    int32_t Width(TPos p) const { return entries[p.entry].width; }
+    TPos After(TPos p) const {
+        if (p.offset + 1 < entries[p.entry].count) return {p.entry, p.offset + 1};
+        return {p.entry + 1, 0};
+    }
+};
 
 // The state of one layout: the open page and row and where the next row starts.
 class TLayoutRun {
 public:
-    TLayoutRun(TQrWord& document, std::vector<std::unique_ptr<TWdPage>>& pages)
-        : document_(document), pages_(pages), floats_(document.width) {}
+    TLayoutRun(TQrWord& document, std::vector<std::unique_ptr<TWdPage>>& pages, TEntries& entries)
+        : document_(document), pages_(pages), floats_(document.width), entries_(entries) {}
 
-    void Run(int first, int last);
+    // Lays out the positions up to last.
+    void Run(TPos last);
 
 private:
     void OpenRow();
     // Closes the open row, and the page with it; the next row starts after extra.
     void CloseRow(int64_t extra);
+    // A row is arranged once it is complete, while its glyphs are still at hand.
+    void ArrangeRow();
     void DropRow();
     // The row holds nothing but its indent blank: nothing can be gained by closing it.
     bool RowIsEmpty() const { return row_->GetChildCount() <= (rowHasBlank_ ? 1 : 0); }
-    void Place(TWdGlyph& glyph, int index);
+    void Place(const TEntry& entry, TPos at);
+    // count characters of a run from at: the row's slice of the run grows, or a new one joins the row.
+    void PlaceCharacters(const TEntry& entry, TPos at, int32_t count);
     void TakeSpan();
 
     TQrWord& document_;
     std::vector<std::unique_ptr<TWdPage>>& pages_;
     TWdClipList floats_;
+    TEntries& entries_;
     TWdPage* page_ = nullptr;
     TWdRow* row_ = nullptr;
     int32_t y_ = 0;
     uint8_t alignment_ = kAlignLeft;
     int32_t indent_ = 0;
-    // Of the open row: the index of its first glyph, and the alignment and indent it began with.
-    int rowFirst_ = -1;
+    // Of the open row: the place of its first glyph, the alignment and indent it began with, and
+    // whether it holds a character or an image.
+    TPos rowFirst_;
+    bool rowStarted_ = false;
     bool rowHasBlank_ = false;
+    bool rowHasReal_ = false;
     uint8_t rowAlignment_ = kAlignLeft;
     int32_t rowIndent_ = 0;
+    std::vector<TRowChild> rowChildren_;
+    // The row's last slice, which the run's next characters extend.
+    TWdCharSlice* rowSlice_ = nullptr;
+    // Room for the next row's glyphs: as many as the last row held.
+    size_t rowCapacity_ = 0;
 };
 
 void TLayoutRun::OpenRow() {
@@ -58,21 +200,26 @@ void TLayoutRun::OpenRow() {
     }
     auto row = std::make_unique<TWdRow>(document_);
     row_ = row.get();
+    row_->Reserve(rowCapacity_);
+    rowChildren_.clear();
+    rowSlice_ = nullptr;
     row_->SetParent(page_);
     row_->SetY(y_);
     row_->SetAlign(alignment_);
     row_->SetWidth(indent_);
     TakeSpan();
-    rowFirst_ = -1;
+    rowStarted_ = false;
     rowAlignment_ = alignment_;
     rowIndent_ = indent_;
     rowHasBlank_ = indent_ > 0;
+    rowHasReal_ = false;
     if (rowHasBlank_) {
         auto blank = std::make_unique<TWdSpace>(document_);
         blank->SetWidth(indent_);
         blank->SetParent(row_);
         row_->AddChild(blank.get());
         row_->AddOwned(std::move(blank));
+        rowChildren_.push_back({indent_, 0, kAlignNone, false});
     }
     page_->AddChild(row_);
     page_->AddOwned(std::move(row));
@@ -86,6 +233,12 @@ void TLayoutRun::TakeSpan() {
 
 void TLayoutRun::CloseRow(int64_t extra) {
     y_ = AddClamped(AddClamped(y_, row_->GetHeight()), extra);
+    ArrangeRow();
+}
+
+void TLayoutRun::ArrangeRow() {
+    rowCapacity_ = static_cast<size_t>(row_->GetChildCount());
+    row_->Arrange(rowChildren_);
     row_ = nullptr;
 }
 
@@ -95,67 +248,109 @@ void TLayoutRun::DropRow() {
     page_ = nullptr;
 }
 
-void TLayoutRun::Place(TWdGlyph& glyph, int index) {
-    if (auto* old = dynamic_cast<TWdComposite*>(glyph.Parent()); old != nullptr && old != row_)
-        old->ForgetChild(&glyph);
+void TLayoutRun::Place(const TEntry& entry, TPos at) {
+    if (!rowStarted_) {
+        rowFirst_ = at;
+        rowStarted_ = true;
+    }
+    rowHasReal_ = rowHasReal_ || entry.real;
+    rowSlice_ = nullptr;
+    TWdGlyph& glyph = *entry.glyph;
+    if (TWdGlyph* old = glyph.Parent(); old != nullptr && old != row_)
+        if (auto* composite = dynamic_cast<TWdComposite*>(old)) composite->ForgetChild(&glyph);
     glyph.SetParent(row_);
-    row_->AddChild(&glyph);
-    if (rowFirst_ < 0) rowFirst_ = index;
+    row_->Append(&glyph, entry.height, entry.align, entry.floating);
+    rowChildren_.push_back(
+        {entry.width, entry.height < 0 ? glyph.GetHeight() : entry.height, entry.align, entry.floating});
 }
 
-void TLayoutRun::Run(int first, int last) {
+void TLayoutRun::PlaceCharacters(const TEntry& entry, TPos at, int32_t count) {
+    if (!rowStarted_) {
+        rowFirst_ = at;
+        rowStarted_ = true;
+    }
+    rowHasReal_ = true;
+    auto& run = static_cast<TWdCharRun&>(*entry.glyph);
+    if (rowSlice_ != nullptr && &rowSlice_->Run() == &run && rowSlice_->First() + rowSlice_->Count() == at.offset) {
+        rowSlice_->Extend(count);
+        rowChildren_.back().width = rowSlice_->GetWidth();
+        return;
+    }
+    auto slice = std::make_unique<TWdCharSlice>(run, at.offset, count);
+    rowSlice_ = slice.get();
+    slice->SetParent(row_);
+    row_->Append(slice.get(), entry.height, kAlignNone, false);
+    rowChildren_.push_back({slice->GetWidth(), entry.height, kAlignNone, false});
+    row_->AddOwned(std::move(slice));
+}
+
+void TLayoutRun::Run(TPos last) {
     const bool pageBreak = document_.pageBreak != 0;
     const int64_t pageHeight = document_.height;
-    int i = first;
-    while (i <= last) {
-        TWdGlyph& glyph = *document_.GetGlyph(i);
-        switch (glyph.GetKind()) {
+    const TEntrySequence sequence{entries_};
+    TPos i;
+    while (!(last < i)) {
+        const TEntry& entry = entries_[i.entry];
+        TWdGlyph& glyph = *entry.glyph;
+        switch (entry.kind) {
             case kGlyphKindAlign:
-                alignment_ = glyph.GetAlign();
-                if (row_ != nullptr && !row_->HasRealChild()) row_->SetAlign(alignment_);
-                ++i;
+                alignment_ = entry.align;
+                if (row_ != nullptr && !rowHasReal_) row_->SetAlign(alignment_);
+                ++i.entry;
                 continue;
             case kGlyphKindIndent:
                 if (row_ != nullptr) indent_ = row_->GetWidth();
-                ++i;
+                ++i.entry;
                 continue;
             case kGlyphKindUndent:
                 indent_ = 0;
-                ++i;
+                ++i.entry;
                 continue;
             default:
                 break;
         }
+        // A run without characters takes no place.
+        if (entry.codes != nullptr && entry.count == 0) {
+            ++i.entry;
+            continue;
+        }
         if (row_ == nullptr) OpenRow();
 
-        if (IsFloatImage(glyph)) {
+        if (entry.floating) {
             if (!RowIsEmpty()) {
                 CloseRow(0);
-            } else if (pageBreak && page_->GetChildCount() > 1 &&
-                       int64_t{glyph.GetHeight()} + y_ > pageHeight) {
+            } else if (pageBreak && page_->GetChildCount() > 1 && int64_t{entry.height} + y_ > pageHeight) {
                 DropRow();
             } else {
-                const TRect area = floats_.AddFloat(y_, glyph.GetWidth(), glyph.GetHeight(),
-                                                    glyph.GetAlign() == kAlignRight);
-                Place(glyph, i);
+                const TRect area = floats_.AddFloat(y_, entry.width, entry.height, entry.align == kAlignRight);
+                Place(entry, i);
                 glyph.SetX(area.Left);
                 glyph.SetY(0);
                 TakeSpan();
-                ++i;
+                ++i.entry;
             }
             continue;
         }
 
-        const TWordRun run = WordWidth(document_, i, last);
+        const auto [width, end] = WordRunOf(sequence, i, last);
         if (row_->GetWidth() != 0 && document_.width != 0 && !RowIsEmpty() &&
-            int64_t{row_->GetWidth()} + run.width > int64_t{row_->GetRightLimit()} - row_->GetLeftLimit()) {
+            int64_t{row_->GetWidth()} + width > int64_t{row_->GetRightLimit()} - row_->GetLeftLimit()) {
             CloseRow(document_.lineSpacing);
             continue;
         }
         bool moved = false;
-        for (int k = 0; k < run.count; ++k) {
-            Place(*document_.GetGlyph(i + k), i + k);
-            if (page_->GetChildCount() > 1 && pageBreak && int64_t{row_->GetHeight()} + y_ > pageHeight) {
+        for (TPos p = i; p < end;) {
+            const TEntry& placed = entries_[p.entry];
+            if (placed.codes != nullptr) {
+                // The run's characters of the word at once: a row takes them whole or moves whole.
+                const int32_t stop = end.entry == p.entry ? end.offset : placed.count;
+                PlaceCharacters(placed, p, stop - p.offset);
+                p = stop < placed.count ? TPos{p.entry, stop} : TPos{p.entry + 1, 0};
+            } else {
+                Place(placed, p);
+                p = {p.entry + 1, 0};
+            }
+            if (pageBreak && int64_t{row_->RowHeight()} + y_ > pageHeight && page_->GetChildCount() > 1) {
                 // The row goes whole to a new page, laid out again as it began.
                 i = rowFirst_;
                 alignment_ = rowAlignment_;
@@ -166,33 +361,65 @@ void TLayoutRun::Run(int first, int last) {
             }
         }
         if (moved) continue;
-        row_->SetWidth(AddClamped(row_->GetWidth(), run.width));
-        const TWdGlyph& end = *document_.GetGlyph(i + run.count - 1);
-        if (end.GetKind() == kGlyphKindReturn) {
-            const bool newPage = end.GetPageBreak() != 0;
+        row_->SetWidth(AddClamped(row_->GetWidth(), width));
+        const TEntry& closing = entries_[end.offset > 0 ? end.entry : end.entry - 1];
+        if (closing.kind == kGlyphKindReturn) {
             CloseRow(document_.lineSpacing);
-            if (newPage) page_ = nullptr;
+            if (closing.pageBreak) page_ = nullptr;
         }
-        i += run.count;
+        i = end;
     }
+    if (row_ != nullptr) ArrangeRow();
 }
 
 }  // namespace
 
 void TQrWord::Layout(std::vector<std::unique_ptr<TWdPage>>& pages, int first, int last) {
     const int count = GetGlyphCount();
-    last = last < 0 || last >= count ? count - 1 : GlyphAtTextPos(last);
     first = std::max(first, 0);
-    for (int i = first; i <= last; ++i)
-        glyphs_[static_cast<size_t>(i)]->Measure();
+    // The last glyph, and within a run the last character, that the text position names.
+    int lastGlyph = count - 1;
+    int32_t lastOffset = -1;
+    if (last >= 0 && last < count) {
+        lastGlyph = -1;
+        int rest = last;
+        for (int i = 0; i < count; ++i) {
+            if (rest <= 0) {
+                lastGlyph = i;
+                lastOffset = 0;
+                break;
+            }
+            const int chars = glyphs_[static_cast<size_t>(i)]->GetCharCount();
+            if (rest < chars && glyphs_[static_cast<size_t>(i)]->GetKind() == kGlyphKindRun) {
+                lastGlyph = i;
+                lastOffset = rest;
+                break;
+            }
+            rest -= chars;
+        }
+    }
 
     const size_t firstNew = pages.size();
-    TLayoutRun(*this, pages).Run(first, last);
+    // Kept from layout to layout, so that its memory is not asked for and touched anew each time; a
+    // large one is let go.
+    thread_local std::vector<TEntry> store;
+    TEntries entries(*this, first, lastGlyph, store);
+    if (entries.Count() > 0) {
+        if (lastOffset < 0) {
+            const TWdGlyph& end = *glyphs_[static_cast<size_t>(lastGlyph)];
+            lastOffset = end.GetKind() == kGlyphKindRun ? end.GetCharCount() - 1 : 0;
+        }
+        TLayoutRun(*this, pages, entries).Run({entries.Count() - 1, lastOffset});
+    }
+    // Every glyph of the range is measured, laid out or not.
+    entries.MeasureRest();
+    if (store.capacity() > 65536) std::vector<TEntry>().swap(store);
 
+    // The rows were arranged as they were completed.
     int32_t widest = 0;
     for (size_t p = firstNew; p < pages.size(); ++p) {
         TWdPage& page = *pages[p];
-        page.Arrange();
+        page.FitHeight();
         for (int r = 0; r < page.GetChildCount(); ++r)
             widest = std::max(widest, page.GetChild(r)->GetWidth());
     }

@@ -17,18 +17,23 @@ namespace {
 
 class TTagReader {
 public:
-    TTagReader(TQrWord& document, int32_t textDelay) : document_(document), state_(textDelay) {}
+    TTagReader(TQrWord& document, int32_t textDelay, bool compact)
+        : document_(document), state_(textDelay), compact_(compact) {}
 
     void Read(const std::string& token);
 
 private:
     TDecorateValues CurrentStyle() const;
     void AddText(std::string_view text);
+    // Plain characters into a run, the document's last glyph when that is a run of the same style
+    // and wait (the characters then follow on as they would as glyphs).
+    void AddPlain(std::string_view text, const TDecorateValues& style);
     void AddFont(const TTag& tag);
     void Add(std::unique_ptr<TWdGlyph> glyph) { document_.AddGlyph(std::move(glyph)); }
 
     TQrWord& document_;
     TTagValList state_;
+    bool compact_;
 };
 
 // SIZE, BORDER and SHADOW as the tag gives them, else the value of the stack's top.
@@ -62,6 +67,10 @@ TDecorateValues TTagReader::CurrentStyle() const {
 
 void TTagReader::AddText(std::string_view text) {
     const TDecorateValues style = CurrentStyle();
+    if (compact_ && state_.link.empty() && style.ruby.empty()) {
+        AddPlain(text, style);
+        return;
+    }
     for (const uint16_t code : SjisCodes(text)) {
         auto ch = std::make_unique<TWdChar>(document_, false);
         ch->SetStyleValues(style);
@@ -70,6 +79,23 @@ void TTagReader::AddText(std::string_view text) {
         ch->SetWait(state_.wait.Top());
         Add(std::move(ch));
     }
+}
+
+void TTagReader::AddPlain(std::string_view text, const TDecorateValues& style) {
+    const int32_t wait = state_.wait.Top();
+    TWdGlyph* last = document_.GetGlyph(document_.GetGlyphCount() - 1);
+    auto* run = last != nullptr && last->GetKind() == kGlyphKindRun ? static_cast<TWdCharRun*>(last) : nullptr;
+    if (run != nullptr && (run->GetWait() != wait || run->StyleValues() != style)) run = nullptr;
+    ForEachSjisCode(text, [&](uint16_t code) {
+        if (run == nullptr) {
+            auto made = std::make_unique<TWdCharRun>(document_);
+            made->SetStyleValues(style);
+            made->SetWait(wait);
+            run = made.get();
+            Add(std::move(made));
+        }
+        run->Append(code);
+    });
 }
 
 void TTagReader::AddFont(const TTag& tag) {
@@ -219,8 +245,12 @@ void TQrWord::ParseTags(const std::vector<std::string>& lines) {
     Clear();
     std::vector<std::string> tokens = lines;
     Tokenize(tokens);
-    TTagReader reader(*this,
-                      ParamMan != nullptr ? ParamMan->TextDelay() : TParamCollection::kDefaultTextDelay);
+    size_t bytes = 0;
+    for (const std::string& line : lines)
+        bytes += line.size() + 1;
+    const bool compact = compactFrom >= 0 && bytes > static_cast<size_t>(compactFrom);
+    TTagReader reader(*this, ParamMan != nullptr ? ParamMan->TextDelay() : TParamCollection::kDefaultTextDelay,
+                      compact);
     for (const std::string& token : tokens)
         reader.Read(token);
 }

@@ -115,6 +115,11 @@ std::string TWdComposite::GetShownText() const {
     for (const TWdGlyph* child : children_) {
         if (child->GetAlpha() <= 0) break;
         text += child->GetShownText();
+        // A slice of characters shown in part ends the text inside itself, as its characters would.
+        if (child->GetKind() == kGlyphKindSlice) {
+            const auto& slice = static_cast<const TWdCharSlice&>(*child);
+            if (slice.ShownCount() < slice.Count()) break;
+        }
     }
     return text;
 }
@@ -193,9 +198,11 @@ void TWdComposite::CollectVariables(std::vector<std::string>& lines) const {
 
 void TWdRow::AddChild(TWdGlyph* child) {
     children_.push_back(child);
-    if (IsFloat(*child)) return;
-    const int32_t h = child->GetHeight();
-    switch (child->GetAlign()) {
+    if (!IsFloat(*child)) Widen(child->GetHeight(), child->GetAlign());
+}
+
+void TWdRow::WidenBands(int32_t h, uint8_t align) {
+    switch (align) {
         case kAlignCenter: {
             const int32_t band = AddClamped(AddClamped(h, -int64_t{base_}), 1) / 2;
             above_ = std::max(above_, band);
@@ -215,11 +222,16 @@ void TWdRow::AddChild(TWdGlyph* child) {
     UpdateHeight();
 }
 
-void TWdRow::UpdateHeight() {
-    height_ = AddClamped(AddClamped(above_, base_), below_);
+void TWdRow::Arrange() {
+    thread_local std::vector<TRowChild> measured;
+    measured.clear();
+    measured.reserve(children_.size());
+    for (const TWdGlyph* child : children_)
+        measured.push_back({child->GetWidth(), child->GetHeight(), child->GetAlign(), IsFloat(*child)});
+    Arrange(measured);
 }
 
-void TWdRow::Arrange() {
+void TWdRow::Arrange(const std::vector<TRowChild>& measured) {
     int32_t start = leftLimit_;
     if (alignment_ == kAlignRight)
         start = AddClamped(rightLimit_, -int64_t{width_});
@@ -227,23 +239,25 @@ void TWdRow::Arrange() {
         start = AddClamped(leftLimit_, (int64_t{rightLimit_} - leftLimit_ - width_) / 2);
     width_ = AddClamped(width_, start);
 
+    const size_t count = std::min(measured.size(), children_.size());
     int32_t position = start;
     base_ = 0;
-    for (TWdGlyph* child : children_) {
-        if (IsFloat(*child)) continue;
-        child->SetX(position);
-        position = AddClamped(position, child->GetWidth());
-        const uint8_t align = child->GetAlign();
-        if (align != kAlignCenter && align != kAlignTop && align != kAlignBottom)
-            base_ = std::max(base_, child->GetHeight());
+    for (size_t i = 0; i < count; ++i) {
+        const TRowChild& c = measured[i];
+        if (c.floating) continue;
+        children_[i]->SetX(position);
+        position = AddClamped(position, c.width);
+        if (c.align != kAlignCenter && c.align != kAlignTop && c.align != kAlignBottom)
+            base_ = std::max(base_, c.height);
     }
     above_ = 0;
     below_ = 0;
-    for (const TWdGlyph* child : children_) {
-        const int32_t rise = AddClamped(child->GetHeight(), -int64_t{base_});
-        switch (child->GetAlign()) {
+    for (size_t i = 0; i < count; ++i) {
+        const TRowChild& c = measured[i];
+        const int32_t rise = AddClamped(c.height, -int64_t{base_});
+        switch (c.align) {
             case kAlignCenter:
-                if (!IsFloat(*child)) {
+                if (!c.floating) {
                     above_ = std::max(above_, AddClamped(rise, 1) / 2);
                     below_ = std::max(below_, AddClamped(rise, 1) / 2);
                 }
@@ -259,15 +273,17 @@ void TWdRow::Arrange() {
         }
     }
     UpdateHeight();
-    for (TWdGlyph* child : children_) {
-        const int32_t h = child->GetHeight();
-        if (IsFloat(*child))
+    for (size_t i = 0; i < count; ++i) {
+        TWdGlyph* child = children_[i];
+        const TRowChild& c = measured[i];
+        const int32_t h = c.height;
+        if (c.floating)
             child->SetY(0);
         else if (h == 0)
             child->SetY(above_);
-        else if (child->GetAlign() == kAlignCenter)
+        else if (c.align == kAlignCenter)
             child->SetY(AddClamped(above_, (int64_t{base_} - h) / 2));
-        else if (child->GetAlign() == kAlignTop)
+        else if (c.align == kAlignTop)
             child->SetY(above_);
         else
             child->SetY(AddClamped(AddClamped(height_, -int64_t{below_}), -int64_t{h}));
@@ -306,11 +322,15 @@ int64_t TWdPage::TakeRows(TWdPage& source, int64_t dy, int64_t top) {
 }
 
 void TWdPage::Arrange() {
-    height_ = 0;
-    for (TWdGlyph* row : children_) {
+    for (TWdGlyph* row : children_)
         row->Arrange();
+    FitHeight();
+}
+
+void TWdPage::FitHeight() {
+    height_ = 0;
+    for (const TWdGlyph* row : children_)
         height_ = std::max(height_, AddClamped(row->Y(), row->GetHeight()));
-    }
 }
 
 }  // namespace kavo

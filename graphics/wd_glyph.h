@@ -3,6 +3,7 @@
 // and operators); layout groups the same glyphs into rows, and rows into pages, which are glyphs too.
 // Rows and pages list their glyphs without owning them; a page owns its rows, a row its indent blank.
 // Every operation has a plain default here; each glyph class overrides the ones it keeps.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,6 +29,10 @@ enum : uint8_t {
     kGlyphKindEvent = 6,
     kGlyphKindVar = 7,
     kGlyphKindImage = 9,
+    // Never in a stream: a run of plain characters in the document (TWdCharRun), and a row's part of
+    // one (TWdCharSlice).
+    kGlyphKindRun = 0x40,
+    kGlyphKindSlice = 0x41,
 };
 
 // Alignment bytes of rows, alignment glyphs and images.
@@ -39,6 +44,12 @@ enum : uint8_t {
     kAlignTop = 4,
     kAlignBottom = 5,
 };
+
+// Saturating 32-bit sum: layout adds up stored sizes that nothing bounds.
+inline int32_t AddClamped(int64_t a, int64_t b) {
+    const int64_t sum = a + b;
+    return sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : static_cast<int32_t>(sum);
+}
 
 class TWdGlyph {
 public:
@@ -208,6 +219,14 @@ protected:
     std::vector<std::unique_ptr<TWdGlyph>> owned_;
 };
 
+// What arranging a row reads of each of its glyphs.
+struct TRowChild {
+    int32_t width = 0;
+    int32_t height = 0;
+    uint8_t align = 0;
+    bool floating = false;
+};
+
 // One line of a page: the glyphs placed between its left and right limits, standing on a common base
 // line. The bands above and below the base band make room for centred, top- and bottom-aligned images.
 class TWdRow : public TWdComposite {
@@ -222,14 +241,34 @@ public:
     void SetRightLimit(int32_t limit) override { rightLimit_ = limit; }
     // Appends and widens the height bands for the glyph.
     void AddChild(TWdGlyph* child) override;
+    // The same for a glyph whose height and alignment are known (height -1: asked of the glyph once it
+    // is in the row, as a line break's depends on its row); a floating image widens nothing.
+    void Append(TWdGlyph* child, int32_t height, uint8_t align, bool floating) {
+        children_.push_back(child);
+        if (!floating) Widen(height < 0 ? child->GetHeight() : height, align);
+    }
+    // The row's height as its bands stand (what GetHeight answers).
+    int32_t RowHeight() const { return height_; }
     void Arrange() override;
+    // Arrange with what it reads of the children given, one entry per child in order.
+    void Arrange(const std::vector<TRowChild>& children);
+    void Reserve(size_t count) { children_.reserve(count); }
 
     int32_t Above() const { return above_; }
     int32_t Base() const { return base_; }
     int32_t Below() const { return below_; }
 
 private:
-    void UpdateHeight();
+    void Widen(int32_t height, uint8_t align) {
+        if (align == kAlignCenter || align == kAlignTop || align == kAlignBottom) {
+            WidenBands(height, align);
+        } else {
+            base_ = std::max(base_, height);
+            UpdateHeight();
+        }
+    }
+    void WidenBands(int32_t height, uint8_t align);
+    void UpdateHeight() { height_ = AddClamped(AddClamped(above_, base_), below_); }
 
     int32_t leftLimit_ = 0;
     int32_t rightLimit_ = 0;
@@ -250,6 +289,8 @@ public:
     int32_t GetScreenY() const override;
     int32_t GetSurfaceY() const override { return 0; }
     void Arrange() override;
+    // The height that holds every row, the rows as they stand.
+    void FitHeight();
 
     // Offset of the rows shown when page breaks are off.
     int32_t Scroll() const { return scroll_; }
@@ -268,10 +309,5 @@ public:
     using TWdGlyph::TWdGlyph;
 };
 
-// Saturating 32-bit sum: layout adds up stored sizes that nothing bounds.
-inline int32_t AddClamped(int64_t a, int64_t b) {
-    const int64_t sum = a + b;
-    return sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : static_cast<int32_t>(sum);
-}
 
 }  // namespace kavo

@@ -25,17 +25,28 @@ bool Holds(const TWdGlyph& glyph, int64_t x, int64_t y) {
 TWdPageReveal::TWdPageReveal(TWdPage& page, TWdRenderer& renderer)
     : page_(page), renderer_(renderer), document_(page.Document()) {}
 
-TWdGlyph* TWdPageReveal::NextToStart() const {
-    const TWdGlyph* row = page_.GetChild(rowIndex_);
-    return row != nullptr ? row->GetChild(glyphIndex_) : nullptr;
+TWdGlyph* TWdPageReveal::GlyphOf(const TPlace& place, int32_t& character) const {
+    const TWdGlyph* row = page_.GetChild(place.row);
+    TWdGlyph* glyph = row != nullptr ? row->GetChild(place.glyph) : nullptr;
+    character = glyph != nullptr && glyph->GetKind() == kGlyphKindSlice ? place.character : -1;
+    return glyph;
 }
 
-void TWdPageReveal::PlaceCursor(const TWdGlyph& started) {
-    const TWdGlyph* next = NextToStart();
-    const TWdGlyph* row = next != nullptr ? next->Parent() : started.Parent();
+void TWdPageReveal::PlaceCursor(const TWdGlyph& started, int32_t character, const TPlace& next) {
+    int32_t nextCharacter = -1;
+    const TWdGlyph* following = GlyphOf(next, nextCharacter);
+    const TWdGlyph* row = following != nullptr ? following->Parent() : started.Parent();
     if (row == nullptr) return;
-    const int64_t x =
-        next != nullptr ? int64_t{next->GetScreenX()} : int64_t{started.GetScreenX()} + started.GetWidth();
+    int64_t x;
+    if (following != nullptr) {
+        x = following->GetScreenX();
+        if (nextCharacter >= 0) x += int64_t{static_cast<const TWdCharSlice*>(following)->CellWidth()} * nextCharacter;
+    } else if (character >= 0) {
+        const auto& slice = static_cast<const TWdCharSlice&>(started);
+        x = started.GetScreenX() + int64_t{slice.CellWidth()} * (character + 1);
+    } else {
+        x = int64_t{started.GetScreenX()} + started.GetWidth();
+    }
     document_.cursorX = AddClamped(x, -int64_t{document_.x});
     document_.cursorY = AddClamped(row->GetScreenY(), -int64_t{document_.y});
     document_.cursorHeight = row->GetHeight();
@@ -54,7 +65,7 @@ void TWdPageReveal::RevealTick(bool& finishedNow, std::string& shownText) {
     int64_t elapsed = TickGap.load();
 
     if (rowIndex_ < rowCount && document_.hold == 0 && pendingEvents_.empty()) {
-        if (rowIndex_ == 0 && glyphIndex_ == 0) {
+        if (rowIndex_ == 0 && glyphIndex_ == 0 && charIndex_ == 0) {
             wait_ = 0;
             fadeRest_ = 0;
             elapsed = 0;
@@ -65,17 +76,29 @@ void TWdPageReveal::RevealTick(bool& finishedNow, std::string& shownText) {
         }
         wait_ -= elapsed;
         const int64_t delay = document_.textDelay;
+        const size_t fadingBefore = fading_.size();
+        // The cursor follows the last glyph started, placed once the step is over.
+        const TWdGlyph* lastStarted = nullptr;
+        int32_t lastCharacter = -1;
+        TPlace afterLast;
         while (rowIndex_ < rowCount && wait_ <= 0) {
             const TWdGlyph* row = page_.GetChild(rowIndex_);
             // A row below the box waits until the box scrolls or shows the next page.
             if (int64_t{row->Y()} - page_.Scroll() > document_.height) break;
             TWdGlyph* glyph = row->GetChild(glyphIndex_);
-            if (++glyphIndex_ >= row->GetChildCount()) {
+            // A slice's characters start one by one, as their glyphs would.
+            int32_t character = -1;
+            bool glyphDone = true;
+            if (glyph != nullptr && glyph->GetKind() == kGlyphKindSlice) {
+                character = charIndex_;
+                glyphDone = ++charIndex_ >= static_cast<const TWdCharSlice*>(glyph)->Count();
+                if (glyphDone) charIndex_ = 0;
+            }
+            if (glyphDone && ++glyphIndex_ >= row->GetChildCount()) {
                 glyphIndex_ = 0;
                 ++rowIndex_;
             }
             if (glyph == nullptr) continue;
-            glyph->SetAlpha(0);
             const int64_t weight = glyph->GetWait();
             if (weight >= 0)
                 wait_ +=
@@ -83,16 +106,35 @@ void TWdPageReveal::RevealTick(bool& finishedNow, std::string& shownText) {
             else if (delay >= 0)
                 wait_ -= weight;
             wait_ = std::min(wait_, kMaxWait);
-            fading_.push_back(glyph);
+            if (character >= 0) {
+                auto& slice = static_cast<TWdCharSlice&>(*glyph);
+                slice.SetCharAlpha(character, 0);
+                shownText += slice.CharText(character);
+                // Characters of a slice started in this step fade together.
+                if (fading_.size() > fadingBefore && fading_.back().glyph == glyph &&
+                    fading_.back().last + 1 == character)
+                    fading_.back().last = character;
+                else
+                    fading_.push_back({glyph, character, character});
+                lastStarted = glyph;
+                lastCharacter = character;
+                afterLast = {rowIndex_, glyphIndex_, charIndex_};
+                continue;
+            }
+            glyph->SetAlpha(0);
+            fading_.push_back({glyph, -1, -1});
             if (glyph->IsAnimated()) animated_.push_back(glyph);
-            PlaceCursor(*glyph);
+            lastStarted = glyph;
+            lastCharacter = -1;
+            afterLast = {rowIndex_, glyphIndex_, charIndex_};
 
             const uint8_t kind = glyph->GetKind();
             if (kind == kGlyphKindEvent && document_.eventsOn != 0) {
                 if (!pendingEvents_.empty()) pendingEvents_ += '\t';
                 pendingEvents_ += glyph->GetValue();
                 eventPassed_ = true;
-                const TWdGlyph* next = NextToStart();
+                int32_t nextCharacter = -1;
+                const TWdGlyph* next = GlyphOf({rowIndex_, glyphIndex_, charIndex_}, nextCharacter);
                 // Consecutive event glyphs are collected together.
                 if (static_cast<TWdOpeEvent*>(glyph)->EndFlag() != 0 ||
                     (next != nullptr && next->GetKind() != kGlyphKindEvent))
@@ -103,6 +145,7 @@ void TWdPageReveal::RevealTick(bool& finishedNow, std::string& shownText) {
             else if (kind == kGlyphKindImage)
                 shownText += '*';
         }
+        if (lastStarted != nullptr) PlaceCursor(*lastStarted, lastCharacter, afterLast);
     }
 
     const int32_t divisor = document_.fadeDivisor;
@@ -111,12 +154,7 @@ void TWdPageReveal::RevealTick(bool& finishedNow, std::string& shownText) {
     const int64_t step = divisor > 0 ? d / divisor : 255;
     if (step > 0) {
         fadeRest_ %= std::max(divisor, 1);
-        for (size_t i = fading_.size(); i-- > 0;) {
-            TWdGlyph* glyph = fading_[i];
-            glyph->SetAlpha(static_cast<int32_t>(std::min<int64_t>(int64_t{glyph->GetAlpha()} + step, 255)));
-            glyph->Invalidate();
-        }
-        std::erase_if(fading_, [](const TWdGlyph* glyph) { return glyph->GetAlpha() > 254; });
+        Fade(step);
     }
 
     for (TWdGlyph* glyph : animated_)
@@ -138,6 +176,34 @@ void TWdPageReveal::RevealTick(bool& finishedNow, std::string& shownText) {
     }
 }
 
+void TWdPageReveal::Fade(int64_t step) {
+    auto raise = [step](int32_t alpha) { return static_cast<int32_t>(std::min<int64_t>(int64_t{alpha} + step, 255)); };
+    // Latest first, as each glyph's fade marks its rectangle.
+    for (size_t i = fading_.size(); i-- > 0;) {
+        TFading& f = fading_[i];
+        if (f.first < 0) {
+            f.glyph->SetAlpha(raise(f.glyph->GetAlpha()));
+            f.glyph->Invalidate();
+            continue;
+        }
+        auto& slice = static_cast<TWdCharSlice&>(*f.glyph);
+        for (int32_t k = f.first; k <= f.last; ++k)
+            slice.SetCharAlpha(k, raise(slice.CharAlpha(k)));
+        // The cells side by side, marked as one rectangle.
+        const int32_t w = slice.CellWidth();
+        document_.AddDirtyRect(Bounds(AddClamped(slice.GetScreenX(), int64_t{w} * f.first), slice.GetScreenY(),
+                                      AddClamped(int64_t{w} * (int64_t{f.last} - f.first + 1), 0),
+                                      slice.GetHeight()));
+    }
+    std::erase_if(fading_, [](const TFading& f) {
+        if (f.first < 0) return f.glyph->GetAlpha() > 254;
+        const auto& slice = static_cast<const TWdCharSlice&>(*f.glyph);
+        for (int32_t k = f.first; k <= f.last; ++k)
+            if (slice.CharAlpha(k) <= 254) return false;
+        return true;
+    });
+}
+
 bool TWdPageReveal::IsBusy() const {
     const int rowCount = page_.GetChildCount();
     const bool remain = rowIndex_ < rowCount;
@@ -157,6 +223,7 @@ void TWdPageReveal::ResetFade() {
 void TWdPageReveal::Rewind() {
     rowIndex_ = 0;
     glyphIndex_ = 0;
+    charIndex_ = 0;
     ResetFade();
     finished_ = false;
     fading_.clear();
@@ -169,6 +236,12 @@ std::string TWdPageReveal::GetRevealedText() const {
         const TWdGlyph& row = *page_.GetChild(r);
         for (int i = 0; i < row.GetChildCount(); ++i) {
             const TWdGlyph& glyph = *row.GetChild(i);
+            if (glyph.GetKind() == kGlyphKindSlice) {
+                const auto& slice = static_cast<const TWdCharSlice&>(glyph);
+                text += slice.GetShownText();
+                if (slice.ShownCount() < slice.Count()) return text;
+                continue;
+            }
             if (glyph.GetAlpha() <= 0) return text;
             text += glyph.GetShownText();
         }
@@ -190,6 +263,14 @@ TWdGlyph* TWdPageReveal::RowGlyphAt(const TWdGlyph& row, int32_t x, int32_t y) c
     if (a < 0 || a >= row.GetWidth() || b < 0 || b >= row.GetHeight()) return nullptr;
     for (int i = 0; i < row.GetChildCount(); ++i) {
         TWdGlyph* child = row.GetChild(i);
+        if (child->GetKind() == kGlyphKindSlice) {
+            // The character under the point, when it is fully shown.
+            const auto& slice = static_cast<const TWdCharSlice&>(*child);
+            if (!Holds(*child, a, b)) continue;
+            const int64_t k = (a - child->X()) / std::max(slice.CellWidth(), 1);
+            if (k >= 0 && k < slice.Count() && slice.CharAlpha(static_cast<int32_t>(k)) > 254) return child;
+            continue;
+        }
         if (child->GetAlpha() > 254 && Holds(*child, a, b)) return child;
     }
     return nullptr;
@@ -237,6 +318,22 @@ void TWdPageReveal::HoverAt(int32_t x, int32_t y) {
 }
 
 void TWdPageReveal::Redraw(TWdGlyph& glyph) {
+    if (glyph.GetKind() == kGlyphKindRun) {
+        // Its first character, in the slice of this page that holds it.
+        for (int r = 0; r < page_.GetChildCount(); ++r) {
+            const TWdGlyph& row = *page_.GetChild(r);
+            for (int i = 0; i < row.GetChildCount(); ++i) {
+                TWdGlyph* child = row.GetChild(i);
+                if (child->GetKind() != kGlyphKindSlice) continue;
+                auto& slice = static_cast<TWdCharSlice&>(*child);
+                if (&slice.Run() != &glyph || slice.First() != 0) continue;
+                renderer_.Erase(slice, 0);
+                renderer_.DrawCharacter(slice, 0, false);
+                return;
+            }
+        }
+        return;
+    }
     // A link may run on to the next page: the work surfaces hold this page only.
     if (glyph.GetPage() != &page_) return;
     renderer_.Erase(glyph);

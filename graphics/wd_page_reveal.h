@@ -51,22 +51,40 @@ public:
     std::string GetHoverText() const;
 
 private:
+    // A glyph, or characters first .. last of a slice (first -1: a whole glyph), fading in together: the
+    // characters of a slice started in one step fade as one.
+    struct TFading {
+        TWdGlyph* glyph;
+        int32_t first;
+        int32_t last;
+    };
+    // Where the reveal stands: a row, a glyph of it, and within a slice a character.
+    struct TPlace {
+        int row = 0;
+        int glyph = 0;
+        int32_t character = 0;
+    };
+
     TWdGlyph* RowGlyphAt(const TWdGlyph& row, int32_t x, int32_t y) const;
-    // The glyph at row index / glyph index, nullptr past the last row.
-    TWdGlyph* NextToStart() const;
-    void PlaceCursor(const TWdGlyph& started);
+    // The glyph at the place (with the character of a slice), nullptr past the last row.
+    TWdGlyph* GlyphOf(const TPlace& place, int32_t& character) const;
+    // The cursor after the glyph (character) started, the next one to start at next.
+    void PlaceCursor(const TWdGlyph& started, int32_t character, const TPlace& next);
+    void Fade(int64_t step);
     void SwitchLink(TWdGlyph& first, bool on);
-    // Erases and draws the glyph again when it stands on this page.
+    // Erases and draws the glyph again when it stands on this page; a run of characters is its first
+    // character.
     void Redraw(TWdGlyph& glyph);
 
     TWdPage& page_;
     TWdRenderer& renderer_;
     TQrWord& document_;
     TWdGlyph* hovered_ = nullptr;
-    std::vector<TWdGlyph*> fading_;
+    std::vector<TFading> fading_;
     int64_t wait_ = 0;
     int rowIndex_ = 0;
     int glyphIndex_ = 0;
+    int32_t charIndex_ = 0;
     int32_t skip_ = 1;
     std::string pendingEvents_;
     int64_t fadeRest_ = 0;

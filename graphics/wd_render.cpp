@@ -24,11 +24,15 @@ bool SameDecoration(const TWdGlyph& a, const TWdGlyph& b) {
            a.GetBorderColor() == b.GetBorderColor() && a.GetShadowColor() == b.GetShadowColor();
 }
 
+bool IsCharacters(const TWdGlyph& glyph) {
+    const uint8_t kind = glyph.GetKind();
+    return kind == kGlyphKindChar || kind == kGlyphKindSlice;
+}
+
 // Whether the glyph starts or ends a run of like-decorated characters of its row, its neighbour on that
-// side given: shadow strips start and main strips end there.
-bool EndsRun(const TWdChar& glyph, const TWdGlyph* neighbour) {
-    return neighbour == nullptr || neighbour->GetKind() != kGlyphKindChar ||
-           !SameDecoration(*neighbour, glyph);
+// side given: shadow strips start and main strips end there. A slice's characters are characters too.
+bool EndsRun(const TWdGlyph& glyph, const TWdGlyph* neighbour) {
+    return neighbour == nullptr || !IsCharacters(*neighbour) || !SameDecoration(*neighbour, glyph);
 }
 
 // Below every colour a glyph can have.
@@ -55,7 +59,7 @@ bool CutTogether(TRect& dest, TRect& source, const TRect& clip) {
 
 }  // namespace
 
-int32_t TextColorOf(const TWdChar& glyph) {
+int32_t TextColorOf(const TWdGlyph& glyph) {
     const TQrWord& document = glyph.Document();
     if (glyph.GetHover() != 0) return document.hoverColor;
     const int32_t own = glyph.GetColor();
@@ -77,6 +81,14 @@ void TWdRenderer::Draw(TWdGlyph& glyph, bool reset) {
             const TWdGlyph* before = index < 0 ? nullptr : row->GetChild(index - 1);
             const TWdGlyph* after = index < 0 ? nullptr : row->GetChild(index + 1);
             DrawChar(static_cast<TWdChar&>(glyph), reset, before, after);
+            return;
+        }
+        case kGlyphKindSlice: {
+            auto& slice = static_cast<TWdCharSlice&>(glyph);
+            const TWdGlyph* row = glyph.Parent();
+            const int index = row == nullptr ? -1 : row->IndexOfChild(&glyph);
+            DrawSlice(slice, reset, index < 0 ? nullptr : row->GetChild(index - 1),
+                      index < 0 ? nullptr : row->GetChild(index + 1), 0, slice.Count() - 1);
             return;
         }
         case kGlyphKindImage:
@@ -102,10 +114,76 @@ void TWdRenderer::Draw(TWdGlyph& glyph, bool reset) {
     const int count = glyph.GetChildCount();
     for (int i = 0; i < count; ++i) {
         TWdGlyph& child = *glyph.GetChild(i);
-        if (child.GetKind() == kGlyphKindChar)
+        const uint8_t kind = child.GetKind();
+        if (kind == kGlyphKindChar) {
             DrawChar(static_cast<TWdChar&>(child), reset, glyph.GetChild(i - 1), glyph.GetChild(i + 1));
-        else
+        } else if (kind == kGlyphKindSlice) {
+            auto& slice = static_cast<TWdCharSlice&>(child);
+            DrawSlice(slice, reset, glyph.GetChild(i - 1), glyph.GetChild(i + 1), 0, slice.Count() - 1);
+        } else {
             Draw(child, reset);
+        }
+    }
+}
+
+void TWdRenderer::DrawCharacter(TWdCharSlice& slice, int32_t k, bool reset) {
+    ++drawCount_;
+    const TWdGlyph* row = slice.Parent();
+    const int index = row == nullptr ? -1 : row->IndexOfChild(&slice);
+    DrawSlice(slice, reset, index < 0 ? nullptr : row->GetChild(index - 1),
+              index < 0 ? nullptr : row->GetChild(index + 1), k, k);
+}
+
+// As DrawChar for each character: a slice holds no ruby and no link, and its characters share one style
+// and one cell size. A character whose cell begins right of or below the work surfaces leaves nothing
+// on them (what a glyph covers never begins before its cell), so the walk stops there; the rectangles
+// of the characters that reach the surfaces are kept.
+void TWdRenderer::DrawSlice(TWdCharSlice& slice, bool reset, const TWdGlyph* before, const TWdGlyph* after,
+                            int32_t first, int32_t last) {
+    if (first < 0 || last < first) return;
+    if (reset)
+        for (int32_t k = first; k <= last; ++k)
+            slice.SetCharAlpha(k, 0);
+    const bool whole = first == 0 && last == slice.Count() - 1;
+    if (whole) slice.ClearDrawn();
+    const TDecorateValues& style = slice.Run().StyleValues();
+    const std::string& face = !style.face.empty()       ? style.face
+                              : !document_.face.empty() ? document_.face
+                                                        : DefaultTextFace();
+    const uint8_t flags = style.style;
+    const int32_t size = style.size != 0 ? style.size : document_.fontSize;
+    TFontPixelManager& cache = FontPixelMan();
+    cache.SetQuality(document_.quality);
+    const auto text = static_cast<uint32_t>(color_.ColorToPixel(TextColorOf(slice)));
+    const auto border = static_cast<uint32_t>(
+        color_.ColorToPixel(style.borderColor == -1 ? document_.borderColor : style.borderColor));
+    const auto shadow = static_cast<uint32_t>(
+        color_.ColorToPixel(style.shadowColor == -1 ? document_.shadowColor : style.shadowColor));
+    const int32_t borderWidth = BoundExtra(slice.GetBorderWidth());
+    const int32_t shadowOffset = BoundExtra(slice.GetShadow());
+    const bool firstEnds = EndsRun(slice, before);
+    const bool lastEnds = EndsRun(slice, after);
+    const TRect bounds = alpha_.GetBoundsRect();
+    const int64_t left = slice.GetSurfaceX();
+    const int32_t top = slice.GetSurfaceY();
+    const int32_t w = slice.CellWidth();
+    const int32_t h = slice.GetHeight();
+    if (top < bounds.Bottom) {
+        for (int32_t k = first; k <= last; ++k) {
+            const int64_t x = left + int64_t{w} * k;
+            if (x >= bounds.Right) break;
+            const TRect cell = Bounds(AddClamped(x, 0), top, w, h);
+            TRect covered;
+            cache.GetGlyph(slice.CodeAt(k), face, size, flags)
+                .Draw(color_, alpha_, cell, borderWidth, shadowOffset, k == 0 && firstEnds,
+                      k == slice.Count() - 1 && lastEnds, text, border, shadow, covered);
+            const TRect kept = RectsOverlap(covered, bounds) ? covered : TRect{};
+            if (whole) {
+                if (!RectIsEmpty(kept)) slice.AddDrawn(k, kept);
+            } else {
+                slice.SetDrawn(k, kept);
+            }
+        }
     }
 }
 
@@ -167,9 +245,17 @@ void TWdRenderer::DrawChar(TWdChar& glyph, bool reset, const TWdGlyph* before, c
     glyph.SetDrawnRect(JoinRects(glyph.DrawnRect(), covered));
 }
 
-void TWdRenderer::Erase(TWdGlyph& glyph) {
+void TWdRenderer::Erase(TWdGlyph& glyph, int32_t k) {
     ++drawCount_;
     const uint8_t kind = glyph.GetKind();
+    if (kind == kGlyphKindSlice && k >= 0) {
+        const auto& slice = static_cast<const TWdCharSlice&>(glyph);
+        const int32_t w = slice.CellWidth();
+        color_.FillRect(Bounds(AddClamped(int64_t{glyph.GetSurfaceX()} + int64_t{w} * k, 0), glyph.GetSurfaceY(), w,
+                               glyph.GetHeight()),
+                        0);
+        return;
+    }
     if (kind != kGlyphKindChar && kind != kGlyphKindImage) return;
     color_.FillRect(Bounds(glyph.GetSurfaceX(), glyph.GetSurfaceY(), glyph.GetWidth(), glyph.GetHeight()), 0);
 }
@@ -178,6 +264,9 @@ void TWdRenderer::Paint(TWdGlyph& glyph) {
     switch (glyph.GetKind()) {
         case kGlyphKindChar:
             PaintChar(static_cast<TWdChar&>(glyph));
+            return;
+        case kGlyphKindSlice:
+            PaintSlice(static_cast<TWdCharSlice&>(glyph));
             return;
         case kGlyphKindImage:
             PaintImage(static_cast<TWdImg&>(glyph));
@@ -235,6 +324,12 @@ bool TWdRenderer::EndIsNotShown(TWdGlyph& page) const {
         for (int j = row.GetChildCount(); j-- > 0;) {
             TWdGlyph& glyph = *row.GetChild(j);
             if (glyph.GetKind() == kGlyphKindImage) return true;
+            if (glyph.GetKind() == kGlyphKindSlice) {
+                const auto& slice = static_cast<const TWdCharSlice&>(glyph);
+                for (size_t d = slice.Drawn().size(); d-- > 0;)
+                    if (!RectIsEmpty(slice.Drawn()[d].rect)) return slice.CharAlpha(slice.Drawn()[d].index) != 255;
+                continue;
+            }
             if (glyph.GetKind() != kGlyphKindChar || RectIsEmpty(static_cast<TWdChar&>(glyph).DrawnRect()))
                 continue;
             return glyph.GetAlpha() != 255;
@@ -254,6 +349,19 @@ bool TWdRenderer::CollectShown(TWdGlyph& glyph, int64_t& colour) {
             if (colour == kNoColour) colour = own;
             if (own != colour) return false;
             shown_.push_back(cell);
+            return true;
+        }
+        case kGlyphKindSlice: {
+            const auto& slice = static_cast<const TWdCharSlice&>(glyph);
+            for (const TWdCharSlice::TDrawn& d : slice.Drawn()) {
+                if (RectIsEmpty(d.rect)) continue;
+                if (slice.CharAlpha(d.index) != 255 || slice.GetBorderWidth() != 0 || slice.GetShadow() != 0)
+                    return false;
+                const int32_t own = TextColorOf(slice);
+                if (colour == kNoColour) colour = own;
+                if (own != colour) return false;
+                shown_.push_back(d.rect);
+            }
             return true;
         }
         case kGlyphKindImage:
@@ -302,9 +410,16 @@ void TWdRenderer::PrepareWhole(const TWdGlyph& page) {
 }
 
 void TWdRenderer::PaintChar(TWdChar& glyph) {
+    PaintCell(glyph, glyph.DrawnRect(), glyph.GetAlpha());
+}
+
+void TWdRenderer::PaintSlice(TWdCharSlice& slice) {
+    for (const TWdCharSlice::TDrawn& d : slice.Drawn())
+        PaintCell(slice, d.rect, slice.CharAlpha(d.index));
+}
+
+void TWdRenderer::PaintCell(const TWdGlyph& glyph, TRect source, int32_t alpha) {
     TCustomDIBX* target = document_.target;
-    const int32_t alpha = glyph.GetAlpha();
-    TRect source = glyph.DrawnRect();
     if (target == nullptr || alpha == 0 || RectIsEmpty(source)) return;
     const int64_t dx = int64_t{glyph.GetScreenX()} - glyph.GetSurfaceX();
     const int64_t dy = int64_t{glyph.GetScreenY()} - glyph.GetSurfaceY();

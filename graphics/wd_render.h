@@ -11,11 +11,13 @@
 
 #include "graphics/dibx.h"
 #include "graphics/geometry.h"
+#include "graphics/wd_text_glyphs.h"
 
 namespace kavo {
 
 class TQrWord;
 class TWdChar;
+class TWdCharSlice;
 class TWdGlyph;
 class TWdImg;
 class TWdPage;
@@ -33,8 +35,10 @@ public:
     // A page sizes and clears the work surfaces, then draws its rows; a row its glyphs; a character is
     // rendered (hidden first with reset); any other revealed glyph is only hidden with reset.
     void Draw(TWdGlyph& glyph, bool reset);
-    // Clears a revealed glyph's cell on the colour work surface.
-    void Erase(TWdGlyph& glyph);
+    // Character k of a slice on its own, as Draw renders a character.
+    void DrawCharacter(TWdCharSlice& slice, int32_t k, bool reset);
+    // Clears a revealed glyph's cell on the colour work surface; k: the character of a slice.
+    void Erase(TWdGlyph& glyph, int32_t k = -1);
     // Onto the document's target: a page its rows, a row its glyphs while it meets the document's clip
     // rectangle, a shown character from the work surfaces, an image from its current frame.
     void Paint(TWdGlyph& glyph);
@@ -42,7 +46,14 @@ public:
 private:
     // before and after: the character's neighbours in its row (nullptr at the row's ends).
     void DrawChar(TWdChar& glyph, bool reset, const TWdGlyph* before, const TWdGlyph* after);
+    // Characters first .. last of a slice (reset hides them first); before and after: the slice's
+    // neighbours in its row.
+    void DrawSlice(TWdCharSlice& slice, bool reset, const TWdGlyph* before, const TWdGlyph* after,
+                   int32_t first, int32_t last);
     void PaintChar(TWdChar& glyph);
+    void PaintSlice(TWdCharSlice& slice);
+    // One character's drawn rectangle at its opacity; what PaintChar and PaintSlice share.
+    void PaintCell(const TWdGlyph& glyph, TRect source, int32_t alpha);
     void PaintImage(TWdImg& glyph);
     // False when the page needs the paint glyph by glyph.
     bool PaintWhole(TWdGlyph& page);
@@ -72,7 +83,8 @@ private:
 // Moves an image glyph's frame clock on; the glyph is invalidated when its frame changed.
 void AnimateGlyph(TWdGlyph& glyph);
 
-// The text colour of a character (0x00BBGGRR): hovered, its own, the link's or the document's.
-int32_t TextColorOf(const TWdChar& glyph);
+// The text colour of a character or a slice of characters (0x00BBGGRR): hovered, its own, the link's
+// or the document's.
+int32_t TextColorOf(const TWdGlyph& glyph);
 
 }  // namespace kavo

@@ -98,15 +98,21 @@ int32_t TWdChar::GetShadow() const {
     return shadow < 0 ? Document().shadowOffset : shadow;
 }
 
-void TWdChar::Measure() {
-    const TDecorateValues& style = StyleValues();
-    int32_t h = BoundMeasure(style.size == 0 ? Document().fontSize : style.size);
+TCharCell CharCell(const TDecorateValues& style, const TQrWord& document) {
+    int32_t h = BoundMeasure(style.size == 0 ? document.fontSize : style.size);
     int32_t w = h;
     if ((style.style & 2) != 0) w += h / 5;
     if (!style.ruby.empty()) h += std::max(1, h / 2);
-    const int32_t grow = 2 * BoundMeasure(GetBorderWidth()) + BoundMeasure(GetShadow());
-    width_ = w + grow;
-    height_ = h + grow;
+    const int32_t border = style.borderWidth < 0 ? document.borderWidth : style.borderWidth;
+    const int32_t shadow = style.shadow < 0 ? document.shadowOffset : style.shadow;
+    const int32_t grow = 2 * BoundMeasure(border) + BoundMeasure(shadow);
+    return {w + grow, h + grow};
+}
+
+void TWdChar::Measure() {
+    const TCharCell cell = CharCell(StyleValues(), Document());
+    width_ = cell.width;
+    height_ = cell.height;
 }
 
 void TWdChar::AssignGlyph(const TWdGlyph& source) {
@@ -124,6 +130,116 @@ void TWdChar::LoadFromStream(TStream& stream, int32_t /*version*/) {
     stream.ReadBuffer(code, 2);
     code_ = static_cast<uint16_t>(code[0] | code[1] << 8);
     LoadStyleIndex(stream);
+}
+
+namespace {
+
+void AppendCodeText(std::string& text, uint16_t code) {
+    if (code > 255) text += static_cast<char>(code >> 8);
+    text += static_cast<char>(code & 0xFF);
+}
+
+}  // namespace
+
+std::string TWdCharRun::GetText() const {
+    std::string text;
+    text.reserve(codes_.size());
+    for (const uint16_t code : codes_)
+        AppendCodeText(text, code);
+    return text;
+}
+
+int32_t TWdCharRun::GetBorderWidth() const {
+    const int32_t width = StyleValues().borderWidth;
+    return width < 0 ? Document().borderWidth : width;
+}
+
+int32_t TWdCharRun::GetShadow() const {
+    const int32_t shadow = StyleValues().shadow;
+    return shadow < 0 ? Document().shadowOffset : shadow;
+}
+
+void TWdCharRun::Measure() {
+    const TCharCell cell = CharCell(StyleValues(), Document());
+    width_ = cell.width;
+    height_ = cell.height;
+}
+
+void TWdCharRun::AssignGlyph(const TWdGlyph& source) {
+    TWdReal::AssignGlyph(source);
+    if (const auto* run = dynamic_cast<const TWdCharRun*>(&source)) {
+        SetStyleValues(run->StyleValues());
+        codes_ = run->codes_;
+    }
+}
+
+TWdCharSlice::TWdCharSlice(TWdCharRun& run, int32_t first, int32_t count)
+    : TWdReal(run.Document()), run_(&run), first_(first) {
+    Extend(count);
+}
+
+void TWdCharSlice::Extend(int32_t count) {
+    count_ += count;
+    // As the characters' glyphs would stand: with the opacity the run has.
+    alphas_.resize(static_cast<size_t>(count_), static_cast<uint8_t>(run_->GetAlpha()));
+    width_ = AddClamped(int64_t{CellWidth()} * count_, 0);
+    height_ = run_->GetHeight();
+}
+
+std::string TWdCharSlice::CharText(int32_t k) const {
+    std::string text;
+    AppendCodeText(text, CodeAt(k));
+    return text;
+}
+
+std::string TWdCharSlice::GetText() const {
+    std::string text;
+    for (int32_t k = 0; k < count_; ++k)
+        AppendCodeText(text, CodeAt(k));
+    return text;
+}
+
+std::string TWdCharSlice::GetShownText() const {
+    std::string text;
+    const int32_t shown = ShownCount();
+    for (int32_t k = 0; k < shown; ++k)
+        AppendCodeText(text, CodeAt(k));
+    return text;
+}
+
+int32_t TWdCharSlice::ShownCount() const {
+    int32_t k = 0;
+    while (k < count_ && alphas_[static_cast<size_t>(k)] > 0)
+        ++k;
+    return k;
+}
+
+void TWdCharSlice::SetAlpha(int32_t alpha) {
+    std::fill(alphas_.begin(), alphas_.end(), static_cast<uint8_t>(alpha < 0 ? 0 : alpha > 255 ? 255 : alpha));
+}
+
+TRect TWdCharSlice::CharBounds(int32_t k) const {
+    const int32_t w = CellWidth();
+    return Bounds(AddClamped(x_, int64_t{w} * k), y_, w, height_);
+}
+
+void TWdCharSlice::SetDrawn(int32_t k, const TRect& rect) {
+    const auto it = std::lower_bound(drawn_.begin(), drawn_.end(), k,
+                                     [](const TDrawn& d, int32_t index) { return d.index < index; });
+    const bool found = it != drawn_.end() && it->index == k;
+    if (RectIsEmpty(rect)) {
+        if (found) drawn_.erase(it);
+    } else if (found) {
+        it->rect = rect;
+    } else {
+        drawn_.insert(it, {k, rect});
+    }
+}
+
+TRect TWdCharSlice::DrawnRect(int32_t k) const {
+    const auto it = std::lower_bound(drawn_.begin(), drawn_.end(), k,
+                                     [](const TDrawn& d, int32_t index) { return d.index < index; });
+    return it != drawn_.end() && it->index == k ? it->rect : TRect{};
 }
 
 TWdVarChar::TWdVarChar(TQrWord& document, TWdOpeVar* source) : TWdChar(document, false), source_(source) {}

@@ -114,6 +114,15 @@ private:
     TDecorate* style_ = nullptr;
 };
 
+// The cell every character of a style takes in a document: the square of the font size (the
+// document's for size 0), widened for italics, raised for ruby, grown by border and shadow (the
+// document's where the style's are negative).
+struct TCharCell {
+    int32_t width = 0;
+    int32_t height = 0;
+};
+TCharCell CharCell(const TDecorateValues& style, const TQrWord& document);
+
 class TWdChar : public TStyledGlyph<TWdReal> {
 public:
     using TStyledGlyph::TStyledGlyph;
@@ -138,6 +147,97 @@ public:
 private:
     uint16_t code_ = 0;
     TRect drawnRect_;
+};
+
+// A run of plain characters of one style (no link, no ruby, one wait) kept as their codes, two bytes
+// a character, where a long text would otherwise hold a glyph object for each. It counts as many source
+// glyphs as it has characters; every character behaves as a TWdChar of its style would. Layout places
+// it as slices (TWdCharSlice), one for each row it reaches.
+class TWdCharRun final : public TStyledGlyph<TWdReal> {
+public:
+    explicit TWdCharRun(TQrWord& document) : TStyledGlyph(document, false) {}
+
+    uint8_t GetKind() const override { return kGlyphKindRun; }
+    int GetCharCount() const override { return static_cast<int>(codes_.size()); }
+    std::string GetText() const override;
+    // Negative style widths read as the document's.
+    int32_t GetBorderWidth() const override;
+    int32_t GetShadow() const override;
+    // The cell of one character.
+    void Measure() override;
+    void AssignGlyph(const TWdGlyph& source) override;
+
+    const std::vector<uint16_t>& Codes() const { return codes_; }
+    void Append(uint16_t code) { codes_.push_back(code); }
+
+private:
+    std::vector<uint16_t> codes_;
+};
+
+// The characters First() .. First() + Count() - 1 of a run as one glyph of a row, owned by the row:
+// the characters stand one cell after another and each keeps its own reveal opacity. The cells drawn
+// on the document's work surfaces are kept only for the characters that reach those surfaces, so that
+// a row far longer than its box costs no more than its characters.
+class TWdCharSlice final : public TWdReal {
+public:
+    TWdCharSlice(TWdCharRun& run, int32_t first, int32_t count);
+
+    uint8_t GetKind() const override { return kGlyphKindSlice; }
+    // The style of its characters, for the neighbours' decoration and the paint.
+    int32_t GetColor() const override { return run_->GetColor(); }
+    int32_t GetBorderColor() const override { return run_->GetBorderColor(); }
+    int32_t GetBorderWidth() const override { return run_->GetBorderWidth(); }
+    int32_t GetShadow() const override { return run_->GetShadow(); }
+    int32_t GetShadowColor() const override { return run_->GetShadowColor(); }
+    uint8_t GetNoBreak() const override { return run_->GetNoBreak(); }
+    int32_t GetWait() const override { return run_->GetWait(); }
+    int GetCharCount() const override { return count_; }
+    std::string GetText() const override;
+    // The characters from the first while their opacity is above 0.
+    std::string GetShownText() const override;
+    // How many characters that is.
+    int32_t ShownCount() const;
+    // The first character's; setting sets every character's.
+    int32_t GetAlpha() const override { return alphas_.empty() ? 0 : alphas_.front(); }
+    void SetAlpha(int32_t alpha) override;
+    void SetAlphaAll(int32_t alpha) override { SetAlpha(alpha); }
+    TWdGlyph* FirstTextGlyph() override { return this; }
+    TWdGlyph* LastTextGlyph() override { return this; }
+
+    TWdCharRun& Run() const { return *run_; }
+    int32_t First() const { return first_; }
+    int32_t Count() const { return count_; }
+    // Takes in the next count characters of the run.
+    void Extend(int32_t count);
+    uint16_t CodeAt(int32_t k) const { return run_->Codes()[static_cast<size_t>(first_ + k)]; }
+    std::string CharText(int32_t k) const;
+    int32_t CellWidth() const { return run_->GetWidth(); }
+    int32_t CharAlpha(int32_t k) const { return alphas_[static_cast<size_t>(k)]; }
+    void SetCharAlpha(int32_t k, int32_t alpha) {
+        alphas_[static_cast<size_t>(k)] = static_cast<uint8_t>(alpha < 0 ? 0 : alpha > 255 ? 255 : alpha);
+    }
+    // The character's cell relative to the slice's parent (x and y as for a glyph of the row).
+    TRect CharBounds(int32_t k) const;
+    // The last Draw's rectangle of the character on the work surfaces; empty where it left none.
+    TRect DrawnRect(int32_t k) const;
+    void ClearDrawn() { drawn_.clear(); }
+    // Characters in rising order.
+    void AddDrawn(int32_t k, const TRect& rect) { drawn_.push_back({k, rect}); }
+    // Any character; an empty rectangle forgets it.
+    void SetDrawn(int32_t k, const TRect& rect);
+    // The characters with a drawn rectangle, in order.
+    struct TDrawn {
+        int32_t index;
+        TRect rect;
+    };
+    const std::vector<TDrawn>& Drawn() const { return drawn_; }
+
+private:
+    TWdCharRun* run_;
+    int32_t first_;
+    int32_t count_ = 0;
+    std::vector<uint8_t> alphas_;
+    std::vector<TDrawn> drawn_;
 };
 
 // A character of a variable's value.
