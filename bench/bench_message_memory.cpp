@@ -72,8 +72,9 @@ TMeasure MeasureWord() {
         scene.Base(1)->DirtyRects().Clear();
         m.slowestSeconds = std::max(m.slowestSeconds, std::chrono::duration<double>(Clock::now() - t0).count());
     }
+    const long peak = StatusKb("VmHWM:") - before;
     if (box->GetText().size() != kWordBytes) return m;
-    m.peakKb = StatusKb("VmHWM:") - before;
+    m.peakKb = peak;
     return m;
 }
 

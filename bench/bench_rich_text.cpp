@@ -1,7 +1,8 @@
 // Rich text on long messages: tagged text parsed into glyphs and laid out into rows and pages of a
 // 640 x 480 box; the layout beside the reference of a plain greedy wrap of the same character codes
-// into vectors of rows (the least work any line breaker does), interleaved in one loop. Sizes from 2,500
-// to 20,000 characters show that the cost grows linearly.
+// into vectors of rows (the least work any line breaker does: no rule, no style, no row or page object),
+// interleaved in one loop, with the goal of at most five times that. Sizes from 2,500 to 20,000
+// characters show that the cost grows linearly.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "bench/side_by_side.h"
 #include "graphics/qr_word.h"
+#include "graphics/wd_text_glyphs.h"
 #include "platform/text_encoding.h"
 
 namespace {
@@ -42,21 +44,29 @@ void BM_ParseTags(benchmark::State& state) {
         document.ParseTags({text});
         benchmark::DoNotOptimize(document.GetGlyphCount());
     }
-    state.SetItemsProcessed(state.iterations() * document.GetGlyphCount());
+    state.SetItemsProcessed(state.iterations() * document.GetTextPos(nullptr));
     state.SetComplexityN(state.range(0));
 }
 
-// The layout beside the reference: the glyphs' codes wrapped greedily into rows of 32 cells, rows cut
-// into pages, interleaved in one loop.
+// The layout beside the reference: the characters' codes wrapped greedily into rows of 32 cells, rows
+// cut into pages, interleaved in one loop (goal: at most 5 times).
 void BM_LayoutBesideGreedyWrap(benchmark::State& state) {
     kavo::TQrWord document;
     Box(document).ParseTags({Message(static_cast<int>(state.range(0)))});
+    // Every character's code, those a run of plain characters keeps included.
     std::vector<uint16_t> codes;
-    for (int i = 0; i < document.GetGlyphCount(); ++i)
-        codes.push_back(document.GetGlyph(i)->GetCode());
+    for (int i = 0; i < document.GetGlyphCount(); ++i) {
+        const kavo::TWdGlyph& glyph = *document.GetGlyph(i);
+        if (glyph.GetKind() == kavo::kGlyphKindRun) {
+            const auto& run = static_cast<const kavo::TWdCharRun&>(glyph).Codes();
+            codes.insert(codes.end(), run.begin(), run.end());
+        } else {
+            codes.push_back(glyph.GetCode());
+        }
+    }
     size_t pageCount = 0;
     kavo::bench::Compare(
-        state, 0,
+        state, 5,
         [&] {
             std::vector<std::unique_ptr<kavo::TWdPage>> pages;
             document.Layout(pages, 0, -1);
@@ -78,7 +88,7 @@ void BM_LayoutBesideGreedyWrap(benchmark::State& state) {
             }
             benchmark::DoNotOptimize(pages.data());
         });
-    state.SetItemsProcessed(state.iterations() * document.GetGlyphCount());
+    state.SetItemsProcessed(state.iterations() * document.GetTextPos(nullptr));
     state.SetComplexityN(state.range(0));
     state.counters["pages"] = static_cast<double>(pageCount);
 }

@@ -52,7 +52,7 @@ bool MayNotEndLine(uint16_t code) {
     return NoEndSet().test(code);
 }
 
-uint8_t CodeClass(uint16_t code) {
+const uint8_t* CodeClasses() {
     static const std::vector<uint8_t> classes = [] {
         std::vector<uint8_t> table(65536);
         for (uint32_t c = 0; c < table.size(); ++c) {
@@ -65,7 +65,7 @@ uint8_t CodeClass(uint16_t code) {
         }
         return table;
     }();
-    return classes[code];
+    return classes.data();
 }
 
 TBreakGlyph BreakGlyphOf(const TWdGlyph& glyph) {

@@ -28,23 +28,34 @@ struct TBreakGlyph {
     const std::string* ruby = nullptr;
 };
 
-// The kWordCode, kSpace, kNoBegin and kNoEnd bits of a code.
-uint8_t CodeClass(uint16_t code);
+// The kWordCode, kSpace, kNoBegin and kNoEnd bits of every code, by code.
+const uint8_t* CodeClasses();
+inline const uint8_t* CodeClassTable() {
+    static const uint8_t* const classes = CodeClasses();
+    return classes;
+}
+inline uint8_t CodeClass(uint16_t code) {
+    return CodeClassTable()[code];
+}
 TBreakGlyph BreakGlyphOf(const TWdGlyph& glyph);
+
+// What the codes alone decide of a break between two characters (their CodeClass values): two
+// single-byte non-space characters are one word, a space sticks to what it follows, and some characters
+// may not begin a line.
+inline bool CodesAllowBreak(uint8_t codeClass, uint8_t previousClass) {
+    if ((codeClass & previousClass & TBreakGlyph::kWordCode) != 0) return false;
+    if ((codeClass & TBreakGlyph::kSpace) != 0 && (previousClass & TBreakGlyph::kSpace) == 0) return false;
+    return (codeClass & TBreakGlyph::kNoBegin) == 0;
+}
 
 // Whether a line may break between previous (nullptr: none) and glyph.
 inline bool CanBreakBefore(const TBreakGlyph& glyph, const TBreakGlyph* previous) {
-    if (previous != nullptr) {
-        if (glyph.noBreak != 0 && previous->noBreak != 0) return false;
-        if (glyph.ruby != nullptr && previous->ruby != nullptr &&
-            (glyph.ruby == previous->ruby || *glyph.ruby == *previous->ruby))
-            return false;
-        // Two single-byte non-space characters are one word; a space sticks to what it follows.
-        if ((glyph.codeClass & previous->codeClass & TBreakGlyph::kWordCode) != 0) return false;
-        if ((glyph.codeClass & TBreakGlyph::kSpace) != 0 && (previous->codeClass & TBreakGlyph::kSpace) == 0)
-            return false;
-    }
-    return (glyph.codeClass & TBreakGlyph::kNoBegin) == 0;
+    if (previous == nullptr) return (glyph.codeClass & TBreakGlyph::kNoBegin) == 0;
+    if (glyph.noBreak != 0 && previous->noBreak != 0) return false;
+    if (glyph.ruby != nullptr && previous->ruby != nullptr &&
+        (glyph.ruby == previous->ruby || *glyph.ruby == *previous->ruby))
+        return false;
+    return CodesAllowBreak(glyph.codeClass, previous->codeClass);
 }
 bool CanBreakBefore(const TWdGlyph& glyph, const TWdGlyph* previous);
 
@@ -56,11 +67,57 @@ struct TWordRun {
 // The run that starts at the glyph at index and must stay on one line, within glyphs index .. last.
 TWordRun WordWidth(const TQrWord& document, int index, int last);
 
+// Plain characters of one run of a sequence from a position on, up to the last position: their codes,
+// the width of each and what they share as the rules read them (the code aside).
+struct TRunCharacters {
+    const uint16_t* codes = nullptr;
+    int32_t count = 0;
+    int32_t width = 0;
+    TBreakGlyph shared;
+    // The last of them is the last position.
+    bool toLast = false;
+};
+
+// The number of characters of the word that starts at the run's character from, when the word ends
+// among the run's characters (then they alone decide it); 0 when it may run on past them.
+inline int32_t WordInRun(const TRunCharacters& run, int32_t from) {
+    if (from + 1 >= run.count) return run.toLast && from < run.count ? 1 : 0;
+    // The characters share their style: no break at all between them when it keeps them together.
+    if (run.shared.noBreak != 0 || run.shared.ruby != nullptr) return run.toLast ? run.count - from : 0;
+    const uint8_t* const classes = CodeClassTable();
+    uint8_t previous = classes[run.codes[from]];
+    const bool opening = (previous & TBreakGlyph::kNoEnd) != 0;
+    int32_t n = from + 1;
+    auto join = [&] {
+        for (; n < run.count; ++n) {
+            const uint8_t current = classes[run.codes[n]];
+            if (CodesAllowBreak(current, previous)) break;
+            previous = current;
+        }
+    };
+    join();
+    // An opening bracket is glued to what follows it.
+    if (n == from + 1 && opening) {
+        previous = classes[run.codes[n]];
+        ++n;
+        join();
+    }
+    return n < run.count || run.toLast ? n - from : 0;
+}
+
 // The run of a sequence of glyphs that starts at start and must stay on one line, within start .. last:
 // its width and the position after its last glyph. The sequence gives, at a position, the glyph as the
-// rules read it (Glyph), its width (Width) and the next position (After); positions compare with <.
+// rules read it (Glyph), its width (Width) and the next position (After); positions compare with <. A
+// sequence that holds runs of plain characters may also give them (Characters) with the position k
+// characters on (Skip), so that they are walked as codes.
 template <typename Sequence, typename Position>
 std::pair<int32_t, Position> WordRunOf(const Sequence& sequence, Position start, Position last) {
+    if constexpr (requires { sequence.Characters(start, last); }) {
+        // A run that starts among plain characters and ends before them: their codes alone decide.
+        const TRunCharacters run = sequence.Characters(start, last);
+        if (const int32_t n = run.count > 0 ? WordInRun(run, 0) : 0; n > 0)
+            return {AddClamped(int64_t{run.width} * n, 0), sequence.Skip(start, n)};
+    }
     int32_t width = sequence.Width(start);
     Position end = sequence.After(start);
     const TBreakGlyph first = sequence.Glyph(start);
@@ -71,6 +128,26 @@ std::pair<int32_t, Position> WordRunOf(const Sequence& sequence, Position start,
     // ends the run.
     auto joinFrom = [&](Position next) {
         for (; !(last < next); next = sequence.After(next)) {
+            if constexpr (requires { sequence.Characters(next, last); }) {
+                const TRunCharacters run = sequence.Characters(next, last);
+                if (run.count > 0) {
+                    TBreakGlyph glyph = run.shared;
+                    int32_t k = 0;
+                    for (; k < run.count; ++k) {
+                        glyph.code = run.codes[k];
+                        glyph.codeClass = CodeClass(glyph.code);
+                        if (CanBreakBefore(glyph, &previous)) break;
+                        width = AddClamped(width, run.width);
+                        previous = glyph;
+                    }
+                    count += k;
+                    if (k > 0) end = sequence.Skip(next, k);
+                    if (k < run.count) return;
+                    // Every character joined: on from the glyph after them.
+                    next = end;
+                    if (last < next) return;
+                }
+            }
             const TBreakGlyph glyph = sequence.Glyph(next);
             if (CanBreakBefore(glyph, &previous)) return;
             width = AddClamped(width, sequence.Width(next));

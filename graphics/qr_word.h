@@ -63,8 +63,9 @@ public:
     // end: the last glyph). The caller owns the pages and frees them before the next layout.
     void Layout(std::vector<std::unique_ptr<TWdPage>>& pages, int first, int last);
 
-    // Tagged text: the lines are joined with CR, cut into tokens and interpreted into glyphs.
-    void ParseTags(const std::vector<std::string>& lines);
+    // Tagged text: the lines are joined with CR, cut into tokens and interpreted into glyphs. Each copy of
+    // the text goes as soon as the next is made (lines handed over are taken).
+    void ParseTags(std::vector<std::string> lines);
     static void Tokenize(std::vector<std::string>& lines);
 
     // Appends the styles and glyphs of a glyph stream; style indexes count from StyleBase.

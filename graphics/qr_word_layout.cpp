@@ -57,8 +57,7 @@ public:
     int Count() const { return count_; }
     // The reference stays valid: the store never grows past the room made for every entry.
     const TEntry& operator[](int i) {
-        while (static_cast<int>(store_.size()) <= i)
-            Measure(*document_.GetGlyph(first_ + static_cast<int>(store_.size())));
+        if (i >= built_) MeasureTo(i);
         return store_[static_cast<size_t>(i)];
     }
     // Measures the glyphs no entry has reached yet.
@@ -67,6 +66,13 @@ public:
     }
 
 private:
+    // Out of line, so that reading an entry measured already stays a load.
+    [[gnu::noinline]] void MeasureTo(int i) {
+        while (built_ <= i) {
+            Measure(*document_.GetGlyph(first_ + built_));
+            ++built_;
+        }
+    }
     void Measure(TWdGlyph& glyph);
     // The cell of the style, worked out again only when the style changes.
     const TCharCell& CellOf(const TDecorate* style, const TDecorateValues& values) {
@@ -80,6 +86,7 @@ private:
     TQrWord& document_;
     int first_;
     int count_;
+    int built_ = 0;
     std::vector<TEntry>& store_;
     const TDecorate* cellStyle_ = nullptr;
     TCharCell cell_;
@@ -141,6 +148,17 @@ struct TEntrySequence {
         if (p.offset + 1 < entries[p.entry].count) return {p.entry, p.offset + 1};
         return {p.entry + 1, 0};
     }
+    TRunCharacters Characters(TPos p, TPos last) const {
+        const TEntry& e = entries[p.entry];
+        if (e.codes == nullptr) return {};
+        const bool toLast = last.entry == p.entry;
+        const int32_t stop = toLast ? last.offset + 1 : e.count;
+        return {e.codes + p.offset, stop - p.offset, e.width, e.breaking, toLast};
+    }
+    TPos Skip(TPos p, int32_t k) const {
+        p.offset += k;
+        return p.offset < entries[p.entry].count ? p : TPos{p.entry + 1, 0};
+    }
 };
 
 // The state of one layout: the open page and row and where the next row starts.
@@ -161,6 +179,11 @@ private:
     void DropRow();
     // The row holds nothing but its indent blank: nothing can be gained by closing it.
     bool RowIsEmpty() const { return row_->GetChildCount() <= (rowHasBlank_ ? 1 : 0); }
+    // Whether a word of the width has room in the open row (an empty row takes any word).
+    bool Fits(int32_t width) const {
+        return row_->GetWidth() == 0 || document_.width == 0 || RowIsEmpty() ||
+               int64_t{row_->GetWidth()} + width <= int64_t{row_->GetRightLimit()} - row_->GetLeftLimit();
+    }
     void Place(const TEntry& entry, TPos at);
     // count characters of a run from at: the row's slice of the run grows, or a new one joins the row.
     void PlaceCharacters(const TEntry& entry, TPos at, int32_t count);
@@ -186,8 +209,9 @@ private:
     std::vector<TRowChild> rowChildren_;
     // The row's last slice, which the run's next characters extend.
     TWdCharSlice* rowSlice_ = nullptr;
-    // Room for the next row's glyphs: as many as the last row held.
+    // Room for the next row's glyphs: as many as the last row held, and as many of its own.
     size_t rowCapacity_ = 0;
+    size_t rowOwned_ = 0;
 };
 
 void TLayoutRun::OpenRow() {
@@ -200,7 +224,7 @@ void TLayoutRun::OpenRow() {
     }
     auto row = std::make_unique<TWdRow>(document_);
     row_ = row.get();
-    row_->Reserve(rowCapacity_);
+    row_->Reserve(rowCapacity_, rowOwned_);
     rowChildren_.clear();
     rowSlice_ = nullptr;
     row_->SetParent(page_);
@@ -238,6 +262,7 @@ void TLayoutRun::CloseRow(int64_t extra) {
 
 void TLayoutRun::ArrangeRow() {
     rowCapacity_ = static_cast<size_t>(row_->GetChildCount());
+    rowOwned_ = row_->OwnedCount();
     row_->Arrange(rowChildren_);
     row_ = nullptr;
 }
@@ -332,11 +357,29 @@ void TLayoutRun::Run(TPos last) {
             continue;
         }
 
-        const auto [width, end] = WordRunOf(sequence, i, last);
-        if (row_->GetWidth() != 0 && document_.width != 0 && !RowIsEmpty() &&
-            int64_t{row_->GetWidth()} + width > int64_t{row_->GetRightLimit()} - row_->GetLeftLimit()) {
+        const auto [first, firstEnd] = WordRunOf(sequence, i, last);
+        if (!Fits(first)) {
             CloseRow(document_.lineSpacing);
             continue;
+        }
+        // The words of a run that follow the first within it go on while they fit: placed in one go,
+        // as the row would take them one by one (their height is the first's).
+        TPos end = firstEnd;
+        int32_t rowWidth = AddClamped(row_->GetWidth(), first);
+        if (entry.codes != nullptr && end.entry == i.entry && end.offset > 0) {
+            const TRunCharacters run = sequence.Characters(i, last);
+            int32_t taken = end.offset - i.offset;
+            while (taken < run.count) {
+                const int32_t n = WordInRun(run, taken);
+                if (n == 0) break;
+                const int64_t more = int64_t{run.width} * n;
+                if (rowWidth != 0 && document_.width != 0 &&
+                    int64_t{rowWidth} + more > int64_t{row_->GetRightLimit()} - row_->GetLeftLimit())
+                    break;
+                rowWidth = AddClamped(rowWidth, more);
+                taken += n;
+            }
+            end = sequence.Skip(i, taken);
         }
         bool moved = false;
         for (TPos p = i; p < end;) {
@@ -361,7 +404,7 @@ void TLayoutRun::Run(TPos last) {
             }
         }
         if (moved) continue;
-        row_->SetWidth(AddClamped(row_->GetWidth(), width));
+        row_->SetWidth(rowWidth);
         const TEntry& closing = entries_[end.offset > 0 ? end.entry : end.entry - 1];
         if (closing.kind == kGlyphKindReturn) {
             CloseRow(document_.lineSpacing);

@@ -86,6 +86,9 @@ void TTagReader::AddPlain(std::string_view text, const TDecorateValues& style) {
     TWdGlyph* last = document_.GetGlyph(document_.GetGlyphCount() - 1);
     auto* run = last != nullptr && last->GetKind() == kGlyphKindRun ? static_cast<TWdCharRun*>(last) : nullptr;
     if (run != nullptr && (run->GetWait() != wait || run->StyleValues() != style)) run = nullptr;
+    // Room for exactly the text's characters.
+    size_t count = 0;
+    ForEachSjisCode(text, [&](uint16_t) { ++count; });
     ForEachSjisCode(text, [&](uint16_t code) {
         if (run == nullptr) {
             auto made = std::make_unique<TWdCharRun>(document_);
@@ -93,6 +96,10 @@ void TTagReader::AddPlain(std::string_view text, const TDecorateValues& style) {
             made->SetWait(wait);
             run = made.get();
             Add(std::move(made));
+        }
+        if (count > 0) {
+            run->Reserve(count);
+            count = 0;
         }
         run->Append(code);
     });
@@ -110,6 +117,11 @@ void TTagReader::AddFont(const TTag& tag) {
 }
 
 void TTagReader::Read(const std::string& token) {
+    // Text needs no tag's copy of itself: what no tag parses as one is text.
+    if (token.size() < 2 || token.front() != '<' || token.back() != '>') {
+        AddText(token);
+        return;
+    }
     TTag tag;
     tag.Parse(token);
     const TTagCode code = tag.Classify();
@@ -241,18 +253,21 @@ void TTagReader::Read(const std::string& token) {
 
 }  // namespace
 
-void TQrWord::ParseTags(const std::vector<std::string>& lines) {
+void TQrWord::ParseTags(std::vector<std::string> lines) {
     Clear();
-    std::vector<std::string> tokens = lines;
-    Tokenize(tokens);
     size_t bytes = 0;
     for (const std::string& line : lines)
         bytes += line.size() + 1;
     const bool compact = compactFrom >= 0 && bytes > static_cast<size_t>(compactFrom);
+    std::vector<std::string>& tokens = lines;
+    Tokenize(tokens);
     TTagReader reader(*this, ParamMan != nullptr ? ParamMan->TextDelay() : TParamCollection::kDefaultTextDelay,
                       compact);
-    for (const std::string& token : tokens)
+    for (std::string& token : tokens) {
         reader.Read(token);
+        // Read: a long text token goes before the next is read.
+        std::string().swap(token);
+    }
 }
 
 }  // namespace kavo

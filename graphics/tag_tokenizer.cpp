@@ -35,8 +35,18 @@ public:
 private:
     void Emit() {
         if (token_.empty()) return;
+        // A long token keeps no room it was given and did not take.
+        if (token_.size() >= kLongToken && token_.capacity() > token_.size() + token_.size() / 4)
+            token_.shrink_to_fit();
         tokens_.push_back(std::move(token_));
         token_.clear();
+    }
+    // A token this long takes room for the rest of the text at once rather than doubling its way there,
+    // so that a long text is not held at twice its size.
+    static constexpr size_t kLongToken = 65536;
+    void MakeRoom(size_t i) {
+        if (token_.size() >= kLongToken && token_.capacity() - token_.size() < 16)
+            token_.reserve(token_.size() + (text_.size() - i) + 16);
     }
     bool Block(size_t& i);
     void CloseTag(size_t& i);
@@ -101,6 +111,7 @@ void TTokenizer::CloseTag(size_t& i) {
 std::vector<std::string> TTokenizer::Run() {
     size_t i = 0;
     while (i < text_.size()) {
+        MakeRoom(i);
         const char c = text_[i];
         const bool pair = IsLeadByte(c) && i + 1 < text_.size();
         if (pair) {
@@ -165,10 +176,16 @@ std::vector<std::string> TTokenizer::Run() {
 
 void TQrWord::Tokenize(std::vector<std::string>& lines) {
     std::string text;
+    size_t bytes = 0;
+    for (const std::string& line : lines)
+        bytes += line.size() + 1;
+    text.reserve(bytes);
     for (size_t i = 0; i < lines.size(); ++i) {
         if (i > 0) text += kCR;
         text += lines[i];
     }
+    // The lines go before the tokens come: a long text is held twice at most.
+    std::vector<std::string>().swap(lines);
     lines = TTokenizer(text).Run();
 }
 

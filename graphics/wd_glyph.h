@@ -229,7 +229,7 @@ struct TRowChild {
 
 // One line of a page: the glyphs placed between its left and right limits, standing on a common base
 // line. The bands above and below the base band make room for centred, top- and bottom-aligned images.
-class TWdRow : public TWdComposite {
+class TWdRow final : public TWdComposite {
 public:
     using TWdComposite::TWdComposite;
 
@@ -252,7 +252,12 @@ public:
     void Arrange() override;
     // Arrange with what it reads of the children given, one entry per child in order.
     void Arrange(const std::vector<TRowChild>& children);
-    void Reserve(size_t count) { children_.reserve(count); }
+    // Room for count glyphs, owned of them.
+    void Reserve(size_t count, size_t owned) {
+        children_.reserve(count);
+        owned_.reserve(owned);
+    }
+    size_t OwnedCount() const { return owned_.size(); }
 
     int32_t Above() const { return above_; }
     int32_t Base() const { return base_; }
@@ -279,7 +284,7 @@ private:
 };
 
 // A page of rows. The reveal state beside the scroll offset belongs to the reveal of the page.
-class TWdPage : public TWdComposite {
+class TWdPage final : public TWdComposite {
 public:
     using TWdComposite::TWdComposite;
 

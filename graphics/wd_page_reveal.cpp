@@ -77,6 +77,12 @@ void TWdPageReveal::RevealTick(bool& finishedNow, std::string& shownText) {
         wait_ -= elapsed;
         const int64_t delay = document_.textDelay;
         const size_t fadingBefore = fading_.size();
+        // The text of the characters of a slice started last, added once they are all known.
+        auto addStarted = [&] {
+            if (fading_.size() <= fadingBefore || fading_.back().first < 0) return;
+            const TFading& f = fading_.back();
+            static_cast<const TWdCharSlice*>(f.glyph)->AppendText(shownText, f.first, f.last);
+        };
         // The cursor follows the last glyph started, placed once the step is over.
         const TWdGlyph* lastStarted = nullptr;
         int32_t lastCharacter = -1;
@@ -109,18 +115,20 @@ void TWdPageReveal::RevealTick(bool& finishedNow, std::string& shownText) {
             if (character >= 0) {
                 auto& slice = static_cast<TWdCharSlice&>(*glyph);
                 slice.SetCharAlpha(character, 0);
-                shownText += slice.CharText(character);
-                // Characters of a slice started in this step fade together.
+                // Characters of a slice started in this step fade together; their text is added as one.
                 if (fading_.size() > fadingBefore && fading_.back().glyph == glyph &&
-                    fading_.back().last + 1 == character)
+                    fading_.back().last + 1 == character) {
                     fading_.back().last = character;
-                else
+                } else {
+                    addStarted();
                     fading_.push_back({glyph, character, character});
+                }
                 lastStarted = glyph;
                 lastCharacter = character;
                 afterLast = {rowIndex_, glyphIndex_, charIndex_};
                 continue;
             }
+            addStarted();
             glyph->SetAlpha(0);
             fading_.push_back({glyph, -1, -1});
             if (glyph->IsAnimated()) animated_.push_back(glyph);
@@ -145,6 +153,7 @@ void TWdPageReveal::RevealTick(bool& finishedNow, std::string& shownText) {
             else if (kind == kGlyphKindImage)
                 shownText += '*';
         }
+        addStarted();
         if (lastStarted != nullptr) PlaceCursor(*lastStarted, lastCharacter, afterLast);
     }
 
@@ -238,8 +247,9 @@ std::string TWdPageReveal::GetRevealedText() const {
             const TWdGlyph& glyph = *row.GetChild(i);
             if (glyph.GetKind() == kGlyphKindSlice) {
                 const auto& slice = static_cast<const TWdCharSlice&>(glyph);
-                text += slice.GetShownText();
-                if (slice.ShownCount() < slice.Count()) return text;
+                const int32_t shown = slice.ShownCount();
+                slice.AppendText(text, 0, shown - 1);
+                if (shown < slice.Count()) return text;
                 continue;
             }
             if (glyph.GetAlpha() <= 0) return text;

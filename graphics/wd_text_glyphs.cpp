@@ -159,6 +159,10 @@ int32_t TWdCharRun::GetShadow() const {
     return shadow < 0 ? Document().shadowOffset : shadow;
 }
 
+void TWdCharRun::SetAlpha(int32_t alpha) {
+    std::fill(alphas_.begin(), alphas_.end(), static_cast<uint8_t>(alpha < 0 ? 0 : alpha > 255 ? 255 : alpha));
+}
+
 void TWdCharRun::Measure() {
     const TCharCell cell = CharCell(StyleValues(), Document());
     width_ = cell.width;
@@ -170,6 +174,7 @@ void TWdCharRun::AssignGlyph(const TWdGlyph& source) {
     if (const auto* run = dynamic_cast<const TWdCharRun*>(&source)) {
         SetStyleValues(run->StyleValues());
         codes_ = run->codes_;
+        alphas_ = run->alphas_;
     }
 }
 
@@ -180,8 +185,6 @@ TWdCharSlice::TWdCharSlice(TWdCharRun& run, int32_t first, int32_t count)
 
 void TWdCharSlice::Extend(int32_t count) {
     count_ += count;
-    // As the characters' glyphs would stand: with the opacity the run has.
-    alphas_.resize(static_cast<size_t>(count_), static_cast<uint8_t>(run_->GetAlpha()));
     width_ = AddClamped(int64_t{CellWidth()} * count_, 0);
     height_ = run_->GetHeight();
 }
@@ -192,30 +195,37 @@ std::string TWdCharSlice::CharText(int32_t k) const {
     return text;
 }
 
+void TWdCharSlice::AppendText(std::string& text, int32_t first, int32_t last) const {
+    size_t bytes = 0;
+    for (int32_t k = first; k <= last; ++k)
+        bytes += CodeAt(k) > 255 ? 2 : 1;
+    text.reserve(text.size() + bytes);
+    for (int32_t k = first; k <= last; ++k)
+        AppendCodeText(text, CodeAt(k));
+}
+
 std::string TWdCharSlice::GetText() const {
     std::string text;
-    for (int32_t k = 0; k < count_; ++k)
-        AppendCodeText(text, CodeAt(k));
+    AppendText(text, 0, count_ - 1);
     return text;
 }
 
 std::string TWdCharSlice::GetShownText() const {
     std::string text;
-    const int32_t shown = ShownCount();
-    for (int32_t k = 0; k < shown; ++k)
-        AppendCodeText(text, CodeAt(k));
+    AppendText(text, 0, ShownCount() - 1);
     return text;
 }
 
 int32_t TWdCharSlice::ShownCount() const {
     int32_t k = 0;
-    while (k < count_ && alphas_[static_cast<size_t>(k)] > 0)
+    while (k < count_ && CharAlpha(k) > 0)
         ++k;
     return k;
 }
 
 void TWdCharSlice::SetAlpha(int32_t alpha) {
-    std::fill(alphas_.begin(), alphas_.end(), static_cast<uint8_t>(alpha < 0 ? 0 : alpha > 255 ? 255 : alpha));
+    for (int32_t k = 0; k < count_; ++k)
+        SetCharAlpha(k, alpha);
 }
 
 TRect TWdCharSlice::CharBounds(int32_t k) const {

@@ -149,10 +149,10 @@ private:
     TRect drawnRect_;
 };
 
-// A run of plain characters of one style (no link, no ruby, one wait) kept as their codes, two bytes
-// a character, where a long text would otherwise hold a glyph object for each. It counts as many source
-// glyphs as it has characters; every character behaves as a TWdChar of its style would. Layout places
-// it as slices (TWdCharSlice), one for each row it reaches.
+// A run of plain characters of one style (no link, no ruby, one wait) kept as their codes and reveal
+// opacities, three bytes a character, where a long text would otherwise hold a glyph object for each.
+// It counts as many source glyphs as it has characters; every character behaves as a TWdChar of its
+// style would. Layout places it as slices (TWdCharSlice), one for each row it reaches.
 class TWdCharRun final : public TStyledGlyph<TWdReal> {
 public:
     explicit TWdCharRun(TQrWord& document) : TStyledGlyph(document, false) {}
@@ -163,19 +163,39 @@ public:
     // Negative style widths read as the document's.
     int32_t GetBorderWidth() const override;
     int32_t GetShadow() const override;
+    // The first character's; setting sets every character's.
+    int32_t GetAlpha() const override { return alphas_.empty() ? 0 : alphas_.front(); }
+    void SetAlpha(int32_t alpha) override;
     // The cell of one character.
     void Measure() override;
     void AssignGlyph(const TWdGlyph& source) override;
 
     const std::vector<uint16_t>& Codes() const { return codes_; }
-    void Append(uint16_t code) { codes_.push_back(code); }
+    // Room for count characters more: exactly for a new run, growing by half at least for one that grows.
+    void Reserve(size_t count) {
+        const size_t need = codes_.size() + count;
+        if (need <= codes_.capacity()) return;
+        const size_t room = std::max(need, codes_.capacity() + codes_.capacity() / 2);
+        codes_.reserve(room);
+        alphas_.reserve(room);
+    }
+    // A character hidden, as a new glyph is.
+    void Append(uint16_t code) {
+        codes_.push_back(code);
+        alphas_.push_back(0);
+    }
+    int32_t CharAlpha(size_t i) const { return alphas_[i]; }
+    void SetCharAlpha(size_t i, int32_t alpha) {
+        alphas_[i] = static_cast<uint8_t>(alpha < 0 ? 0 : alpha > 255 ? 255 : alpha);
+    }
 
 private:
     std::vector<uint16_t> codes_;
+    std::vector<uint8_t> alphas_;
 };
 
 // The characters First() .. First() + Count() - 1 of a run as one glyph of a row, owned by the row:
-// the characters stand one cell after another and each keeps its own reveal opacity. The cells drawn
+// the characters stand one cell after another, each with its own reveal opacity. The cells drawn
 // on the document's work surfaces are kept only for the characters that reach those surfaces, so that
 // a row far longer than its box costs no more than its characters.
 class TWdCharSlice final : public TWdReal {
@@ -198,7 +218,7 @@ public:
     // How many characters that is.
     int32_t ShownCount() const;
     // The first character's; setting sets every character's.
-    int32_t GetAlpha() const override { return alphas_.empty() ? 0 : alphas_.front(); }
+    int32_t GetAlpha() const override { return count_ > 0 ? CharAlpha(0) : 0; }
     void SetAlpha(int32_t alpha) override;
     void SetAlphaAll(int32_t alpha) override { SetAlpha(alpha); }
     TWdGlyph* FirstTextGlyph() override { return this; }
@@ -211,11 +231,12 @@ public:
     void Extend(int32_t count);
     uint16_t CodeAt(int32_t k) const { return run_->Codes()[static_cast<size_t>(first_ + k)]; }
     std::string CharText(int32_t k) const;
+    // Appends the text of characters first .. last, making room for it at once.
+    void AppendText(std::string& text, int32_t first, int32_t last) const;
     int32_t CellWidth() const { return run_->GetWidth(); }
-    int32_t CharAlpha(int32_t k) const { return alphas_[static_cast<size_t>(k)]; }
-    void SetCharAlpha(int32_t k, int32_t alpha) {
-        alphas_[static_cast<size_t>(k)] = static_cast<uint8_t>(alpha < 0 ? 0 : alpha > 255 ? 255 : alpha);
-    }
+    // The opacity of the character, which the run keeps.
+    int32_t CharAlpha(int32_t k) const { return run_->CharAlpha(static_cast<size_t>(first_ + k)); }
+    void SetCharAlpha(int32_t k, int32_t alpha) { run_->SetCharAlpha(static_cast<size_t>(first_ + k), alpha); }
     // The character's cell relative to the slice's parent (x and y as for a glyph of the row).
     TRect CharBounds(int32_t k) const;
     // The last Draw's rectangle of the character on the work surfaces; empty where it left none.
@@ -236,7 +257,6 @@ private:
     TWdCharRun* run_;
     int32_t first_;
     int32_t count_ = 0;
-    std::vector<uint8_t> alphas_;
     std::vector<TDrawn> drawn_;
 };
 
