@@ -49,6 +49,24 @@ TEST(TagTokenizer, ExampleTable) {
         EXPECT_EQ(Tokens(c.lines), c.tokens) << c.lines[0];
 }
 
+// A token longer than 64 KiB is given room for the rest of the text at once: the same token, kept at
+// about its own size.
+TEST(TagTokenizer, ALongTokenIsTheSameAndKeepsNoSpareRoom) {
+    std::string text, expected;
+    for (int i = 0; i < 30000; ++i) {
+        text += "ab  c\r";
+        expected += "ab c ";
+    }
+    for (const std::string& tail : {std::string(), std::string("<B>x")}) {
+        std::vector<std::string> lines{"<I>" + text + tail};
+        TQrWord::Tokenize(lines);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[0], "<I>");
+        EXPECT_EQ(lines[1], expected);
+        EXPECT_LE(lines[1].capacity(), lines[1].size() + lines[1].size() / 4);
+    }
+}
+
 TEST(TagTokenizer, TrailBytesAreNeverTakenForMarkup) {
     // 表 and ソ end in "\", ー in "[": none of them escapes the "<" after it or starts a keyword.
     EXPECT_EQ(Tokens({"表<B>ソ</B>"}), (std::vector<std::string>{"表", "<B>", "ソ", "</B>"}));
