@@ -79,6 +79,11 @@ public:
     void ReleaseSurfaces();
     void RestoreSurfaces();
 
+    // Counts the changes of what a painted glyph shows: its opacity, hover or style. Painting a page
+    // checks its glyphs again only after one.
+    uint64_t GlyphChanges() const { return glyphChanges_; }
+    void NoteGlyphChange() { ++glyphChanges_; }
+
     TDecorateList& Styles() { return styles_; }
     int32_t StyleBase() const { return styleBase_; }
     void SetStyleBase(int32_t base) { styleBase_ = base; }
@@ -127,6 +132,7 @@ private:
     std::vector<std::string> variableValues_;
     std::vector<TRect> dirtyRects_;
     int32_t styleBase_ = 0;
+    uint64_t glyphChanges_ = 0;
 };
 
 }  // namespace kavo

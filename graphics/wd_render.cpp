@@ -290,15 +290,41 @@ void TWdRenderer::Paint(TWdGlyph& glyph) {
 // Each pixel of a masked draw depends on its own coverage alone, so cells that do not overlap, drawn at
 // full opacity in one colour, give in one draw what they give one by one, when that draw's coverage
 // holds theirs and nothing else.
+TWdRenderer::TShownKey TWdRenderer::ShownKey(const TWdGlyph& page) const {
+    const auto* asPage = dynamic_cast<const TWdPage*>(&page);
+    return {&page,
+            drawCount_,
+            document_.GlyphChanges(),
+            document_.clipRect,
+            document_.x,
+            document_.y,
+            asPage != nullptr ? asPage->Scroll() : 0,
+            document_.color,
+            document_.linkColor,
+            document_.hoverColor,
+            document_.borderWidth,
+            document_.shadowOffset};
+}
+
 bool TWdRenderer::PaintWhole(TWdGlyph& page) {
     TCustomDIBX* target = document_.target;
     if (target == nullptr) return false;
-    if (EndIsNotShown(page)) return false;
-    shown_.clear();
-    int64_t colour = kNoColour;
-    if (!CollectShown(page, colour) || shown_.empty()) return false;
-    if (whole_.page != &page || whole_.drawCount != drawCount_ || whole_.cells != shown_) PrepareWhole(page);
-    if (!whole_.apart) return false;
+    // Nothing the glyphs show has changed since the last look: its answer holds.
+    const TShownKey key = ShownKey(page);
+    if (!whole_.lookedValid || !(whole_.looked == key)) {
+        whole_.looked = key;
+        whole_.lookedValid = true;
+        whole_.whole = false;
+        if (EndIsNotShown(page)) return false;
+        shown_.clear();
+        int64_t colour = kNoColour;
+        if (!CollectShown(page, colour) || shown_.empty()) return false;
+        if (whole_.page != &page || whole_.drawCount != drawCount_ || whole_.cells != shown_) PrepareWhole(page);
+        whole_.whole = whole_.apart;
+        whole_.colour = colour;
+    }
+    if (!whole_.whole) return false;
+    const int64_t colour = whole_.colour;
     // Every glyph of the page stands as far from its cell on the work surfaces as the page does.
     const int64_t dx = int64_t{page.GetScreenX()} - page.GetSurfaceX();
     const int64_t dy = int64_t{page.GetScreenY()} - page.GetSurfaceY();

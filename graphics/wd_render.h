@@ -68,8 +68,21 @@ private:
     // Changes whenever the work surfaces are drawn on.
     uint64_t drawCount_ = 0;
     std::vector<TRect> shown_;
+    // What the glyphs a page shows depend on: while it stands, the last look at them holds.
+    struct TShownKey {
+        const TWdGlyph* page = nullptr;
+        uint64_t drawCount = 0;
+        uint64_t glyphChanges = 0;
+        TRect clip{};
+        int32_t x = 0, y = 0, scroll = 0;
+        int32_t color = 0, linkColor = 0, hoverColor = 0, borderWidth = 0, shadowOffset = 0;
+        friend bool operator==(const TShownKey&, const TShownKey&) = default;
+    };
+    TShownKey ShownKey(const TWdGlyph& page) const;
+
     // The last page painted whole: its cells, whether they stay apart, their union on the work surfaces
-    // and a coverage holding theirs alone.
+    // and a coverage holding theirs alone; and the last look at a page's glyphs: whether they could be
+    // painted whole, and in which colour.
     struct TWholePage {
         const TWdGlyph* page = nullptr;
         uint64_t drawCount = 0;
@@ -77,6 +90,10 @@ private:
         bool apart = false;
         TRect source{};
         TDIBX coverage;
+        TShownKey looked;
+        bool lookedValid = false;
+        bool whole = false;
+        int64_t colour = 0;
     } whole_;
 };
 

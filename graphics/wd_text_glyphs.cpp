@@ -34,7 +34,18 @@ bool FindNamedValue(const std::vector<std::string>& lines, std::string_view name
     return false;
 }
 
+void TWdReal::SetHover(uint8_t hover) {
+    hover_ = hover;
+    Document().NoteGlyphChange();
+}
+
+void TWdReal::SetAlpha(int32_t alpha) {
+    alpha_ = alpha < 0 ? 0 : alpha > 255 ? 255 : alpha;
+    Document().NoteGlyphChange();
+}
+
 void TWdReal::AssignGlyph(const TWdGlyph& source) {
+    Document().NoteGlyphChange();
     TWdGlyph::AssignGlyph(source);
     if (const auto* real = dynamic_cast<const TWdReal*>(&source)) {
         link_ = real->link_;
@@ -74,6 +85,7 @@ const TDecorateValues& TStyledGlyph<Base>::StyleValues() const {
 
 template <typename Base>
 void TStyledGlyph<Base>::SetStyleValues(const TDecorateValues& values) {
+    this->Document().NoteGlyphChange();
     this->Document().Styles().Change(style_, values);
 }
 
@@ -160,7 +172,13 @@ int32_t TWdCharRun::GetShadow() const {
 }
 
 void TWdCharRun::SetAlpha(int32_t alpha) {
+    Document().NoteGlyphChange();
     std::fill(alphas_.begin(), alphas_.end(), static_cast<uint8_t>(alpha < 0 ? 0 : alpha > 255 ? 255 : alpha));
+}
+
+void TWdCharRun::SetCharAlpha(size_t i, int32_t alpha) {
+    Document().NoteGlyphChange();
+    alphas_[i] = static_cast<uint8_t>(alpha < 0 ? 0 : alpha > 255 ? 255 : alpha);
 }
 
 void TWdCharRun::Measure() {

@@ -24,9 +24,9 @@ public:
     const std::string& GetLink() const override { return link_; }
     void SetLink(std::string_view link) override { link_ = link; }
     uint8_t GetHover() const override { return hover_; }
-    void SetHover(uint8_t hover) override { hover_ = hover; }
+    void SetHover(uint8_t hover) override;
     int32_t GetAlpha() const override { return alpha_; }
-    void SetAlpha(int32_t alpha) override { alpha_ = alpha < 0 ? 0 : alpha > 255 ? 255 : alpha; }
+    void SetAlpha(int32_t alpha) override;
     int32_t GetWait() const override { return wait_; }
     void SetWait(int32_t wait) override { wait_ = wait; }
     void SetAlphaAll(int32_t alpha) override { SetAlpha(alpha); }
@@ -185,9 +185,7 @@ public:
         alphas_.push_back(0);
     }
     int32_t CharAlpha(size_t i) const { return alphas_[i]; }
-    void SetCharAlpha(size_t i, int32_t alpha) {
-        alphas_[i] = static_cast<uint8_t>(alpha < 0 ? 0 : alpha > 255 ? 255 : alpha);
-    }
+    void SetCharAlpha(size_t i, int32_t alpha);
 
 private:
     std::vector<uint16_t> codes_;

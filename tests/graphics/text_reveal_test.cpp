@@ -316,6 +316,15 @@ TEST_F(RevealTest, AShownPageGivesThePixelsOfItsRowsPaintedOneByOne) {
     pages[0]->SetAlphaAll(255);
     sameAsRows("all shown");
     sameAsRows("painted again");
+    // Changes of the glyphs alone, each right after a paint of the whole page.
+    Glyph(2).SetAlpha(200);
+    sameAsRows("one character fading after the page was painted whole");
+    Glyph(2).SetAlpha(255);
+    sameAsRows("shown again");
+    Glyph(3).SetColor(0x00FF00);
+    sameAsRows("one character in a colour of its own");
+    Glyph(3).SetColor(-1);
+    sameAsRows("back in the page's colour");
     doc.color = 0x3366CC;
     sameAsRows("another colour");
     doc.clipRect = Bounds(0, 0, 200, kBoxY + 13);
