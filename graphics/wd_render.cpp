@@ -146,21 +146,8 @@ void TWdRenderer::DrawSlice(TWdCharSlice& slice, bool reset, const TWdGlyph* bef
             slice.SetCharAlpha(k, 0);
     const bool whole = first == 0 && last == slice.Count() - 1;
     if (whole) slice.ClearDrawn();
-    const TDecorateValues& style = slice.Run().StyleValues();
-    const std::string& face = !style.face.empty()       ? style.face
-                              : !document_.face.empty() ? document_.face
-                                                        : DefaultTextFace();
-    const uint8_t flags = style.style;
-    const int32_t size = style.size != 0 ? style.size : document_.fontSize;
+    const TCharLook look = LookOf(slice, slice.Run().StyleValues(), 0);
     TFontPixelManager& cache = FontPixelMan();
-    cache.SetQuality(document_.quality);
-    const auto text = static_cast<uint32_t>(color_.ColorToPixel(TextColorOf(slice)));
-    const auto border = static_cast<uint32_t>(
-        color_.ColorToPixel(style.borderColor == -1 ? document_.borderColor : style.borderColor));
-    const auto shadow = static_cast<uint32_t>(
-        color_.ColorToPixel(style.shadowColor == -1 ? document_.shadowColor : style.shadowColor));
-    const int32_t borderWidth = BoundExtra(slice.GetBorderWidth());
-    const int32_t shadowOffset = BoundExtra(slice.GetShadow());
     const bool firstEnds = EndsRun(slice, before);
     const bool lastEnds = EndsRun(slice, after);
     const TRect bounds = alpha_.GetBoundsRect();
@@ -174,9 +161,9 @@ void TWdRenderer::DrawSlice(TWdCharSlice& slice, bool reset, const TWdGlyph* bef
             if (x >= bounds.Right) break;
             const TRect cell = Bounds(AddClamped(x, 0), top, w, h);
             TRect covered;
-            cache.GetGlyph(slice.CodeAt(k), face, size, flags)
-                .Draw(color_, alpha_, cell, borderWidth, shadowOffset, k == 0 && firstEnds,
-                      k == slice.Count() - 1 && lastEnds, text, border, shadow, covered);
+            cache.GetGlyph(slice.CodeAt(k), *look.face, look.size, look.flags)
+                .Draw(color_, alpha_, cell, look.borderWidth, look.shadowOffset, k == 0 && firstEnds,
+                      k == slice.Count() - 1 && lastEnds, look.text, look.border, look.shadow, covered);
             const TRect kept = RectsOverlap(covered, bounds) ? covered : TRect{};
             if (whole) {
                 if (!RectIsEmpty(kept)) slice.AddDrawn(k, kept);
@@ -187,31 +174,38 @@ void TWdRenderer::DrawSlice(TWdCharSlice& slice, bool reset, const TWdGlyph* bef
     }
 }
 
+TWdRenderer::TCharLook TWdRenderer::LookOf(const TWdGlyph& glyph, const TDecorateValues& style,
+                                           uint8_t flags) {
+    TCharLook look;
+    look.face = !style.face.empty()       ? &style.face
+                : !document_.face.empty() ? &document_.face
+                                          : &DefaultTextFace();
+    look.flags = static_cast<uint8_t>(style.style | flags);
+    look.size = style.size != 0 ? style.size : document_.fontSize;
+    FontPixelMan().SetQuality(document_.quality);
+    look.text = static_cast<uint32_t>(color_.ColorToPixel(TextColorOf(glyph)));
+    look.border = static_cast<uint32_t>(
+        color_.ColorToPixel(style.borderColor == -1 ? document_.borderColor : style.borderColor));
+    look.shadow = static_cast<uint32_t>(
+        color_.ColorToPixel(style.shadowColor == -1 ? document_.shadowColor : style.shadowColor));
+    look.borderWidth = BoundExtra(glyph.GetBorderWidth());
+    look.shadowOffset = BoundExtra(glyph.GetShadow());
+    return look;
+}
+
 void TWdRenderer::DrawChar(TWdChar& glyph, bool reset, const TWdGlyph* before, const TWdGlyph* after) {
     if (reset) glyph.SetAlpha(0);
     const TDecorateValues& style = glyph.StyleValues();
-    const std::string& face = !style.face.empty()       ? style.face
-                              : !document_.face.empty() ? document_.face
-                                                        : DefaultTextFace();
-    const uint8_t flags = static_cast<uint8_t>(style.style | (glyph.GetLink().empty() ? 0 : kGlyphUnderline));
-    const int32_t size = style.size != 0 ? style.size : document_.fontSize;
+    const TCharLook look = LookOf(glyph, style, glyph.GetLink().empty() ? 0 : kGlyphUnderline);
     TFontPixelManager& cache = FontPixelMan();
-    cache.SetQuality(document_.quality);
     glyph.SetDrawnRect({});
 
     const int32_t x = glyph.GetSurfaceX();
     int32_t top = glyph.GetSurfaceY();
-    const auto text = static_cast<uint32_t>(color_.ColorToPixel(TextColorOf(glyph)));
-    const auto border = static_cast<uint32_t>(
-        color_.ColorToPixel(style.borderColor == -1 ? document_.borderColor : style.borderColor));
-    const auto shadow = static_cast<uint32_t>(
-        color_.ColorToPixel(style.shadowColor == -1 ? document_.shadowColor : style.shadowColor));
-    const int32_t borderWidth = BoundExtra(glyph.GetBorderWidth());
-    const int32_t shadowOffset = BoundExtra(glyph.GetShadow());
 
     int32_t r = 0;
     if (!style.ruby.empty()) {
-        r = std::max(1, size / 2);
+        r = std::max(1, look.size / 2);
         const TWdGlyph* previous = glyph.PrevGlyph();
         // The first character of a ruby group draws the whole reading over the group.
         if (previous == nullptr || previous->GetRuby() != style.ruby) {
@@ -227,9 +221,9 @@ void TWdRenderer::DrawChar(TWdChar& glyph, bool reset, const TWdGlyph* before, c
                 const int64_t left = static_cast<int64_t>(centre) + x - (c > 255 ? r / 2 : r / 4);
                 const TRect cell = Bounds(AddClamped(left, 0), top, r, r);
                 TRect covered;
-                cache.GetGlyph(c, face, r, static_cast<uint8_t>(flags & 3))
-                    .Draw(color_, alpha_, cell, std::min(1, borderWidth), std::min(1, shadowOffset), false,
-                          false, text, border, shadow, covered);
+                cache.GetGlyph(c, *look.face, r, static_cast<uint8_t>(look.flags & 3))
+                    .Draw(color_, alpha_, cell, std::min(1, look.borderWidth), std::min(1, look.shadowOffset),
+                          false, false, look.text, look.border, look.shadow, covered);
             }
         }
         // Every character of the group shows the ruby band above itself.
@@ -239,9 +233,9 @@ void TWdRenderer::DrawChar(TWdChar& glyph, bool reset, const TWdGlyph* before, c
 
     const TRect cell = Bounds(x, top, glyph.GetWidth(), AddClamped(glyph.GetHeight(), -int64_t{r}));
     TRect covered;
-    cache.GetGlyph(glyph.GetCode(), face, size, flags)
-        .Draw(color_, alpha_, cell, borderWidth, shadowOffset, EndsRun(glyph, before), EndsRun(glyph, after),
-              text, border, shadow, covered);
+    cache.GetGlyph(glyph.GetCode(), *look.face, look.size, look.flags)
+        .Draw(color_, alpha_, cell, look.borderWidth, look.shadowOffset, EndsRun(glyph, before),
+              EndsRun(glyph, after), look.text, look.border, look.shadow, covered);
     glyph.SetDrawnRect(JoinRects(glyph.DrawnRect(), covered));
 }
 
@@ -251,8 +245,8 @@ void TWdRenderer::Erase(TWdGlyph& glyph, int32_t k) {
     if (kind == kGlyphKindSlice && k >= 0) {
         const auto& slice = static_cast<const TWdCharSlice&>(glyph);
         const int32_t w = slice.CellWidth();
-        color_.FillRect(Bounds(AddClamped(int64_t{glyph.GetSurfaceX()} + int64_t{w} * k, 0), glyph.GetSurfaceY(), w,
-                               glyph.GetHeight()),
+        color_.FillRect(Bounds(AddClamped(int64_t{glyph.GetSurfaceX()} + int64_t{w} * k, 0),
+                               glyph.GetSurfaceY(), w, glyph.GetHeight()),
                         0);
         return;
     }
@@ -319,7 +313,8 @@ bool TWdRenderer::PaintWhole(TWdGlyph& page) {
         shown_.clear();
         int64_t colour = kNoColour;
         if (!CollectShown(page, colour) || shown_.empty()) return false;
-        if (whole_.page != &page || whole_.drawCount != drawCount_ || whole_.cells != shown_) PrepareWhole(page);
+        if (whole_.page != &page || whole_.drawCount != drawCount_ || whole_.cells != shown_)
+            PrepareWhole(page);
         whole_.whole = whole_.apart;
         whole_.colour = colour;
     }
@@ -353,7 +348,8 @@ bool TWdRenderer::EndIsNotShown(TWdGlyph& page) const {
             if (glyph.GetKind() == kGlyphKindSlice) {
                 const auto& slice = static_cast<const TWdCharSlice&>(glyph);
                 for (size_t d = slice.Drawn().size(); d-- > 0;)
-                    if (!RectIsEmpty(slice.Drawn()[d].rect)) return slice.CharAlpha(slice.Drawn()[d].index) != 255;
+                    if (!RectIsEmpty(slice.Drawn()[d].rect))
+                        return slice.CharAlpha(slice.Drawn()[d].index) != 255;
                 continue;
             }
             if (glyph.GetKind() != kGlyphKindChar || RectIsEmpty(static_cast<TWdChar&>(glyph).DrawnRect()))

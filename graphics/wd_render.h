@@ -7,6 +7,7 @@
 // A page whose characters are all fully shown, plainly and in one colour, with no two overlapping, is
 // painted in one masked draw instead: the same pixels at a fraction of the cost.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "graphics/dibx.h"
@@ -45,6 +46,16 @@ public:
 
 private:
     // before and after: the character's neighbours in its row (nullptr at the row's ends).
+    // What drawing a character takes from its style and the document: face, flags (with extra ones
+    // added), size, the three colours as pixels, border and shadow.
+    struct TCharLook {
+        const std::string* face = nullptr;
+        uint8_t flags = 0;
+        int32_t size = 0;
+        uint32_t text = 0, border = 0, shadow = 0;
+        int32_t borderWidth = 0, shadowOffset = 0;
+    };
+    TCharLook LookOf(const TWdGlyph& glyph, const TDecorateValues& style, uint8_t flags);
     void DrawChar(TWdChar& glyph, bool reset, const TWdGlyph* before, const TWdGlyph* after);
     // Characters first .. last of a slice (reset hides them first); before and after: the slice's
     // neighbours in its row.
