@@ -8,6 +8,10 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -108,6 +112,31 @@ void BM_DitherFrameOver(benchmark::State& state) {
         pixman_image_unref(image);
 }
 
+// The least any frame of two pictures costs beside the same memcpy: one pass that reads both pictures
+// and writes the frame, each byte the OR of the two (no choice per pixel, no mask). For information:
+// the dither frame's goal of 1.5 lies a little above this.
+#if defined(__x86_64__)
+__attribute__((noinline, target("avx2"))) void OrPictures(uint8_t* d, const uint8_t* a, const uint8_t* b,
+                                                          size_t n) {
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i),
+                            _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i)),
+                                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i))));
+    for (; i < n; ++i)
+        d[i] = a[i] | b[i];
+}
+
+void BM_TwoPicturePass(benchmark::State& state) {
+    if (!__builtin_cpu_supports("avx2")) return state.SkipWithError("no AVX2");
+    Screens& s = Shared();
+    std::vector<uint8_t> copy(s.Bytes());
+    Compare(
+        state, 0, [&] { OrPictures(s.Bits(s.dest), s.Bits(s.from), s.Bits(s.to), s.Bytes()); },
+        [&] { std::memcpy(copy.data(), s.Bits(s.from), s.Bytes()); });
+}
+#endif
+
 // A running-sum box blur of a 32-bit picture written plainly into another: the three colour bytes
 // summed along each row into a buffer of sums, then a running sum down each column, each window's sums
 // divided by its pixel count (a reciprocal per pixel).
@@ -170,4 +199,7 @@ void BM_BlurSetUp(benchmark::State& state) {
 BENCHMARK(BM_SoftBlindFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DitherFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DitherFrameOver)->Unit(benchmark::kMillisecond);
+#if defined(__x86_64__)
+BENCHMARK(BM_TwoPicturePass)->Unit(benchmark::kMillisecond);
+#endif
 BENCHMARK(BM_BlurSetUp)->Unit(benchmark::kMillisecond);
