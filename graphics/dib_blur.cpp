@@ -35,30 +35,30 @@ uint64_t Reciprocal(uint64_t d) {
     return ((uint64_t{1} << kReciprocalShift) + d - 1) / d;
 }
 
-template <typename Pixel>
+// Pixels of Bytes bytes read and written in place.
+template <int Bytes>
 uint32_t Read(const uint8_t* p) {
-    if constexpr (sizeof(Pixel) == 3)
+    if constexpr (Bytes == 2)
+        return *Pixels16(p);
+    else if constexpr (Bytes == 3)
         return Load24(p);
     else
-        return *reinterpret_cast<const Pixel*>(p);
+        return *Pixels32(p);
 }
 
-template <typename Pixel>
+template <int Bytes>
 void Write(uint8_t* p, uint32_t v) {
-    if constexpr (sizeof(Pixel) == 3)
+    if constexpr (Bytes == 2)
+        *Pixels16(p) = static_cast<uint16_t>(v);
+    else if constexpr (Bytes == 3)
         Store24(p, v);
     else
-        *reinterpret_cast<Pixel*>(p) = static_cast<Pixel>(v);
+        *Pixels32(p) = v;
 }
 
-struct Pixel24 {
-    uint8_t bytes[3];
-};
-
 // Sum is the type of a column's running sum: 32 bits wherever every window's sum fits, else 64.
-template <typename Pixel, typename Sum>
+template <int Bytes, typename Sum>
 void BlurRows(TDIB& image, int64_t rx, int64_t ry, const Channel (&channels)[3]) {
-    constexpr int64_t kBytes = sizeof(Pixel);
     const int64_t width = image.Width(), height = image.Height();
     const size_t stride = static_cast<size_t>(width) * 3;
     uint32_t kept = ~uint32_t{0};
@@ -73,7 +73,7 @@ void BlurRows(TDIB& image, int64_t rx, int64_t ry, const Channel (&channels)[3])
     auto sumRow = [&](int64_t y) {
         const uint8_t* row = image.ScanLine(static_cast<int32_t>(y));
         for (int64_t x = 0; x < width; ++x) {
-            const uint32_t v = Read<Pixel>(row + x * kBytes);
+            const uint32_t v = Read<Bytes>(row + x * Bytes);
             for (int c = 0; c < 3; ++c)
                 values[static_cast<size_t>(x * 3 + c)] = (v >> channels[c].shift) & channels[c].max;
         }
@@ -123,8 +123,8 @@ void BlurRows(TDIB& image, int64_t rx, int64_t ry, const Channel (&channels)[3])
         setDivisors(Span(y, ry, height));
         uint8_t* row = image.ScanLine(static_cast<int32_t>(y));
         for (int64_t x = 0; x < width; ++x) {
-            uint8_t* p = row + x * kBytes;
-            uint32_t v = Read<Pixel>(p) & kept;
+            uint8_t* p = row + x * Bytes;
+            uint32_t v = Read<Bytes>(p) & kept;
             const Sum* sum = columns.data() + x * 3;
             for (int c = 0; c < 3; ++c) {
                 uint32_t mean;
@@ -135,7 +135,7 @@ void BlurRows(TDIB& image, int64_t rx, int64_t ry, const Channel (&channels)[3])
                     mean = static_cast<uint32_t>((sum[c] + half[x]) / divisor[x]);
                 v |= mean << channels[c].shift;
             }
-            Write<Pixel>(p, v);
+            Write<Bytes>(p, v);
         }
         if (y + ry + 1 < height) {
             const uint32_t* sums = slot(y + ry + 1);
@@ -150,13 +150,13 @@ void BlurRows(TDIB& image, int64_t rx, int64_t ry, const Channel (&channels)[3])
     }
 }
 
-template <typename Pixel>
+template <int Bytes>
 void BlurAt(TDIB& image, int64_t rx, int64_t ry, const Channel (&channels)[3]) {
     // The largest window holds (2 rx + 1) (2 ry + 1) pixels (the radii are cut to the picture).
     if ((2 * rx + 1) * (2 * ry + 1) <= kLargestReciprocalCount)
-        BlurRows<Pixel, uint32_t>(image, rx, ry, channels);
+        BlurRows<Bytes, uint32_t>(image, rx, ry, channels);
     else
-        BlurRows<Pixel, uint64_t>(image, rx, ry, channels);
+        BlurRows<Bytes, uint64_t>(image, rx, ry, channels);
 }
 
 }  // namespace
@@ -176,11 +176,11 @@ void TDIB::Blur(int32_t radius) {
     // A window wider than the picture holds the whole line, as one reaching just across it does.
     const int64_t rx = std::min<int64_t>(radius, width_ - 1), ry = std::min<int64_t>(radius, height_ - 1);
     if (bitCount_ == 16)
-        BlurAt<uint16_t>(*this, rx, ry, channels);
+        BlurAt<2>(*this, rx, ry, channels);
     else if (bitCount_ == 24)
-        BlurAt<Pixel24>(*this, rx, ry, channels);
+        BlurAt<3>(*this, rx, ry, channels);
     else
-        BlurAt<uint32_t>(*this, rx, ry, channels);
+        BlurAt<4>(*this, rx, ry, channels);
 }
 
 }  // namespace kavo
