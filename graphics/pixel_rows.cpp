@@ -78,10 +78,10 @@ inline __m128i Scale(__m128i s, __m128i wlo, __m128i whi) {
 }
 
 #if defined(__x86_64__)
-// Eight pixels a step with AVX2, where the processor has it: the blends of whole pictures (an image at
-// one opacity, a picture through its mask) are bound by their arithmetic on four lanes. The bytes stay
-// in place, as in the colour draw below: the even bytes masked and the odd ones shifted down are 16-bit
-// lanes already, so nothing is unpacked or packed.
+// Eight pixels a step with AVX2, where the processor has it, for the blends of whole pictures (an image
+// at one opacity, a picture through its mask): half the instructions of the four-pixel rows. The bytes
+// stay in place, as in the colour draw below: the even bytes masked and the odd ones shifted down are
+// 16-bit lanes already, so nothing is unpacked or packed.
 __attribute__((target("avx2"))) inline __m256i Load8(const void* p) {
     return _mm256_loadu_si256(static_cast<const __m256i*>(p));
 }
