@@ -143,7 +143,9 @@ void BM_TwoPicturePass(benchmark::State& state) {
 void PlainBoxBlur(const uint8_t* in, uint8_t* out, int width, int height, int radius) {
     const size_t stride = static_cast<size_t>(width) * 3;
     std::vector<uint32_t> rows(stride * height), columns(stride, 0);
-    auto span = [radius](int i, int count) { return std::min(i + radius, count - 1) - std::max(i - radius, 0) + 1; };
+    auto span = [radius](int i, int count) {
+        return std::min(i + radius, count - 1) - std::max(i - radius, 0) + 1;
+    };
     for (int y = 0; y < height; ++y) {
         const uint8_t* p = in + static_cast<size_t>(y) * width * 4;
         uint32_t* sums = rows.data() + stride * y;

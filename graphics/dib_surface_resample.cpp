@@ -77,7 +77,8 @@ __attribute__((target("avx2"))) void BlendRowAvx2(uint8_t* __restrict row, size_
     auto eight = [&](size_t i) __attribute__((target("avx2"))) {
         __m256 sum = _mm256_mul_ps(_mm256_loadu_ps(values[0] + i), _mm256_loadu_ps(weights[0] + i));
         for (size_t t = 1; t < Terms; ++t)
-            sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_loadu_ps(values[t] + i), _mm256_loadu_ps(weights[t] + i)));
+            sum = _mm256_add_ps(
+                sum, _mm256_mul_ps(_mm256_loadu_ps(values[t] + i), _mm256_loadu_ps(weights[t] + i)));
         return _mm256_cvtps_epi32(sum);
     };
     // The packs work within the two 128-bit halves: the groups of four come out as 0, 2, 4, 6, 1, 3, 5, 7.
@@ -186,7 +187,8 @@ void Bilinear(const TDIBSurface& src, TDIB& out, float rx, float ry) {
             }
             cornersAy = ay;
         }
-        Blend<4>(row, n, {top, top + n, bottom, bottom + n}, {corners[0], corners[1], corners[2], corners[3]});
+        Blend<4>(row, n, {top, top + n, bottom, bottom + n},
+                 {corners[0], corners[1], corners[2], corners[3]});
     }
 }
 

@@ -104,8 +104,8 @@ __attribute__((target("avx2"))) inline __m256i BlendInPlace(__m256i d, __m256i s
 __attribute__((target("avx2"))) inline __m256i SpreadMask8(const uint8_t* m) {
     const __m256i spread = _mm256_setr_epi8(0, -1, 0, -1, 1, -1, 1, -1, 2, -1, 2, -1, 3, -1, 3, -1, 4, -1, 4,
                                             -1, 5, -1, 5, -1, 6, -1, 6, -1, 7, -1, 7, -1);
-    return _mm256_shuffle_epi8(
-        _mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m))), spread);
+    return _mm256_shuffle_epi8(_mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m))),
+                               spread);
 }
 
 __attribute__((target("avx2"))) void Blend32Avx2(Pixel32* d, const Pixel32* s, int n, uint32_t w, bool keyed,

@@ -34,7 +34,8 @@ bool StringMoveBeatsVectors() {
     // "AuthenticAMD" in EBX, EDX, ECX.
     const bool amd = ebx == 0x68747541u && edx == 0x69746E65u && ecx == 0x444D4163u;
     if (!amd || __get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
-    const unsigned int family = ((eax >> 8) & 0xFu) == 0xFu ? 0xFu + ((eax >> 20) & 0xFFu) : (eax >> 8) & 0xFu;
+    const unsigned int family =
+        ((eax >> 8) & 0xFu) == 0xFu ? 0xFu + ((eax >> 20) & 0xFFu) : (eax >> 8) & 0xFu;
     return family >= 0x17;
 #else
     return false;

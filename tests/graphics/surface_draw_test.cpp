@@ -389,6 +389,8 @@ TEST_P(BothPaths, LargeDrawsTakeEachPixelFromItsPlace) {
         dst->Draw(1, -4, *src, {0, 0, w, h}, false, false, flipV);
         auto masked = MakeSurface(32, w, h, 0x123456);
         masked->DrawMask(0, 0, *src, {0, 0, w, h}, false, flipV, *mask);
+        auto coloured = MakeSurface(32, w, h, 0x123456);
+        coloured->DrawMaskColor(0, 0, *mask, {0, 0, w, h}, false, flipV, 0x4080C0, 255);
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x) {
                 const bool inside = x >= 3 && x < w - 1 && y >= 2 && y < h - 5;
@@ -397,8 +399,16 @@ TEST_P(BothPaths, LargeDrawsTakeEachPixelFromItsPlace) {
                     << x << "," << y << " flipV " << flipV;
                 const int32_t my = flipV ? h - 1 - y : y;
                 const uint32_t m = mask->GetPixel(x, my), s = src->GetPixel(x, my);
-                const uint32_t want = m == 0 ? 0x123456u : m == 255 ? s : rows_ref::BlendBytes(0x123456, s, m);
+                const uint32_t want = m == 0     ? 0x123456u
+                                      : m == 255 ? s
+                                                 : rows_ref::BlendBytes(0x123456, s, m);
                 ASSERT_EQ(masked->GetPixel(x, y), want) << x << "," << y << " flipV " << flipV;
+                // At full strength the vector path weighs by the mask value, the per-pixel one by (m × 255)
+                // >> 8.
+                const uint32_t weight = Vector() ? m : (m * 255) >> 8;
+                ASSERT_EQ(coloured->GetPixel(x, y),
+                          m == 0 ? 0x123456u : rows_ref::BlendBytes(0x123456, 0x4080C0, weight))
+                    << x << "," << y << " flipV " << flipV;
             }
     }
 }

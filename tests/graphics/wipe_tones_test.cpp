@@ -222,15 +222,16 @@ TEST(DibBlur, RunningSumsGiveThePlainWindowMeans) {
                         for (uint32_t mask : {f.r, f.g, f.b}) {
                             const int shift = __builtin_ctz(mask);
                             uint64_t sum = 0, count = 0;
-                            for (int32_t v = std::max(y - radius, 0); v <= std::min(y + radius, size.h - 1); ++v)
-                                for (int32_t u = std::max(x - radius, 0); u <= std::min(x + radius, size.w - 1);
-                                     ++u, ++count)
+                            for (int32_t v = std::max(y - radius, 0); v <= std::min(y + radius, size.h - 1);
+                                 ++v)
+                                for (int32_t u = std::max(x - radius, 0);
+                                     u <= std::min(x + radius, size.w - 1); ++u, ++count)
                                     sum += (picture.GetPixel(u, v) & mask) >> shift;
                             want |= static_cast<uint32_t>((sum + count / 2) / count) << shift;
                         }
                         ASSERT_EQ(blurred.GetPixel(x, y), want)
-                            << bits << " bits, " << size.w << " x " << size.h << ", radius " << radius << " at "
-                            << x << "," << y;
+                            << bits << " bits, " << size.w << " x " << size.h << ", radius " << radius
+                            << " at " << x << "," << y;
                     }
             }
         }
