@@ -238,10 +238,10 @@ bool TProject::IsFileAvailable(std::string_view name) {
     if (files->HasFile(name)) return true;
     const int32_t disc = discFolders_.DiskOfPath(name);
     if (disc <= 0) return false;
-    // Media are not waited for. A name without an extension is no media file.
+    // Media are not waited for. A name without an extension gives the bare "." that the list always
+    // holds, so it counts as a media file too.
     const std::string extension = LowerCaseCp932(ExtractFileExt(name));
-    if (!extension.empty() && (LowerCaseCp932(mediaExtensions_) + ".").find(extension + ".") != std::string::npos)
-        return false;
+    if ((LowerCaseCp932(mediaExtensions_) + ".").find(extension + ".") != std::string::npos) return false;
     const TDiscPrompt prompt{discPrompt_, discExitText_, title_, [] { RequestTermination(); }};
     return files->AskForDisc(disc, prompt);
 }

@@ -286,6 +286,7 @@ void SaveScreen(const TSysFuncCall& call) {
             image.SaveToFile(diskPath);
         }
     } catch (const EKavoError&) {
+        // A picture that could not be made or written is not reported as saved.
         return;
     } catch (const std::bad_alloc&) {
         return;

@@ -43,6 +43,7 @@ protected:
         start
             .Component(CommandCode::Cinema,
                        {{PR_NAME, Value(Text("film"))},
+                        {PR_PARENT, Value(Text(""))},
                         {PR_LEFT, Value(Int(8))},
                         {PR_TOP, Value(Int(4))},
                         {PR_SOURCE, Value(Text(source))},
@@ -101,8 +102,12 @@ TEST_F(SceneCinemaTest, AFilmThatCannotPlayShowsNothing) {
 // A box whose source is a film plays it through the control motion.
 TEST_F(SceneCinemaTest, AControlsFilmSourcePlays) {
     PageWriter start;
-    start.Component(CommandCode::BoxNew,
-                    {{PR_NAME, Value(Text("box"))}, {PR_SOURCE, Value(Text("coloured.kmt"))}}, RT)
+    start
+        .Component(CommandCode::BoxNew,
+                   {{PR_NAME, Value(Text("box"))},
+                    {PR_PARENT, Value(Text(""))},
+                    {PR_SOURCE, Value(Text("coloured.kmt"))}},
+                   RT)
         .Wait(None(), Value(Int(100000)));
     Play(start);
     Frames(2);
@@ -142,10 +147,21 @@ TEST_F(SceneCinemaTest, FilmsDriveAScriptsBoxImageAndLabel) {
     label.image.startY = label.image.endY = 20;
     dir.Write("label.kmt", film(TCustomFrameList::kLabel, LabelRecordBytes(label, 108)));
     PageWriter start;
-    start.Component(CommandCode::BoxNew, {{PR_NAME, Value(Text("box"))}, {PR_SOURCE, Value(Text("box.kmt"))}}, RT)
-        .Component(CommandCode::ImgNew, {{PR_NAME, Value(Text("image"))}, {PR_SOURCE, Value(Text("image.kmt"))}},
+    start
+        .Component(CommandCode::BoxNew,
+                   {{PR_NAME, Value(Text("box"))},
+                    {PR_PARENT, Value(Text(""))},
+                    {PR_SOURCE, Value(Text("box.kmt"))}},
                    RT)
-        .Component(CommandCode::Caption, {{PR_NAME, Value(Text("label"))}, {PR_SOURCE, Value(Text("label.kmt"))}},
+        .Component(CommandCode::ImgNew,
+                   {{PR_NAME, Value(Text("image"))},
+                    {PR_PARENT, Value(Text(""))},
+                    {PR_SOURCE, Value(Text("image.kmt"))}},
+                   RT)
+        .Component(CommandCode::Caption,
+                   {{PR_NAME, Value(Text("label"))},
+                    {PR_PARENT, Value(Text(""))},
+                    {PR_SOURCE, Value(Text("label.kmt"))}},
                    RT)
         .Wait(None(), Value(Int(100000)));
     Play(start);

@@ -271,6 +271,7 @@ protected:
         start
             .Component(CommandCode::Cinema,
                        {{PR_NAME, Value(Text("show"))},
+                        {PR_PARENT, Value(Text(""))},
                         {PR_SOURCE, Value(Text("show.kmt"))},
                         {PR_VOLUME, Value(Int(1000))}},
                        Base().RunThrough())

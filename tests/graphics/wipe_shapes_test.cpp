@@ -209,6 +209,40 @@ TEST(WipeBlocks, RandomBlocksCoverEverySquareOnceAndStartWithOne) {
     EXPECT_EQ(w.M(blocks[1].Left, blocks[1].Top), 0u);
 }
 
+// Every shape kind's frame is the composition of the two pictures through its mask, at every depth on
+// both paths, at a few steps (the mask changing in between).
+template <typename Kind>
+void ExpectComposedFrames(const char* name, std::optional<int32_t> p0, std::optional<int32_t> p1) {
+    for (int32_t bits : {15, 16, 32})
+        for (bool mmx : {true, false}) {
+            SCOPED_TRACE(testing::Message() << name << " " << bits << " bits, mmx " << mmx);
+            ScopedMMX path(mmx);
+            SeedRandom(7);
+            PreparedWipe<Kind> w(53, 37, p0, p1, false, {}, bits);
+            w.s.Randomize(bits + 11 * mmx);
+            for (int32_t e : {150, 437, 800}) {
+                w.At(e, 1000);
+                const int32_t maskHeight = w.wipe.Mask().GetHeight();
+                ASSERT_GT(maskHeight, 0);
+                for (int32_t y = 0; y < 37; ++y)
+                    for (int32_t x = 0; x < 53; ++x)
+                        ASSERT_EQ(w.D(x, y), ExpectedComposition(bits, mmx, w.s.from->GetPixel(x, y),
+                                                                 w.s.to->GetPixel(x, y), w.M(x, y % maskHeight)))
+                            << "e " << e << " at " << x << "," << y;
+            }
+        }
+}
+
+TEST(WipeShapes, FramesAreExactAtEveryDepthOnBothPaths) {
+    ExpectComposedFrames<TWipeShadow>("shadow", {}, {});
+    ExpectComposedFrames<TWipeClockhand>("clock hand", 30, 0);
+    ExpectComposedFrames<TWipeFan>("fan", 0, 0);
+    ExpectComposedFrames<TWipeWFan>("double fan", 90, 0);
+    ExpectComposedFrames<TWipeCircle>("circle", {}, {});
+    ExpectComposedFrames<TWipeBlockCoil>("block coil", 10, 0);
+    ExpectComposedFrames<TWipeBlockRandom>("random blocks", 10, 0);
+}
+
 TEST(PickList, TakesEntriesByTheirPlaceAmongThoseLeft) {
     TPickList list(6);
     EXPECT_EQ(list.Take(2), 2);

@@ -438,6 +438,7 @@ std::vector<ArchiveEntry> EndlessProject(const std::string& loop) {
     PageWriter start;
     start.Component(CommandCode::BoxNew,
                     {{PR_NAME, Value(Text("cover"))},
+                     {PR_PARENT, Value(Text(""))},
                      {PR_LEFT, Value(Int(-20000))},
                      {PR_TOP, Value(Int(-20000))},
                      {PR_WIDTH, Value(Int(40000))},

@@ -25,6 +25,7 @@ void DemoMidi(DemoBuilder& demo) {
     PageWriter& page = demo.page;
     page.Component(CommandCode::MesNew,
                    {{PR_NAME, Value(Text("midiLine"))},
+                    {PR_PARENT, Value(Text(""))},
                     {PR_LEFT, Value(Int(20))},
                     {PR_TOP, Value(Int(456))},
                     {PR_WIDTH, Value(Int(600))},

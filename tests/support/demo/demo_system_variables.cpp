@@ -16,6 +16,7 @@ void DemoSystemVariables(DemoBuilder& demo) {
     page.TextClr(Value(Text("message")), Step());
     page.Component(CommandCode::BoxNew,
                    {{PR_NAME, Value(Text("runner"))},
+                    {PR_PARENT, Value(Text(""))},
                     {PR_LEFT, Value(Int(20))},
                     {PR_TOP, Value(Int(448))},
                     {PR_WIDTH, Value(Int(24))},
