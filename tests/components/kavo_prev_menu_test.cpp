@@ -144,13 +144,7 @@ TEST_F(PrevMenuTest, ItemsArePicturesOfTheMenuWithInternalNames) {
 TEST_F(PrevMenuTest, AFilmPictureHoldsThePicturesOfItsImageTracks) {
     dir.Write("pm/a.vsk", PictureFile({PictureFrame(4, 4, 100, [](int32_t, int32_t) { return kChoose; })}));
     dir.Write("pm/t.vsk", PictureFile({PictureFrame(4, 4, 100, [](int32_t, int32_t) { return kImage; })}));
-    auto track = [](uint8_t kind, std::string extra) {
-        test::FilmTrack t;
-        t.kind = kind;
-        t.length = 10;
-        t.extra = std::move(extra);
-        return t;
-    };
+    auto track = [](uint8_t kind, std::string extra) { return test::TrackOf(kind, 0, 10, std::move(extra)); };
     auto imageOf = [](const char* file) {
         test::ImageRecord record;
         record.fileName = file;

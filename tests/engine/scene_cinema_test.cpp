@@ -176,14 +176,6 @@ TEST_F(SceneCinemaTest, AFilmsTransitionWithADamagedMaskRunsAsWithoutOne) {
     red.heightStart = red.heightEnd = green.heightStart = green.heightEnd = 10;
     red.colorStart = red.colorEnd = kRed;
     green.colorStart = green.colorEnd = kGreen;
-    auto track = [](uint8_t kind, int32_t start, int32_t length, std::string extra) {
-        FilmTrack t;
-        t.kind = kind;
-        t.start = start;
-        t.length = length;
-        t.extra = std::move(extra);
-        return t;
-    };
     std::vector<uint32_t> frames[2];
     for (int run = 0; run < 2; ++run) {
         WipeRecord fade;
@@ -192,10 +184,10 @@ TEST_F(SceneCinemaTest, AFilmsTransitionWithADamagedMaskRunsAsWithoutOne) {
         FilmFile film;
         film.width = 20;
         film.height = 10;
-        FilmTrack other = track(TCustomFrameList::kBox, 0, 120, BoxRecordBytes(green, 108));
+        FilmTrack other = TrackOf(TCustomFrameList::kBox, 0, 120, BoxRecordBytes(green, 108));
         other.otherScreen = true;
-        film.tracks = {track(TCustomFrameList::kBox, 0, 120, BoxRecordBytes(red, 108)), other,
-                       track(TCustomFrameList::kWipe, 30, 60, WipeRecordBytes(fade, 108))};
+        film.tracks = {TrackOf(TCustomFrameList::kBox, 0, 120, BoxRecordBytes(red, 108)), other,
+                       TrackOf(TCustomFrameList::kWipe, 30, 60, WipeRecordBytes(fade, 108))};
         dir.Write("masked.kmt", FilmFileBytes(film));
         PlayCinema("masked.kmt");
         Frames(1);

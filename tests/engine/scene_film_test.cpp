@@ -24,12 +24,7 @@ namespace kavo::test {
 namespace {
 
 FilmTrack SoundTrack(int32_t start, int32_t length, const SoundRecord& record, int version = 108) {
-    FilmTrack track;
-    track.kind = TCustomFrameList::kSound;
-    track.start = start;
-    track.length = length;
-    track.extra = SoundRecordBytes(record, version);
-    return track;
+    return TrackOf(TCustomFrameList::kSound, start, length, SoundRecordBytes(record, version));
 }
 
 class SceneFilmTest : public SceneMediaTest {
@@ -218,14 +213,6 @@ std::string ShowFilm() {
     FilmFile file;
     file.width = 64;
     file.height = 48;
-    auto track = [](uint8_t kind, int32_t start, int32_t length, std::string extra) {
-        FilmTrack t;
-        t.kind = kind;
-        t.start = start;
-        t.length = length;
-        t.extra = std::move(extra);
-        return t;
-    };
     ImageRecord picture;
     picture.endX = 40;
     picture.startY = picture.endY = 2;
@@ -248,25 +235,27 @@ std::string ShowFilm() {
     waiting.widthStart = waiting.widthEnd = 64;
     waiting.heightStart = waiting.heightEnd = 48;
     waiting.colorStart = waiting.colorEnd = kGreen;
-    FilmTrack other = track(TCustomFrameList::kBox, 30, 90, BoxRecordBytes(waiting, 108));
+    FilmTrack other = TrackOf(TCustomFrameList::kBox, 30, 90, BoxRecordBytes(waiting, 108));
     other.otherScreen = true;
     SoundRecord tone;
     tone.fileName = "tone.wav";
-    file.tracks = {track(TCustomFrameList::kImage, 0, 60, ImageRecordBytes(picture, 108)),
-                   track(TCustomFrameList::kBox, 0, 60, BoxRecordBytes(box, 108)),
-                   track(TCustomFrameList::kLabel, 0, 60, LabelRecordBytes(label, 108)),
-                   track(TCustomFrameList::kWipe, 60, 30, WipeRecordBytes(fade, 108)),
+    file.tracks = {TrackOf(TCustomFrameList::kImage, 0, 60, ImageRecordBytes(picture, 108)),
+                   TrackOf(TCustomFrameList::kBox, 0, 60, BoxRecordBytes(box, 108)),
+                   TrackOf(TCustomFrameList::kLabel, 0, 60, LabelRecordBytes(label, 108)),
+                   TrackOf(TCustomFrameList::kWipe, 60, 30, WipeRecordBytes(fade, 108)),
                    other,
-                   track(TCustomFrameList::kSound, 0, 120, SoundRecordBytes(tone, 108))};
+                   TrackOf(TCustomFrameList::kSound, 0, 120, SoundRecordBytes(tone, 108))};
     return FilmFileBytes(file);
 }
 
 class SceneFilmShowTest : public SceneMediaTest {
 protected:
-    SceneFilmShowTest() {
+    SceneFilmShowTest() : SceneFilmShowTest(ShowFilm()) {}
+    // A script's cinema plays the film; it starts at the first frame.
+    explicit SceneFilmShowTest(const std::string& film) {
         dir.Write("tone.wav", WriteWav16(2, 44100, Tone16(4.0, 441)));
         dir.Write("red.vsk", WriteVeskPicture(8, 8, [](int32_t, int32_t) { return 0xFF0000u; }));
-        dir.Write("show.kmt", ShowFilm());
+        dir.Write("show.kmt", film);
         PageWriter start;
         start
             .Component(CommandCode::Cinema,
@@ -350,14 +339,6 @@ constexpr int32_t kYellow = 0x00FFFF;
 // One film of every track kind, played by a script's cinema in a scene of its own: a picture, a caption,
 // a box, a tile, snow, a fire and a tone on the first screen, then a fade to a green box on the other.
 std::string EveryKindFilm() {
-    auto track = [](uint8_t kind, int32_t start, int32_t length, std::string extra) {
-        FilmTrack t;
-        t.kind = kind;
-        t.start = start;
-        t.length = length;
-        t.extra = std::move(extra);
-        return t;
-    };
     ImageRecord picture;
     picture.startX = picture.endX = 2;
     picture.startY = picture.endY = 2;
@@ -400,49 +381,28 @@ std::string EveryKindFilm() {
     waiting.widthStart = waiting.widthEnd = 64;
     waiting.heightStart = waiting.heightEnd = 48;
     waiting.colorStart = waiting.colorEnd = kGreen;
-    FilmTrack other = track(TCustomFrameList::kBox, 60, 60, BoxRecordBytes(waiting, 108));
+    FilmTrack other = TrackOf(TCustomFrameList::kBox, 60, 60, BoxRecordBytes(waiting, 108));
     other.otherScreen = true;
     FilmFile file;
     file.width = 64;
     file.height = 48;
-    file.tracks = {track(TCustomFrameList::kImage, 0, 120, ImageRecordBytes(picture, 108)),
-                   track(TCustomFrameList::kLabel, 0, 120, LabelRecordBytes(label, 108)),
-                   track(TCustomFrameList::kBox, 0, 120, BoxRecordBytes(box, 108)),
-                   track(TCustomFrameList::kTile, 0, 120, TileRecordBytes(tile, 108)),
-                   track(TCustomFrameList::kParticle, 0, 120, ParticleRecordBytes(snow)),
-                   track(TCustomFrameList::kFire, 0, 120, FireRecordBytes(fire)),
-                   track(TCustomFrameList::kSound, 0, 120, SoundRecordBytes(tone, 108)),
-                   track(TCustomFrameList::kWipe, 60, 20, WipeRecordBytes(WipeRecord{}, 108)),
+    file.tracks = {TrackOf(TCustomFrameList::kImage, 0, 120, ImageRecordBytes(picture, 108)),
+                   TrackOf(TCustomFrameList::kLabel, 0, 120, LabelRecordBytes(label, 108)),
+                   TrackOf(TCustomFrameList::kBox, 0, 120, BoxRecordBytes(box, 108)),
+                   TrackOf(TCustomFrameList::kTile, 0, 120, TileRecordBytes(tile, 108)),
+                   TrackOf(TCustomFrameList::kParticle, 0, 120, ParticleRecordBytes(snow)),
+                   TrackOf(TCustomFrameList::kFire, 0, 120, FireRecordBytes(fire)),
+                   TrackOf(TCustomFrameList::kSound, 0, 120, SoundRecordBytes(tone, 108)),
+                   TrackOf(TCustomFrameList::kWipe, 60, 20, WipeRecordBytes(WipeRecord{}, 108)),
                    other};
     return FilmFileBytes(file);
 }
 
-class SceneFilmEveryKindTest : public SceneMediaTest {
+class SceneFilmEveryKindTest : public SceneFilmShowTest {
 protected:
-    SceneFilmEveryKindTest() {
-        dir.Write("tone.wav", WriteWav16(2, 44100, Tone16(4.0, 441)));
-        dir.Write("red.vsk", WriteVeskPicture(8, 8, [](int32_t, int32_t) { return 0xFF0000u; }));
+    SceneFilmEveryKindTest() : SceneFilmShowTest(EveryKindFilm()) {
         dir.Write("cell.vsk", WriteVeskPicture(4, 4, [](int32_t, int32_t) { return 0xFFFF00u; }));
         dir.Write("flake.vsk", WriteVeskPicture(2, 2, [](int32_t, int32_t) { return 0xFFFFFFu; }));
-        dir.Write("every.kmt", EveryKindFilm());
-        PageWriter start;
-        start
-            .Component(CommandCode::Cinema,
-                       {{PR_NAME, Value(Text("every"))},
-                        {PR_SOURCE, Value(Text("every.kmt"))},
-                        {PR_VOLUME, Value(Int(1000))}},
-                       Base().RunThrough())
-            .Wait(None(), Value(Int(100000)));
-        SceneScriptTest::Play(start);
-    }
-    TKavoCinema* Cinema() const { return dynamic_cast<TKavoCinema*>(Bases->FindComponent("every")); }
-    std::vector<int16_t> PlayTo(int32_t tick) {
-        std::vector<int16_t> out;
-        for (int i = 0; i < 300 && Cinema()->GetIndex() < tick; ++i) {
-            const auto block = Play(1);
-            out.insert(out.end(), block.begin(), block.end());
-        }
-        return out;
     }
     int Count(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t pixel) const {
         int count = 0;
