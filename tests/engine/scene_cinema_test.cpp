@@ -231,7 +231,9 @@ TEST_F(SceneCinemaTest, AScriptWaitsForAndSeeksTheFrameOfAFilmPicture) {
     AddInt("count");
     const std::string index = "GetProp(\"pic\", " + std::to_string(PR_INDEX) + ")";
     PageWriter start;
-    start.Component(CommandCode::ImgNew, {{PR_NAME, Value(Text("pic"))}, {PR_SOURCE, Value(Text("walk.kmt"))}}, RT)
+    start
+        .Component(CommandCode::ImgNew, {{PR_NAME, Value(Text("pic"))}, {PR_SOURCE, Value(Text("walk.kmt"))}},
+                   RT)
         .Wait(Compiled(index + " < 30"), Value(Int(0)))
         .Calc(Compiled("first = " + index), RT)
         .Calc(Compiled("count = GetProp(\"pic\", " + std::to_string(PR_COUNT) + ")"), RT)
