@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "engine/shared_random.h"
+#include "files/error.h"
 #include "files/vr_file_manager.h"
+#include "graphics/custom_wipe.h"
 #include "graphics/wipe_shapes.h"
 #include "tests/graphics/wipe_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -77,16 +79,19 @@ TEST_F(MaskFiles, AMissingEmptyOrDamagedFileRunsAsAllWhite) {
     empty.frames.push_back({});
     dir.Write("empty.vsk", WriteVesk(empty));
     dir.Write("damaged.vsk", "not a layered image");
+    {
+        // The kind raises after making its mask; the callers' PrepareWipe contains it.
+        WipeSurfaces s(32, 4, 2);
+        TWipeShadow wipe(*s.dest, *s.from, *s.to);
+        wipe.SetMaskFile("damaged.vsk");
+        EXPECT_THROW(wipe.Prepare(), EKavoError);
+    }
     for (const char* name : {"missing.vsk", "empty.vsk", "damaged.vsk"}) {
         SCOPED_TRACE(name);
         WipeSurfaces s(32, 4, 2);
         TWipeShadow wipe(*s.dest, *s.from, *s.to);
         wipe.SetMaskFile(name);
-        try {
-            wipe.Prepare();
-        } catch (const std::exception&) {
-            // A damaged file raises from Prepare; the Flip swallows it and the steps run on.
-        }
+        PrepareWipe(wipe);
         wipe.TotalTime = 1000;
         wipe.ElapsedTime = 500;
         wipe.Step();
