@@ -75,9 +75,13 @@ public:
             if (FormView) FormView->ApplyDisplayMode();
         };
         CloseRequestPending = [] { return FormView != nullptr && FormView->CloseWaiting(); };
+        ReportScriptFailure = [](const std::string& cp932Text) {
+            if (FormView) FormView->ReportFailure(cp932Text);
+        };
     }
     ~TFormHooks() {
         CloseRequestPending = nullptr;
+        ReportScriptFailure = nullptr;
         CloseMainWindow = nullptr;
         SetCursorX = nullptr;
         SetCursorY = nullptr;
@@ -126,6 +130,7 @@ int RunWindow(const TSaverCommandLine& command, platform::TSdlMessageBox& messag
     parts.project = &project;
     parts.scene = &scene;
     parts.media = &media;
+    bool startFailed = false;
     {
         TFormView form(options, parts);
         TFormHooks hooks(form);
@@ -138,8 +143,10 @@ int RunWindow(const TSaverCommandLine& command, platform::TSdlMessageBox& messag
         } else if (form.FormCreate()) {
             form.Run();
         }
+        startFailed = form.StartFailed();
     }
-    return 0;
+    // A run whose engine could not start reported why and ends as a failure.
+    return startFailed ? 1 : 0;
 }
 
 }  // namespace

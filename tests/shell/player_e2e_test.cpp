@@ -293,8 +293,10 @@ TEST_F(PlayerTest, AMissingStartPageIsReportedAndThePlayerWaitsForTheUser) {
     EXPECT_TRUE(Trace().empty());
 }
 
-// A damaged project file or start page is named in a warning and the player ends; a missing project file
-// names the folder searched and the player waits for the user, as for a missing start page.
+// A damaged project file or start page, or one too large for a real one, is named in a warning and the
+// player ends as a failure; a missing project file names the folder searched and the player waits for
+// the user, as for a missing start page. A folder named on the command line that is not there is said
+// to be missing; the program's own folder stands in for it.
 TEST_F(PlayerTest, DamagedAndMissingProjectFilesAreReported) {
     std::string flippedProject = ProjectFileBytes(ProjectFile{});
     flippedProject[7] ^= 0x40;  // the title's length runs past the end
@@ -315,9 +317,13 @@ TEST_F(PlayerTest, DamagedAndMissingProjectFilesAreReported) {
         {"truncated start page", "start.ksb", SmallProject()[1].data.substr(0, 300), "game", true,
          "警告: start.ksb: stream "},
         {"bit-flipped start page", "start.ksb", flippedPage, "game", true, "警告: start.ksb: 不正なコマンド"},
+        {"project file of 9 MiB", "kavo.kpb", ProjectFileBytes(ProjectFile{}) + std::string(9 << 20, '\0'),
+         "game", true, "警告: kavo.kpb:ファイルが大きすぎます\n"},
+        {"start page of 9 MiB", "start.ksb", SmallProject()[1].data + std::string(9 << 20, '\0'), "game",
+         true, "警告: start.ksb:ファイルが大きすぎます\n"},
         {"missing project file", "kavo.kpb", "", "game", false, "警告: game/\r\nkavo.kpbがありません"},
         {"missing folder", "kavo.kpb", "", "nowhere", false,
-         "警告: " + dir.Path().string() + "/\r\nkavo.kpbがありません"},
+         "警告: nowhere\r\nフォルダがありません\n警告: " + dir.Path().string() + "/\r\nkavo.kpbがありません"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -332,8 +338,8 @@ TEST_F(PlayerTest, DamagedAndMissingProjectFilesAreReported) {
         }
         WriteFolder("game", files);
         const RunResult run =
-            c.ends ? Run("/S " + c.folder) : RunUntilError("/S " + c.folder, "がありません");
-        EXPECT_EQ(run.status, c.ends ? 0 : 124) << run.errors;
+            c.ends ? Run("/S " + c.folder) : RunUntilError("/S " + c.folder, "kavo.kpbがありません");
+        EXPECT_EQ(run.status, c.ends ? 1 : 124) << run.errors;
         EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
         EXPECT_TRUE(Trace().empty()) << "nothing ran";
     }
