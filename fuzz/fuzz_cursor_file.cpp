@@ -9,18 +9,12 @@
 #include "files/error.h"
 #include "files/stream.h"
 #include "graphics/cursor_file.h"
+#include "tests/support/little_endian.h"
 
 namespace {
 
-void Put16(std::string& out, uint32_t v) {
-    out.push_back(static_cast<char>(v & 0xFF));
-    out.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-
-void Put32(std::string& out, uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
+using kavo::test::Put16;
+using kavo::test::Put32;
 
 void Chunk(std::string& out, const char* id, const std::string& body) {
     out.append(id, 4);

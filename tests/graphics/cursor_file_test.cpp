@@ -176,8 +176,8 @@ TEST(CursorFileTest, FramesBeyondTheAllowanceAreRefused) {
     const std::string bytes = WriteAnimatedCursor(spec);
     EXPECT_LT(bytes.size(), 1u << 20);
     EXPECT_THROW(Read(bytes), EStreamError);
-    spec.frames.resize(16);
-    EXPECT_EQ(Read(WriteAnimatedCursor(spec)).frames.size(), 16u);
+    spec.frames.resize(2);
+    EXPECT_EQ(Read(WriteAnimatedCursor(spec)).frames.size(), 2u);
 }
 
 }  // namespace

@@ -2,20 +2,11 @@
 
 #include <algorithm>
 
+#include "tests/support/little_endian.h"
 #include "tests/support/png_writer.h"
 
 namespace kavo::test {
 namespace {
-
-void Put16(std::string& out, uint32_t v) {
-    out.push_back(static_cast<char>(v & 0xFF));
-    out.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-
-void Put32(std::string& out, uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
 
 bool Masked(const TCursorPicture& p, size_t i) {
     return p.mask.empty() ? (p.pixels[i] >> 24) == 0 : p.mask[i] != 0;

@@ -8,24 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string>
+
+#include "platform/process_launcher.h"
 
 namespace kavo::test {
 namespace {
-
-bool OnPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::string folders = path != nullptr ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= folders.size()) {
-        size_t end = folders.find(':', start);
-        if (end == std::string::npos) end = folders.size();
-        if (::access((folders.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0) return true;
-        start = end + 1;
-    }
-    return false;
-}
 
 std::string NameOf(Display* display, Window window) {
     const Atom utf8Name = XInternAtom(display, "_NET_WM_NAME", False);
@@ -53,7 +41,7 @@ std::string NameOf(Display* display, Window window) {
 }  // namespace
 
 TVirtualDisplay::TVirtualDisplay(const std::string& frameBufferFolder) {
-    if (!OnPath("Xvfb")) return;
+    if (!platform::IsOnPath("Xvfb")) return;
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return;
     server_ = ::fork();
