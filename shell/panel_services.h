@@ -18,7 +18,8 @@ public:
     explicit TPanelCursor(platform::IWindow& window) : window_(window) {}
 
     // Reads a cursor file (a disk path) as cursor 1. One that cannot be read (missing, damaged, "")
-    // makes cursor 1 the standard arrow; nothing is reported.
+    // makes cursor 1 the standard arrow rather than no pointer at all, so the user can still point;
+    // nothing is reported.
     void Load(const std::string& diskFile);
     void Show(int cursor);
 
