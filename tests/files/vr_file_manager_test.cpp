@@ -213,6 +213,35 @@ TEST(FileManagerNames, OnlyRegularFilesOfABoundedSizeAreRead) {
     EXPECT_EQ(out.GetSize(), 0);
 }
 
+// A reader may take less than the archive's cap: a loose file, an entry stored raw and one stored
+// compressed that inflates past it are each refused before they are read whole, with the file's name.
+TEST(FileManagerNames, ALoadTakesNoMoreThanItsCallerAllows) {
+    test::TempDir dir;
+    const std::string big(4096, 'x');
+    dir.Write("loose.ksb", big);
+    test::ArchiveEntry raw{"raw.ksb", big};
+    test::ArchiveEntry packed{"packed.ksb", big, false};
+    dir.Write("data.dat", test::BuildArchive(101, {raw, packed, {"small.ksb", "abc"}}));
+    TVrFileManager manager;
+    manager.SetBaseDir(dir.Path().string());
+    manager.AddArchive(dir.File("data.dat"));
+    for (const std::string name : {"loose.ksb", "raw.ksb", "packed.ksb"}) {
+        TMemoryStream out;
+        try {
+            manager.LoadFile(out, name, 4095);
+            ADD_FAILURE() << name << " was read";
+        } catch (const EFileTooLarge& e) {
+            EXPECT_EQ(e.what(), name + platform::Utf8ToCp932(":ファイルが大きすぎます"));
+        }
+        EXPECT_EQ(out.GetSize(), 0) << name;
+        manager.LoadFile(out, name, 4096);
+        EXPECT_EQ(out.GetSize(), 4096) << name;
+    }
+    TMemoryStream out;
+    manager.LoadFile(out, "small.ksb", 3);
+    EXPECT_EQ(test::StreamBytes(out), "abc");
+}
+
 TEST(FileManagerSources, RegistrationAndDirectories) {
     test::TempDir dir;
     TVrFileManager manager;
