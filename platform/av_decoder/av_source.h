@@ -19,6 +19,14 @@ public:
 // Sides longer than this are refused before any picture is made.
 inline constexpr int kMaxPictureSide = 8192;
 
+// The converter writes whole blocks of pixels, past the end of a row that is not a multiple of its
+// block. Rows of this many bytes for a picture width take a converted picture directly; shorter rows
+// are filled through a copy.
+inline constexpr int32_t PictureRowBytes(int width, int bytesPerPixel) {
+    constexpr int32_t kBlock = 64;
+    return (width * bytesPerPixel + kBlock - 1) / kBlock * kBlock;
+}
+
 class IAvSource {
 public:
     virtual ~IAvSource() = default;
