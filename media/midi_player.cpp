@@ -167,7 +167,9 @@ void TMidiPlayV::RunTick() {
     const TSend* sends = sends_.data();
     const int64_t last = static_cast<int64_t>(sends_.size()) - 1;
     int64_t index = index_.load(std::memory_order_relaxed);
-    if (index >= last) return;
+    // At the last event a repeating song still has to reach that event's time to start again; a song
+    // of one event has nothing to repeat.
+    if (index >= last && (!autoRepeat_ || last <= 0)) return;
     const uint32_t now = clock_.Now();
     int64_t position =
         position_.load(std::memory_order_relaxed) + std::min(kMaxTickStep, now - previousTick_);

@@ -200,6 +200,31 @@ TEST_F(MidiPlayer, RepeatsFromTheStartWithNotesOff) {
     EXPECT_EQ(out.Take(), (Log{"C0 05", "B0 07 64", "90 3C 64"}));
 }
 
+// A song that ends with a rest, repeat turned on while it plays: each pass reaches the end of the song
+// before it starts again, and the song goes on pass after pass.
+TEST_F(MidiPlayer, RepeatsASongThatEndsWithARest) {
+    LoadAndOpen(WriteSmf(96, {TSmfTrack().NoteOn(0, 0, 60, 100).NoteOff(96, 0, 60).End(96)}));  // 0, 500, 1000
+    player.Play(0, 0, -1);
+    Run(100);
+    player.SetAutoRepeat(true);
+    Run(900);
+    EXPECT_EQ(out.Take(), (Log{"90 3C 64", "80 3C 40"}));
+    EXPECT_EQ(player.SongPosition(), 1000);
+    Run(10);
+    EXPECT_EQ(out.Take(), NotesOff());
+    EXPECT_EQ(player.CurrentIndex(), 0);
+    EXPECT_EQ(player.SongPosition(), 0);
+    Run(2000);
+    EXPECT_EQ(out.Take(), Then(Then({"90 3C 64", "80 3C 40"}, NotesOff()), {"90 3C 64", "80 3C 40"}));
+    EXPECT_FALSE(player.IsEnd());
+    EXPECT_TRUE(player.IsPlaying());
+    // Turned off, the song stays at its end.
+    player.SetAutoRepeat(false);
+    Run(1000);
+    EXPECT_EQ(out.Take(), Log{});
+    EXPECT_TRUE(player.IsEnd());
+}
+
 TEST_F(MidiPlayer, ScalesControllersByTheirPercentage) {
     LoadAndOpen(WriteSmf(96, {TSmfTrack().NoteOn(0, 0, 60, 1).Control(96, 3, 7, 100).End(96)}));
     // Stopped: only stored.
