@@ -174,7 +174,9 @@ void TMidiPlayV::RunTick() {
     int64_t position =
         position_.load(std::memory_order_relaxed) + std::min(kMaxTickStep, now - previousTick_);
     previousTick_ = now;
-    while (sends[index].time < position) {
+    // Stop and Close wait for a running tick, so a burst of due events goes out a bounded part a tick.
+    const int64_t bound = index + kMaxTickEvents;
+    while (sends[index].time < position && index < bound) {
         if (index < last) {
             if (const uint32_t message = sends[index].message; message != 0)
                 out_.ShortMessage(message);
