@@ -1,19 +1,27 @@
 // MIDI: loading an SMF of 16 tracks and a million events beside a plain loop reading the same events into
 // a vector (goal: within 3 times); stepping a song by the sequencer's tick on a fake clock beside a plain
 // loop sending the same events (1.5); a 3-minute GM song through the sequencer and FluidSynth beside
-// FluidSynth's own player with the same settings, no audio driver, the same output length (1.1). Each
-// pair runs interleaved in one loop; the ratio ours / theirs is printed.
+// FluidSynth's own player with the same settings, no audio driver, the same output length (1.1); the
+// spread of the timer thread's wakes on a loaded machine beside a plain sleeping thread's (0.5). Each
+// pair runs interleaved in one loop (the timers at once); the ratio ours / theirs is printed.
 #include <benchmark/benchmark.h>
 #include <fluidsynth.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cmath>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "media/midi_player.h"
 #include "platform/midi_out.h"
 #include "platform/sound_output.h"
+#include "platform/timing.h"
 #include "tests/support/smf_writer.h"
 
 namespace {
@@ -219,8 +227,90 @@ void BM_SongThroughSynthBesideFluidPlayer(benchmark::State& state) {
     state.counters["goal"] = 1.1;
 }
 
+// The sequencer's own timer thread beside a plain thread that waits 10 ms between wakes in the same way,
+// both running at once on a machine loaded with a busy thread per core: the spread of their wake-to-wake
+// intervals (the mean distance from the median interval), ours / the plain thread's (goal: at most half;
+// a machine that grants no higher priority gives about 1).
+class TWakeClock : public kavo::IMidiClock {
+public:
+    std::vector<Clock::time_point> wakes;
+    uint32_t Now() override {
+        wakes.push_back(Clock::now());
+        return kavo::platform::TimeGetTime();
+    }
+    void Sleep(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+};
+
+double Spread(const std::vector<Clock::time_point>& wakes) {
+    std::vector<double> intervals;
+    // The first wakes are left out: the threads start meanwhile.
+    for (size_t i = 4; i < wakes.size(); ++i)
+        intervals.push_back(Seconds(wakes[i] - wakes[i - 1]) * 1e3);
+    if (intervals.empty()) return 0;
+    std::vector<double> sorted = intervals;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    double sum = 0;
+    for (double interval : intervals)
+        sum += std::abs(interval - median);
+    return sum / static_cast<double>(intervals.size());
+}
+
+void BM_TimerJitterUnderLoadBesideSleepingThread(benchmark::State& state) {
+    // A note every half second for ten minutes: the timer ticks all along.
+    kavo::test::TSmfTrack notes;
+    for (int i = 0; i < 1200; ++i)
+        notes.NoteOn(i == 0 ? 0 : 96, 0, 60, 1);
+    const std::string song = kavo::test::WriteSmf(96, {notes.End()});
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> load;
+        for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
+            load.emplace_back([&stop] {
+                while (!stop.load(std::memory_order_relaxed)) {
+                }
+            });
+        TCountingOut out;
+        TWakeClock clock;
+        std::vector<Clock::time_point> plainWakes;
+        {
+            kavo::TMidiPlayV player(out, clock, true);
+            kavo::TMemoryStream stream(song);
+            player.LoadFromStream(stream);
+            player.Open(-1);
+            std::mutex mutex;
+            std::condition_variable wake;
+            std::thread plain([&] {
+                std::unique_lock lock(mutex);
+                while (!wake.wait_for(lock, std::chrono::milliseconds(kavo::TMidiPlayV::kTimerInterval),
+                                      [&] { return stop.load(); }))
+                    plainWakes.push_back(Clock::now());
+            });
+            player.Play(0, 0, -1);
+            std::this_thread::sleep_for(std::chrono::seconds(4));
+            player.Stop();
+            {
+                std::lock_guard lock(mutex);
+                stop = true;
+            }
+            wake.notify_all();
+            plain.join();
+        }
+        for (std::thread& thread : load)
+            thread.join();
+        ours += Spread(clock.wakes);
+        theirs += Spread(plainWakes);
+    }
+    state.counters["ours_spread_ms"] = ours / static_cast<double>(state.iterations());
+    state.counters["plain_spread_ms"] = theirs / static_cast<double>(state.iterations());
+    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+    state.counters["goal"] = 0.5;
+}
+
 }  // namespace
 
 BENCHMARK(BM_LoadBesidePlainRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TicksBesidePlainSend)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SongThroughSynthBesideFluidPlayer)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_TimerJitterUnderLoadBesideSleepingThread)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "platform/midi_out.h"
+#include "platform/thread_priority.h"
 #include "platform/timing.h"
 
 namespace kavo {
@@ -43,6 +44,7 @@ TMidiPlayV::~TMidiPlayV() {
 }
 
 void TMidiPlayV::TimerLoop() {
+    platform::RaiseToTimeCritical();
     std::unique_lock lock(wakeMutex_);
     while (!terminated_) {
         // Disabled, the thread sleeps until it is enabled again.

@@ -8,6 +8,7 @@
 #include "files/stream.h"
 #include "media/midi_player.h"
 #include "platform/sound_output.h"
+#include "platform/thread_priority.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -263,6 +264,7 @@ bool TWavOut::Open() {
 }
 
 void TWavOut::PumpLoop() {
+    platform::RaiseToTimeCritical();
     std::unique_lock wait(wakeMutex_);
     while (!terminate_) {
         if (wake_.wait_for(wait, std::chrono::milliseconds(kWavOutLatency / 4),
