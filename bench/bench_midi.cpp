@@ -56,6 +56,15 @@ struct TPlainEvent {
     uint8_t status, data1, data2;
 };
 
+// Steps over an event's delta (added to tick) and its status byte, if it has one (else the running one).
+inline void PlainEventStart(const uint8_t*& q, int64_t& tick, uint8_t& status) {
+    uint32_t delta = 0;
+    do delta = delta << 7 | (*q & 0x7F);
+    while (*q++ & 0x80);
+    tick += delta;
+    if (*q & 0x80) status = *q++;
+}
+
 // The bare read: the chunks walked and every event's tick and bytes kept, nothing else.
 void PlainRead(const std::string& file, std::vector<TPlainEvent>& events) {
     events.clear();
@@ -69,11 +78,7 @@ void PlainRead(const std::string& file, std::vector<TPlainEvent>& events) {
         int64_t tick = 0;
         uint8_t status = 0;
         while (q < chunkEnd) {
-            uint32_t delta = 0;
-            do delta = delta << 7 | (*q & 0x7F);
-            while (*q++ & 0x80);
-            tick += delta;
-            if (*q & 0x80) status = *q++;
+            PlainEventStart(q, tick, status);
             if (status == 0xFF) {
                 q += 2 + q[1];
                 continue;
@@ -130,11 +135,7 @@ void PlainModelRead(const std::string& file, TPlainModel& model) {
         int64_t tick = 0;
         uint8_t status = 0;
         while (q < chunkEnd) {
-            uint32_t delta = 0;
-            do delta = delta << 7 | (*q & 0x7F);
-            while (*q++ & 0x80);
-            tick += delta;
-            if (*q & 0x80) status = *q++;
+            PlainEventStart(q, tick, status);
             TModelEvent event{tick, 0, read++, track, static_cast<uint32_t>(model.bytes.size()), 0, 0};
             if (status == 0xFF) {
                 const uint8_t meta = *q++;
