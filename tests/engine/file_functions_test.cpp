@@ -78,6 +78,8 @@ protected:
 TEST_F(FileFunctionsTest, OpenUrlHandsOnlyWebAddressesAndProjectFoldersToTheBrowser) {
     fs::create_directories(base / "docs");
     Put(base / "file.txt", "x");
+    fs::create_directory_symlink(outside, base / "away");
+    fs::create_directory_symlink("docs", base / "manual");
     struct Case {
         const char* target;
         std::string opened;  // empty: nothing is started
@@ -95,6 +97,8 @@ TEST_F(FileFunctionsTest, OpenUrlHandsOnlyWebAddressesAndProjectFoldersToTheBrow
         {"ftp://example.org", ""},
         {"file.txt", ""},
         {"docs", (base / "docs").string()},
+        {"manual", (base / "manual").string()},
+        {"away", ""},
         {"..\\outside", ""},
         {"\\tmp", ""},
         {"C:\\", ""},
@@ -118,7 +122,18 @@ TEST_F(FileFunctionsTest, NamesThatLeaveTheProjectAreRefused) {
     Put(base / "a.txt", "one\r\ntwo\nthree\r");
     Put(base / "pic" / "b.txt", "b");
     Put(dir.Path() / "secret.txt", "secret");
+    Put(outside / "private.txt", "private");
+    fs::create_directory_symlink(outside, base / "away");
+    fs::create_symlink(dir.Path() / "secret.txt", base / "s.txt");
+    fs::create_directory_symlink("pic", base / "images");
     Run({
+        {"FileExists(\"away\\private.txt\")", "FALSE"},
+        {"FileExists(\"s.txt\")", "FALSE"},
+        {"FileExists(\"images\\b.txt\")", "TRUE"},
+        {"k = \"kept\"", nullptr},
+        {"LoadTextFile(k, \"away\\private.txt\")", "FALSE"},
+        {"LoadTextFile(k, \"s.txt\")", "FALSE"},
+        {"k", "kept"},
         {"FileExists(\"a.txt\")", "TRUE"},
         {"FileExists(\"PIC\\b.txt\")", "TRUE"},
         {"FileExists(\"\")", "FALSE"},

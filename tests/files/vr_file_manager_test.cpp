@@ -192,6 +192,42 @@ TEST(FileManagerNames, NamesThatWouldLeaveTheProjectAreMissing) {
     }
 }
 
+// A link of the project that leads out of it is as missing as "..": a downloaded project must not read
+// the user's files through one. A link that stays inside is followed.
+TEST(FileManagerNames, LinksLeadingOutOfTheProjectAreMissing) {
+    test::TempDir dir;
+    fs::create_directories(dir.Path() / "outside");
+    dir.Write("outside/secret.txt", "private");
+    fs::create_directories(dir.Path() / "proj" / "pic");
+    dir.Write("proj/pic/b.txt", "inside");
+    fs::create_directory_symlink("../outside", dir.Path() / "proj" / "link");
+    fs::create_symlink("../outside/secret.txt", dir.Path() / "proj" / "file.txt");
+    fs::create_directory_symlink("pic", dir.Path() / "proj" / "images");
+    TVrFileManager manager;
+    manager.SetBaseDir((dir.Path() / "proj").string());
+    for (const std::string name : {"link\\secret.txt", "LINK\\SECRET.TXT", "file.txt"}) {
+        EXPECT_FALSE(manager.HasFile(name)) << name;
+        EXPECT_EQ(manager.FileSize(name), -1) << name;
+        TMemoryStream out;
+        try {
+            manager.LoadFile(out, name);
+            ADD_FAILURE() << name << " was read";
+        } catch (const EKavoError& e) {
+            EXPECT_EQ(e.what(), name + kMissing);
+        }
+        EXPECT_THROW(manager.OpenRange(name), EKavoError) << name;
+        EXPECT_EQ(manager.GetRealFileName(name), "") << name;
+    }
+    std::vector<std::string> list;
+    manager.ListFiles("link\\", list);
+    EXPECT_TRUE(list.empty());
+    TMemoryStream out;
+    manager.LoadFile(out, "images\\B.txt");
+    EXPECT_EQ(test::StreamBytes(out), "inside");
+    manager.ListFiles("images\\", list);
+    EXPECT_EQ(list, std::vector<std::string>{"images\\b.txt"});
+}
+
 // A loose file is read only when it is a regular file, and only up to the size an inflated archive
 // entry may have: a FIFO is missing at once, a file too large is an error naming it.
 TEST(FileManagerNames, OnlyRegularFilesOfABoundedSizeAreRead) {
