@@ -33,8 +33,8 @@ struct TZeroedAllocator {
         return static_cast<T*>(memory);
     }
     void deallocate(T* memory, size_t count) noexcept {
-        std::free(memory);
         CountSurfaceBytes(-static_cast<int64_t>(count * sizeof(T)));
+        std::free(memory);
     }
     template <typename U>
     void construct(U*) noexcept {}  // the memory is zero already
