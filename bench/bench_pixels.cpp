@@ -1,9 +1,15 @@
 // Surface draws on 800 x 600 32-bit surfaces, each beside its reference interleaved in one loop: Draw
-// beside memcpy of the same rows; DrawAlpha at opacity 128, DrawMask and DrawMaskColor beside pixman's
-// nearest composite (OVER with a solid or an a8 mask). pixman is only a speed reference: its arithmetic
-// differs.
+// beside each way this processor offers to copy the same rows (the C library's memcpy, the string moves
+// REP MOVSB and REP MOVSQ, an AVX2 loop; the row length known only at run time, as in a draw, and the
+// rows in the order of their addresses), at most 1.1 times every one, so 1.1 times the best; DrawAlpha
+// at opacity 128, DrawMask and DrawMaskColor beside pixman's nearest composite (OVER with a solid or an
+// a8 mask), at most as slow. pixman is only a speed reference: its arithmetic differs.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <cstdint>
 #include <cstring>
@@ -76,23 +82,85 @@ void Count(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 
-void BM_Draw_BesideMemcpyRows(benchmark::State& state) {
+// The row copies: n comes from a run-time value, so the compiler cannot turn a copy into code for one
+// size.
+using RowCopy = void (*)(uint8_t* d, const uint8_t* s, size_t n);
+
+__attribute__((noinline)) void CopyMemcpy(uint8_t* d, const uint8_t* s, size_t n) {
+    std::memcpy(d, s, n);
+}
+
+#if defined(__x86_64__)
+__attribute__((noinline)) void CopyRepMovsb(uint8_t* d, const uint8_t* s, size_t n) {
+    asm volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(n) : : "memory");
+}
+
+__attribute__((noinline)) void CopyRepMovsq(uint8_t* d, const uint8_t* s, size_t n) {
+    size_t words = n / 8;
+    asm volatile("rep movsq" : "+D"(d), "+S"(s), "+c"(words) : : "memory");
+    std::memcpy(d, s, n % 8);
+}
+
+__attribute__((noinline, target("avx2"))) void CopyAvx2(uint8_t* d, const uint8_t* s, size_t n) {
+    size_t i = 0;
+    for (; i + 128 <= n; i += 128) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 32));
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 64));
+        const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 96));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), a);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 32), b);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 64), c);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 96), e);
+    }
+    for (; i + 32 <= n; i += 32)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)));
+    std::memcpy(d + i, s + i, n - i);
+}
+#endif
+
+size_t RowBytes() {
+    size_t n = kWidth * 4;
+    benchmark::DoNotOptimize(n);
+    return n;
+}
+
+void DrawBesideRowCopy(benchmark::State& state, RowCopy copy) {
     Surfaces& s = Shared();
     const kavo::TRect all{0, 0, kWidth, kHeight};
+    const size_t n = RowBytes();
     Compare(
-        state, 0, [&] { s.dst.Draw(0, 0, s.src, all, false, false, false); },
+        state, 1.1, [&] { s.dst.Draw(0, 0, s.src, all, false, false, false); },
         [&] {
-            for (int y = 0; y < kHeight; ++y)
-                std::memcpy(s.dst.Image().ScanLine(y), s.src.Image().ScanLine(y), kWidth * 4);
+            // The surfaces are stored bottom-up: the last row has the lowest address.
+            for (int y = kHeight - 1; y >= 0; --y)
+                copy(s.dst.Image().ScanLine(y), s.src.Image().ScanLine(y), n);
         });
     Count(state);
 }
+
+void BM_Draw_BesideMemcpyRows(benchmark::State& state) {
+    DrawBesideRowCopy(state, CopyMemcpy);
+}
+#if defined(__x86_64__)
+void BM_Draw_BesideRepMovsbRows(benchmark::State& state) {
+    DrawBesideRowCopy(state, CopyRepMovsb);
+}
+void BM_Draw_BesideRepMovsqRows(benchmark::State& state) {
+    DrawBesideRowCopy(state, CopyRepMovsq);
+}
+void BM_Draw_BesideAvx2LoopRows(benchmark::State& state) {
+    if (!__builtin_cpu_supports("avx2")) return state.SkipWithError("no AVX2");
+    DrawBesideRowCopy(state, CopyAvx2);
+}
+#endif
 
 void BM_DrawAlpha128_BesidePixmanOverSolidMask(benchmark::State& state) {
     Surfaces& s = Shared();
     const kavo::TRect all{0, 0, kWidth, kHeight};
     Compare(
-        state, 0, [&] { s.dst.DrawAlpha(0, 0, s.src, all, false, false, false, 128); },
+        state, 1.0, [&] { s.dst.DrawAlpha(0, 0, s.src, all, false, false, false, 128); },
         [&] {
             pixman_image_composite32(PIXMAN_OP_OVER, s.psrc, s.solidMask, s.pdst, 0, 0, 0, 0, 0, 0, kWidth,
                                      kHeight);
@@ -104,7 +172,7 @@ void BM_DrawMask_BesidePixmanOverA8Mask(benchmark::State& state) {
     Surfaces& s = Shared();
     const kavo::TRect all{0, 0, kWidth, kHeight};
     Compare(
-        state, 0, [&] { s.dst.DrawMask(0, 0, s.src, all, false, false, s.mask); },
+        state, 1.0, [&] { s.dst.DrawMask(0, 0, s.src, all, false, false, s.mask); },
         [&] {
             pixman_image_composite32(PIXMAN_OP_OVER, s.psrc, s.pmask, s.pdst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
         });
@@ -115,7 +183,7 @@ void BM_DrawMaskColor_BesidePixmanSolidOverA8Mask(benchmark::State& state) {
     Surfaces& s = Shared();
     const kavo::TRect all{0, 0, kWidth, kHeight};
     Compare(
-        state, 0, [&] { s.dst.DrawMaskColor(0, 0, s.mask, all, false, false, 0x4080C0, 255); },
+        state, 1.0, [&] { s.dst.DrawMaskColor(0, 0, s.mask, all, false, false, 0x4080C0, 255); },
         [&] {
             pixman_image_composite32(PIXMAN_OP_OVER, s.solidColour, s.pmask, s.pdst, 0, 0, 0, 0, 0, 0, kWidth,
                                      kHeight);
@@ -126,6 +194,11 @@ void BM_DrawMaskColor_BesidePixmanSolidOverA8Mask(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Draw_BesideMemcpyRows);
+#if defined(__x86_64__)
+BENCHMARK(BM_Draw_BesideRepMovsbRows);
+BENCHMARK(BM_Draw_BesideRepMovsqRows);
+BENCHMARK(BM_Draw_BesideAvx2LoopRows);
+#endif
 BENCHMARK(BM_DrawAlpha128_BesidePixmanOverSolidMask);
 BENCHMARK(BM_DrawMask_BesidePixmanOverA8Mask);
 BENCHMARK(BM_DrawMaskColor_BesidePixmanSolidOverA8Mask);

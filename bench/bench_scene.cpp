@@ -165,7 +165,9 @@ void BM_SceneIdleTick1000(benchmark::State& state) {
 BENCHMARK(BM_SceneIdleTick1000)->Unit(benchmark::kMicrosecond);
 
 // Many named boxes: creating N boxes, each named and put on the screen, then one tick's resolution of a
-// stored reference to each, for N of 1,000, 10,000 and 100,000. "ratio" is the largest N's time per box
+// stored reference to each, for N of 1,000, 10,000 and 100,000; each box with a name of its own (/0) or
+// all with one name (/1), where each new box renames the one that held it before ("box_2", "box_3" ...,
+// the older boxes keeping theirs). "ratio" is the largest N's time per box
 // over the smallest N's, which stays within 2 while the cost of a box does not grow with their number;
 // "free_ratio" is the same for freeing them all with the scene (the screen takes its boxes, one by one
 // from the head). Each N runs in a process of its own forked from this one, so that each takes its
@@ -178,7 +180,7 @@ struct TBoxSeconds {
     double build;
     double free;
 };
-TBoxSeconds BuildResolveAndFreeSeconds(int count) {
+TBoxSeconds BuildResolveAndFreeSeconds(int count, bool sharedName) {
     auto scene = std::make_unique<kavo::TKavoBaseList>();
     scene->SetWidth(kWidth);
     scene->SetHeight(kHeight);
@@ -187,7 +189,7 @@ TBoxSeconds BuildResolveAndFreeSeconds(int count) {
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < count; ++i) {
         auto& box = kavo::CreateComponent<kavo::TKavoBox>(*scene);
-        box.SetName("box" + std::to_string(i));
+        box.SetName(sharedName ? std::string("box") : "box" + std::to_string(i));
         box.SetParent(scene->ActiveBase());
         handles.emplace_back(&box);
     }
@@ -228,13 +230,13 @@ double BareSeconds(int count) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-TBoxSeconds InOwnProcess(int count) {
+TBoxSeconds InOwnProcess(int count, bool sharedName) {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) std::abort();
     const pid_t child = fork();
     if (child < 0) std::abort();
     if (child == 0) {
-        const TBoxSeconds seconds = BuildResolveAndFreeSeconds(count);
+        const TBoxSeconds seconds = BuildResolveAndFreeSeconds(count, sharedName);
         const bool written = write(pipeEnds[1], &seconds, sizeof seconds) == sizeof seconds;
         _exit(written ? 0 : 1);
     }
@@ -256,12 +258,13 @@ double Median(std::vector<double> values) {
 // Medians of the runs, so that a run disturbed by another process on the machine weighs little.
 void BM_ManyNamedBoxes(benchmark::State& state) {
     constexpr int kCounts[] = {1000, 10000, 100000};
+    const bool sharedName = state.range(0) != 0;
     std::vector<double> perBox[3], perFree[3], warmPerBox[3], warmBare[3];
     // Every process starts with the code's first run behind it.
-    BuildResolveAndFreeSeconds(kCounts[0]);
+    BuildResolveAndFreeSeconds(kCounts[0], sharedName);
     for (auto _ : state) {
         for (int i = 0; i < 3; ++i) {
-            const TBoxSeconds seconds = InOwnProcess(kCounts[i]);
+            const TBoxSeconds seconds = InOwnProcess(kCounts[i], sharedName);
             perBox[i].push_back(seconds.build / kCounts[i] * 1e9);
             perFree[i].push_back(seconds.free / kCounts[i] * 1e9);
             if (i == 2) state.SetIterationTime(seconds.build / kCounts[i]);
@@ -272,7 +275,7 @@ void BM_ManyNamedBoxes(benchmark::State& state) {
     constexpr int kWarmRounds = 5;
     for (int round = 0; round <= kWarmRounds; ++round)
         for (int i = 0; i < 3; ++i) {
-            const double seconds = BuildResolveAndFreeSeconds(kCounts[i]).build / kCounts[i] * 1e9;
+            const double seconds = BuildResolveAndFreeSeconds(kCounts[i], sharedName).build / kCounts[i] * 1e9;
             const double bare = BareSeconds(kCounts[i]) / kCounts[i] * 1e9;
             if (round == 0) continue;
             warmPerBox[i].push_back(seconds);
@@ -291,6 +294,6 @@ void BM_ManyNamedBoxes(benchmark::State& state) {
     state.counters["warm_bare_ratio"] = Median(warmBare[2]) / Median(warmBare[0]);
     state.counters["goal"] = 2;
 }
-BENCHMARK(BM_ManyNamedBoxes)->UseManualTime()->Unit(benchmark::kNanosecond)->Iterations(5);
+BENCHMARK(BM_ManyNamedBoxes)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kNanosecond)->Iterations(5);
 
 }  // namespace

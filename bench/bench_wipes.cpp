@@ -1,15 +1,22 @@
 // Transition frames on 800 x 600 32-bit screens, each timed beside its reference in one loop, the two
 // taking turns: a soft blind frame (p1 = 10, a new step every frame) against a memcpy of the old picture
 // plus pixman's OVER of the new one through the same a8 mask (goal: at most 1.2 times); a dither frame
-// against a memcpy of a frame (goal: at most 1.5 times); the blur's set-up (both pictures blurred at
-// radius 30) against memcpy of the two pictures. pixman is only a speed reference: its arithmetic
+// against a memcpy of a frame (goal: at most 1.5 times); the blur's set-up (both pictures copied and
+// blurred at radius 30) against one plain running-sum box blur of one picture (goal: at most 2 times,
+// one blur for each picture). pixman and the plain blur are only speed references: their arithmetic
 // differs.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "bench/side_by_side.h"
 #include "bench/wipe_screens.h"
@@ -105,18 +112,87 @@ void BM_DitherFrameOver(benchmark::State& state) {
         pixman_image_unref(image);
 }
 
+// The least any frame of two pictures costs beside the same memcpy: one pass that reads both pictures
+// and writes the frame, each byte the OR of the two (no choice per pixel, no mask). For information:
+// the dither frame's goal of 1.5 lies a little above this.
+#if defined(__x86_64__)
+__attribute__((noinline, target("avx2"))) void OrPictures(uint8_t* d, const uint8_t* a, const uint8_t* b,
+                                                          size_t n) {
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i),
+                            _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i)),
+                                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i))));
+    for (; i < n; ++i)
+        d[i] = a[i] | b[i];
+}
+
+void BM_TwoPicturePass(benchmark::State& state) {
+    if (!__builtin_cpu_supports("avx2")) return state.SkipWithError("no AVX2");
+    Screens& s = Shared();
+    std::vector<uint8_t> copy(s.Bytes());
+    Compare(
+        state, 0, [&] { OrPictures(s.Bits(s.dest), s.Bits(s.from), s.Bits(s.to), s.Bytes()); },
+        [&] { std::memcpy(copy.data(), s.Bits(s.from), s.Bytes()); });
+}
+#endif
+
+// A running-sum box blur of a 32-bit picture written plainly into another: the three colour bytes
+// summed along each row into a buffer of sums, then a running sum down each column, each window's sums
+// divided by its pixel count (a reciprocal per pixel).
+void PlainBoxBlur(const uint8_t* in, uint8_t* out, int width, int height, int radius) {
+    const size_t stride = static_cast<size_t>(width) * 3;
+    std::vector<uint32_t> rows(stride * height), columns(stride, 0);
+    auto span = [radius](int i, int count) {
+        return std::min(i + radius, count - 1) - std::max(i - radius, 0) + 1;
+    };
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* p = in + static_cast<size_t>(y) * width * 4;
+        uint32_t* sums = rows.data() + stride * y;
+        for (int c = 0; c < 3; ++c) {
+            uint32_t sum = 0;
+            for (int x = 0; x <= std::min(radius, width - 1); ++x)
+                sum += p[x * 4 + c];
+            for (int x = 0; x < width; ++x) {
+                sums[x * 3 + c] = sum;
+                if (x + radius + 1 < width) sum += p[(x + radius + 1) * 4 + c];
+                if (x - radius >= 0) sum -= p[(x - radius) * 4 + c];
+            }
+        }
+    }
+    for (int y = 0; y <= std::min(radius, height - 1); ++y)
+        for (size_t i = 0; i < stride; ++i)
+            columns[i] += rows[stride * y + i];
+    for (int y = 0; y < height; ++y) {
+        uint8_t* p = out + static_cast<size_t>(y) * width * 4;
+        const int rowsIn = span(y, height);
+        for (int x = 0; x < width; ++x) {
+            const int count = rowsIn * span(x, width);
+            const float reciprocal = 1.0f / static_cast<float>(count);
+            for (int c = 0; c < 3; ++c)
+                p[x * 4 + c] = static_cast<uint8_t>((columns[x * 3 + c] + count / 2) * reciprocal);
+        }
+        if (y + radius + 1 < height)
+            for (size_t i = 0; i < stride; ++i)
+                columns[i] += rows[stride * (y + radius + 1) + i];
+        if (y - radius >= 0)
+            for (size_t i = 0; i < stride; ++i)
+                columns[i] -= rows[stride * (y - radius) + i];
+    }
+}
+
 void BM_BlurSetUp(benchmark::State& state) {
     Screens& s = Shared();
-    std::vector<uint8_t> a(s.Bytes()), b(s.Bytes());
+    std::vector<uint8_t> blurred(s.Bytes());
     Compare(
-        state, 0,
+        state, 2.0,
         [&] {
             kavo::TWipeBlurWhite blur(s.dest, s.from, s.to);
             benchmark::DoNotOptimize(&blur);
         },
         [&] {
-            std::memcpy(a.data(), s.Bits(s.from), s.Bytes());
-            std::memcpy(b.data(), s.Bits(s.to), s.Bytes());
+            PlainBoxBlur(s.Bits(s.from), blurred.data(), kWidth, kHeight, std::min(kWidth, kHeight) / 20);
+            benchmark::DoNotOptimize(blurred.data());
         });
 }
 
@@ -125,4 +201,7 @@ void BM_BlurSetUp(benchmark::State& state) {
 BENCHMARK(BM_SoftBlindFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DitherFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DitherFrameOver)->Unit(benchmark::kMillisecond);
+#if defined(__x86_64__)
+BENCHMARK(BM_TwoPicturePass)->Unit(benchmark::kMillisecond);
+#endif
 BENCHMARK(BM_BlurSetUp)->Unit(benchmark::kMillisecond);

@@ -100,7 +100,7 @@ void TFilmManager::LoadFromStream(TStream& stream, std::string_view fileName) {
         const int32_t count = ReadStreamCount(stream, kMinTrackBytes);
         for (int32_t i = 0; i < count; ++i) {
             std::unique_ptr<TCustomFrameList> track = CreateFrameList(*this, ReadStreamByte(stream));
-            // Nothing tells the length of a record this build cannot read: the reading ends here.
+            // Nothing tells the length of a record of an unknown kind: the reading ends here.
             if (!track) break;
             track->ReadFromStream(stream, directory, version);
             tracks_.push_back(std::move(track));
@@ -192,7 +192,7 @@ void TFilmManager::ApplyAt(int32_t tick) {
                 running->SetParam(0, wipe->GetWipeParam1());
                 running->SetParam(1, wipe->GetWipeParam2());
                 running->SetMaskFile(wipe->GetMaskFile());
-                running->Prepare();
+                PrepareWipe(*running);
             }
         } else {
             scene_->StartTransition(screen, 0, 0, 0, currentWipe_ != nullptr, false);

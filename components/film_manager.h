@@ -43,7 +43,7 @@ public:
     // The whole file through the file system, then LoadFromStream. A missing file raises.
     void LoadFromFile(std::string_view name) override;
     // A damaged film raises EKavoError naming it and leaves the film empty; a file of neither signature
-    // leaves it empty; a kind this build cannot read ends the reading with the tracks read so far.
+    // leaves it empty; a kind byte past the eight kinds ends the reading with the tracks read so far.
     void LoadFromStream(TStream& stream, std::string_view fileName);
     // Turns the tracks' stored previous indexes into links (dropping one that closes a cycle), then
     // finds every absolute start, next link and the film's length.

@@ -320,11 +320,10 @@ private:
 // A relative file name of a film's track completed against the film's folder.
 std::string ResolveRelativePath(std::string_view name, std::string_view directory);
 
-// A new track of the kind byte's low seven bits; nullptr for a kind above 7 or one this build has no
-// class for yet.
+// A new track of the kind byte's low seven bits; nullptr for a kind above 7.
 std::unique_ptr<TCustomFrameList> CreateFrameList(TFilmManager& manager, uint8_t kind);
 using TFrameListMaker = std::unique_ptr<TCustomFrameList> (*)(TFilmManager& manager);
-// One maker per kind; nullptr where the kind has no class yet.
+// One maker per kind (components/frame_list_kinds.cpp); tests may stand another in.
 extern std::array<TFrameListMaker, TCustomFrameList::kKindCount> FrameListMakers;
 
 }  // namespace kavo

@@ -154,7 +154,9 @@ void TKavoBase::InstallCursor(const std::string& name) {
     if (name != CursorFile) {
         std::string file;
         try {
-            if (TVrFileManager* files = VrFileManager()) file = files->GetRealFileName(name);
+            // Only a file the project has: a name found nowhere would be looked for in the current folder.
+            TVrFileManager* files = VrFileManager();
+            if (files != nullptr && files->HasFile(name)) file = files->GetRealFileName(name);
         } catch (const std::exception&) {
             // A cursor that cannot be had installs no cursor; nothing is reported.
         }

@@ -236,6 +236,22 @@ void TKavoBaseList::RemoveName(const TKavoObject& object, std::string_view name)
     std::erase_if(holders, [&](const TListing& l) { return l.object == &object; });
     if (!holders.empty()) return;
     byName_.erase(found);
+    // A name of the form base + "_" + number, freed below where a search for that base has been: the last
+    // "_" is the one MakeSuffixedName put there, as no number holds one.
+    if (const size_t cut = name.rfind('_'); cut != std::string_view::npos && !suffixes_.empty()) {
+        const std::string_view digits = name.substr(cut + 1);
+        int64_t number = 0;
+        bool decimal = !digits.empty() && digits.size() <= 18 && (digits.size() == 1 || digits[0] != '0');
+        for (size_t i = 0; decimal && i < digits.size(); ++i) {
+            decimal = digits[i] >= '0' && digits[i] <= '9';
+            number = number * 10 + (digits[i] - '0');
+        }
+        if (decimal) {
+            const auto numbering = suffixes_.find(std::string(name.substr(0, cut)));
+            if (numbering != suffixes_.end() && number < numbering->second.highest)
+                numbering->second.freed.insert(number);
+        }
+    }
     // A number freed below where a prefix's search stands is handed out again first, lowest first.
     for (auto& [prefix, numbering] : takenBelow_) {
         if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) continue;
@@ -284,6 +300,22 @@ std::string TKavoBaseList::MakeUniqueName(std::string_view prefix) const {
         std::string name = std::string(prefix) + std::to_string(numbering.frontier);
         if (byName_.find(name) == byName_.end()) return name;
     }
+}
+
+std::string TKavoBaseList::MakeSuffixedName(std::string_view base, int64_t from) const {
+    TSuffixNumbering& numbering = suffixes_[std::string(base)];
+    const std::string stem = std::string(base) + "_";
+    const auto held = [&](int64_t number) { return byName_.contains(stem + std::to_string(number)); };
+    int64_t& frontier = numbering.frontiers.try_emplace(from, from).first->second;
+    // A number freed below the frontier first, lowest first; one taken again since is dropped.
+    for (auto it = numbering.freed.lower_bound(from); it != numbering.freed.end() && *it < frontier;) {
+        if (!held(*it)) return stem + std::to_string(*it);
+        it = numbering.freed.erase(it);
+    }
+    while (held(frontier))
+        ++frontier;
+    numbering.highest = std::max(numbering.highest, frontier);
+    return stem + std::to_string(frontier);
 }
 
 std::unique_ptr<TKavoObject> TKavoBaseList::RemoveObject(TKavoObject& object) {

@@ -5,6 +5,7 @@
 // input, update and draw. The main scene is the global Bases; a cinema owns a private one.
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <span>
@@ -52,6 +53,8 @@ public:
     TKavoObject* FindBySerial(uint64_t serial) const override;
     // From the number after the highest that the prefix handed out without a gap below it.
     std::string MakeUniqueName(std::string_view prefix) const override;
+    // Counted on from where the last search from the same number stopped.
+    std::string MakeSuffixedName(std::string_view base, int64_t from) const override;
     void NameChanged(TKavoObject& object, std::string_view oldName) override;
 
     // A new component of kind & 0x7F owned by the scene; nullptr for a kind without a class.
@@ -197,6 +200,15 @@ private:
         std::set<uint64_t> freed;
     };
     mutable std::unordered_map<std::string, TNumbering> takenBelow_;
+    // For each base MakeSuffixedName was asked about: for each number a search started from, every
+    // number from there below its frontier is taken unless it was freed since. One shared name given
+    // again and again so costs one look per name, not one per holder before it.
+    struct TSuffixNumbering {
+        std::map<int64_t, int64_t> frontiers;  // by the number searched from
+        int64_t highest = 0;                   // of the frontiers: numbers from there on were never passed
+        std::set<int64_t> freed;
+    };
+    mutable std::unordered_map<std::string, TSuffixNumbering> suffixes_;
     std::vector<TKavoHandle> scrap_;
     int32_t displayScale_ = 100;
     // Where the update step stands; a removal before it moves it back.

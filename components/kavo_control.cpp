@@ -36,12 +36,8 @@ std::string NameForOlderHolder(const TKavoScene& scene, const std::string& name)
             counted = suffix;
         }
     }
-    const std::string base = cut == std::string::npos ? name : name.substr(0, cut);
-    // 64 bits: counting on from a suffix of 2147483647 must not overflow.
-    for (int64_t number = cut == std::string::npos ? 2 : counted;; ++number) {
-        std::string candidate = base + "_" + std::to_string(number);
-        if (scene.FindByName(candidate) == nullptr) return candidate;
-    }
+    return cut == std::string::npos ? scene.MakeSuffixedName(name, 2)
+                                    : scene.MakeSuffixedName(std::string_view(name).substr(0, cut), counted);
 }
 
 }  // namespace
@@ -53,8 +49,7 @@ TKavoControl::TKavoControl(TKavoScene* owner) : TKavoComponent(owner) {
 TKavoControl::~TKavoControl() {
     if (parent_) parent_->RemoveChild(this);
     // The children go with the control; one that no scene lists belongs to its maker and is only let go.
-    std::vector<TKavoControl*> children;
-    children.swap(children_);
+    const std::vector<TKavoControl*> children = children_.TakeAll();
     for (TKavoControl* child : children)
         child->parent_ = nullptr;
     for (TKavoControl* child : children) {
@@ -473,84 +468,113 @@ bool TKavoControl::IsInCabinet() const {
 
 void TKavoControl::AddChild(TKavoControl* control) {
     if (childrenUnsorted_) {
-        children_.push_back(control);
+        children_.PushBack(control);
         SortChildren();
         return;
     }
+    PlaceRenamedChild();
     // After every sibling that sorts before it or equal to it: what appending and a stable sort give,
     // without sorting all siblings again for each new one. Most often that is the end.
     if (children_.empty() || CompareChildren(*children_.back(), *control) <= 0) {
-        children_.push_back(control);
+        children_.PushBack(control);
         return;
     }
-    const auto place = std::upper_bound(
-        children_.begin(), children_.end(), control,
-        [](const TKavoControl* a, const TKavoControl* b) { return CompareChildren(*a, *b) < 0; });
-    children_.insert(place, control);
+    children_.Insert(children_.PartitionPoint([&](const TKavoControl* sibling) {
+        return CompareChildren(*sibling, *control) <= 0;
+    }),
+                     control);
 }
 
-std::vector<TKavoControl*>::iterator TKavoControl::FindChild(const TKavoControl* control) {
-    // While the list is sorted the child lies among the siblings that compare equal to it. A rename
-    // leaves it unsorted until the next sort, and a particle's step may hold its sort back, so a miss
-    // still looks at every sibling.
+int TKavoControl::CompareInList(const TKavoObject& a, const TKavoObject& b) const {
+    if (&a == &b) return 0;
+    const auto name = [this](const TKavoObject& o) -> std::string_view {
+        return &o == renamed_ ? std::string_view(renamedFrom_) : std::string_view(o.GetName());
+    };
+    return CompareChildKeys(name(a), int64_t{a.GetPriority()} + a.GetPriorityBias(), name(b),
+                            int64_t{b.GetPriority()} + b.GetPriorityBias());
+}
+
+size_t TKavoControl::FindChild(const TKavoControl* control) const {
+    // While the list is in order the child lies among the siblings that compare equal to it. Several
+    // renames leave it unsorted until the next sort, and a particle's step may hold its sort back, so a
+    // miss still looks at every sibling.
     if (!childrenUnsorted_) {
-        auto it = std::lower_bound(
-            children_.begin(), children_.end(), control,
-            [](const TKavoControl* a, const TKavoControl* b) { return CompareChildren(*a, *b) < 0; });
-        for (; it != children_.end() && CompareChildren(**it, *control) == 0; ++it)
-            if (*it == control) return it;
+        size_t at = children_.PartitionPoint(
+            [&](const TKavoControl* sibling) { return CompareInList(*sibling, *control) < 0; });
+        for (; at < children_.size() && CompareInList(*children_[at], *control) == 0; ++at)
+            if (children_[at] == control) return at;
     }
-    return std::find(children_.begin(), children_.end(), control);
+    return children_.IndexOf(control);
 }
 
 void TKavoControl::RemoveChild(TKavoControl* control) {
-    const auto it = FindChild(control);
-    if (it == children_.end()) return;
-    children_.erase(it);
+    const size_t at = FindChild(control);
+    if (at == children_.size()) return;
+    children_.Erase(at);
+    if (control == renamed_) renamed_ = nullptr;
     // A control names a parent only while it is in that parent's list.
     if (control->parent_ == this) control->parent_ = nullptr;
 }
 
 void TKavoControl::SortChildren() {
     childrenUnsorted_ = false;
+    renamed_ = nullptr;
     // Stable: siblings that compare equal keep their order.
-    std::stable_sort(children_.begin(), children_.end(), [](const TKavoControl* a, const TKavoControl* b) {
-        return CompareChildren(*a, *b) < 0;
-    });
+    children_.StableSort(
+        [](const TKavoControl* a, const TKavoControl* b) { return CompareChildren(*a, *b) < 0; });
+}
+
+void TKavoControl::ChildRenamed(const TKavoObject& child, std::string_view oldName) {
+    if (childrenUnsorted_ || renamed_ == &child) return;
+    if (renamed_) {
+        renamed_ = nullptr;
+        childrenUnsorted_ = true;
+        return;
+    }
+    renamed_ = &child;
+    renamedFrom_ = oldName;
+}
+
+void TKavoControl::PlaceRenamedChild() {
+    if (!renamed_) return;
+    const size_t at = FindChild(static_cast<const TKavoControl*>(renamed_));
+    renamed_ = nullptr;
+    if (at < children_.size()) MoveToSortedPlace(at);
 }
 
 void TKavoControl::ChildReordered(const TKavoObject& child, int64_t oldOrder) {
-    // After a rename only a whole sort puts every sibling where it belongs.
-    if (childrenUnsorted_) {
+    // With another child renamed too, only a whole sort puts every sibling where it belongs.
+    if (childrenUnsorted_ || (renamed_ && renamed_ != &child)) {
         SortChildren();
         return;
     }
-    // Where its old priority put it: among the siblings that compared equal to it then.
-    auto it = std::partition_point(children_.begin(), children_.end(), [&](const TKavoControl* sibling) {
-        return CompareChildren(child, oldOrder, *sibling) > 0;
-    });
-    while (it != children_.end() && *it != &child && CompareChildren(child, oldOrder, **it) == 0)
-        ++it;
-    if (it == children_.end() || *it != &child) it = std::find(children_.begin(), children_.end(), &child);
-    if (it == children_.end()) return;
-    // The place a stable sort gives it, after the siblings now equal to it that stood before it and
-    // before the rest, counted among the siblings without it; only those in between move.
-    const auto at = it;
-    const auto without = [&](auto sortsFirst) {
-        const auto left = std::partition_point(children_.begin(), at, sortsFirst);
-        if (left != at) return left - children_.begin();
-        return std::partition_point(at + 1, children_.end(), sortsFirst) - children_.begin() - 1;
+    // Where its old priority (and name, when that changed too) put it: among the siblings that compared
+    // equal to it then.
+    const std::string_view oldName =
+        renamed_ ? std::string_view(renamedFrom_) : std::string_view(child.GetName());
+    const auto before = [&](const TKavoControl* sibling) {
+        return CompareChildKeys(oldName, oldOrder, sibling->GetName(),
+                                int64_t{sibling->GetPriority()} + sibling->GetPriorityBias());
     };
-    const auto lo =
-        without([&](const TKavoControl* sibling) { return CompareChildren(*sibling, child) < 0; });
-    const auto hi =
-        without([&](const TKavoControl* sibling) { return CompareChildren(*sibling, child) <= 0; });
-    const auto oldIndex = at - children_.begin();
-    const auto place = std::clamp(oldIndex, lo, hi);
-    if (place > oldIndex)
-        std::rotate(at, at + 1, children_.begin() + place + 1);
-    else if (place < oldIndex)
-        std::rotate(children_.begin() + place, at, at + 1);
+    size_t at = children_.PartitionPoint(
+        [&](const TKavoControl* sibling) { return sibling != &child && before(sibling) > 0; });
+    while (at < children_.size() && children_[at] != &child && before(children_[at]) == 0)
+        ++at;
+    if (at == children_.size() || children_[at] != &child) at = children_.IndexOf(static_cast<const TKavoControl*>(&child));
+    renamed_ = nullptr;
+    if (at < children_.size()) MoveToSortedPlace(at);
+}
+
+void TKavoControl::MoveToSortedPlace(size_t at) {
+    TKavoControl* child = children_[at];
+    children_.Erase(at);
+    // The place a stable sort gives it among the others: after the siblings now equal to it that stood
+    // before it and before the rest; only those in between move.
+    const size_t lo = children_.PartitionPoint(
+        [&](const TKavoControl* sibling) { return CompareChildren(*sibling, *child) < 0; });
+    const size_t hi = children_.PartitionPoint(
+        [&](const TKavoControl* sibling) { return CompareChildren(*sibling, *child) <= 0; });
+    children_.Insert(std::clamp(at, lo, hi), child);
 }
 
 void TKavoControl::ClipChanged() {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "components/child_list.h"
 #include "components/kavo_motion.h"
 #include "components/kavo_object.h"
 
@@ -141,10 +142,9 @@ public:
     }
     // At its place among the siblings sorted by CompareChildren, after those equal to it.
     virtual void AddChild(TKavoControl* control);
-    // A child's name changed: the order stays as it stands until the next child joins.
-    void ChildRenamed() {
-        childrenUnsorted_ = true;
-    }
+    // A child's name changed from oldName: the order stays as it stands until the next child joins or a
+    // priority changes.
+    void ChildRenamed(const TKavoObject& child, std::string_view oldName);
     virtual void RemoveChild(TKavoControl* control);
     // The four at once, without resetting the motion position or telling the children.
     virtual void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height);
@@ -194,10 +194,21 @@ private:
     TKavoControl* parent_ = nullptr;
     int32_t color_ = 0;
     // Bottom first; the scene owns them.
-    std::vector<TKavoControl*> children_;
-    std::vector<TKavoControl*>::iterator FindChild(const TKavoControl* control);
-    // A child was renamed since the last sort: the next child to join sorts them all, as joining did.
+    TChildList children_;
+    // The child's index, children_.size() when it is not there.
+    size_t FindChild(const TKavoControl* control) const;
+    // Sibling order as the list stands: the child renamed since the list was last in order still sorts
+    // by its former name there.
+    int CompareInList(const TKavoObject& a, const TKavoObject& b) const;
+    // The renamed child goes where its name sorts now, as a stable sort of all would put it.
+    void PlaceRenamedChild();
+    // The child at the index, the only one out of order, goes where a stable sort puts it.
+    void MoveToSortedPlace(size_t at);
+    // Several children were renamed since the last sort: the next child to join sorts them all, as
+    // joining did. One renamed child alone is moved to its place instead, with its former name to find it.
     bool childrenUnsorted_ = false;
+    const TKavoObject* renamed_ = nullptr;
+    std::string renamedFrom_;
     uint8_t ignoreMouse_ = IM_NONE;
     std::string cursor_;
     bool posZoomed_ = false;

@@ -44,7 +44,8 @@ void TKavoEdit::ShowBox(bool value) {
 }
 
 void TKavoEdit::SetVisible(bool value) {
-    if (value == GetVisible()) return;
+    // The control's own flag: hiding an edit inside a hidden container must stick.
+    if (value == GetVisibleFlag()) return;
     TKavoControl::SetVisible(value);
     ShowBox(value);
 }

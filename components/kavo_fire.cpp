@@ -123,14 +123,13 @@ bool TKavoFire::Update() {
     const bool result = TKavoControl::Update();
     if (!started_) {
         // A size that cannot be a grid leaves an empty fire, which still draws its children and is
-        // not tried again until the size changes.
-        if (origWidth_ > 0 && origHeight_ > 0 && TDIB::CanHold(origWidth_, origHeight_, 8)) {
-            if (grid_.GetWidth() != origWidth_ || grid_.GetHeight() != origHeight_ ||
-                grid_.GetNativeBitCount() != 8)
-                grid_.SetSize(origWidth_, origHeight_, 8);
-        } else {
-            grid_.SetSize(0, 0, 8);
-        }
+        // not tried again until the size changes. The grid and its noise, a byte a cell each, are
+        // held to the surfaces' budget together, once the old ones are gone.
+        grid_.SetSize(0, 0, 8);
+        noise_ = {};
+        if (origWidth_ > 0 && origHeight_ > 0 && TDIB::CanHold(origWidth_, origHeight_, 8) &&
+            SurfaceBudgetAllows(DibRowBytes(origWidth_, 8) * origHeight_ + int64_t{origWidth_} * origHeight_))
+            grid_.SetSize(origWidth_, origHeight_, 8);
         ResetTables();
         grid_.FillRect(grid_.GetBoundsRect(), kColdCell);
         started_ = true;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "components/kavo_control.h"
+#include "graphics/dib.h"
 #include "graphics/dibx.h"
 
 namespace kavo {
@@ -76,7 +77,7 @@ private:
     int32_t origHeight_ = 0;
     int32_t zoomX_ = 0;
     int32_t zoomY_ = 0;
-    std::vector<uint8_t> noise_;
+    TDibBits noise_;  // counted with the surfaces' pixels
     std::vector<uint8_t> columns_;
     std::vector<uint8_t> rows_;
     std::array<uint8_t, 256> floor_{};

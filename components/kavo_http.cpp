@@ -1,5 +1,6 @@
 #include "components/kavo_http.h"
 
+#include "components/kavo_base_list.h"
 #include "components/kavo_scene.h"
 #include "engine/run_state.h"
 #include "files/euc_to_sjis.h"
@@ -16,9 +17,10 @@ void TKavoHttp::SetSource(std::string_view value) {
     body_.Clear();
     std::string address;
     if (!value.empty() && value.front() == '!') {
-        TKavoScene* scene = GetOwner();
-        const int index = scene ? scene->IndexOfName(value.substr(1)) : -1;
-        if (TKavoObject* source = index >= 0 ? scene->GetObjectAt(index) : nullptr)
+        // Looked up as the script's commands look components up: an empty name is the active screen,
+        // which has no data, never a deleted component whose name was cleared.
+        auto* scene = dynamic_cast<TKavoBaseList*>(GetOwner());
+        if (TKavoObject* source = scene ? scene->FindComponent(value.substr(1)) : nullptr)
             if (TStream* stream = source->GetStream()) {
                 const int64_t size = stream->GetSize();
                 address.resize(static_cast<size_t>(size));

@@ -1,10 +1,12 @@
 #include "components/kavo_images.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 
 #include "components/coordinates.h"
+#include "components/kavo_motion.h"
 #include "engine/param_value.h"
 #include "engine/run_state.h"
 #include "files/error.h"
@@ -244,15 +246,24 @@ void TKavoCustomImages::SetBrightness(int32_t value) {
     }
 }
 
+int32_t TKavoCustomImages::GetIndex() const {
+    if (const TKavoMotion* motion = GetMotion()) return motion->Frame();
+    return index_;
+}
+
 int32_t TKavoCustomImages::GetCount() const {
+    if (const TKavoMotion* motion = GetMotion()) return motion->GetFrameCount();
     TKavoImageList* list = GetCurrentImageList();
     return list ? list->GetCount() : 0;
 }
 
 void TKavoCustomImages::SetIndex(int32_t value) {
     if (value == index_) return;
-    // A film drives the frames of a component that plays one; seeking it waits for the films.
-    if (GetMotion()) return;
+    if (TKavoMotion* motion = GetMotion()) {
+        // The film shows the frame from the next step on; the index of the pictures stays.
+        motion->SetElapsed(ClampToInt32(static_cast<int64_t>(std::trunc(value * TKavoMotion::kTickMs))));
+        return;
+    }
     TKavoImageList* list = GetCurrentImageList();
     if (ShownFrame())
         Invalidate();

@@ -102,7 +102,8 @@ public:
     bool GetPlaying() const override;
     int32_t GetBrightness() const override { return brightness_; }
     void SetBrightness(int32_t value) override;
-    int32_t GetIndex() const override { return index_; }
+    // With a motion: the film's frame shown and its length in frames; seeking moves the film's time.
+    int32_t GetIndex() const override;
     void SetIndex(int32_t value) override;
     int32_t GetCount() const override;
     bool GetPaused() const override { return paused_; }

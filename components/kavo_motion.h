@@ -42,6 +42,8 @@ public:
 
     int32_t Frame() const { return frame_; }
     int32_t Elapsed() const { return elapsed_; }
+    // Seeks: the next step shows the frame of this time (and counts on from it).
+    void SetElapsed(int32_t ms) { elapsed_ = ms; }
 
 protected:
     // For motions that play no film.

@@ -15,7 +15,7 @@ namespace {
 // 0 is left for "no object".
 std::atomic<uint64_t> nextSerial{1};
 
-bool IsInternalName(const std::string& name) {
+bool IsInternalName(std::string_view name) {
     return !name.empty() && name[0] == kInternalNameMark;
 }
 
@@ -54,7 +54,7 @@ void TKavoObject::SetNameField(std::string_view name) {
     const std::string old = std::move(name_);
     name_ = name;
     if (owner_) owner_->NameChanged(*this, old);
-    if (TKavoControl* parent = GetParent()) parent->ChildRenamed();
+    if (TKavoControl* parent = GetParent()) parent->ChildRenamed(*this, old);
 }
 
 void TKavoObject::SetPriority(int32_t value) {
@@ -234,15 +234,18 @@ int CompareChildren(const TKavoObject& a, const TKavoObject& b) {
 
 int CompareChildren(const TKavoObject& a, int64_t aOrder, const TKavoObject& b) {
     if (&a == &b) return 0;
-    const bool aSnapshot = a.GetName() == kSnapshotName;
-    const bool bSnapshot = b.GetName() == kSnapshotName;
+    return CompareChildKeys(a.GetName(), aOrder, b.GetName(), int64_t{b.GetPriority()} + b.GetPriorityBias());
+}
+
+int CompareChildKeys(std::string_view aName, int64_t aOrder, std::string_view bName, int64_t bOrder) {
+    const bool aSnapshot = aName == kSnapshotName;
+    const bool bSnapshot = bName == kSnapshotName;
     if (aSnapshot != bSnapshot) return aSnapshot ? 1 : -1;
-    const bool aInternal = IsInternalName(a.GetName());
-    const bool bInternal = IsInternalName(b.GetName());
+    const bool aInternal = IsInternalName(aName);
+    const bool bInternal = IsInternalName(bName);
     if (aInternal != bInternal) return aInternal ? -1 : 1;
-    const int64_t bOrder = int64_t{b.GetPriority()} + b.GetPriorityBias();
     if (aOrder != bOrder) return aOrder < bOrder ? -1 : 1;
-    const int names = a.GetName().compare(b.GetName());
+    const int names = aName.compare(bName);
     return names < 0 ? -1 : (names > 0 ? 1 : 0);
 }
 

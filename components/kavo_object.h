@@ -214,5 +214,7 @@ bool IntersectRectInPlace(TRect& rect, const TRect& other);
 int CompareChildren(const TKavoObject& a, const TKavoObject& b);
 // The same with a's priority plus bias given: where a stood before its priority changed.
 int CompareChildren(const TKavoObject& a, int64_t aOrder, const TKavoObject& b);
+// The same for two keys: name and priority plus bias.
+int CompareChildKeys(std::string_view aName, int64_t aOrder, std::string_view bName, int64_t bOrder);
 
 }  // namespace kavo

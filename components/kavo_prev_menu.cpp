@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "components/film_manager.h"
+#include "components/frame_list.h"
 #include "components/kavo_scene.h"
 #include "components/kavo_screen.h"
 #include "components/prev_menu_file.h"
@@ -25,6 +27,10 @@ constexpr int kRight = 39;
 constexpr int kDown = 40;
 // The mouse-ignore values the hover reaches: IM_NONE, IM_CLICK, IM_LCLICK and IM_RCLICK.
 constexpr uint32_t kHoverMask = 29;
+
+bool IsFilm(std::string_view file) {
+    return SameTextCp932(ExtractFileExt(file), ".kmt");
+}
 
 }  // namespace
 
@@ -138,13 +144,31 @@ int TPrevMenuList::IndexOfOverlay(const TKavoObject& picture) const {
 
 void TPrevMenuList::Preload(std::string_view file) {
     if (file.empty()) return;
+    if (IsFilm(file)) {
+        PreloadFilm(file);
+        return;
+    }
     std::string key = UpperCaseCp932(file);
     if (preloaded_.contains(key)) return;
-    // A film's pictures come with the films.
-    if (SameTextCp932(ExtractFileExt(file), ".kmt")) return;
     auto held = std::make_unique<TCachedImage>();
     held->Acquire(file);
     preloaded_.emplace(std::move(key), std::move(held));
+}
+
+void TPrevMenuList::PreloadFilm(std::string_view file) {
+    TFilmManager film;
+    try {
+        film.LoadFromFile(file);
+    } catch (const EKavoError&) {
+        // Nothing to hold: the picture that plays it shows nothing either.
+        return;
+    }
+    for (int32_t i = 0; i < film.GetTrackCount(); ++i) {
+        const TCustomFrameList& track = *film.GetTrack(i);
+        if (track.GetKind() != TCustomFrameList::kImage) continue;
+        // A track's picture is no film; one that names a film (this one, say) is not followed.
+        if (const std::string name = track.GetFileName(); !IsFilm(name)) Preload(name);
+    }
 }
 
 // ---- TKavoPrevMenu

@@ -79,12 +79,14 @@ public:
     int IndexOfPicture(const TKavoObject& picture) const;
     int IndexOfOverlay(const TKavoObject& picture) const;
     // Holds the file in the image cache for the menu's life; names compare upper-cased. A film (".kmt")
-    // holds nothing yet.
+    // is read for the while, and the pictures of its image tracks are held instead; the film's own name is
+    // not kept.
     void Preload(std::string_view file);
     int PreloadedCount() const { return static_cast<int>(preloaded_.size()); }
 
 private:
     TKavoPrevImages* Resolve(const TKavoHandle& handle) const;
+    void PreloadFilm(std::string_view file);
 
     TKavoScene* scene_;
     std::vector<TKavoHandle> pictures_;

@@ -19,6 +19,13 @@ TKavoObject* TKavoScene::FindByName(std::string_view name) const {
     return index < 0 ? nullptr : GetObjectAt(index);
 }
 
+std::string TKavoScene::MakeSuffixedName(std::string_view base, int64_t from) const {
+    for (int64_t number = from;; ++number) {
+        std::string candidate = std::string(base) + "_" + std::to_string(number);
+        if (FindByName(candidate) == nullptr) return candidate;
+    }
+}
+
 TKavoObject* TKavoScene::FindBySerial(uint64_t serial) const {
     if (serial == 0) return nullptr;
     for (int i = 0; i < GetObjectCount(); ++i)

@@ -41,6 +41,8 @@ public:
     virtual TKavoObject* FindBySerial(uint64_t serial) const;
     // The prefix followed by the smallest number from 0 up that no object's name equals.
     virtual std::string MakeUniqueName(std::string_view prefix) const;
+    // base + "_" + the smallest number from `from` up that no object's name equals.
+    virtual std::string MakeSuffixedName(std::string_view base, int64_t from) const;
     // Told by every object whose name changed, listed or not (yet).
     virtual void NameChanged(TKavoObject& /*object*/, std::string_view /*oldName*/) {}
     // A control by name; empty and internal names give the screens.

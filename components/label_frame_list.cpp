@@ -119,16 +119,21 @@ TKavoObject* TLabelFrameList::GetOrCreateComponent() {
     return label;
 }
 
-void TLabelFrameList::ApplyStyle(TKavoObject& label) const {
-    label.SetFontName(fontName_);
-    label.SetFontHeight(fontHeight_);
-    label.SetLineSpace(lineSpace_);
-    label.SetFontColor(fontColor_);
-    label.SetFontStyle(IntToFontStyle(fontStyle_));
-    label.SetAntialias(antialias_);
-    label.SetHAlign(static_cast<uint8_t>(hAlign_));
-    label.SetFlipH(FlipH);
-    label.SetFlipV(FlipV);
+void TLabelFrameList::ApplyCaption(TKavoObject& label) const {
+    try {
+        label.SetFontName(fontName_);
+        label.SetFontHeight(fontHeight_);
+        label.SetLineSpace(lineSpace_);
+        label.SetFontColor(fontColor_);
+        label.SetFontStyle(IntToFontStyle(fontStyle_));
+        label.SetAntialias(antialias_);
+        label.SetHAlign(static_cast<uint8_t>(hAlign_));
+        label.SetFlipH(FlipH);
+        label.SetFlipV(FlipV);
+        label.SetText(text_);
+    } catch (const EKavoError&) {
+        // The label keeps the values it took with its surfaces empty; values that stay render nothing again.
+    }
 }
 
 void TLabelFrameList::ApplyValues(const TCustomFrame&, const TImageTrackValues& values) {
@@ -136,8 +141,7 @@ void TLabelFrameList::ApplyValues(const TCustomFrame&, const TImageTrackValues& 
     if (Manager->ControlMode()) {
         TKavoControl* control = Manager->Control();
         if (control == nullptr) return;
-        ApplyStyle(*control);
-        control->SetText(text_);
+        ApplyCaption(*control);
         control->SetPriority(ClampToInt32(int64_t{Manager->ControlPriority()} + Priority));
         control->SetMotionLeft(values.x);
         control->SetMotionTop(values.y);
@@ -146,8 +150,7 @@ void TLabelFrameList::ApplyValues(const TCustomFrame&, const TImageTrackValues& 
         label = component_.Get();
         if (label == nullptr) return;
         if (Manager->HasCinema()) PlaceOnParent(*label);
-        ApplyStyle(*label);
-        label->SetText(text_);
+        ApplyCaption(*label);
         label->SetPriority(Priority);
         label->SetLeft(values.x);
         label->SetTop(values.y);

@@ -60,8 +60,9 @@ protected:
     void ApplyValues(const TCustomFrame& frame, const TImageTrackValues& values) override;
 
 private:
-    // The style every tick hands over, in its order; a label re-renders only on a change.
-    void ApplyStyle(TKavoObject& label) const;
+    // The style every tick hands over, in its order, then the text; a label re-renders only on a change.
+    // A caption the label cannot render (too large for a surface) stays empty, and the film steps on.
+    void ApplyCaption(TKavoObject& label) const;
 
     std::string text_;
     bool antialias_ = false;

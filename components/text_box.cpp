@@ -32,12 +32,25 @@ using platform::VK_RETURN;
 using platform::VK_RIGHT;
 using platform::VK_UP;
 
+bool IsLineBreak(char c) {
+    return c == '\r' || c == '\n';
+}
+
+// The bytes of the character at `at`, the one rule of every walk of the box: a lead byte takes the byte
+// after it as its trail unless the text ends there or that byte is a CR or LF (a line end is never half
+// of a character, so a memo's lines and its characters agree); a memo's CR LF is one character.
+size_t CharSize(std::string_view text, size_t at, bool multiLine) {
+    if (at + 1 >= text.size()) return 1;
+    if (IsLeadByte(text[at])) return IsLineBreak(text[at + 1]) ? 1 : 2;
+    return multiLine && text[at] == '\r' && text[at + 1] == '\n' ? 2 : 1;
+}
+
 // The text cut to at most limit bytes, never inside a character.
 std::string_view CutAtCharacter(std::string_view text, size_t limit) {
     if (text.size() <= limit) return text;
     size_t end = 0;
     while (end < limit) {
-        const size_t next = end + (IsLeadByte(text[end]) && end + 1 < text.size() ? 2 : 1);
+        const size_t next = end + CharSize(text, end, false);
         if (next > limit) break;
         end = next;
     }
@@ -45,17 +58,22 @@ std::string_view CutAtCharacter(std::string_view text, size_t limit) {
 }
 
 // A memo keeps CR LF line ends: a lone CR or LF becomes one. An edit keeps the first line only.
-// A lead byte ending the text is dropped.
+// A lead byte ending the inserted text is dropped.
 std::string PrepareInsert(std::string_view text, bool multiLine) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (IsLeadByte(c)) {
-            // A lead byte without its trail would take the next character's first byte as its own.
-            if (i + 1 == text.size()) break;
+            if (CharSize(text, i, false) == 2) {
+                out += c;
+                out += text[++i];
+                continue;
+            }
+            // A lead byte without its trail would take the next character's first byte as its own;
+            // before a memo's line end it stays a character of its own.
+            if (!multiLine || i + 1 == text.size()) break;
             out += c;
-            out += text[++i];
             continue;
         }
         if (c != '\r' && c != '\n') {
@@ -174,11 +192,7 @@ size_t TTextBox::LineEnd(size_t line) const {
 
 size_t TTextBox::NextBoundary(size_t offset) const {
     if (offset >= text_.size()) return text_.size();
-    if (offset + 1 < text_.size()) {
-        if (IsLeadByte(text_[offset])) return offset + 2;
-        if (multiLine_ && text_[offset] == '\r' && text_[offset + 1] == '\n') return offset + 2;
-    }
-    return offset + 1;
+    return offset + CharSize(text_, offset, multiLine_);
 }
 
 size_t TTextBox::Snap(size_t offset) const {
@@ -227,7 +241,10 @@ void TTextBox::Layout(size_t line, TLineLayout& layout, bool withComposition) {
     auto add = [&](std::string_view text, size_t at, size_t offset) {
         const auto lead = static_cast<uint8_t>(text[at]);
         uint16_t code = lead;
-        if (IsLeadByte(lead)) code = static_cast<uint16_t>(lead << 8 | (at + 1 < text.size() ? static_cast<uint8_t>(text[at + 1]) : 0));
+        // A lead byte standing alone pairs with nothing.
+        if (IsLeadByte(lead))
+            code = static_cast<uint16_t>(
+                lead << 8 | (CharSize(text, at, false) == 2 ? static_cast<uint8_t>(text[at + 1]) : 0));
         layout.codes.push_back(code);
         layout.x.push_back(ClampToInt32(x));
         layout.offsets.push_back(offset);
@@ -236,8 +253,7 @@ void TTextBox::Layout(size_t line, TLineLayout& layout, bool withComposition) {
     for (size_t at = start; at <= end; at = NextBoundary(at)) {
         if (composing && at == caret_) {
             layout.compositionFrom = layout.codes.size();
-            for (size_t c = 0; c < composition_.size();
-                 c += IsLeadByte(composition_[c]) && c + 1 < composition_.size() ? 2 : 1)
+            for (size_t c = 0; c < composition_.size(); c += CharSize(composition_, c, false))
                 add(composition_, c, caret_);
             layout.compositionTo = layout.codes.size();
         }

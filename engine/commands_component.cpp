@@ -115,7 +115,8 @@ bool IsApplied(int id) {
     }
 }
 
-// A parent name that is missing, empty or names no control puts the component on the active screen.
+// A parent name that is empty, gives no value or names no control puts the component on the active
+// screen.
 void ApplyParent(TComComponent& command, TKavoObject& component) {
     TKavoScene* scene = component.GetOwner();
     if (!scene) return;
@@ -191,16 +192,16 @@ std::string TComComponent::GetStr(int id, std::string_view otherwise) const {
 
 void ApplyComponentProperties(TComComponent& command, TKavoObject& component) {
     for (const PropertyId id : kPropertyApplyOrder) {
-        // A command without a parent still puts its control on the active screen.
-        if (id == PR_PARENT) {
-            ApplyParent(command, component);
-            continue;
-        }
+        // Only what the command carries: an absent id keeps the component's own default (a control
+        // made without PR_PARENT has no parent and is not shown).
         if (command.Expression(id) == nullptr || !IsApplied(id)) continue;
         switch (id) {
+            case PR_PARENT:
+                ApplyParent(command, component);
+                continue;
             case PR_NAME:
-                // A component made without a name keeps its default one.
-                if (const std::string name = command.GetStr(id, {}); !name.empty()) component.SetName(name);
+                // An empty name leaves the component nameless; it takes no other object's place.
+                component.SetName(command.GetStr(id, {}));
                 continue;
             case PR_TAG:
                 component.SetTag(command.GetStr(id, {}));

@@ -1,8 +1,7 @@
 #pragma once
 // The commands that create components, and the cabinet commands: one compiled expression per property
-// that the page's mask for the command's code carries, in id order. A creating command makes its
-// component in the main scene and applies the properties it carries; the kinds whose component class
-// does not exist yet only move past.
+// that the page's mask for the command's code carries, in id order. Each of the 22 creating commands
+// makes its component in the main scene and applies the properties it carries.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -42,11 +41,12 @@ public:
 };
 
 // Applies the properties the command carries to a new component, in the fixed application order, each
-// with its creation default where its expression leaves no value, then invalidates the component. A
-// setter that raises ends the application.
+// with its creation default where its expression leaves no value, then invalidates the component; the
+// properties it does not carry keep the component's own values. A setter that raises ends the
+// application.
 void ApplyComponentProperties(TComComponent& command, TKavoObject& component);
 
-// The commands whose component class exists: each makes its component and applies the properties.
+// The creating commands: each makes its component and applies the properties.
 #define KAVO_CREATING_COMMAND(name, base)                                    \
     class name final : public base {                                         \
     public:                                                                  \

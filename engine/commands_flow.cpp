@@ -98,9 +98,12 @@ void TComCall::Execute(TCallMan& callMan, TPage*& page, int32_t& pc) {
         const TCustomParam* value = Evaluate(*argument);
         if (value != nullptr) arguments.Add(value->GetAsStr());
     }
-    // An endless recursion fails here as a command error instead of taking all memory.
+    // An endless recursion fails here as a command error instead of taking all memory, and says so.
     static const std::string kTooDeep = platform::Utf8ToCp932("呼び出しが深すぎます");
-    if (callMan.Stack().Count() >= callMan.CallDepthLimit()) throw EKavoError(kTooDeep);
+    if (callMan.Stack().Count() >= callMan.CallDepthLimit()) {
+        if (ReportScriptFailure != nullptr) ReportScriptFailure(kTooDeep);
+        throw EKavoError(kTooDeep);
+    }
     // The page is loaded before the frame is pushed, so a page that fails to load leaves no frame.
     const int32_t returnIndex = pc;
     const int32_t target = target_;

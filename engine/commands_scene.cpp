@@ -150,7 +150,7 @@ void TComFlip::Enter(TCallMan&) {
         wipe->SetParam(1, value->GetAsInt());
     if (const TCustomParam* value = Evaluate(maskFile); value != nullptr && still())
         wipe->SetMaskFile(value->GetAsStr());
-    if (still()) wipe->Prepare();
+    if (still()) PrepareWipe(*wipe);
 }
 
 void TComFlip::Execute(TCallMan& callMan, TPage*&, int32_t& pc) {

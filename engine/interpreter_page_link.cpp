@@ -25,7 +25,7 @@ std::unique_ptr<TMesPageTexts> TInterpreterPageLink::ReadPage(std::string_view n
     auto page = std::make_unique<TPage>();
     try {
         TMemoryStream stream;
-        files->LoadFile(stream, name);
+        files->LoadFile(stream, name, kMaxScriptFileSize);
         if (!page->LoadFromStream(stream)) return nullptr;
     } catch (const EKavoError&) {
         return nullptr;

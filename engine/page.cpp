@@ -79,7 +79,7 @@ void TPage::Load(std::string_view name) {
     TVrFileManager* files = VrFileManager();
     if (files == nullptr) throw EKavoError(std::string(name) + ":" + platform::Utf8ToCp932("ファイルがありません"));
     TMemoryStream stream;
-    files->LoadFile(stream, name);
+    files->LoadFile(stream, name, kMaxScriptFileSize);
     if (LoadFromStream(stream)) return;
     static const std::string kRebuild = platform::Utf8ToCp932("リビルドしてください");
     static const std::string kWarning = platform::Utf8ToCp932("警告");

@@ -19,6 +19,9 @@ class TParamCollectionItem;
 
 using TComList = TObjList<TCommand>;
 
+// The project file and the pages are read whole into memory; real ones hold a few hundred kilobytes.
+inline constexpr int64_t kMaxScriptFileSize = int64_t{8} << 20;
+
 class TPage final : public TMesPageTexts {
 public:
     static constexpr int kMaskCount = 61;

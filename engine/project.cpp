@@ -1,6 +1,7 @@
 #include "engine/project.h"
 
 #include "engine/call_manager.h"
+#include "engine/page.h"
 #include "engine/param_store.h"
 #include "engine/run_state.h"
 #include "engine/shared_constants.h"
@@ -86,8 +87,12 @@ void ShowWarning(const std::string& cp932Text) {
                                        platform::MessageIcon::Warning);
 }
 
-// A damaged file reaches the engine initialisation's guard with the file's name in front of the reason.
+// A damaged file reaches the engine initialisation's guard with the file's name in front of the reason;
+// the file system's own errors name it already.
 [[noreturn]] void RethrowNaming(std::string_view name, const EKavoError& error) {
+    if (dynamic_cast<const EFileTooLarge*>(&error) != nullptr ||
+        dynamic_cast<const EMissingFile*>(&error) != nullptr)
+        throw;
     throw EKavoError(std::string(name) + ": " + error.what());
 }
 
@@ -99,7 +104,7 @@ void TProject::Load() {
     TProjectSetting setting;
     TMemoryStream stream;
     try {
-        files->LoadFile(stream, kProjectFile);
+        files->LoadFile(stream, kProjectFile, kMaxScriptFileSize);
     } catch (const EMissingFile&) {
         // Not an error for the engine, which waits for the user as without a start page; but a black
         // screen would leave the user guessing where the project was looked for.
@@ -188,7 +193,7 @@ void TProject::LoadDiskFolders() {
     if (files == nullptr || !files->HasFile(kOriginalProjectFile)) return;
     try {
         TMemoryStream stream;
-        files->LoadFile(stream, kOriginalProjectFile);
+        files->LoadFile(stream, kOriginalProjectFile, kMaxScriptFileSize);
         TProjectSetting original;
         original.LoadFromStream(stream);
         if (original.version <= kNewestVersion) discFolders_ = original.discFolders;
@@ -238,10 +243,10 @@ bool TProject::IsFileAvailable(std::string_view name) {
     if (files->HasFile(name)) return true;
     const int32_t disc = discFolders_.DiskOfPath(name);
     if (disc <= 0) return false;
-    // Media are not waited for. A name without an extension is no media file.
+    // Media are not waited for. A name without an extension gives the bare "." that the list always
+    // holds, so it counts as a media file too.
     const std::string extension = LowerCaseCp932(ExtractFileExt(name));
-    if (!extension.empty() && (LowerCaseCp932(mediaExtensions_) + ".").find(extension + ".") != std::string::npos)
-        return false;
+    if ((LowerCaseCp932(mediaExtensions_) + ".").find(extension + ".") != std::string::npos) return false;
     const TDiscPrompt prompt{discPrompt_, discExitText_, title_, [] { RequestTermination(); }};
     return files->AskForDisc(disc, prompt);
 }

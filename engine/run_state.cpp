@@ -10,6 +10,7 @@ std::atomic<bool> TerminateFlag{false};
 TCloseRequest CloseMainWindow = nullptr;
 TKavoLogWrite KavoLogWrite = nullptr;
 TCloseQuery CloseRequestPending = nullptr;
+TFailureReport ReportScriptFailure = nullptr;
 TMillisecondClock RunTimer = platform::TimeGetTime;
 TMillisecondClock SystemMilliseconds = platform::TimeGetTime;
 

@@ -2,6 +2,7 @@
 // The few globals that the tick drivers write and the interpreter, the commands and the components read.
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 namespace kavo {
 
@@ -30,6 +31,11 @@ extern TMillisecondClock RunTimer;
 // The system's millisecond counter for what the components time in real time rather than by the global
 // clock (a movie's look for new pictures); tests install their own.
 extern TMillisecondClock SystemMilliseconds;
+
+// Reports a failure that the script alone would pass over without a word, as a failing tick is reported:
+// once per distinct text (the shell installs it). nullptr: not reported.
+using TFailureReport = void (*)(const std::string& cp932Text);
+extern TFailureReport ReportScriptFailure;
 
 // The log library's write entry point; nullptr while the library is not loaded.
 using TKavoLogWrite = void (*)(const char* text);

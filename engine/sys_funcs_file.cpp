@@ -66,8 +66,9 @@ bool IsMemoryName(std::string_view name) {
 }
 
 // The folder a script names for ExtractFile, on disk: a folder the user picked in this run (or one
-// below it) as it stands; any other below the player's data folder for this project. Empty for a
-// folder that climbs ("..").
+// below it); any other below the player's data folder for this project. Only the script's part is
+// mapped, below the folder on disk as it stands. Empty for a folder that climbs ("..") or that a link
+// leads out of its root.
 std::string TargetFolderOnDisk(const std::string& folder) {
     for (size_t i = 0; i < folder.size(); ++i) {
         if (IsLeadByte(folder[i])) {
@@ -79,8 +80,11 @@ std::string TargetFolderOnDisk(const std::string& folder) {
             (i + 2 == folder.size() || folder[i + 2] == '\\' || folder[i + 2] == '/'))
             return {};
     }
+    // A picked folder holds only what CP932 can write, so its text gives its disk path back.
     for (const std::string& picked : PickedFolders())
-        if (HasPrefixCp932(folder, picked)) return platform::MapPathToDisk(folder);
+        if (HasPrefixCp932(folder, picked))
+            return platform::MapNameBelow(platform::MapPathToDisk(picked),
+                                          std::string_view(folder).substr(picked.size()));
     // Elsewhere: the drive and the root are dropped, the rest goes below the data folder.
     std::string rest = folder;
     if (rest.size() > 1 && rest[1] == ':') rest.erase(0, 2);
@@ -89,8 +93,7 @@ std::string TargetFolderOnDisk(const std::string& folder) {
     std::string project = Project != nullptr ? platform::Cp932ToUtf8(Project->Title()) : std::string();
     std::replace(project.begin(), project.end(), '/', '_');
     if (project.empty() || project.front() == '.') project = "project" + project;
-    const std::string root = DesktopServices().dataHome + "/KavoPlayerSS/" + project + "/";
-    return rest.empty() ? root : platform::MapPathToDisk(platform::Utf8ToCp932(root) + rest);
+    return platform::MapNameBelow(DesktopServices().dataHome + "/KavoPlayerSS/" + project + "/", rest);
 }
 
 // The folder picker: a player path ending in "\", remembered as picked.
@@ -286,6 +289,7 @@ void SaveScreen(const TSysFuncCall& call) {
             image.SaveToFile(diskPath);
         }
     } catch (const EKavoError&) {
+        // A picture that could not be made or written is not reported as saved.
         return;
     } catch (const std::bad_alloc&) {
         return;

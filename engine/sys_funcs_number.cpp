@@ -1,7 +1,9 @@
 // The number, date and random functions. Dates are day numbers counted from 30 December 1899, the
 // fraction being the time of day; the arithmetic is our own, proleptic Gregorian, without time zones.
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "engine/number_text.h"
@@ -59,13 +61,15 @@ int32_t DaysInMonth(int32_t y, int32_t m) {
     return m == 2 && IsLeapYear(y) ? 29 : kDays[m - 1];
 }
 
-// The first and last day numbers of years 1 to 9999.
-const int64_t kFirstDay = DaysFromCivil(1, 1, 1) + kEpochOffset;
-const int64_t kLastDay = DaysFromCivil(9999, 12, 31) + kEpochOffset;
+// The first and last day numbers whose year a 32-bit integer holds (years before 1 counted as the
+// proleptic calendar does, year 0 before year 1).
+const int64_t kFirstDay = DaysFromCivil(INT32_MIN, 1, 1) + kEpochOffset;
+const int64_t kLastDay = DaysFromCivil(INT32_MAX, 12, 31) + kEpochOffset;
 
 // A date and time value split into its day and its milliseconds: the day is the integral part (toward
-// zero, so that -1.25 is the day before day 0 at 6:00), the time its fraction's size. A value beyond the
-// years 1 to 9999, or no number, is refused.
+// zero, so that -1.25 is the day before day 0 at 6:00), the time its fraction's size. The date readers
+// never fail: a day beyond the years a 32-bit integer holds reads as the first or last of them, and a
+// value that is no number as day 0.
 struct TDateParts {
     int64_t day;
     int64_t ms;
@@ -73,9 +77,10 @@ struct TDateParts {
 
 TDateParts SplitDate(Extended value) {
     const double x = static_cast<double>(value);
-    if (!std::isfinite(x)) ThrowDate();
+    if (std::isnan(x)) return {0, 0};
     const double whole = std::trunc(x);
-    if (whole < static_cast<double>(kFirstDay) || whole > static_cast<double>(kLastDay)) ThrowDate();
+    if (whole < static_cast<double>(kFirstDay)) return {kFirstDay, 0};
+    if (whole > static_cast<double>(kLastDay)) return {kLastDay, 0};
     int64_t ms = std::llround(std::fabs(x - whole) * static_cast<double>(kMsPerDay));
     // A time that rounds up to the whole day is the start of a day, never hour 24.
     if (ms >= kMsPerDay) ms = 0;

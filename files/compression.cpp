@@ -51,6 +51,7 @@ void DecompressStream(TMemoryStream& stream, int64_t maxSize) {
     int64_t produced = 0;
     int result = Z_OK;
     const char* failure = nullptr;
+    bool overLimit = false;
     uint8_t probe = 0;
     while (result != Z_STREAM_END) {
         if (produced >= maxSize) {
@@ -78,6 +79,7 @@ void DecompressStream(TMemoryStream& stream, int64_t maxSize) {
         if (produced >= maxSize) {
             if (written != 0) {
                 failure = "compressed data inflates beyond the allowed size";
+                overLimit = true;
                 break;
             }
         } else {
@@ -97,6 +99,7 @@ void DecompressStream(TMemoryStream& stream, int64_t maxSize) {
     inflateEnd(&z);
     if (failure) {
         Restore(stream, input, position);
+        if (overLimit) throw EInflateLimit(failure);
         throw EStreamError(failure);
     }
     stream.SetSize(produced);

@@ -10,8 +10,8 @@ namespace kavo {
 void CompressStream(TMemoryStream& stream);
 
 // Inflates the whole contents in place; the position ends at 0. Data that is not one complete zlib
-// stream, or that would inflate to more than maxSize bytes, raises EStreamError and leaves the stream
-// as it was. Bytes after the end of the zlib stream are ignored.
+// stream raises EStreamError, data that would inflate to more than maxSize bytes EInflateLimit; either
+// leaves the stream as it was. Bytes after the end of the zlib stream are ignored.
 void DecompressStream(TMemoryStream& stream, int64_t maxSize);
 
 }  // namespace kavo

@@ -22,4 +22,16 @@ public:
     using EKavoError::EKavoError;
 };
 
+// A file asked for by name holds more than its reader takes ("%s:ファイルが大きすぎます").
+class EFileTooLarge : public EKavoError {
+public:
+    using EKavoError::EKavoError;
+};
+
+// Compressed data would inflate beyond the size the caller allows.
+class EInflateLimit : public EStreamError {
+public:
+    using EStreamError::EStreamError;
+};
+
 }  // namespace kavo

@@ -1,5 +1,6 @@
 #include "files/jstring.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "files/error.h"
@@ -64,7 +65,9 @@ int JPos(std::string_view sub, std::string_view s) {
 
 std::string JCopy(std::string_view s, int index, int count) {
     const int64_t first = index < 1 ? 1 : index;
-    const int64_t take = static_cast<int64_t>(index) + count - first;
+    int64_t take = static_cast<int64_t>(index) + count - first;
+    // The walk takes the first character before it looks at the count.
+    if (index <= 1) take = std::max<int64_t>(take, 1);
     if (take <= 0) return {};
     const size_t begin = SkipChars(s, 0, first - 1);
     return std::string(s.substr(begin, SkipChars(s, begin, take) - begin));

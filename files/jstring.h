@@ -21,7 +21,8 @@ int JLength(std::string_view s);
 // sensitive); 0 when there is none or sub is empty.
 int JPos(std::string_view sub, std::string_view s);
 
-// The characters j with index <= j < index + count.
+// The characters j with index <= j < index + count; with an index of 1 or less the first character is
+// always taken, whatever the count.
 std::string JCopy(std::string_view s, int index, int count);
 
 // Inserts sub before character max(index, 1), or appends it when s ends before that character.

@@ -1,5 +1,6 @@
 #include "files/vr_file_collection.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -258,14 +259,16 @@ void TVrFileCollection::ReadStored(const TVrFile& entry, TMemoryStream& target) 
     if (got != entry.storedSize) throw EStreamError("archive entry \"" + entry.Name() + "\" is truncated");
 }
 
-void TVrFileCollection::ReadEntry(const TVrFile& entry, TStream& target) {
+void TVrFileCollection::ReadEntry(const TVrFile& entry, TStream& target, int64_t maxSize) {
     if (entry.contents) {
+        if (entry.contents->GetSize() > maxSize) throw EInflateLimit("entry larger than allowed");
         CopyStreamData(target, *entry.contents, 0);
         return;
     }
     if (!carrier_ || entry.storedSize <= 0) return;
     auto* memory = dynamic_cast<TMemoryStream*>(&target);
     if (entry.storedRaw) {
+        if (entry.storedSize > maxSize) throw EInflateLimit("entry larger than allowed");
         if (memory) {
             ReadStored(entry, *memory);
             return;
@@ -280,7 +283,7 @@ void TVrFileCollection::ReadEntry(const TVrFile& entry, TStream& target) {
     TMemoryStream packed;
     TMemoryStream& work = inPlace ? *memory : packed;
     ReadStored(entry, work);
-    DecompressStream(work, kMaxInflatedEntrySize);
+    DecompressStream(work, std::min(maxSize, kMaxInflatedEntrySize));
     if (!inPlace) CopyStreamData(target, work, work.GetSize());
 }
 

@@ -48,8 +48,9 @@ public:
     // data must lie within the first dataSize bytes of the carrier (−1: the stream's own size).
     void ReadIndex(TQrBigStream& stream, int64_t dataSize = -1);
 
-    // The entry's bytes as the file had them (raw or inflated), written at the target's position.
-    void ReadEntry(const TVrFile& entry, TStream& target);
+    // The entry's bytes as the file had them (raw or inflated), written at the target's position. An
+    // entry of more than maxSize bytes raises EInflateLimit before its bytes are read or inflated.
+    void ReadEntry(const TVrFile& entry, TStream& target, int64_t maxSize = kMaxInflatedEntrySize);
     // A window over the entry's file bytes, with its own handle on the carrier; nullptr without a carrier,
     // for a missing entry and for entries held in memory. An entry stored compressed is inflated into
     // memory first, so the window never shows zlib data.

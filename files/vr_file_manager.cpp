@@ -1,5 +1,6 @@
 #include "files/vr_file_manager.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "files/error.h"
@@ -94,16 +95,18 @@ private:
     platform::TLooseFile& file_;
 };
 
+EFileTooLarge FileTooLarge(std::string_view name) {
+    static const std::string text = platform::Utf8ToCp932(":ファイルが大きすぎます");
+    return EFileTooLarge(std::string(name) + text);
+}
+
 // Copies a whole loose file into the target at its position. Only a regular file is read, and none
-// larger than an inflated archive entry may be: a file of many gigabytes is an error, not a stall.
-void ReadLooseFile(const std::string& diskPath, std::string_view name, TStream& target) {
+// larger than the caller takes: a file of many gigabytes is an error, not a stall.
+void ReadLooseFile(const std::string& diskPath, std::string_view name, TStream& target, int64_t maxSize) {
     platform::TLooseFile file(diskPath);
     if (!file.IsOpen()) throw MissingFile(name);
     const int64_t size = file.Size();
-    if (size > kMaxInflatedEntrySize) {
-        static const std::string text = platform::Utf8ToCp932(":ファイルが大きすぎます");
-        throw EKavoError(std::string(name) + text);
-    }
+    if (size > maxSize) throw FileTooLarge(name);
     if (auto* memory = dynamic_cast<TMemoryStream*>(&target)) {
         if (file.Read(memory->MemoryForOverwrite(size), size) != size)
             throw EStreamError("cannot read \"" + diskPath + "\"");
@@ -213,18 +216,25 @@ int64_t TVrFileManager::FileSize(std::string_view name) const {
     return -1;
 }
 
-void TVrFileManager::LoadFile(TStream& stream, std::string_view name) {
+void TVrFileManager::LoadFile(TStream& stream, std::string_view name, int64_t maxSize) {
+    maxSize = std::min(maxSize, kMaxInflatedEntrySize);
     if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) memory->Clear();
     const std::string disk = DiskPathOf(name);
     if (platform::IsRegularFile(disk)) {
-        ReadLooseFile(disk, name, stream);
+        ReadLooseFile(disk, name, stream, maxSize);
         stream.SetPosition(0);
         return;
     }
     for (const auto& collection : collections_) {
         const TVrFile* entry = collection->Find(name);
         if (!entry || (!collection->HasCarrier() && !entry->contents)) continue;
-        collection->ReadEntry(*entry, stream);
+        try {
+            collection->ReadEntry(*entry, stream, maxSize);
+        } catch (const EInflateLimit&) {
+            // Nothing of the refused file is left behind, as for a loose one.
+            if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) memory->Clear();
+            throw FileTooLarge(name);
+        }
         stream.SetPosition(0);
         return;
     }

@@ -88,9 +88,9 @@ public:
     bool HasFile(std::string_view name) const;
     // The base directory first, then the archives in registration order. A memory-stream target is
     // emptied first; the position ends at 0. Raises EMissingFile "%s:ファイルがありません" for a name found
-    // nowhere and "%s:ファイルが大きすぎます" for a loose file larger than kMaxInflatedEntrySize; only
-    // regular files are read.
-    void LoadFile(TStream& stream, std::string_view name);
+    // nowhere and EFileTooLarge "%s:ファイルが大きすぎます" for a file of more than maxSize bytes (at most
+    // kMaxInflatedEntrySize), before it is read whole; only regular files are read.
+    void LoadFile(TStream& stream, std::string_view name, int64_t maxSize = kMaxInflatedEntrySize);
     // A window with its own handle over the whole loose file, else over the entry's bytes in the first
     // archive holding it (inflated when stored compressed; entries held in memory are not offered).
     std::unique_ptr<TRangeStream> OpenRange(std::string_view name);

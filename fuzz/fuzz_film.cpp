@@ -3,16 +3,13 @@
 // control. Inputs that do not begin with "Kavo" become a plausible film built from their first bytes
 // (signature, version, size, placement, loop start, track count) with the rest as track records, or,
 // for a quarter of them, a seed: a well-formed film of every kind's record at a version the bytes pick,
-// its numbers taken from the bytes. Kinds without a class in this build are stood in for by a plain
-// track that runs the shared computations.
+// its numbers taken from the bytes.
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <utility>
 
 #include "components/film_manager.h"
-#include "components/frame_list.h"
 #include "components/kavo_base.h"
 #include "components/kavo_base_list.h"
 #include "components/kavo_box.h"
@@ -24,41 +21,6 @@
 #include "tests/support/film_writer.h"
 
 namespace {
-
-using kavo::TCustomFrameList;
-
-class TFuzzTrack : public TCustomFrameList {
-public:
-    TFuzzTrack(kavo::TFilmManager& manager, uint8_t kind) : TCustomFrameList(manager), kind_(kind) {}
-    uint8_t GetKind() const override { return kind_; }
-    uint8_t GetWipeType() const override { return static_cast<uint8_t>(Reserved); }
-    int32_t GetWipeParam1() const override { return Priority; }
-    bool ApplyAt(int32_t tick) override {
-        if (!IsActiveAt(tick)) return false;
-        TweenPosition(tick);
-        TweenEdges(tick);
-        TweenZoom(tick);
-        TweenAlpha(tick);
-        TweenClip(tick);
-        FrameIndexAt(tick - GetAbsoluteStart());
-        return true;
-    }
-
-private:
-    uint8_t kind_;
-};
-
-template <uint8_t Kind>
-std::unique_ptr<TCustomFrameList> MakeFuzzTrack(kavo::TFilmManager& manager) {
-    return std::make_unique<TFuzzTrack>(manager, Kind);
-}
-
-template <size_t... Kinds>
-void InstallStandIns(std::index_sequence<Kinds...>) {
-    ((kavo::FrameListMakers[Kinds] =
-          kavo::FrameListMakers[Kinds] ? kavo::FrameListMakers[Kinds] : MakeFuzzTrack<Kinds>),
-     ...);
-}
 
 void Put32(std::string& out, uint32_t v) {
     for (int i = 0; i < 4; ++i)
@@ -193,7 +155,6 @@ void Apply(kavo::TFilmManager& film) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool installed = [] {
-        InstallStandIns(std::make_index_sequence<TCustomFrameList::kKindCount>{});
         kavo::WipeFactory = kavo::CreateWipe;
         return true;
     }();

@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::string cut = s;
     JDelete(cut, k, pick);
-    Check(JCopy(s, 1, k - 1) + JCopy(s, k + pick, length) == cut);
+    // From index 1 a count of 0 still takes the first character.
+    Check((k > 1 ? JCopy(s, 1, k - 1) : std::string()) + JCopy(s, k + pick, length) == cut);
 
     const std::string trimmed = JTrim(s);
     Check(trimmed.size() <= s.size() && s.find(trimmed) != std::string::npos);

@@ -1,6 +1,8 @@
 // Movie bytes through the stream callbacks into the library, in both modes: pictures decoded, handed
 // out and laid over, sound mixed, positions moved. Damaged data gives handle 0 or ends the movie; no
-// read reaches past the data and nothing reads the stream after the item is deleted.
+// read reaches past the data and nothing reads the stream after the item is deleted. Some inputs play
+// with the library's decoding thread running beside the calls, as the player does, so that deleting a
+// movie meets a fill in progress.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -13,7 +15,8 @@
 
 namespace {
 
-void Play(kavo::medialib::TMediaLibrary& library, kavo::test::TCallbackStream& stream, bool render) {
+void Play(kavo::medialib::TMediaLibrary& library, kavo::test::TCallbackStream& stream, bool render,
+          bool threaded) {
     const kavo_handle handle = library.AddMovie(nullptr, &stream, render);
     const auto movie = library.Movie(handle);
     if (!movie) return;
@@ -24,7 +27,10 @@ void Play(kavo::medialib::TMediaLibrary& library, kavo::test::TCallbackStream& s
     std::vector<int16_t> out(2048 * 2);
     for (int block = 0; block < 4; ++block) {
         if (block == 2) movie->Voice()->SetPositionMs(movie->Voice()->LengthMs() / 2);
-        library.Update();
+        if (threaded)
+            library.Wake();
+        else
+            library.Update();
         library.Mixer().Mix(out.data(), 2048);
         KavoOverlay overlay;
         const KavoFrame* frame = render                       ? movie->GetFrame()
@@ -62,11 +68,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                .toneHz = 440}),
     };
     const std::string bytes = kavo::fuzz::AvFuzzInput(data, size, valid[size > 1 && (data[1] & 1)]);
-    // One library for every input: each input deletes what it made.
+    // One library of each kind for every input: each input deletes what it made.
     static kavo::medialib::TMediaLibrary library({false, false});
-    library.SetStreamCallbacks({TCallbackStream::GetSize, TCallbackStream::Read, TCallbackStream::GetPosition,
-                                TCallbackStream::SetPosition});
+    static kavo::medialib::TMediaLibrary threadedLibrary({false, true});
+    static const bool started = (threadedLibrary.SetUseThread(true), true);
+    (void)started;
+    const bool threaded = size > 2 && (data[2] & 2);
+    auto& used = threaded ? threadedLibrary : library;
+    used.SetStreamCallbacks({TCallbackStream::GetSize, TCallbackStream::Read, TCallbackStream::GetPosition,
+                             TCallbackStream::SetPosition});
     TCallbackStream stream(bytes);
-    Play(library, stream, size > 2 && (data[2] & 1));
+    Play(used, stream, size > 2 && (data[2] & 1), threaded);
     return 0;
 }

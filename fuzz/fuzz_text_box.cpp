@@ -21,13 +21,16 @@ public:
     void BoxKeyDown(uint8_t) override {}
 };
 
+// A lead byte pairs with the byte after it unless that is a CR or LF, which a box never takes as a
+// trail; a memo's CR LF is one character.
 std::vector<bool> Boundaries(const std::string& text, bool memo) {
     std::vector<bool> at(text.size() + 1, false);
     size_t i = 0;
     while (i < text.size()) {
         at[i] = true;
-        const bool pair = i + 1 < text.size() &&
-                          (kavo::IsLeadByte(text[i]) || (memo && text[i] == '\r' && text[i + 1] == '\n'));
+        const bool lineEnd = i + 1 < text.size() && (text[i + 1] == '\r' || text[i + 1] == '\n');
+        const bool pair = i + 1 < text.size() && ((kavo::IsLeadByte(text[i]) && !lineEnd) ||
+                                                  (memo && text[i] == '\r' && text[i + 1] == '\n'));
         i += pair ? 2 : 1;
     }
     at[text.size()] = true;

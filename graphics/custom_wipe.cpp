@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 #include "graphics/custom_dibx.h"
 #include "graphics/wipe_patterns.h"
@@ -81,6 +82,14 @@ std::unique_ptr<TCustomWipe> Make(TCustomDIBX& dest, TCustomDIBX& from, TCustomD
 }
 
 }  // namespace
+
+void PrepareWipe(TCustomWipe& wipe) {
+    try {
+        wipe.Prepare();
+    } catch (const std::exception&) {
+        // The mask made before the file was read stands.
+    }
+}
 
 std::unique_ptr<TCustomWipe> CreateWipe(uint8_t type, TCustomDIBX& dest, TCustomDIBX& from, TCustomDIBX& to) {
     std::unique_ptr<TCustomWipe> wipe;

@@ -87,8 +87,12 @@ inline std::array<std::array<int32_t, 2>, kWipeTypeCount> WipeDefaultParams = {{
     {0, 0},   {0, 0}, {0, 0},  {0, 0},  {0, 0},  {0, 0},  {0, 0}, {60, 0}, {60, 0},
 }};
 
-// A transition of the type with the type's default parameters; nullptr for type 0, for types above 38
-// and for the types whose kind this build does not have.
+// A transition of the type with the type's default parameters; nullptr for type 0 and for types above 38.
 std::unique_ptr<TCustomWipe> CreateWipe(uint8_t type, TCustomDIBX& dest, TCustomDIBX& from, TCustomDIBX& to);
+
+// Prepare for the two callers that run a transition (the Flip, a film's transition track). The only step
+// that raises is reading a mask file, which a kind does after making its mask: a damaged mask file leaves
+// the mask as made, and the transition runs and ends with it.
+void PrepareWipe(TCustomWipe& wipe);
 
 }  // namespace kavo

@@ -28,9 +28,21 @@ int64_t DibRowBytes(int64_t width, int32_t bitCount) {
     return bytes > INT32_MAX ? -1 : bytes;
 }
 
-bool TDIB::CanHold(int64_t width, int64_t height, int32_t bitCount) {
+namespace {
+
+// The pixel bytes of an image of that size; -1 past kMaxImageBytes.
+int64_t ImageBytes(int64_t width, int64_t height, int32_t bitCount) {
     const int64_t rowBytes = DibRowBytes(std::max<int64_t>(width, 0), bitCount);
-    return rowBytes >= 0 && rowBytes * std::max<int64_t>(height, 0) <= kMaxImageBytes;
+    if (rowBytes < 0) return -1;
+    const int64_t bytes = rowBytes * std::max<int64_t>(height, 0);
+    return bytes <= kMaxImageBytes ? bytes : -1;
+}
+
+}  // namespace
+
+bool TDIB::CanHold(int64_t width, int64_t height, int32_t bitCount) {
+    const int64_t bytes = ImageBytes(width, height, bitCount);
+    return bytes >= 0 && SurfaceBudgetAllows(bytes);
 }
 
 void TDIB::SetSize(int32_t width, int32_t height, int32_t bitCount) {
@@ -42,9 +54,10 @@ void TDIB::SetSize(int32_t width, int32_t height, int32_t bitCount) {
     if (!IsDibBitCount(bitCount)) throw EKavoError("unsupported bit count " + std::to_string(bitCount));
     if (width < 0) width = 0;
     if (height < 0) height = 0;
-    if (!CanHold(width, height, bitCount)) throw EKavoError("bitmap too large");
-    const int64_t rowBytes = DibRowBytes(width, bitCount);
-    Adopt(width, height, bitCount, format, TDibBits(static_cast<size_t>(rowBytes * height)));
+    const int64_t bytes = ImageBytes(width, height, bitCount);
+    if (bytes < 0 || !SurfaceBudgetAllows(bytes, static_cast<int64_t>(bits_.capacity())))
+        throw EKavoError("bitmap too large");
+    Adopt(width, height, bitCount, format, TDibBits(static_cast<size_t>(bytes)));
 }
 
 void TDIB::Adopt(int32_t width, int32_t height, int32_t bitCount, const TPixelFormat& format,

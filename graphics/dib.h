@@ -10,13 +10,16 @@
 #include <utility>
 #include <vector>
 
+#include "graphics/surface_budget.h"
+
 namespace kavo {
 
 class TStream;
 
 // Pixel memory comes zeroed from calloc, which for a large block is fresh pages from the system: a new
 // surface then costs no pass of zero-filling, and most are drawn over whole before they are shown.
-// Growing in place would not zero the new bytes: the pixels of a TDIB are only ever made whole.
+// Growing in place would not zero the new bytes: the pixels of a TDIB are only ever made whole. Every
+// block is counted against the surfaces' budget while it lives.
 template <typename T>
 struct TZeroedAllocator {
     using value_type = T;
@@ -26,9 +29,13 @@ struct TZeroedAllocator {
     T* allocate(size_t count) {
         void* memory = std::calloc(count, sizeof(T));
         if (memory == nullptr) throw std::bad_alloc();
+        CountSurfaceBytes(static_cast<int64_t>(count * sizeof(T)));
         return static_cast<T*>(memory);
     }
-    void deallocate(T* memory, size_t) noexcept { std::free(memory); }
+    void deallocate(T* memory, size_t count) noexcept {
+        CountSurfaceBytes(-static_cast<int64_t>(count * sizeof(T)));
+        std::free(memory);
+    }
     template <typename U>
     void construct(U*) noexcept {}  // the memory is zero already
     template <typename U, typename... Args>
@@ -66,7 +73,8 @@ inline constexpr TPixelFormat kFormat555{5, 5, 5};
 inline constexpr TPixelFormat kFormat565{5, 6, 5};
 inline constexpr TPixelFormat kFormat888{8, 8, 8};
 
-// Larger images are refused rather than attempted: no caller of the player needs them.
+// Larger images are refused rather than attempted: no caller of the player needs them. So is an image
+// that would take all surfaces together past their budget (graphics/surface_budget.h).
 inline constexpr int64_t kMaxImageBytes = int64_t{512} << 20;
 
 class TDIB {
@@ -91,7 +99,8 @@ public:
     // New zeroed pixel memory. Negative sizes give an empty image; 15 stores 16 bits with the
     // 5-5-5 record. Unsupported bit counts and images too large to hold raise EKavoError.
     virtual void SetSize(int32_t width, int32_t height, int32_t bitCount);
-    // Whether SetSize can make an image of that size.
+    // Whether SetSize can make an image of that size: at most kMaxImageBytes, and within what the
+    // surfaces' budget has left.
     static bool CanHold(int64_t width, int64_t height, int32_t bitCount);
     // Frees the pixel memory: the image becomes 0 x 0 (the bit count stays).
     virtual void Clear();

@@ -2,6 +2,10 @@
 // window around it that lie inside the picture. Running sums, first along the rows, then down the
 // columns; 16-bit pixels are blurred per channel under the pixel-format record, 24 and 32-bit pixels per
 // colour byte (the fourth byte of a 32-bit pixel is kept).
+//
+// A blur transition blurs two screens while it sets up, so this is written for speed: the row sums of
+// only the rows inside the window are kept (a ring, so the image is blurred in place a row at a time),
+// and each mean is divided by a multiplication (exact, below) instead of a division per channel.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -16,12 +20,149 @@ struct Channel {
     uint32_t shift, max;
 };
 
+// The pixels of the window around i along a line of count pixels.
+int64_t Span(int64_t i, int64_t radius, int64_t count) {
+    return std::min(i + radius, count - 1) - std::max<int64_t>(i - radius, 0) + 1;
+}
+
+// Division of n by d, for n below 256 d (a channel's rounded mean is below 256): with m = ceil(2^55 / d),
+// n m / 2^55 differs from n / d by n e / (d 2^55) for some e < d, less than 1 / d while 256 d² <= 2^55,
+// so the floor is exact; n m stays below 2^64.
+constexpr int kReciprocalShift = 55;
+constexpr int64_t kLargestReciprocalCount = 11863283;  // 256 d² <= 2^55
+
+uint64_t Reciprocal(uint64_t d) {
+    return ((uint64_t{1} << kReciprocalShift) + d - 1) / d;
+}
+
+// Pixels of Bytes bytes read and written in place.
+template <int Bytes>
+uint32_t Read(const uint8_t* p) {
+    if constexpr (Bytes == 2)
+        return *Pixels16(p);
+    else if constexpr (Bytes == 3)
+        return Load24(p);
+    else
+        return *Pixels32(p);
+}
+
+template <int Bytes>
+void Write(uint8_t* p, uint32_t v) {
+    if constexpr (Bytes == 2)
+        *Pixels16(p) = static_cast<uint16_t>(v);
+    else if constexpr (Bytes == 3)
+        Store24(p, v);
+    else
+        *Pixels32(p) = v;
+}
+
+// Sum is the type of a column's running sum: 32 bits wherever every window's sum fits, else 64.
+template <int Bytes, typename Sum>
+void BlurRows(TDIB& image, int64_t rx, int64_t ry, const Channel (&channels)[3]) {
+    const int64_t width = image.Width(), height = image.Height();
+    const size_t stride = static_cast<size_t>(width) * 3;
+    uint32_t kept = ~uint32_t{0};
+    for (const Channel& c : channels)
+        kept &= ~(c.max << c.shift);
+
+    // The row sums of rows y - ry .. y + ry + 1, row i in slot i mod (2 ry + 2).
+    const int64_t slots = std::min(2 * ry + 2, height);
+    std::vector<uint32_t> ring(stride * static_cast<size_t>(slots));
+    auto slot = [&](int64_t y) { return ring.data() + stride * static_cast<size_t>(y % slots); };
+    std::vector<uint32_t> values(stride);
+    auto sumRow = [&](int64_t y) {
+        const uint8_t* row = image.ScanLine(static_cast<int32_t>(y));
+        for (int64_t x = 0; x < width; ++x) {
+            const uint32_t v = Read<Bytes>(row + x * Bytes);
+            for (int c = 0; c < 3; ++c)
+                values[static_cast<size_t>(x * 3 + c)] = (v >> channels[c].shift) & channels[c].max;
+        }
+        uint32_t* sums = slot(y);
+        for (int c = 0; c < 3; ++c) {
+            uint32_t sum = 0;
+            for (int64_t x = 0; x <= rx; ++x)
+                sum += values[static_cast<size_t>(x * 3 + c)];
+            for (int64_t x = 0; x < width; ++x) {
+                sums[x * 3 + c] = sum;
+                if (x + rx + 1 < width) sum += values[static_cast<size_t>((x + rx + 1) * 3 + c)];
+                if (x - rx >= 0) sum -= values[static_cast<size_t>((x - rx) * 3 + c)];
+            }
+        }
+    };
+
+    // The divisor of a pixel is the rows of its window times its columns; the reciprocals of a row's
+    // divisors change only with the rows, and between the edges not with the columns.
+    std::vector<uint64_t> reciprocal(static_cast<size_t>(width));
+    std::vector<uint32_t> half(static_cast<size_t>(width));
+    std::vector<uint32_t> divisor(static_cast<size_t>(width));
+    int64_t divisorsFor = -1;
+    auto setDivisors = [&](int64_t rowsIn) {
+        if (rowsIn == divisorsFor) return;
+        divisorsFor = rowsIn;
+        const uint64_t inner = static_cast<uint64_t>(rowsIn * Span(rx, rx, width));
+        const uint64_t innerReciprocal = Reciprocal(inner);
+        for (int64_t x = 0; x < width; ++x) {
+            const bool edge = x < rx || x >= width - rx;
+            const uint64_t d = edge ? static_cast<uint64_t>(rowsIn * Span(x, rx, width)) : inner;
+            divisor[x] = static_cast<uint32_t>(d);
+            half[x] = static_cast<uint32_t>(d / 2);
+            reciprocal[x] = edge ? Reciprocal(d) : innerReciprocal;
+        }
+    };
+
+    std::vector<Sum> columns(stride, 0);
+    for (int64_t y = 0; y <= ry; ++y) {
+        sumRow(y);
+        const uint32_t* sums = slot(y);
+        for (size_t i = 0; i < stride; ++i)
+            columns[i] += sums[i];
+    }
+    for (int64_t y = 0; y < height; ++y) {
+        // Row y + ry + 1 is summed before row y is overwritten by its means.
+        if (y + ry + 1 < height) sumRow(y + ry + 1);
+        setDivisors(Span(y, ry, height));
+        uint8_t* row = image.ScanLine(static_cast<int32_t>(y));
+        for (int64_t x = 0; x < width; ++x) {
+            uint8_t* p = row + x * Bytes;
+            uint32_t v = Read<Bytes>(p) & kept;
+            const Sum* sum = columns.data() + x * 3;
+            for (int c = 0; c < 3; ++c) {
+                uint32_t mean;
+                if constexpr (sizeof(Sum) == 4)
+                    mean = static_cast<uint32_t>(((uint64_t{sum[c]} + half[x]) * reciprocal[x]) >>
+                                                 kReciprocalShift);
+                else
+                    mean = static_cast<uint32_t>((sum[c] + half[x]) / divisor[x]);
+                v |= mean << channels[c].shift;
+            }
+            Write<Bytes>(p, v);
+        }
+        if (y + ry + 1 < height) {
+            const uint32_t* sums = slot(y + ry + 1);
+            for (size_t i = 0; i < stride; ++i)
+                columns[i] += sums[i];
+        }
+        if (y - ry >= 0) {
+            const uint32_t* sums = slot(y - ry);
+            for (size_t i = 0; i < stride; ++i)
+                columns[i] -= sums[i];
+        }
+    }
+}
+
+template <int Bytes>
+void BlurAt(TDIB& image, int64_t rx, int64_t ry, const Channel (&channels)[3]) {
+    // The largest window holds (2 rx + 1) (2 ry + 1) pixels (the radii are cut to the picture).
+    if ((2 * rx + 1) * (2 * ry + 1) <= kLargestReciprocalCount)
+        BlurRows<Bytes, uint32_t>(image, rx, ry, channels);
+    else
+        BlurRows<Bytes, uint64_t>(image, rx, ry, channels);
+}
+
 }  // namespace
 
 void TDIB::Blur(int32_t radius) {
     if (radius <= 0 || Empty() || (bitCount_ != 16 && bitCount_ != 24 && bitCount_ != 32)) return;
-    const int32_t width = width_, height = height_;
-    const int64_t r = radius;
     Channel channels[3];
     if (bitCount_ == 16) {
         channels[0] = {static_cast<uint32_t>(format_.BShift()), (1u << format_.BBitCount) - 1};
@@ -32,70 +173,14 @@ void TDIB::Blur(int32_t radius) {
         channels[1] = {8, 255};
         channels[2] = {16, 255};
     }
-    const int32_t bytes = bitCount_ / 8;
-    auto read = [&](const uint8_t* row, int32_t x) -> uint32_t {
-        const uint8_t* p = row + static_cast<ptrdiff_t>(x) * bytes;
-        return bytes == 2 ? *Pixels16(p) : bytes == 3 ? Load24(p) : *Pixels32(p);
-    };
-    auto span = [](int64_t i, int64_t radius, int64_t count) {
-        return std::min(i + radius, count - 1) - std::max<int64_t>(i - radius, 0) + 1;
-    };
-
-    // Sums along the rows, three per pixel.
-    const size_t stride = static_cast<size_t>(width) * 3;
-    std::vector<uint32_t> rowSums(stride * static_cast<size_t>(height));
-    std::vector<uint32_t> values(stride);
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* row = ScanLine(y);
-        for (int32_t x = 0; x < width; ++x) {
-            const uint32_t v = read(row, x);
-            for (int c = 0; c < 3; ++c)
-                values[static_cast<size_t>(x) * 3 + c] = (v >> channels[c].shift) & channels[c].max;
-        }
-        uint32_t* sums = rowSums.data() + stride * static_cast<size_t>(y);
-        for (int c = 0; c < 3; ++c) {
-            uint32_t sum = 0;
-            for (int64_t x = 0; x <= std::min<int64_t>(r, width - 1); ++x)
-                sum += values[static_cast<size_t>(x) * 3 + c];
-            for (int64_t x = 0; x < width; ++x) {
-                sums[x * 3 + c] = sum;
-                if (x + r + 1 < width) sum += values[static_cast<size_t>(x + r + 1) * 3 + c];
-                if (x - r >= 0) sum -= values[static_cast<size_t>(x - r) * 3 + c];
-            }
-        }
-    }
-
-    // Down the columns: a running sum per column and channel over the rows of the window.
-    std::vector<uint64_t> columns(stride, 0);
-    for (int64_t y = 0; y <= std::min<int64_t>(r, height - 1); ++y)
-        for (size_t i = 0; i < stride; ++i)
-            columns[i] += rowSums[stride * static_cast<size_t>(y) + i];
-    for (int64_t y = 0; y < height; ++y) {
-        uint8_t* row = ScanLine(static_cast<int32_t>(y));
-        const int64_t rowsIn = span(y, r, height);
-        for (int32_t x = 0; x < width; ++x) {
-            const uint64_t count = static_cast<uint64_t>(rowsIn * span(x, r, width));
-            uint8_t* p = row + static_cast<ptrdiff_t>(x) * bytes;
-            uint32_t v = bytes == 2 ? *Pixels16(p) : bytes == 3 ? Load24(p) : *Pixels32(p);
-            for (int c = 0; c < 3; ++c) {
-                const auto mean =
-                    static_cast<uint32_t>((columns[static_cast<size_t>(x) * 3 + c] + count / 2) / count);
-                v = (v & ~(channels[c].max << channels[c].shift)) | mean << channels[c].shift;
-            }
-            if (bytes == 2)
-                *Pixels16(p) = static_cast<uint16_t>(v);
-            else if (bytes == 3)
-                Store24(p, v);
-            else
-                *Pixels32(p) = v;
-        }
-        if (y + r + 1 < height)
-            for (size_t i = 0; i < stride; ++i)
-                columns[i] += rowSums[stride * static_cast<size_t>(y + r + 1) + i];
-        if (y - r >= 0)
-            for (size_t i = 0; i < stride; ++i)
-                columns[i] -= rowSums[stride * static_cast<size_t>(y - r) + i];
-    }
+    // A window wider than the picture holds the whole line, as one reaching just across it does.
+    const int64_t rx = std::min<int64_t>(radius, width_ - 1), ry = std::min<int64_t>(radius, height_ - 1);
+    if (bitCount_ == 16)
+        BlurAt<2>(*this, rx, ry, channels);
+    else if (bitCount_ == 24)
+        BlurAt<3>(*this, rx, ry, channels);
+    else
+        BlurAt<4>(*this, rx, ry, channels);
 }
 
 }  // namespace kavo

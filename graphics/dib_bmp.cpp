@@ -207,6 +207,8 @@ void TDIB::LoadFromStream(TStream& stream) {
     const int64_t rowBytes = DibRowBytes(width, bitCount);
     if (rowBytes < 0 || rowBytes * height > kMaxBmpBytes || width * height * 4 > kMaxBmpBytes)
         Damaged("image too large");
+    const int64_t outBytes = (convertMasks ? DibRowBytes(width, 32) : rowBytes) * height;
+    if (!SurfaceBudgetAllows(outBytes, static_cast<int64_t>(Size()))) throw EKavoError("bitmap too large");
     const int64_t dataStart = offBits != 0 ? offBits : stream.GetPosition() - start;
     if (dataStart < 14 + headerSize || dataStart > total) Damaged("bad pixel offset");
     stream.SetPosition(start + dataStart);

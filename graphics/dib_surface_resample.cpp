@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "graphics/dib_surface.h"
 #include "graphics/pixel_access.h"
@@ -62,6 +65,49 @@ void BlendRow(uint8_t* __restrict row, size_t n, const std::array<const float*, 
     }
 }
 
+#if defined(__x86_64__)
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+
+// BlendRow with AVX2, where the processor has it: eight sums at a time, the same products and sums in
+// the same order (no fused multiply-add), so the same bytes.
+template <size_t Terms>
+__attribute__((target("avx2"))) void BlendRowAvx2(uint8_t* __restrict row, size_t n,
+                                                  const std::array<const float*, Terms>& values,
+                                                  const std::array<const float*, Terms>& weights) {
+    auto eight = [&](size_t i) __attribute__((target("avx2"))) {
+        __m256 sum = _mm256_mul_ps(_mm256_loadu_ps(values[0] + i), _mm256_loadu_ps(weights[0] + i));
+        for (size_t t = 1; t < Terms; ++t)
+            sum = _mm256_add_ps(
+                sum, _mm256_mul_ps(_mm256_loadu_ps(values[t] + i), _mm256_loadu_ps(weights[t] + i)));
+        return _mm256_cvtps_epi32(sum);
+    };
+    // The packs work within the two 128-bit halves: the groups of four come out as 0, 2, 4, 6, 1, 3, 5, 7.
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    size_t k = 0;
+    for (; k + 32 <= n; k += 32) {
+        const __m256i low = _mm256_packs_epi32(eight(k), eight(k + 8));
+        const __m256i high = _mm256_packs_epi32(eight(k + 16), eight(k + 24));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + k),
+                            _mm256_permutevar8x32_epi32(_mm256_packus_epi16(low, high), order));
+    }
+    std::array<const float*, Terms> restValues, restWeights;
+    for (size_t t = 0; t < Terms; ++t) {
+        restValues[t] = values[t] + k;
+        restWeights[t] = weights[t] + k;
+    }
+    BlendRow<Terms>(row + k, n - k, restValues, restWeights);
+}
+#endif
+
+template <size_t Terms>
+void Blend(uint8_t* row, size_t n, const std::array<const float*, Terms>& values,
+           const std::array<const float*, Terms>& weights) {
+#if defined(__x86_64__)
+    if (kHasAvx2) return BlendRowAvx2<Terms>(row, n, values, weights);
+#endif
+    BlendRow<Terms>(row, n, values, weights);
+}
+
 // Bilinear: destination (x, y) blends the four source pixels around (x / rx, y / ry), each weighted by
 // the product of its two axis weights; those outside the picture count as black. Every destination
 // byte has its own left and right source byte, so two source rows spread to destination bytes (as
@@ -70,7 +116,7 @@ void BlendRow(uint8_t* __restrict row, size_t n, const std::array<const float*, 
 void Bilinear(const TDIBSurface& src, TDIB& out, float rx, float ry) {
     const int32_t sw = src.Width(), sh = src.Height(), w = out.Width(), h = out.Height();
     const size_t n = static_cast<size_t>(w) * 3;
-    std::vector<uint32_t> at(n);
+    std::vector<uint32_t> at(static_cast<size_t>(w));  // the first float of each left neighbour
     std::vector<float> weights(6 * n);  // left, right, then the four corners of the last vertical weight
     float* const left = weights.data();
     float* const right = left + n;
@@ -79,18 +125,20 @@ void Bilinear(const TDIBSurface& src, TDIB& out, float rx, float ry) {
         const float fx = static_cast<float>(x) / rx;
         const int32_t ix = std::clamp(static_cast<int32_t>(fx), 0, sw - 1);
         const float a = fx - std::trunc(fx);
+        at[static_cast<size_t>(x)] = static_cast<uint32_t>(ix) * 3;
         for (size_t c = 0; c < 3; ++c) {
             const size_t k = static_cast<size_t>(x) * 3 + c;
-            at[k] = static_cast<uint32_t>(ix) * 3 + static_cast<uint32_t>(c);
             right[k] = a;
             left[k] = 1 - a;
         }
     }
     std::vector<uint8_t> line(static_cast<size_t>(sw) * 3);
-    std::vector<float> wide(line.size() + 3, 0.0f);  // a black pixel past the right edge
-    std::vector<float> spread(4 * n);
+    // A black pixel past the right edge, and a float of room for the four-float moves below.
+    std::vector<float> wide(line.size() + 4, 0.0f);
+    // Two rows of left and right neighbours, each followed by a float of room.
+    std::vector<float> spread(4 * n + 2);
     float* top = spread.data();  // left and right neighbours of source row topRow
-    float* bottom = top + 2 * n;
+    float* bottom = top + 2 * n + 1;
     int32_t topRow = -1, bottomRow = -1;
     float cornersAy = -1;
     auto spreadRow = [&](int32_t sy, float* to) {
@@ -100,12 +148,13 @@ void Bilinear(const TDIBSurface& src, TDIB& out, float rx, float ry) {
         }
         const uint8_t* bgr = BgrRow(src, sy, line);
         std::copy_n(bgr, line.size(), wide.begin());
-        const float* __restrict p = wide.data();
-        const uint32_t* __restrict from = at.data();
-        for (size_t k = 0; k < n; ++k) {
-            to[k] = p[from[k]];
-            to[n + k] = p[from[k] + 3];
-        }
+        const float* p = wide.data();
+        // A destination pixel takes its neighbours' three channels whole: four floats moved at once,
+        // the fourth overwritten by the next pixel's (the last one's lands in the room after the row).
+        for (size_t x = 0; x < at.size(); ++x)
+            std::memcpy(to + 3 * x, p + at[x], 4 * sizeof(float));
+        for (size_t x = 0; x < at.size(); ++x)
+            std::memcpy(to + n + 3 * x, p + at[x] + 3, 4 * sizeof(float));
     };
     for (int32_t y = 0; y < h; ++y) {
         const float fy = static_cast<float>(y) / ry;
@@ -122,7 +171,7 @@ void Bilinear(const TDIBSurface& src, TDIB& out, float rx, float ry) {
         uint8_t* row = out.ScanLine(y);
         // On a source row the row below weighs exactly +0 and adds nothing.
         if (ay == 0) {
-            BlendRow<2>(row, n, {top, top + n}, {left, right});
+            Blend<2>(row, n, {top, top + n}, {left, right});
             continue;
         }
         if (bottomRow != iy + 1) {
@@ -138,8 +187,8 @@ void Bilinear(const TDIBSurface& src, TDIB& out, float rx, float ry) {
             }
             cornersAy = ay;
         }
-        BlendRow<4>(row, n, {top, top + n, bottom, bottom + n},
-                    {corners[0], corners[1], corners[2], corners[3]});
+        Blend<4>(row, n, {top, top + n, bottom, bottom + n},
+                 {corners[0], corners[1], corners[2], corners[3]});
     }
 }
 

@@ -100,7 +100,8 @@ void TDIBXWave::DrawByRuns(int32_t x, int32_t y, const TRect& sourceRect, bool f
     const int64_t height = int64_t{sourceRect.Bottom} - sourceRect.Top;
     if (height <= 0) return;
     ForRuns(y, height, [&](int64_t row, int32_t n, int32_t offset) {
-        // The source rows that land on this run; mirrored from the bottom under a vertical flip.
+        // The source rows that land on this run; mirrored from the bottom under a vertical flip, so that
+        // the whole picture turns over as on any surface instead of each run by itself.
         const int64_t k = row - y;
         const int64_t top = flipV ? sourceRect.Bottom - k - n : sourceRect.Top + k;
         const TRect part{sourceRect.Left, static_cast<int32_t>(top), sourceRect.Right,
@@ -200,15 +201,25 @@ void TDIBXWave::DrawAddMask(int32_t x, int32_t y, TCustomDIBX& source, const TRe
 
 void TDIBXWave::DrawMaskColor(int32_t x, int32_t y, TCustomDIBX& mask, const TRect& sourceRect, bool flipH,
                               bool flipV, uint32_t colour, int32_t opacity) {
+    // The target draws nothing of a part reaching past the mask's top or bottom, where drawing row by
+    // row still draws the rows inside it: each run is cut to the mask's rows first.
+    const int64_t maskHeight = mask.GetHeight();
     DrawByRuns(x, y, sourceRect, flipV, [&](int32_t px, int32_t py, const TRect& part) {
-        Target->DrawMaskColor(px, py, mask, part, flipH, flipV, colour, opacity);
+        const int64_t top = std::max<int64_t>(part.Top, 0);
+        const int64_t bottom = std::min<int64_t>(part.Bottom, maskHeight);
+        if (top >= bottom) return;
+        const int64_t down = flipV ? int64_t{part.Bottom} - bottom : top - part.Top;
+        Target->DrawMaskColor(px, Clamp32(py + down), mask,
+                              {part.Left, static_cast<int32_t>(top), part.Right, static_cast<int32_t>(bottom)},
+                              flipH, flipV, colour, opacity);
     });
 }
 
 void TDIBXWave::TileRect(TRect destRect, TCustomDIBX& source, int32_t offsetX, int32_t offsetY, bool flipH,
                          bool flipV) {
     // Each run tiles its rows of the whole rectangle, the pattern going on from the rows above it (the
-    // vertical offset moved on as the target moves it when its clip cuts rows off the top).
+    // vertical offset moved on as the target moves it when its clip cuts rows off the top). Tiling only
+    // the source-sized area at the corner would leave the rest of the rectangle empty, unlike any surface.
     FillByRuns(destRect, [&](const TRect& r) {
         const uint32_t skipped = static_cast<uint32_t>(int64_t{r.Top} - destRect.Top);
         Target->TileRect(r, source, offsetX, static_cast<int32_t>(static_cast<uint32_t>(offsetY) + skipped),

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "graphics/pixel_rows_ref.h"
+#include "platform/cpu_features.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -76,9 +77,88 @@ inline __m128i Scale(__m128i s, __m128i wlo, __m128i whi) {
     return _mm_packus_epi16(lo, hi);
 }
 
+#if defined(__x86_64__)
+// Eight pixels a step with AVX2, where the processor has it, for the blends of whole pictures (an image
+// at one opacity, a picture through its mask): half the instructions of the four-pixel rows. The bytes
+// stay in place, as in the colour draw below: the even bytes masked and the odd ones shifted down are
+// 16-bit lanes already, so nothing is unpacked or packed.
+__attribute__((target("avx2"))) inline __m256i Load8(const void* p) {
+    return _mm256_loadu_si256(static_cast<const __m256i*>(p));
+}
+__attribute__((target("avx2"))) inline void Store8(void* p, __m256i v) {
+    _mm256_storeu_si256(static_cast<__m256i*>(p), v);
+}
+
+// Bytewise (d × (255 − w) + s × w) >> 8, w given per pixel in both 16-bit lanes of its 32 bits.
+__attribute__((target("avx2"))) inline __m256i BlendInPlace(__m256i d, __m256i s, __m256i w) {
+    const __m256i low = _mm256_set1_epi16(0x00FF);
+    const __m256i inv = _mm256_sub_epi16(low, w);
+    const __m256i even = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(d, low), inv),
+                                          _mm256_mullo_epi16(_mm256_and_si256(s, low), w));
+    const __m256i odd = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(d, 8), inv),
+                                         _mm256_mullo_epi16(_mm256_srli_epi16(s, 8), w));
+    return _mm256_or_si256(_mm256_srli_epi16(even, 8), _mm256_andnot_si256(low, odd));
+}
+
+// Eight mask bytes, each to both 16-bit lanes of its pixel.
+__attribute__((target("avx2"))) inline __m256i SpreadMask8(const uint8_t* m) {
+    const __m256i spread = _mm256_setr_epi8(0, -1, 0, -1, 1, -1, 1, -1, 2, -1, 2, -1, 3, -1, 3, -1, 4, -1, 4,
+                                            -1, 5, -1, 5, -1, 6, -1, 6, -1, 7, -1, 7, -1);
+    return _mm256_shuffle_epi8(_mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m))),
+                               spread);
+}
+
+__attribute__((target("avx2"))) void Blend32Avx2(Pixel32* d, const Pixel32* s, int n, uint32_t w, bool keyed,
+                                                 uint32_t key) {
+    const __m256i wv = _mm256_set1_epi16(static_cast<int16_t>(w));
+    const __m256i kv = _mm256_set1_epi32(static_cast<int>(key));
+    const __m256i keyOn = keyed ? _mm256_set1_epi32(-1) : _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i dv = Load8(d + i), sv = Load8(s + i);
+        const __m256i keep =
+            _mm256_or_si256(_mm256_cmpeq_epi32(dv, sv), _mm256_and_si256(keyOn, _mm256_cmpeq_epi32(sv, kv)));
+        Store8(d + i, _mm256_blendv_epi8(BlendInPlace(dv, sv, wv), dv, keep));
+    }
+    rows_ref::Blend32(d + i, s + i, n - i, w, keyed, key);
+}
+
+__attribute__((target("avx2"))) void Mask32Avx2(Pixel32* d, const Pixel32* s, const uint8_t* m, int n) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full = _mm256_set1_epi32(0x00FF00FF);
+    auto group = [&](int at) __attribute__((target("avx2"))) {
+        const __m256i w = SpreadMask8(m + at);
+        const __m256i dv = Load8(d + at), sv = Load8(s + at);
+        const __m256i keep = _mm256_or_si256(_mm256_cmpeq_epi32(dv, sv), _mm256_cmpeq_epi32(w, zero));
+        const __m256i copy = _mm256_cmpeq_epi32(w, full);
+        const __m256i out = _mm256_blendv_epi8(BlendInPlace(dv, sv, w), sv, copy);
+        Store8(d + at, _mm256_blendv_epi8(out, dv, keep));
+    };
+    int i = 0;
+    // Runs of 32 transparent or opaque pixels (the outside and inside of a shape) skip or copy at once.
+    for (; i + 32 <= n; i += 32) {
+        const __m256i mv = Load8(m + i);
+        if (_mm256_testz_si256(mv, mv)) continue;
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(mv, _mm256_set1_epi8(-1))) == -1) {
+            for (int j = 0; j < 32; j += 8)
+                Store8(d + i + j, Load8(s + i + j));
+            continue;
+        }
+        for (int j = 0; j < 32; j += 8)
+            group(i + j);
+    }
+    for (; i + 8 <= n; i += 8)
+        group(i);
+    rows_ref::Mask32(d + i, s + i, m + i, n - i);
+}
+#endif
+
 }  // namespace
 
 void Blend32(Pixel32* d, const Pixel32* s, int n, uint32_t w, bool keyed, uint32_t key) {
+#if defined(__x86_64__)
+    if (kHasAvx2) return Blend32Avx2(d, s, n, w, keyed, key);
+#endif
     const __m128i wv = _mm_set1_epi16(static_cast<int16_t>(w));
     const __m128i kv = _mm_set1_epi32(static_cast<int>(key));
     const __m128i keyOn = keyed ? _mm_set1_epi32(-1) : _mm_setzero_si128();
@@ -92,6 +172,9 @@ void Blend32(Pixel32* d, const Pixel32* s, int n, uint32_t w, bool keyed, uint32
 }
 
 void Mask32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n) {
+#if defined(__x86_64__)
+    if (kHasAvx2) return Mask32Avx2(d, s, m, n);
+#endif
     const __m128i zero = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi16(255);
     int i = 0;
@@ -419,7 +502,9 @@ __attribute__((target("avx2"))) void Select32Avx2(Pixel32* d, const Pixel32* fro
         const int zeros = _mm256_movemask_epi8(
             _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(m + i)), zero));
         if (zeros == -1 || zeros == 0) {
-            std::memcpy(d + i, zeros ? from + i : to + i, 128);
+            const Pixel32* whole = zeros ? from + i : to + i;
+            for (int j = 0; j < 32; j += 8)
+                Store8(d + i + j, Load8(whole + j));
             continue;
         }
         for (int j = i; j < i + 32; j += 8) {
@@ -517,5 +602,38 @@ void Select32(Pixel32* d, const Pixel32* from, const Pixel32* to, const uint8_t*
 }
 
 #endif
+
+namespace {
+
+// Decided once at start: the smallest block (bytes of one side) copied by the string move, and its
+// shortest row, below which starting the move costs what it saves (measured: rows under 1 KiB gain
+// nothing, whatever the block). A block whose two sides fit the level-2 cache stays there, where
+// vector loops are quicker (rows of 1 to 3 KiB: by a quarter to a half).
+constexpr size_t kStringMoveRow = 1024;
+size_t StringMoveBlock() {
+    if (!platform::StringMoveBeatsVectors()) return SIZE_MAX;
+    const size_t level2 = platform::Level2CacheBytes();
+    return (level2 ? level2 : 512 * 1024) / 2;
+}
+const size_t kStringMoveBlock = StringMoveBlock();
+
+}  // namespace
+
+bool StringMoveSuits(size_t rowBytes, size_t rows) {
+    return rowBytes >= kStringMoveRow && rows > 0 && rowBytes >= kStringMoveBlock / rows;
+}
+
+void CopyRow(uint8_t* d, const uint8_t* s, size_t n, bool stringMove) {
+#if defined(__x86_64__)
+    const auto di = reinterpret_cast<uintptr_t>(d), si = reinterpret_cast<uintptr_t>(s);
+    if (stringMove && (di + n <= si || si + n <= di)) {
+        asm volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(n) : : "memory");
+        return;
+    }
+#else
+    (void)stringMove;
+#endif
+    std::memmove(d, s, n);
+}
 
 }  // namespace kavo::rows

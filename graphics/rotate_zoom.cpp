@@ -279,11 +279,14 @@ void RotateZoom(TCustomDIBX& dest, int32_t x, int32_t y, int32_t zoomX, int32_t 
     job.a = additive ? static_cast<uint32_t>(std::min(opacity - 256, 255))
                      : static_cast<uint32_t>(std::min(opacity, 255));
     const bool rows = UseMMX && !flipH && !flipV && bits != 24;
+    // Adding at full strength every mask value weighs itself, as the per-pixel rule has it; the row
+    // loop's (m x 255) >> 8 would leave the picture a step too dark.
+    const bool fullAdd = additive && job.a == 255;
     if (!mask) {
         // The plain form gives the same results on the row loops and on the per-pixel rule.
         job.combine = opacity == 255 ? Combine::RowCopy : additive ? Combine::RowAdd : Combine::RowBlend;
         if (bits != 32 && opacity == 255) job.combine = Combine::Copy;
-    } else if (rows && (bits == 32 || job.a == 255) && !(bits != 32 && additive)) {
+    } else if (rows && (bits == 32 || job.a == 255) && !(bits != 32 && additive) && !fullAdd) {
         job.combine = !additive && job.a == 255 ? Combine::RowCopy
                       : additive                ? Combine::RowAdd
                                                 : Combine::RowBlend;

@@ -68,7 +68,11 @@ void TWipeMask::ComposeFast() {
     const int32_t width = dest.GetWidth(), height = dest.GetHeight(), maskHeight = mask_->GetHeight();
     const rows_ref::Masks k{dest.GetRedMask(), dest.GetGreenMask(), dest.GetBlueMask()};
     const bool wide = dest.GetNativeBitCount() == 32;
-    for (int32_t y = 0; y < height; ++y) {
+    // Each row reads only its own rows of the pictures, so the rows go in the order of their addresses,
+    // which the memory system streams fastest (a bottom-up screen from its last row up).
+    const bool upward = d.Pitch() < 0;
+    for (int32_t i = 0; i < height; ++i) {
+        const int32_t y = upward ? height - 1 - i : i;
         const uint8_t* mr = m.Row(y % maskHeight);
         if (wide) {
             auto* dr = Pixels32(d.Row(y));

@@ -135,6 +135,8 @@ void TWipeShadow::Prepare() {
         ramp_[static_cast<size_t>(i)] = static_cast<uint8_t>(std::clamp(i - 256, 0, 255));
     const int32_t width = Mask().GetWidth(), height = Mask().GetHeight();
     greys_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 255);
+    // So also when the file cannot be read: the greys stay all white.
+    uniform_ = true;
     ReadMaskGreys(MaskFile, width, height, Reverse, greys_);
     uniform_ = std::all_of(greys_.begin(), greys_.end(), [&](uint8_t g) { return g == greys_[0]; });
 }

@@ -16,6 +16,15 @@ int32_t SaturatedTime(double ms) {
                                                       : static_cast<int32_t>(ms);
 }
 
+// MidiTypeOf for a channel message: its status (0x80 .. 0xEF) and its second data byte (0 when it has
+// one data byte).
+TMidiType ChannelTypeOf(uint8_t status, uint8_t data2) {
+    static constexpr TMidiType kTypes[7] = {mtNoteOff, mtNoteOn,  mtKeyPressure,    mtControl,
+                                            mtProgram, mtChannelPressure, mtPitchBend};
+    const TMidiType type = kTypes[(status >> 4) - 8];
+    return type == mtNoteOn && data2 == 0 ? mtNoteOff : type;
+}
+
 }  // namespace
 
 TMidiType MidiTypeOf(std::span<const uint8_t> bytes) {
@@ -264,7 +273,7 @@ bool TMidiV::ReadEvent(TCursor& cursor, TMidiMsgEvent& event, std::vector<uint8_
             if (!next(bytes[i])) return false;
         event.kind = TMidiKind::Channel;
         event.size_ = static_cast<uint32_t>(count + 1);
-        event.type = MidiTypeOf(std::span<const uint8_t>(bytes, event.size_));
+        event.type = ChannelTypeOf(status, bytes[2]);
         const int channel = status & 0x0F;
         if constexpr (kKeep) {
             if (store.capacity() - store.size() < event.size_) return false;  // see LoadFromBytes
@@ -351,19 +360,20 @@ void TMidiV::MergeTracks(std::vector<TCursor>& cursors) {
     };
     std::make_heap(heap.begin(), heap.end(), later);
     // The times, each interval at the tempo before it.
-    int32_t tempo = kDefaultTempo;
+    const auto paceOf = [this](int32_t tempo) {
+        return static_cast<float>(smpteMsPerTick_ != 0 ? smpteMsPerTick_ : 1.0 / division_ * tempo / 1000.0);
+    };
     double time = 0;
     int64_t previous = 0;
-    float msPerTick = static_cast<float>(smpteMsPerTick_);
+    float msPerTick = paceOf(kDefaultTempo);
     while (!heap.empty()) {
         TCursor* first = heap.front();
         TMidiMsgEvent& event = events_.emplace_back(first->next);
-        if (smpteMsPerTick_ == 0) msPerTick = static_cast<float>(1.0 / division_ * tempo / 1000.0);
         time += std::nearbyint(static_cast<double>(event.tick - previous) * msPerTick);
         event.time = SaturatedTime(time);
         // A tempo of 0 would send the rest of the song in one burst.
         if (event.type == mtTempo)
-            if (const int32_t t = event.GetTempo(); t > 0) tempo = t;
+            if (const int32_t t = event.GetTempo(); t > 0) msPerTick = paceOf(t);
         previous = event.tick;
         if (!NextEvent<true>(*first, first->next, bytes_)) {
             std::pop_heap(heap.begin(), heap.end(), later);

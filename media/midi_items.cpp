@@ -42,6 +42,8 @@ void TMidiItem::LoadIntoPlayer() {
     if (player.IsPlaying()) player.Stop();
     // An empty file loads as an empty song, so that it plays nothing rather than the song before.
     midi_.SetCurrent(this);
+    // A repeat asked of the song before is that song's, not this one's.
+    player.SetAutoRepeat(false);
     player.LoadFromStream(song);
     length_ = player.SongLength();
 }

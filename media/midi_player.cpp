@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "platform/midi_out.h"
+#include "platform/thread_priority.h"
 #include "platform/timing.h"
 
 namespace kavo {
@@ -43,6 +44,7 @@ TMidiPlayV::~TMidiPlayV() {
 }
 
 void TMidiPlayV::TimerLoop() {
+    platform::RaiseToTimeCritical();
     std::unique_lock lock(wakeMutex_);
     while (!terminated_) {
         // Disabled, the thread sleeps until it is enabled again.
@@ -167,12 +169,16 @@ void TMidiPlayV::RunTick() {
     const TSend* sends = sends_.data();
     const int64_t last = static_cast<int64_t>(sends_.size()) - 1;
     int64_t index = index_.load(std::memory_order_relaxed);
-    if (index >= last) return;
+    // At the last event a repeating song still has to reach that event's time to start again; a song
+    // of one event has nothing to repeat.
+    if (index >= last && (!autoRepeat_ || last <= 0)) return;
     const uint32_t now = clock_.Now();
     int64_t position =
         position_.load(std::memory_order_relaxed) + std::min(kMaxTickStep, now - previousTick_);
     previousTick_ = now;
-    while (sends[index].time < position) {
+    // Stop and Close wait for a running tick, so a burst of due events goes out a bounded part a tick.
+    const int64_t bound = index + kMaxTickEvents;
+    while (sends[index].time < position && index < bound) {
         if (index < last) {
             if (const uint32_t message = sends[index].message; message != 0)
                 out_.ShortMessage(message);

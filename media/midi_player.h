@@ -40,6 +40,8 @@ public:
     static constexpr uint32_t kTimerInterval = 10;
     // A stall moves the song on by at most this much a tick.
     static constexpr uint32_t kMaxTickStep = 1000;
+    // A tick sends at most this many events; the rest of a burst goes out with the next ticks.
+    static constexpr int64_t kMaxTickEvents = 1000;
     // A chase pauses 10 ms after each GS reset, at most this long in all.
     static constexpr uint32_t kMaxChasePause = 100;
 

@@ -8,6 +8,7 @@
 #include "files/stream.h"
 #include "media/midi_player.h"
 #include "platform/sound_output.h"
+#include "platform/thread_priority.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -191,22 +192,24 @@ int64_t TWavBuffer::ReadSource(uint8_t* buffer, int64_t count) {
     const int64_t size = stream_.GetSize();
     stream_.Seek(readPosition_, SeekOrigin::Begin);
     int64_t total = 0;
-    // A round is the reading from one seek to the end of the data; one that reads nothing ends the read,
-    // so a loop whose start lies at the end, or a stream that yields nothing, cannot spin.
-    bool roundRead = true;
+    // A round is the reading from one seek to the end of the data. A round from the loop start that adds
+    // no whole frame ends the read, so a loop shorter than a frame, a loop whose start lies at the end,
+    // or a stream that yields nothing cannot spin; the first round may start at the end.
+    bool looped = false;
+    int64_t roundStart = 0;
     while (total < count) {
         const int64_t got = stream_.Read(buffer + total, count - total);
         if (got > 0) {
             total += got;
-            roundRead = true;
             continue;
         }
         // Only whole frames: a partial one before the loop start would shift every later sample.
         total -= total % frame;
-        if (!loop_ || !roundRead) break;
+        if (!loop_ || (looped && total <= roundStart)) break;
         const int64_t start = loopStart_ < size ? loopStart_ : 0;
         stream_.Seek(start, SeekOrigin::Begin);
-        roundRead = false;
+        looped = true;
+        roundStart = total;
     }
     total -= total % frame;
     readPosition_ = stream_.Seek(0, SeekOrigin::Current);
@@ -261,6 +264,7 @@ bool TWavOut::Open() {
 }
 
 void TWavOut::PumpLoop() {
+    platform::RaiseToTimeCritical();
     std::unique_lock wait(wakeMutex_);
     while (!terminate_) {
         if (wake_.wait_for(wait, std::chrono::milliseconds(kWavOutLatency / 4),

@@ -332,7 +332,8 @@ void TCdioDevice::Render(int16_t* out, size_t frames) {
     }
     room_.notify_one();
     std::fill(out + done * 2, out + frames * 2, int16_t{0});
-    if (notice) notice(why);
+    // The output is locked while it renders: the notice goes out once it is not.
+    if (notice) audio_.Output().AfterMix([notice = std::move(notice), why] { notice(why); });
 }
 
 }  // namespace

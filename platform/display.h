@@ -81,6 +81,10 @@ public:
     virtual void RemoveOverlay(uint64_t id) = 0;
 };
 
+// The bits per pixel the display reports for an SDL pixel format (SDL_PixelFormatEnum): what a pixel
+// takes in memory, so that the desktop and its modes tell one depth; 0 for a format SDL does not know.
+int32_t DisplayBitsOfFormat(uint32_t sdlFormat);
+
 // The SDL2 display over the player's window (not owned; nullptr: modes only, nothing to show in).
 std::unique_ptr<IDisplay> CreateSdlDisplay(SDL_Window* window);
 

@@ -64,7 +64,7 @@ public:
         Uint32 r = 0, g = 0, b = 0, a = 0;
         // Drivers without a real display report an unknown format: nothing to go by.
         if (!SDL_PixelFormatEnumToMasks(mode.format, &bits, &r, &g, &b, &a) || bits == 0) return false;
-        format = {bits, r, g, b};
+        format = {DisplayBitsOfFormat(mode.format), r, g, b};
         return true;
     }
 
@@ -76,8 +76,7 @@ public:
         for (int i = 0; i < count; ++i) {
             SDL_DisplayMode mode;
             if (SDL_GetDisplayMode(display, i, &mode) != 0) continue;
-            modes.push_back(
-                {mode.w, mode.h, static_cast<int32_t>(SDL_BITSPERPIXEL(mode.format)), mode.refresh_rate});
+            modes.push_back({mode.w, mode.h, DisplayBitsOfFormat(mode.format), mode.refresh_rate});
         }
         return modes;
     }
@@ -92,7 +91,7 @@ public:
             SDL_DisplayMode mode;
             if (SDL_GetDisplayMode(display, i, &mode) != 0) continue;
             found = mode.w == wanted.width && mode.h == wanted.height &&
-                    static_cast<int32_t>(SDL_BITSPERPIXEL(mode.format)) == wanted.bitsPerPixel &&
+                    DisplayBitsOfFormat(mode.format) == wanted.bitsPerPixel &&
                     mode.refresh_rate == wanted.refreshRate;
             if (found) chosen = mode;
         }
@@ -249,6 +248,15 @@ private:
 };
 
 }  // namespace
+
+// A 32-bit pixel with 24 bits of colour counts 32, as the desktop's depth is read: the modes would
+// otherwise never match the preferred depth.
+int32_t DisplayBitsOfFormat(uint32_t sdlFormat) {
+    int bits = 0;
+    Uint32 r = 0, g = 0, b = 0, a = 0;
+    if (!SDL_PixelFormatEnumToMasks(sdlFormat, &bits, &r, &g, &b, &a)) return 0;
+    return bits;
+}
 
 std::unique_ptr<IDisplay> CreateSdlDisplay(SDL_Window* window) {
     return std::make_unique<TSdlDisplay>(window);

@@ -3,6 +3,7 @@
 // recorded.
 #include <array>
 #include <deque>
+#include <memory>
 #include <string>
 
 #include "platform/window.h"
@@ -57,6 +58,10 @@ public:
         textInput = on;
         textInputRect = {x, y, w, h};
     }
+    void SetPanelCursor(std::shared_ptr<const TCursorImage> image) override {
+        panelCursor = std::move(image);
+        ++panelCursorChanges;
+    }
     std::string ClipboardText() const override { return clipboard; }
     void SetClipboardText(const std::string& utf8) override { clipboard = utf8; }
 
@@ -82,6 +87,8 @@ public:
     bool textInput = false;
     std::array<int32_t, 4> textInputRect{};
     std::string clipboard;
+    std::shared_ptr<const TCursorImage> panelCursor;
+    int panelCursorChanges = 0;
 };
 
 }  // namespace kavo::platform

@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <climits>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -41,6 +43,26 @@ std::string FindFolded(const std::string& folder, const std::string& name) {
         if (SameAsciiFolded(candidate, name) && (best.empty() || candidate < best)) best = candidate;
     }
     return best;
+}
+
+// The path with every link followed; "" when it cannot be resolved (a link to nowhere, a loop).
+std::string RealPath(const std::string& path) {
+    std::unique_ptr<char, void (*)(void*)> real(::realpath(path.c_str(), nullptr), std::free);
+    return real ? std::string(real.get()) : std::string();
+}
+
+// Whether an existing path that lies below folder by its text still does with the links on the way
+// followed. A link that leads nowhere counts as leaving: what is created through it would land
+// wherever it points.
+bool ResolvesBelow(const std::string& folder, const std::string& existing) {
+    const std::string realFolder = RealPath(folder.empty() ? "." : folder);
+    // A folder that cannot be resolved has nothing below it that a link could lead out of.
+    if (realFolder.empty()) return true;
+    const std::string real = RealPath(existing);
+    if (real.empty()) return false;
+    if (realFolder == "/") return true;
+    return real.size() >= realFolder.size() && real.compare(0, realFolder.size(), realFolder) == 0 &&
+           (real.size() == realFolder.size() || real[realFolder.size()] == '/');
 }
 
 }  // namespace
@@ -123,6 +145,7 @@ std::string MapNameBelow(const std::string& diskFolder, std::string_view name) {
     if (!result.empty() && result.back() != '/') result += '/';
     const size_t root = result.size();
     bool resolving = true;
+    size_t existing = root;  // the end of the part that exists on disk, with its "/"
     for (const std::string_view component : components) {
         const std::string utf8 = Cp932ToUtf8(component);
         const std::string folder = result;
@@ -132,11 +155,16 @@ std::string MapNameBelow(const std::string& diskFolder, std::string_view name) {
                 resolving = false;  // nothing below a missing folder can exist
             } else {
                 result += found + '/';
+                existing = result.size();
                 continue;
             }
         }
         result += utf8 + '/';
+        if (resolving) existing = result.size();
     }
+    // The names keep to the folder by their text; a link inside may still lead out of it, and what lies
+    // out there is no project file, as for "..".
+    if (existing > root && !ResolvesBelow(diskFolder, result.substr(0, existing - 1))) return {};
     // The folder itself for an empty name; a file's path without its last "/".
     if (result.size() > root && !trailing) result.pop_back();
     return result;

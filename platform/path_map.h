@@ -15,8 +15,9 @@ std::string MapPathToDisk(std::string_view path);
 // A project name (CP932; "\" or "/" between components) below a folder on disk (UTF-8, used as it
 // stands): "." and ".." are taken out first, then each component is converted and matched as
 // MapPathToDisk does. Leading separators stay below the folder, as joining the two texts gives. "" for a
-// name that would leave the folder: a drive letter or a ".." above the folder. An empty name gives the
-// folder itself.
+// name that would leave the folder: a drive letter, a ".." above the folder, or a link on the way (the
+// last component included) that leads out of the folder or to nothing. Links that stay inside are
+// followed. An empty name gives the folder itself.
 std::string MapNameBelow(const std::string& diskFolder, std::string_view name);
 // The path itself when it exists, else the entry of its folder whose name equals its last component
 // but for letter case, else the path itself.

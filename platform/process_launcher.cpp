@@ -1,14 +1,19 @@
 #include "platform/process_launcher.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
+
+#include "platform/termination_signals.h"
 
 extern char** environ;
 
@@ -31,23 +36,64 @@ bool Spawn(const std::vector<std::string>& argv, int outFd, pid_t& pid) {
     return error == 0;
 }
 
+int StatusOf(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 int WaitFor(pid_t pid) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) return -1;
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return StatusOf(status);
+}
+
+// How often a wait for a program looks for a termination signal, and how long a program asked to end
+// may take before it is killed.
+constexpr int kSignalLookMs = 50;
+constexpr auto kEndingGrace = std::chrono::milliseconds(500);
+
+// A program the player waits for (a dialog the user may leave open) must not keep the player alive
+// after a termination signal: it is asked to end, then killed.
+void EndProgram(pid_t pid) {
+    kill(pid, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + kEndingGrace;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    WaitFor(pid);
+}
+
+// WaitFor that ends the program on a termination signal (then -1).
+int WaitUnlessSignalled(pid_t pid) {
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) return StatusOf(status);
+        if (done < 0 && errno != EINTR) return -1;
+        if (TerminationSignalled()) {
+            EndProgram(pid);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kSignalLookMs / 5));
+    }
 }
 
 }  // namespace
 
 int TSpawnLauncher::RunAndWait(const std::vector<std::string>& argv) {
+    if (TerminationSignalled()) return -1;
     pid_t pid = 0;
-    return Spawn(argv, -1, pid) ? WaitFor(pid) : -1;
+    return Spawn(argv, -1, pid) ? WaitUnlessSignalled(pid) : -1;
 }
 
 int TSpawnLauncher::RunAndRead(const std::vector<std::string>& argv, std::string& output) {
     output.clear();
+    if (TerminationSignalled()) return -1;
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
     pid_t pid = 0;
@@ -59,6 +105,15 @@ int TSpawnLauncher::RunAndRead(const std::vector<std::string>& argv, std::string
     }
     char buffer[4096];
     for (;;) {
+        pollfd ready{pipeFds[0], POLLIN, 0};
+        const int polled = ::poll(&ready, 1, kSignalLookMs);
+        if (TerminationSignalled()) {
+            ::close(pipeFds[0]);
+            EndProgram(pid);
+            return -1;
+        }
+        if (polled < 0 && errno != EINTR) break;
+        if (polled <= 0) continue;
         const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
@@ -66,7 +121,7 @@ int TSpawnLauncher::RunAndRead(const std::vector<std::string>& argv, std::string
         output.append(buffer, std::min(room, static_cast<size_t>(n)));
     }
     ::close(pipeFds[0]);
-    return WaitFor(pid);
+    return WaitUnlessSignalled(pid);
 }
 
 bool TSpawnLauncher::Start(const std::vector<std::string>& argv) {

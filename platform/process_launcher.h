@@ -11,7 +11,8 @@ class IProcessLauncher {
 public:
     virtual ~IProcessLauncher() = default;
     // Runs argv[0] (looked up on PATH) with the arguments and waits for it. Returns its exit status,
-    // or -1 when it could not be started or did not exit normally.
+    // or -1 when it could not be started or did not exit normally. A termination signal ends the wait
+    // and the program (-1); after one nothing is started.
     virtual int RunAndWait(const std::vector<std::string>& argv) = 0;
     // As RunAndWait, keeping what the program writes to its standard output (at most kMaxOutput bytes;
     // the rest is read and dropped).

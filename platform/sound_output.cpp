@@ -28,8 +28,15 @@ void TSoundOutput::AddSource(ISoundSource* source) {
 }
 
 void TSoundOutput::RemoveSource(ISoundSource* source) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     std::erase(sources_, source);
+    // The owner may free what a call left by the source reaches once this returns.
+    if (afterThread_ != std::this_thread::get_id())
+        afterDone_.wait(lock, [this] { return afterThread_ == std::thread::id(); });
+}
+
+void TSoundOutput::AfterMix(std::function<void()> call) {
+    after_.push_back(std::move(call));
 }
 
 int TSoundOutput::SourceCount() const {
@@ -43,7 +50,24 @@ bool TSoundOutput::HasDevice() const {
 }
 
 void TSoundOutput::Mix(int16_t* out, size_t frames) {
-    std::lock_guard lock(mutex_);
+    std::vector<std::function<void()>> after;
+    {
+        std::lock_guard lock(mutex_);
+        MixLocked(out, frames);
+        if (after_.empty()) return;
+        after.swap(after_);
+        afterThread_ = std::this_thread::get_id();
+    }
+    for (const auto& call : after)
+        call();
+    {
+        std::lock_guard lock(mutex_);
+        afterThread_ = std::thread::id();
+    }
+    afterDone_.notify_all();
+}
+
+void TSoundOutput::MixLocked(int16_t* out, size_t frames) {
     const size_t samples = frames * 2;
     if (sources_.size() == 1) {
         sources_.front()->Render(out, frames);

@@ -4,10 +4,13 @@
 // stereo with a 512-frame buffer, opened when the first source is added; the sources' frames are summed
 // with saturation. Without a device a silent clock pulls at the same pace, so sources still advance. A
 // test makes its own output that never opens a device and pulls frames with Mix.
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace kavo::platform {
@@ -35,8 +38,12 @@ public:
 
     // The source must stay alive until RemoveSource returns. Adding one twice adds it once.
     void AddSource(ISoundSource* source);
-    // When it returns, the output no longer calls the source.
+    // When it returns, the output no longer calls the source, nor a call it left with AfterMix (unless
+    // it is such a call itself).
     void RemoveSource(ISoundSource* source);
+    // From a source's Render only: runs call on the same thread once the mix has let go of the output, so
+    // that it may add or remove sources.
+    void AfterMix(std::function<void()> call);
     int SourceCount() const;
     // The sum of the sources' frames, saturated to 16 bits.
     void Mix(int16_t* out, size_t frames);
@@ -44,7 +51,13 @@ public:
     bool HasDevice() const;
 
 private:
+    void MixLocked(int16_t* out, size_t frames);
+
     mutable std::mutex mutex_;  // guards the sources and the buffers Mix uses
+    std::condition_variable afterDone_;
+    std::vector<std::function<void()>> after_;
+    // The thread running the calls left by a mix, while it runs them.
+    std::thread::id afterThread_;
     std::vector<ISoundSource*> sources_;
     std::vector<int16_t> part_;
     std::vector<int32_t> sum_;

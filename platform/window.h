@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/cursor_image.h"
+
 struct SDL_Window;
 
 namespace kavo::platform {
@@ -111,6 +113,10 @@ public:
     // The system clipboard's text, UTF-8.
     virtual std::string ClipboardText() const = 0;
     virtual void SetClipboardText(const std::string& utf8) = 0;
+
+    // The pointer's picture while it is over the panel: the image's frames in turn, or the standard
+    // arrow for nullptr. Where the pointer is hidden it stays hidden.
+    virtual void SetPanelCursor(std::shared_ptr<const TCursorImage> image) = 0;
 
     // What the display draws into; nullptr for a window without one.
     virtual SDL_Window* NativeWindow() const = 0;

@@ -27,6 +27,7 @@ public:
         : window_(window), foreign_(watch != nullptr), watch_(std::move(watch)) {}
     ~TSdlWindow() override {
         if (cursorHidden_) SDL_ShowCursor(SDL_ENABLE);
+        FreePanelCursors();
         if (renderer_) SDL_DestroyRenderer(renderer_);
         SDL_DestroyWindow(window_);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -60,6 +61,26 @@ public:
         // The display draws through the window's renderer; made here, it draws into the panel's part.
         if (!renderer_ && !SDL_GetRenderer(window_)) renderer_ = CreateWindowRenderer(window_);
         ApplyPanelArea();
+        pointerInPanel_ = PointerInPanel();
+        ShowPanelCursor();
+    }
+
+    void SetPanelCursor(std::shared_ptr<const TCursorImage> image) override {
+        if (image == cursorImage_) return;
+        FreePanelCursors();
+        cursorImage_ = std::move(image);
+        if (cursorImage_) {
+            for (const TCursorFrame& frame : cursorImage_->frames)
+                panelCursors_.push_back(MakeCursor(frame));
+        }
+        cursorStep_ = 0;
+        cursorRound_ = 0;
+        if (cursorImage_)
+            for (const TCursorStep& step : cursorImage_->steps)
+                cursorRound_ += step.milliseconds;
+        stepStarted_ = SDL_GetTicks();
+        pointerInPanel_ = PointerInPanel();
+        ShowPanelCursor();
     }
 
     bool WaitEvent(uint32_t timeoutMs, TWindowEvent& event) override {
@@ -70,11 +91,15 @@ public:
         }
         // A foreign window's end comes as no event: look again at least twice a second.
         if (foreign_) timeoutMs = std::min<uint32_t>(timeoutMs, kWatchPeriod);
+        // An animated pointer shows its next frame on time.
+        AnimatePanelCursor();
+        timeoutMs = std::min(timeoutMs, TimeToNextCursorStep());
         SDL_Event e;
         for (;;) {
             const int got = timeoutMs == 0 ? SDL_PollEvent(&e)
                                            : SDL_WaitEventTimeout(&e, static_cast<int>(timeoutMs));
             if (got == 0) return false;
+            NotePointer(e);
             if (Translate(e, event)) return true;
             timeoutMs = 0;  // an event we ignore ends the wait like any other
         }
@@ -126,6 +151,86 @@ public:
 
 private:
     static constexpr uint32_t kWatchPeriod = 500;
+
+    static SDL_Cursor* MakeCursor(const TCursorFrame& frame) {
+        // SDL copies the pixels into the cursor; the surface only lends them.
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<uint32_t*>(frame.pixels.data()), frame.width, frame.height, 32, frame.width * 4,
+            SDL_PIXELFORMAT_ARGB8888);
+        if (surface == nullptr) return nullptr;
+        SDL_Cursor* cursor = SDL_CreateColorCursor(surface, frame.hotX, frame.hotY);
+        SDL_FreeSurface(surface);
+        return cursor;
+    }
+
+    void FreePanelCursors() {
+        if (panelCursors_.empty()) return;
+        SDL_SetCursor(SDL_GetDefaultCursor());
+        for (SDL_Cursor* cursor : panelCursors_)
+            if (cursor != nullptr) SDL_FreeCursor(cursor);
+        panelCursors_.clear();
+    }
+
+    bool InPanel(int32_t x, int32_t y) const {
+        return x >= panel_.x && y >= panel_.y && x - panel_.x < panel_.w && y - panel_.y < panel_.h;
+    }
+
+    bool PointerInPanel() const {
+        if (SDL_GetMouseFocus() != window_) return false;
+        int x = 0, y = 0;
+        SDL_GetMouseState(&x, &y);
+        return InPanel(x, y);
+    }
+
+    // The panel's pointer over the panel, the standard arrow elsewhere.
+    void ShowPanelCursor() const {
+        SDL_Cursor* wanted = nullptr;
+        if (pointerInPanel_ && cursorImage_) {
+            const size_t frame = cursorImage_->steps.empty() ? 0 : cursorImage_->steps[cursorStep_].frame;
+            if (frame < panelCursors_.size()) wanted = panelCursors_[frame];
+        }
+        if (wanted == nullptr) wanted = SDL_GetDefaultCursor();
+        if (wanted != nullptr && wanted != SDL_GetCursor()) SDL_SetCursor(wanted);
+    }
+
+    void NotePointer(const SDL_Event& e) {
+        bool inside = pointerInPanel_;
+        if (e.type == SDL_MOUSEMOTION) {
+            inside = InPanel(e.motion.x, e.motion.y);
+        } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_LEAVE) {
+            inside = false;
+        } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_ENTER) {
+            inside = PointerInPanel();
+        }
+        if (inside == pointerInPanel_) return;
+        pointerInPanel_ = inside;
+        ShowPanelCursor();
+    }
+
+    bool Animated() const { return cursorImage_ && cursorImage_->steps.size() > 1 && cursorRound_ > 0; }
+
+    void AnimatePanelCursor() {
+        if (!Animated()) return;
+        const std::vector<TCursorStep>& steps = cursorImage_->steps;
+        const uint32_t now = SDL_GetTicks();
+        uint64_t elapsed = now - stepStarted_;
+        if (elapsed < steps[cursorStep_].milliseconds) return;
+        // A long pause skips whole rounds rather than walking through them.
+        if (elapsed >= cursorRound_) elapsed %= cursorRound_;
+        while (elapsed >= steps[cursorStep_].milliseconds) {
+            elapsed -= steps[cursorStep_].milliseconds;
+            cursorStep_ = (cursorStep_ + 1) % steps.size();
+        }
+        stepStarted_ = now - static_cast<uint32_t>(elapsed);
+        ShowPanelCursor();
+    }
+
+    uint32_t TimeToNextCursorStep() const {
+        if (!Animated() || !pointerInPanel_) return UINT32_MAX;
+        const uint32_t passed = SDL_GetTicks() - stepStarted_;
+        const uint32_t length = cursorImage_->steps[cursorStep_].milliseconds;
+        return passed >= length ? 0 : length - passed;
+    }
     static constexpr int kPeekLimit = 256;
 
     bool ParentGone() {
@@ -209,6 +314,12 @@ private:
     SDL_Renderer* renderer_ = nullptr;  // when the window made it
     SDL_Rect panel_{0, 0, 0, 0};
     bool cursorHidden_ = false;
+    std::shared_ptr<const TCursorImage> cursorImage_;
+    std::vector<SDL_Cursor*> panelCursors_;  // one per frame of cursorImage_; nullptr where SDL made none
+    size_t cursorStep_ = 0;
+    uint64_t cursorRound_ = 0;  // the steps' milliseconds together
+    uint32_t stepStarted_ = 0;
+    bool pointerInPanel_ = false;
 };
 
 // Only the X11 driver can adopt another program's window, and only one that exists.

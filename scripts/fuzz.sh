@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for the given seconds (default 60). A target's
-# findings go to build/fuzz/findings/<target>/; a finding does not stop the targets after it, and the
-# end says which targets found what (the exit status is 1 when any did).
+# findings (an input that runs over 10 s among them) go to build/fuzz/findings/<target>/; a finding does
+# not stop the targets after it, and the end says which targets found what (the exit status is 1 when any
+# did).
 # Usage: scripts/fuzz.sh [seconds] [target-name-regex]   (JOBS=n limits the build's parallel jobs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,7 +22,8 @@ for f in build/fuzz/fuzz/fuzz_*; do
   findings=build/fuzz/findings/$name
   mkdir -p "$corpus" "$findings"
   echo "== $name for ${seconds}s"
-  if ! "$f" -max_total_time="$seconds" -max_len=65536 -artifact_prefix="$findings/" "$corpus"; then
+  # An input that runs longer than 10 s is a finding (a hang), saved at once.
+  if ! "$f" -max_total_time="$seconds" -max_len=65536 -timeout=10 -artifact_prefix="$findings/" "$corpus"; then
     found+=("$name")
   fi
 done

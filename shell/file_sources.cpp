@@ -49,16 +49,17 @@ bool HasAppendedArchive(const std::string& diskPath) {
     return size >= 2 && EndsWith(diskPath, static_cast<uint64_t>(size), "kv");
 }
 
-void RegisterFileSources(TVrFileManager& files, const std::optional<std::string>& secondArgument,
+bool RegisterFileSources(TVrFileManager& files, const std::optional<std::string>& secondArgument,
                          const std::string& executablePath) {
     files.AddArchive("");
     // Disk paths stay what they are: a folder whose name Shift-JIS cannot write is still the folder.
     if (secondArgument && !secondArgument->empty() && platform::IsDirectory(*secondArgument)) {
         files.SetBaseDir(*secondArgument);
         files.AddArchive(files.BaseDir());
-        return;
+        return true;
     }
     RegisterExecutableSources(files, executablePath);
+    return !secondArgument || secondArgument->empty();
 }
 
 void RegisterSettingsFileSources(TVrFileManager& files, const std::optional<std::string>& secondArgument,

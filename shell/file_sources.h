@@ -19,8 +19,9 @@ bool HasResourceArchive(const std::string& executablePath);
 bool HasAppendedArchive(const std::string& diskPath);
 
 // secondArgument: the command line's second argument, used when it names an existing folder. Paths are
-// disk paths, handed to the file system as they are. A damaged archive raises its EKavoError.
-void RegisterFileSources(TVrFileManager& files, const std::optional<std::string>& secondArgument,
+// disk paths, handed to the file system as they are. A damaged archive raises its EKavoError. False
+// when a second argument names no folder: the executable's sources stand in for it.
+bool RegisterFileSources(TVrFileManager& files, const std::optional<std::string>& secondArgument,
                          const std::string& executablePath);
 // The settings dialog's sources: a project folder named on the command line is only the base
 // directory; otherwise the executable's folder and the archives it carries, as for a run.

@@ -71,9 +71,16 @@ bool TFormView::FormCreate() {
     saverDriver_ = !options_.preview;
 
     try {
-        if (VrFileManager() != nullptr)
-            RegisterFileSources(*VrFileManager(), options_.secondArgument, options_.executablePath);
+        if (VrFileManager() != nullptr &&
+            !RegisterFileSources(*VrFileManager(), options_.secondArgument, options_.executablePath) &&
+            !options_.preview) {
+            // The project then comes from the program's own folder; the user is told that the folder
+            // asked for is not there, not left to think it was searched.
+            static const std::string missing = platform::Utf8ToCp932("フォルダがありません");
+            ShowWarning(platform::Utf8ToCp932(*options_.secondArgument) + "\r\n" + missing);
+        }
     } catch (const std::exception& e) {
+        startFailed_ = true;
         ShowWarning(e.what());
         Close();
         return false;
@@ -91,6 +98,7 @@ bool TFormView::FormCreate() {
     try {
         InitializeEngine();
     } catch (const std::exception& e) {
+        startFailed_ = true;
         ShowWarning(e.what());
         Close();
         return false;
@@ -181,11 +189,11 @@ void TFormView::DoTick() {
     try {
         TickSteps();
     } catch (const std::exception& e) {
-        ReportTickFailure(e.what());
+        ReportFailure(e.what());
     }
 }
 
-void TFormView::ReportTickFailure(const std::string& cp932Text) {
+void TFormView::ReportFailure(const std::string& cp932Text) {
     if (!reportedFailures_.insert(cp932Text).second) return;
     platform::TMessageBox& box = platform::CurrentMessageBox();
     // Where no one sees a box its console form already writes standard error.

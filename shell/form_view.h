@@ -55,6 +55,8 @@ public:
     // One tick, in the fixed order of steps. An exception ends only the tick: it is reported once per
     // distinct message (message box, standard error, trace) and the next tick runs.
     void DoTick();
+    // A failure shown once per distinct text: message box, standard error and trace.
+    void ReportFailure(const std::string& cp932Text);
 
     // The event loop: waits for window events and the drivers' deadlines until the window closes.
     void Run();
@@ -72,6 +74,8 @@ public:
     // FormCloseQuery, then FormClose.
     void Close();
     bool Closed() const { return closed_; }
+    // The window's creation or the engine's start failed (and said why).
+    bool StartFailed() const { return startFailed_; }
 
     void Activate();
     void Deactivate();
@@ -101,7 +105,6 @@ public:
 
 private:
     void TickSteps();
-    void ReportTickFailure(const std::string& cp932Text);
     bool CloseQuery() const { return options_.preview || kPlatformId == 2; }
     void FormClose();
     void FormMouseMove(int32_t x, int32_t y);
@@ -127,6 +130,7 @@ private:
     bool closePosted_ = false;
     bool created_ = false;  // the window's creation made the variable store
     bool engineShutDown_ = false;
+    bool startFailed_ = false;
     int32_t panelLeft_ = 0, panelTop_ = 0, panelWidth_ = 0, panelHeight_ = 0;
     int32_t zoom_ = 100;
     bool active_ = false;

@@ -22,6 +22,7 @@
 #include "shell/command_line.h"
 #include "shell/engine_binding.h"
 #include "shell/form_view.h"
+#include "shell/panel_services.h"
 #include "shell/scene_binding.h"
 #include "shell/settings_dialog.h"
 
@@ -74,9 +75,13 @@ public:
             if (FormView) FormView->ApplyDisplayMode();
         };
         CloseRequestPending = [] { return FormView != nullptr && FormView->CloseWaiting(); };
+        ReportScriptFailure = [](const std::string& cp932Text) {
+            if (FormView) FormView->ReportFailure(cp932Text);
+        };
     }
     ~TFormHooks() {
         CloseRequestPending = nullptr;
+        ReportScriptFailure = nullptr;
         CloseMainWindow = nullptr;
         SetCursorX = nullptr;
         SetCursorY = nullptr;
@@ -116,24 +121,8 @@ int RunWindow(const TSaverCommandLine& command, platform::TSdlMessageBox& messag
     const std::unique_ptr<platform::IDisplay> display = platform::CreateSdlDisplay(window->NativeWindow());
     TProjectBinding project;
     TMediaStartupPort media(display.get(), preview);
-    TBasePanel::TServices services;
-    // The scene reads the pointer in panel coordinates.
-    services.cursorPos = [&window](TPoint& point) {
-        if (!FormView) return false;
-        const platform::TWindowPoint cursor = window->GetCursorPos();
-        const platform::TWindowPoint origin =
-            window->ClientToScreen({FormView->PanelLeft(), FormView->PanelTop()});
-        point = {cursor.x - origin.x, cursor.y - origin.y};
-        return true;
-    };
-    services.textInput = [&window](bool on, const TRect& caret) {
-        const int32_t left = FormView ? FormView->PanelLeft() : 0, top = FormView ? FormView->PanelTop() : 0;
-        window->SetTextInput(on, caret.Left + left, caret.Top + top, caret.Right - caret.Left,
-                             caret.Bottom - caret.Top);
-    };
-    services.clipboardText = [&window] { return window->ClipboardText(); };
-    services.setClipboardText = [&window](const std::string& utf8) { window->SetClipboardText(utf8); };
-    TSceneBinding scene(display.get(), std::move(services));
+    TPanelCursor cursor(*window);
+    TSceneBinding scene(display.get(), MakePanelServices(*window, cursor));
     media.SetPresentSource([&scene] { return scene.PresentScene(); });
     TFormParts parts;
     parts.window = window.get();
@@ -141,6 +130,7 @@ int RunWindow(const TSaverCommandLine& command, platform::TSdlMessageBox& messag
     parts.project = &project;
     parts.scene = &scene;
     parts.media = &media;
+    bool startFailed = false;
     {
         TFormView form(options, parts);
         TFormHooks hooks(form);
@@ -153,8 +143,10 @@ int RunWindow(const TSaverCommandLine& command, platform::TSdlMessageBox& messag
         } else if (form.FormCreate()) {
             form.Run();
         }
+        startFailed = form.StartFailed();
     }
-    return 0;
+    // A run whose engine could not start reported why and ends as a failure.
+    return startFailed ? 1 : 0;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "engine/page.h"
 #include "engine/project.h"
 #include "engine/run_state.h"
 #include "files/error.h"
@@ -60,7 +61,8 @@ TRect TScrnSaveSetupDlg::CancelRect() {
 void TScrnSaveSetupDlg::FormCreate() {
     TMemoryStream stream;
     TVrFileManager* files = VrFileManager();
-    if (files != nullptr && files->HasFile(TProject::kProjectFile)) files->LoadFile(stream, TProject::kProjectFile);
+    if (files != nullptr && files->HasFile(TProject::kProjectFile))
+        files->LoadFile(stream, TProject::kProjectFile, kMaxScriptFileSize);
     if (stream.GetSize() == 0) throw EKavoError(platform::Utf8ToCp932(kReadError));
     TProjectSetting setting;
     setting.LoadHeader(stream);

@@ -44,9 +44,9 @@ void TTickDrivers::CountTick(uint32_t now) {
     const uint32_t gap = now - lastTick_;
     lastTick_ = now;
     GlobalClock.fetch_add(gap, std::memory_order_relaxed);
-    // The clock keeps real time, but components are promised a gap under the stall limit: a suspension
-    // or a long stall must not move every timer on by minutes (or backwards, past 2^31 ms).
-    TickGap.store(static_cast<int32_t>(std::min(gap, kStallLimit - 1)), std::memory_order_relaxed);
+    // The clock keeps real time, but a gap at the stall limit or beyond hands the components nothing: a
+    // suspension or a long stall must not move every timer on (or backwards, past 2^31 ms).
+    TickGap.store(gap < kStallLimit ? static_cast<int32_t>(gap) : 0, std::memory_order_relaxed);
 }
 
 void TTickDrivers::RunLoopDriver(const TTick& tick) {

@@ -19,6 +19,15 @@ public:
 // Sides longer than this are refused before any picture is made.
 inline constexpr int kMaxPictureSide = 8192;
 
+// The converter writes whole blocks of 16 pixels: past the end of a row whose width is no multiple of 16,
+// or, where the rows leave no room for the last block, not at all. Rows of this many bytes (room for the
+// last block, a multiple of 64) take a converted picture directly; shorter rows are filled through a copy.
+inline constexpr int32_t PictureRowBytes(int width, int bytesPerPixel) {
+    constexpr int32_t kBlockPixels = 16, kAlign = 64;
+    const int32_t room = (width + kBlockPixels - 1) / kBlockPixels * kBlockPixels * bytesPerPixel;
+    return (room + kAlign - 1) / kAlign * kAlign;
+}
+
 class IAvSource {
 public:
     virtual ~IAvSource() = default;

@@ -32,10 +32,12 @@ public:
     int PictureWidth() const;
     int PictureHeight() const;
     // Converts the picture into rows of pitch bytes; false when there is none or a side is 0 or over
-    // kMaxPictureSide.
+    // kMaxPictureSide. Rows of PictureRowBytes (width, 4) or more are written straight (the bytes past
+    // the pixels too); shorter ones through a copy, so that nothing lands past a row's pixels.
     bool Convert(uint8_t* pixels, int32_t pitch);
     // The same as 24-bit rows of blue, green and red, bottom-up: row 0 of the picture goes to the last
     // row of pitch bytes (at least 3 a pixel) of pixels, which holds the picture's height of rows.
+    // Likewise straight from PictureRowBytes (width, 3) on.
     bool ConvertBottomUp24(uint8_t* pixels, int32_t pitch);
     // The next picture is the key picture at or before ms; false when the data cannot be positioned.
     bool Seek(int64_t ms);

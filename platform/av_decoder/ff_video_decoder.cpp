@@ -7,6 +7,8 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace kavo::av {
@@ -53,16 +55,16 @@ bool TFfVideoDecoder::Next() {
 bool TFfVideoDecoder::Convert(uint8_t* pixels, int32_t pitch) {
     if (!have_picture_ || pitch < stream_.Frame().width * 4) return false;
     // The unused byte comes out as 255: the four-byte layout that swscale converts the fastest.
-    return Scale(pixels, pitch, AV_PIX_FMT_BGRA);
+    return Scale(pixels, pitch, AV_PIX_FMT_BGRA, 4);
 }
 
 bool TFfVideoDecoder::ConvertBottomUp24(uint8_t* pixels, int32_t pitch) {
     const AVFrame& frame = stream_.Frame();
     if (!have_picture_ || !SideOk(frame.height) || pitch < frame.width * 3) return false;
-    return Scale(pixels + static_cast<ptrdiff_t>(frame.height - 1) * pitch, -pitch, AV_PIX_FMT_BGR24);
+    return Scale(pixels + static_cast<ptrdiff_t>(frame.height - 1) * pitch, -pitch, AV_PIX_FMT_BGR24, 3);
 }
 
-bool TFfVideoDecoder::Scale(uint8_t* top, int32_t pitch, int format) {
+bool TFfVideoDecoder::Scale(uint8_t* top, int32_t pitch, int format, int pixel_bytes) {
     const AVFrame& frame = stream_.Frame();
     if (!SideOk(frame.width) || !SideOk(frame.height) || frame.format < 0) return false;
     SwsContext* scaler = sws_getCachedContext(
@@ -70,9 +72,21 @@ bool TFfVideoDecoder::Scale(uint8_t* top, int32_t pitch, int format) {
         frame.height, static_cast<AVPixelFormat>(format), SWS_POINT, nullptr, nullptr, nullptr);
     scaler_.reset(scaler);
     if (!scaler) return false;
-    uint8_t* const planes[4] = {top, nullptr, nullptr, nullptr};
-    const int strides[4] = {pitch, 0, 0, 0};
-    return sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, strides) == frame.height;
+    const int32_t row = frame.width * pixel_bytes;
+    const int32_t roomy = PictureRowBytes(frame.width, pixel_bytes);
+    // Rows without room for the converter's last block: it writes into a row of its own, and the
+    // picture is copied out row by row, so that nothing lands past a row or the caller's buffer.
+    const bool direct = std::abs(pitch) >= roomy;
+    if (!direct) scratch_.resize(static_cast<size_t>(roomy) * static_cast<size_t>(frame.height));
+    uint8_t* const planes[4] = {direct ? top : scratch_.data(), nullptr, nullptr, nullptr};
+    const int strides[4] = {direct ? pitch : roomy, 0, 0, 0};
+    if (sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, strides) != frame.height)
+        return false;
+    if (!direct)
+        for (int y = 0; y < frame.height; ++y)
+            std::memcpy(top + static_cast<ptrdiff_t>(y) * pitch,
+                        scratch_.data() + static_cast<size_t>(y) * roomy, static_cast<size_t>(row));
+    return true;
 }
 
 bool TFfVideoDecoder::Seek(int64_t ms) {

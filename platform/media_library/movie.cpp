@@ -87,9 +87,10 @@ void TMovie::Fill() {
         auto picture = SparePicture();
         picture->width = pictures_->PictureWidth();
         picture->height = pictures_->PictureHeight();
-        picture->pixels.resize(static_cast<size_t>(picture->width) * static_cast<size_t>(picture->height) *
-                               4);
-        if (!pictures_->Convert(picture->pixels.data(), picture->width * 4)) {
+        // Rows with room for the converter's last block, so that it writes them straight.
+        picture->pitch = av::PictureRowBytes(picture->width, 4);
+        picture->pixels.resize(static_cast<size_t>(picture->pitch) * static_cast<size_t>(picture->height));
+        if (!pictures_->Convert(picture->pixels.data(), picture->pitch)) {
             std::lock_guard picture_lock(picture_mutex_);
             RecycleLocked(std::move(picture));
             continue;
@@ -136,7 +137,7 @@ const KavoFrame* TMovie::GetFrame() {
     std::lock_guard picture_lock(picture_mutex_);
     TakeDueLocked();
     if (!shown_) return nullptr;
-    frame_ = {shown_->pixels.data(), shown_->width * 4, shown_->width, shown_->height};
+    frame_ = {shown_->pixels.data(), shown_->pitch, shown_->width, shown_->height};
     return &frame_;
 }
 
@@ -162,7 +163,7 @@ bool TMovie::GetOverlay(KavoOverlay& overlay) {
     if (!visible_ || IsEmpty(source_rect_) || IsEmpty(dest_rect_)) return false;
     TakeDueLocked();
     if (!shown_) return false;
-    overlay.frame = {shown_->pixels.data(), shown_->width * 4, shown_->width, shown_->height};
+    overlay.frame = {shown_->pixels.data(), shown_->pitch, shown_->width, shown_->height};
     overlay.serial = shown_->serial;
     overlay.source = source_rect_;
     overlay.dest = dest_rect_;

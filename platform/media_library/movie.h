@@ -56,6 +56,7 @@ private:
         std::vector<uint8_t> pixels;
         int32_t width = 0;
         int32_t height = 0;
+        int32_t pitch = 0;
         int64_t ms = 0;
         uint32_t timeline = 0;
         uint32_t serial = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "components/box_frame_list.h"
@@ -485,6 +486,45 @@ TEST_F(LabelTrackTest, ShowsTheTextInEachMode) {
     EXPECT_EQ(control.GetText(), "ab\r\ncd");
     EXPECT_EQ(control.GetMotionLeft(), 7);
     EXPECT_EQ(control.GetPriority(), 3);
+}
+
+// A caption over the surface cap (two lines half the 32-bit range apart) stays empty; the label takes the
+// rest of its values, the tracks after it apply and the film steps on, in each mode.
+TEST_F(LabelTrackTest, ACaptionTooLargeForASurfaceStaysEmpty) {
+    LabelRecord record;
+    record.text = "ab\r\ncd";
+    record.lineSpace = INT32_MAX / 2;
+    record.image.startX = record.image.endX = 5;
+    record.image.alphaStart = record.image.alphaEnd = 200;
+    BoxRecord box;
+    box.startX = box.endX = 9;
+    const FilmFile file = FilmOf({Track(TCustomFrameList::kLabel, 0, 5, LabelRecordBytes(record, 108)),
+                                  Track(TCustomFrameList::kBox, 0, 5, BoxRecordBytes(box, 108))});
+    film.SetScene(&scene);
+    Read(file);
+    for (int32_t tick : {0, 1}) {
+        ASSERT_NO_THROW(film.ApplyAt(tick));
+        EXPECT_EQ(film.CurrentTick(), tick);
+        auto* label = dynamic_cast<TKavoLabel*>(Label().GetComponent());
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->Lines().size(), 2u);
+        EXPECT_EQ(label->ColourSurface().GetWidth(), 0);
+        EXPECT_TRUE(label->LineRects().empty());
+        EXPECT_EQ(label->GetLeft(), 5);
+        EXPECT_EQ(label->GetAlpha(), 200);
+        ASSERT_NE(film.GetTrack(1)->GetComponent(), nullptr);
+        EXPECT_EQ(film.GetTrack(1)->GetComponent()->GetLeft(), 9);
+    }
+
+    TKavoLabel& control = CreateComponent<TKavoLabel>(scene);
+    control.SetParent(scene.GetBase(0));
+    TFilmManager motion;
+    motion.SetControl(&control);
+    Read(FilmOf({Track(TCustomFrameList::kLabel, 0, 5, LabelRecordBytes(record, 108))}), motion);
+    ASSERT_NO_THROW(motion.ApplyAt(2));
+    EXPECT_EQ(control.ColourSurface().GetWidth(), 0);
+    EXPECT_EQ(control.GetMotionLeft(), 5);
+    EXPECT_EQ(motion.CurrentTick(), 2);
 }
 
 }  // namespace

@@ -224,47 +224,63 @@ TEST_F(ControlTest, TakingANameRenamesTheOlderHolder) {
 // A child joins its siblings where appending and a stable sort put it; a new priority sorts them again;
 // a new name leaves the order as it stands until the next child joins or a priority changes; a child
 // that leaves takes only itself out, among siblings of the same name and priority too. Random
-// priorities, names and internal names, held to a list kept the plain way.
+// priorities, names and internal names, held to a list kept the plain way, among a few siblings and
+// among enough to fill many of the list's blocks.
 TEST_F(ControlTest, ChildrenJoinInTheOrderOfAStableSort) {
-    TTestControl& parent = Make(&screen, 0, 0, 10, 10);
-    TTestControl& elsewhere = Make(&screen, 0, 0, 10, 10);
     std::mt19937 random(5);
     const std::vector<std::string> names = {"", "a", "b", "\x01x", "\x01\x01", "c"};
-    std::vector<TKavoControl*> expected;
-    auto sort = [&] {
-        std::stable_sort(expected.begin(), expected.end(), [](const TKavoControl* a, const TKavoControl* b) {
-            return CompareChildren(*a, *b) < 0;
-        });
-    };
-    for (int step = 0; step < 400; ++step) {
-        if (step % 7 == 6) {
-            TKavoControl* child = expected[random() % expected.size()];
-            const auto priority = static_cast<int32_t>(random() % 5);
-            const bool bias = random() % 2 == 0;
-            if (priority == (bias ? child->GetPriorityBias() : child->GetPriority())) continue;  // no sort
-            if (bias)
-                child->SetPriorityBias(priority);
-            else
-                child->SetPriority(priority);
-            sort();
-        } else if (step % 5 == 4) {
-            expected[random() % expected.size()]->SetNameField(names[random() % names.size()]);
-        } else if (step % 3 == 2) {
-            const auto leaving = expected.begin() + static_cast<std::ptrdiff_t>(random() % expected.size());
-            (*leaving)->SetParent(&elsewhere);
-            expected.erase(leaving);
-        } else {
+    for (const int initial : {0, 3000}) {
+        TTestControl& parent = Make(&screen, 0, 0, 10, 10);
+        TTestControl& elsewhere = Make(&screen, 0, 0, 10, 10);
+        std::vector<TKavoControl*> expected;
+        auto sort = [&] {
+            std::stable_sort(expected.begin(), expected.end(), [](const TKavoControl* a, const TKavoControl* b) {
+                return CompareChildren(*a, *b) < 0;
+            });
+        };
+        auto join = [&](bool inOrder) {
             TTestControl& child = CreateComponent<TTestControl>(scene);
             child.SetNameField(names[random() % names.size()]);
             child.SetPriority(static_cast<int32_t>(random() % 5) - 2);
             child.SetParent(&parent);
+            if (inOrder) {  // what appending and a stable sort give, quicker
+                expected.insert(std::upper_bound(expected.begin(), expected.end(), &child,
+                                                 [](const TKavoControl* a, const TKavoControl* b) {
+                                                     return CompareChildren(*a, *b) < 0;
+                                                 }),
+                                &child);
+                return;
+            }
             expected.push_back(&child);
             sort();
+        };
+        for (int i = 0; i < initial; ++i)
+            join(true);
+        for (int step = 0; step < 400; ++step) {
+            if (step % 7 == 6) {
+                TKavoControl* child = expected[random() % expected.size()];
+                const auto priority = static_cast<int32_t>(random() % 5);
+                const bool bias = random() % 2 == 0;
+                if (priority == (bias ? child->GetPriorityBias() : child->GetPriority())) continue;  // no sort
+                if (bias)
+                    child->SetPriorityBias(priority);
+                else
+                    child->SetPriority(priority);
+                sort();
+            } else if (step % 5 == 4) {
+                expected[random() % expected.size()]->SetNameField(names[random() % names.size()]);
+            } else if (step % 3 == 2) {
+                const auto leaving = expected.begin() + static_cast<std::ptrdiff_t>(random() % expected.size());
+                (*leaving)->SetParent(&elsewhere);
+                expected.erase(leaving);
+            } else {
+                join(false);
+            }
+            std::vector<TKavoControl*> children;
+            for (int i = 0; i < parent.GetChildCount(); ++i)
+                children.push_back(static_cast<TKavoControl*>(parent.GetChild(i)));
+            ASSERT_EQ(children, expected) << initial << " at first, step " << step;
         }
-        std::vector<TKavoControl*> children;
-        for (int i = 0; i < parent.GetChildCount(); ++i)
-            children.push_back(static_cast<TKavoControl*>(parent.GetChild(i)));
-        ASSERT_EQ(children, expected) << "step " << step;
     }
 }
 

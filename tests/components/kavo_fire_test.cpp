@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <vector>
 
 #include "components/base_panel.h"
 #include "components/kavo_box.h"
 #include "engine/fire_palette.h"
 #include "engine/shared_random.h"
+#include "graphics/surface_budget.h"
 #include "graphics/surface_lock.h"
 #include "tests/components/picture_scene.h"
 
@@ -186,6 +188,36 @@ TEST_F(FireTest, SizesThatCannotBeAGridMakeAnEmptyFireThatStillDrawsItsChildren)
         }
         FreeObject(fire);
     }
+}
+
+// All surfaces together are held to a budget: fires each well within what one surface may hold are
+// refused as a size too large is once it is spent, and a fire freed gives its memory back.
+TEST_F(FireTest, FiresPastTheSurfacesBudgetAreEmpty) {
+    struct TBudget {
+        const int64_t saved = SurfaceBudget();
+        ~TBudget() { SetSurfaceBudget(saved); }
+    } restore;
+    // Room for two fires of 1000 x 1000 cells: a byte a cell for the grid and one for the noise.
+    SetSurfaceBudget(SurfaceBytesInUse() + 5'000'000);
+    std::vector<TKavoFire*> fires;
+    int burning = 0;
+    for (int i = 0; i < 8; ++i) {
+        fires.push_back(&NewFire(1000, 1000));
+        Tick(*fires.back(), 0);
+        EXPECT_TRUE(fires.back()->Started());
+        burning += fires.back()->Grid().IsEmpty() ? 0 : 1;
+    }
+    EXPECT_EQ(burning, 2);
+    EXPECT_LE(SurfaceBytesInUse(), SurfaceBudget());
+    EXPECT_FALSE(fires[0]->Grid().IsEmpty());
+    FreeObject(*fires[0]);
+    TKavoFire& again = NewFire(1000, 1000);
+    Tick(again, 0);
+    EXPECT_FALSE(again.Grid().IsEmpty()) << "the freed fire's memory is counted back";
+    // A smaller grid fits where the budget has room left.
+    fires[7]->SetOrigWidth(10);
+    Tick(*fires[7], 0);
+    EXPECT_EQ(fires[7]->Grid().GetWidth(), 10);
 }
 
 TEST_F(FireTest, NarrowGridsKeepOnlyTheFloor) {

@@ -190,6 +190,7 @@ TEST_F(MessageBoxTest, ScriptRevealsJapaneseTextInOrderAndAWaitHoldsIt) {
     start
         .Component(CommandCode::MesNew,
                    {{PR_NAME, Value(Text("mes"))},
+                    {PR_PARENT, Value(Text(""))},
                     {PR_LEFT, Value(Int(kLeft))},
                     {PR_TOP, Value(Int(kTop))},
                     {PR_WIDTH, Value(Int(120))},

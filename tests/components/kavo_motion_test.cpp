@@ -3,12 +3,17 @@
 // and what the motion gives back when it goes.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "components/kavo_box.h"
+#include "components/kavo_button.h"
+#include "components/kavo_images.h"
 #include "components/kavo_motion.h"
+#include "components/kavo_tile.h"
 #include "components/motion_film.h"
 #include "engine/run_state.h"
 #include "tests/components/fake_scene.h"
@@ -185,6 +190,43 @@ TEST_F(MotionTest, AFilmSourceStartsAMotionWhenFilmsCanBeMade) {
     EXPECT_EQ(log.loaded, "b.kmt");
     EXPECT_EQ(box.GetMotion()->GetControl(), &box);
     EXPECT_EQ(box.GetMotion()->GetFrameCount(), 5);
+    MotionFilmFactory = nullptr;
+}
+
+// An image, a button's look and a tile playing a film answer its frame and length, and setting Index
+// seeks the film to Index x 1000 / 60 ms, truncated: frame 7 is 116 ms, which shows frame 7 again.
+TEST_F(MotionTest, PicturesPlayingAFilmAnswerAndSeekItsFrame) {
+    static FilmLog* made = nullptr;
+    made = &log;
+    MotionFilmFactory = [] { return std::unique_ptr<IMotionFilm>(std::make_unique<TFakeFilm>(*made, 100)); };
+    TKavoImages& image = CreateComponent<TKavoImages>(scene);
+    TKavoButton& button = CreateComponent<TKavoButton>(scene);
+    TKavoTile& tile = CreateComponent<TKavoTile>(scene);
+    for (TKavoCustomImages* picture : std::initializer_list<TKavoCustomImages*>{&image, &button, &tile}) {
+        SCOPED_TRACE(picture->GetCompoType());
+        picture->SetParent(&scene.Screen(0));
+        EXPECT_EQ(picture->GetIndex(), -1);
+        EXPECT_EQ(picture->GetCount(), 0);
+        picture->SetSource("walk.kmt");
+        TKavoMotion* motion = picture->GetMotion();
+        ASSERT_NE(motion, nullptr);
+        EXPECT_EQ(picture->GetCount(), 100);
+        TickGap = 16;
+        for (int i = 0; i < 5; ++i)
+            picture->Update();
+        EXPECT_EQ(picture->GetIndex(), motion->Frame());
+        EXPECT_EQ(picture->GetIndex(), 3) << "48 ms";
+        picture->SetIndex(7);
+        EXPECT_EQ(motion->Elapsed(), 116);
+        TickGap = 0;
+        picture->Update();
+        EXPECT_EQ(picture->GetIndex(), 7);
+        EXPECT_EQ(log.applied.back(), 7);
+        picture->SetIndex(INT32_MAX);
+        EXPECT_EQ(motion->Elapsed(), INT32_MAX) << "saturates";
+        picture->SetSource("");
+        EXPECT_EQ(picture->GetIndex(), -1) << "Index was never stored";
+    }
     MotionFilmFactory = nullptr;
 }
 

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "components/frame_list.h"
 #include "engine/param_store.h"
 #include "files/error.h"
 #include "tests/components/picture_scene.h"
+#include "tests/support/film_writer.h"
 #include "tests/support/prev_menu_writer.h"
 
 namespace kavo {
@@ -135,6 +137,40 @@ TEST_F(PrevMenuTest, ItemsArePicturesOfTheMenuWithInternalNames) {
 
     FreeObject(menu);
     EXPECT_EQ(scene.GetObjectCount(), before) << "the pictures go with the menu";
+}
+
+// A film picture is read for the while and the pictures of its image tracks are held instead of its
+// own name: each once, a tile track's not, a film named by a track not followed, a damaged film nothing.
+TEST_F(PrevMenuTest, AFilmPictureHoldsThePicturesOfItsImageTracks) {
+    dir.Write("pm/a.vsk", PictureFile({PictureFrame(4, 4, 100, [](int32_t, int32_t) { return kChoose; })}));
+    dir.Write("pm/t.vsk", PictureFile({PictureFrame(4, 4, 100, [](int32_t, int32_t) { return kImage; })}));
+    auto track = [](uint8_t kind, std::string extra) { return test::TrackOf(kind, 0, 10, std::move(extra)); };
+    auto imageOf = [](const char* file) {
+        test::ImageRecord record;
+        record.fileName = file;
+        return test::ImageRecordBytes(record, 108);
+    };
+    test::TileRecord tile;
+    tile.image.fileName = "t.vsk";
+    test::FilmFile film;
+    film.tracks = {track(TCustomFrameList::kImage, imageOf("a.vsk")),
+                   track(TCustomFrameList::kImage, imageOf("A.VSK")),
+                   track(TCustomFrameList::kImage, imageOf("walk.kmt")),
+                   track(TCustomFrameList::kTile, test::TileRecordBytes(tile, 108)),
+                   track(TCustomFrameList::kBox, test::BoxRecordBytes({}, 108))};
+    dir.Write("pm/walk.kmt", test::FilmFileBytes(film));
+    dir.Write("pm/bad.kmt", "KavoCinema1x8");
+    PrevMenuButtonSpec item = Item("a", 0);
+    item.chooseImage = "walk.kmt";
+    item.leaveImage = "bad.kmt";
+    item.hoverOverlay = "none.kmt";
+    TKavoPrevMenu& menu = NewMenu({item});
+    EXPECT_EQ(menu.Items().PreloadedCount(), 4) << "img.vsk, sel.vsk, dis.vsk and the film's a.vsk";
+    const TVeskItem* held = cache.Find("pm\\a.vsk");
+    ASSERT_NE(held, nullptr) << "held after the film read for it went";
+    EXPECT_EQ(held->OwnerCount(), 1);
+    EXPECT_EQ(cache.Find("pm\\t.vsk"), nullptr);
+    EXPECT_EQ(cache.Find("pm\\walk.kmt"), nullptr);
 }
 
 TEST_F(PrevMenuTest, ADamagedFileLeavesNoItemsAndTheSizeAMissingOneSizeZero) {

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -164,6 +166,64 @@ TEST_F(SceneTest, LookupsFollowCreationRenameAndRemoval) {
     EXPECT_EQ(CreateComponent<TKavoBox>(*scene).GetName(), "object4");
     FreeObject(*boxes[0]);
     EXPECT_EQ(scene->MakeUniqueName("object"), "object0");
+}
+
+// The scene remembers how far each search for an older holder's name got; the names it gives stay those
+// of the rule worked out the plain way, every object's name looked at for each number in turn, while
+// names are taken, given up and freed in any order.
+TEST_F(SceneTest, OlderHoldersTakeTheNamesOfTheRuleWhateverCameBefore) {
+    // The pool's names are ASCII: the last "_" followed by digits of a number above 1 is the cut.
+    const auto byTheRule = [&](const std::string& name) {
+        std::set<std::string> held;
+        for (int i = 0; i < scene->GetObjectCount(); ++i)
+            held.insert(scene->GetObjectAt(i)->GetName());
+        std::string base = name;
+        int64_t number = 2;
+        const size_t cut = name.rfind('_');
+        if (cut != std::string::npos && cut > 0 && cut + 1 < name.size() &&
+            name.find_first_not_of("0123456789", cut + 1) == std::string::npos && std::stoll(name.substr(cut + 1)) > 1) {
+            base = name.substr(0, cut);
+            number = std::stoll(name.substr(cut + 1));
+        }
+        while (held.contains(base + "_" + std::to_string(number)))
+            ++number;
+        return base + "_" + std::to_string(number);
+    };
+    std::vector<TKavoObject*> given;
+    for (int i = 0; i < 12; ++i)
+        given.push_back(&Control("box"));
+    EXPECT_EQ(given[0]->GetName(), "box_2");
+    EXPECT_EQ(given[10]->GetName(), "box_12");
+    EXPECT_EQ(given[11]->GetName(), "box");
+    FreeObject(*given[4]);  // box_6
+    Control("box");
+    EXPECT_EQ(given[11]->GetName(), "box_6") << "a number freed below is given again";
+
+    std::mt19937 random(11);
+    const std::vector<std::string> names = {"box", "box", "box", "box_2", "box_5", "box_1",
+                                            "box_02", "box_10", "a_2", "a_2_7", "a", "box_13"};
+    for (int step = 0; step < 2000; ++step) {
+        const int count = scene->GetObjectCount();
+        const std::string name = names[random() % names.size()];
+        TKavoObject* holder = scene->FindByName(name);
+        const std::string expected = holder ? byTheRule(name) : std::string();
+        const unsigned choice = random() % 8;
+        TKavoObject* taker = nullptr;
+        if (choice < 4 || count < 4) {
+            taker = &Control(name);
+        } else if (choice < 6) {
+            taker = scene->GetObjectAt(static_cast<int>(random() % static_cast<unsigned>(count)));
+            if (taker == holder) continue;
+            taker->SetName(name);
+        } else {
+            FreeObject(*scene->GetObjectAt(static_cast<int>(random() % static_cast<unsigned>(count))));
+            continue;
+        }
+        EXPECT_EQ(taker->GetName(), name);
+        if (holder) {
+            ASSERT_EQ(holder->GetName(), expected) << "step " << step << ": " << name;
+        }
+    }
 }
 
 // Many objects going at once (a reset, the scrap list) leave the list closed up and every index right,

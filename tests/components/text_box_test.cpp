@@ -70,6 +70,12 @@ TEST_F(TextBoxTest, EditsByKeysAndTypedText) {
         {"two-byte characters step whole", false, "", {"t:" + a + i, "k:37", "k:8"}, i, 0},
         {"Delete removes the character after", false, a + i, {"k:46"}, i, 0},
         {"a lone lead byte at the end is one character", false, "a\x82", {"k:35", "k:37"}, "a\x82", 1},
+        // A line end is never a trail byte: a lead byte before it is a character of its own.
+        {"End stops after a lead byte before a memo's LF", true, "\xF6\nx", {"k:35"}, "\xF6\nx", 1},
+        {"Right steps onto a lone lead byte, then the LF", true, "\xF6\nx", {"k:39", "k:39"}, "\xF6\nx", 2},
+        {"Up lands after the lone lead byte", true, "\xF6\nx", {"c:35", "k:38", "k:37"}, "\xF6\nx", 0},
+        {"a memo keeps a typed lead byte before a line end", true, "", {"t:\xF6\nz"}, "\xF6\r\nz", 4},
+        {"an edit drops a typed lead byte before the line end", false, "ab", {"k:36", "t:\xF6\nz"}, "ab", 0},
         {"the edit ignores Enter and keeps one line of typed text", false, "", {"k:13", "t:a\r\nb"}, "a", 1},
         {"Enter in a memo makes a CR LF line", true, "", {"t:ab", "k:13", "t:cd"}, "ab\r\ncd", 6},
         {"CR LF is one step", true, "ab\r\ncd", {"c:35", "k:37", "k:37", "k:37"}, "ab\r\ncd", 2},

@@ -59,12 +59,7 @@ protected:
         return file;
     }
     static FilmTrack Track(uint8_t kind, int32_t start, int32_t length, std::string extra) {
-        FilmTrack track;
-        track.kind = kind;
-        track.start = start;
-        track.length = length;
-        track.extra = std::move(extra);
-        return track;
+        return TrackOf(kind, start, length, std::move(extra));
     }
     // The scene's components of the class, in the scene's order.
     template <typename T>

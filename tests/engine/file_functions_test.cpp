@@ -78,6 +78,8 @@ protected:
 TEST_F(FileFunctionsTest, OpenUrlHandsOnlyWebAddressesAndProjectFoldersToTheBrowser) {
     fs::create_directories(base / "docs");
     Put(base / "file.txt", "x");
+    fs::create_directory_symlink(outside, base / "away");
+    fs::create_directory_symlink("docs", base / "manual");
     struct Case {
         const char* target;
         std::string opened;  // empty: nothing is started
@@ -95,6 +97,8 @@ TEST_F(FileFunctionsTest, OpenUrlHandsOnlyWebAddressesAndProjectFoldersToTheBrow
         {"ftp://example.org", ""},
         {"file.txt", ""},
         {"docs", (base / "docs").string()},
+        {"manual", (base / "manual").string()},
+        {"away", ""},
         {"..\\outside", ""},
         {"\\tmp", ""},
         {"C:\\", ""},
@@ -118,7 +122,18 @@ TEST_F(FileFunctionsTest, NamesThatLeaveTheProjectAreRefused) {
     Put(base / "a.txt", "one\r\ntwo\nthree\r");
     Put(base / "pic" / "b.txt", "b");
     Put(dir.Path() / "secret.txt", "secret");
+    Put(outside / "private.txt", "private");
+    fs::create_directory_symlink(outside, base / "away");
+    fs::create_symlink(dir.Path() / "secret.txt", base / "s.txt");
+    fs::create_directory_symlink("pic", base / "images");
     Run({
+        {"FileExists(\"away\\private.txt\")", "FALSE"},
+        {"FileExists(\"s.txt\")", "FALSE"},
+        {"FileExists(\"images\\b.txt\")", "TRUE"},
+        {"k = \"kept\"", nullptr},
+        {"LoadTextFile(k, \"away\\private.txt\")", "FALSE"},
+        {"LoadTextFile(k, \"s.txt\")", "FALSE"},
+        {"k", "kept"},
         {"FileExists(\"a.txt\")", "TRUE"},
         {"FileExists(\"PIC\\b.txt\")", "TRUE"},
         {"FileExists(\"\")", "FALSE"},
@@ -173,6 +188,8 @@ TEST_F(FileFunctionsTest, ExtractFileCopiesByteForByteIntoPickedFolders) {
     Put(base / "pic" / "b.dat", Bytes(2));
     Put(base / "pic" / "c.txt", "not matched");
     Put(base / "own.dat", Bytes(3));
+    fs::create_directories(dir.Path() / "elsewhere");
+    fs::create_directory_symlink(dir.Path() / "elsewhere", outside / "away");
     dialogs.answers = {outside.string(), base.string()};
     Run({
         {"SelectDirectory(s)", "TRUE"},
@@ -181,6 +198,7 @@ TEST_F(FileFunctionsTest, ExtractFileCopiesByteForByteIntoPickedFolders) {
         {"StringToArray(\"missing.dat\", v)", nullptr},
         {"ExtractFile(v, FALSE, s)", "FALSE"},
         {"ExtractFile(k, FALSE, s ++ \"..\\escape\")", "FALSE"},
+        {"ExtractFile(k, FALSE, s ++ \"away\\deeper\")", "FALSE"},
         // The file's own folder: it is read whole before it is replaced.
         {"SelectDirectory(d)", "TRUE"},
         {"StringToArray(\"own.dat\", v)", nullptr},
@@ -190,6 +208,7 @@ TEST_F(FileFunctionsTest, ExtractFileCopiesByteForByteIntoPickedFolders) {
     EXPECT_EQ(ReadAll(outside / "deeper" / "b.dat"), Bytes(2));
     EXPECT_FALSE(fs::exists(outside / "deeper" / "c.txt"));
     EXPECT_FALSE(fs::exists(outside / "escape"));
+    EXPECT_TRUE(fs::is_empty(dir.Path() / "elsewhere")) << "a link leads out of the picked folder";
     EXPECT_EQ(ReadAll(base / "own.dat"), Bytes(3));
 }
 
@@ -204,6 +223,20 @@ TEST_F(FileFunctionsTest, ExtractFileToAFolderNobodyPickedLandsBelowTheDataFolde
     EXPECT_EQ(ReadAll(data / "Games" / "Out" / "a.dat"), Bytes(1));
     EXPECT_EQ(ReadAll(data / outside.relative_path() / "a.dat"), Bytes(1));
     EXPECT_FALSE(fs::exists(outside / "a.dat"));
+}
+
+// The data folder is a disk path that Shift-JIS may not be able to write; only the script's part of
+// the folder is converted.
+TEST_F(FileFunctionsTest, ExtractFileKeepsADataFolderThatShiftJisCannotWrite) {
+    services.dataHome = (dir.Path() / "jos\xC3\xA9" / "share").string();
+    Put(base / "pic" / "a.dat", Bytes(1));
+    Run({
+        {"StringToArray(\"pic\\a.dat\", k)", nullptr},
+        {"ExtractFile(k, FALSE, \"C:\\Games\\画像\")", "TRUE"},
+    });
+    EXPECT_EQ(ReadAll(dir.Path() / "jos\xC3\xA9" / "share" / "KavoPlayerSS" / "project" / "Games" / "画像" / "a.dat"),
+              Bytes(1));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), {}), 3) << "base, outside and the data home";
 }
 
 TEST_F(FileFunctionsTest, ExtractFileAsksBeforeOverwriting) {

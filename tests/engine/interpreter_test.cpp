@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/commands_flow.h"
+#include "platform/text_encoding.h"
 #include "platform/timing.h"
 #include "tests/engine/script_fixture.h"
 
@@ -643,11 +644,17 @@ TEST_F(InterpreterTest, TheCallDepthHasALimit) {
     PageWriter endless;
     endless.Calc(Inc("n"), RT).Call("endless.ksb", 0, "", {}, True(), RT).Calc(Inc("after"), RT);
     WritePage("endless.ksb", endless);
+    static std::vector<std::string> reports;
+    reports.clear();
+    ReportScriptFailure = [](const std::string& text) { reports.push_back(text); };
     StartOn("endless.ksb").SetCallDepthLimit(50);
     Tick();
+    ReportScriptFailure = nullptr;
     EXPECT_EQ(IntVar("n"), 51);
     EXPECT_EQ(IntVar("after"), 51) << "the failing Call moved on, and so did every caller";
     EXPECT_EQ(callMan->Stack().Count(), 0);
+    // The failure is told, not passed over without a word.
+    EXPECT_EQ(reports, std::vector<std::string>{platform::Utf8ToCp932("呼び出しが深すぎます")});
 }
 
 TEST_F(InterpreterTest, DoEventEndsTheTicksRunAndTerminateStops) {

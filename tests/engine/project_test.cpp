@@ -224,7 +224,7 @@ TEST_F(ProjectTest, FileAvailability) {
         {"elsewhere\\gone.ksb", false, 0},
         {"disc2\\bgm.OGG", false, 0},  // media are not waited for
         {"disc2\\page.ksb", false, 2},  // the disc prompt, then leaving
-        {"disc2\\noextension", false, 2},
+        {"disc2\\noextension", false, 0},  // the bare "." is in every list: a media file
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

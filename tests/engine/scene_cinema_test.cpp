@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "components/frame_list.h"
 #include "components/kavo_base_list.h"
 #include "components/kavo_cinema.h"
 #include "components/kavo_motion.h"
 #include "graphics/custom_dibx.h"
+#include "graphics/custom_wipe.h"
 #include "tests/engine/scene_fixture.h"
 #include "tests/support/film_writer.h"
 #include "tests/support/vesk_writer.h"
@@ -43,6 +45,7 @@ protected:
         start
             .Component(CommandCode::Cinema,
                        {{PR_NAME, Value(Text("film"))},
+                        {PR_PARENT, Value(Text(""))},
                         {PR_LEFT, Value(Int(8))},
                         {PR_TOP, Value(Int(4))},
                         {PR_SOURCE, Value(Text(source))},
@@ -101,8 +104,12 @@ TEST_F(SceneCinemaTest, AFilmThatCannotPlayShowsNothing) {
 // A box whose source is a film plays it through the control motion.
 TEST_F(SceneCinemaTest, AControlsFilmSourcePlays) {
     PageWriter start;
-    start.Component(CommandCode::BoxNew,
-                    {{PR_NAME, Value(Text("box"))}, {PR_SOURCE, Value(Text("coloured.kmt"))}}, RT)
+    start
+        .Component(CommandCode::BoxNew,
+                   {{PR_NAME, Value(Text("box"))},
+                    {PR_PARENT, Value(Text(""))},
+                    {PR_SOURCE, Value(Text("coloured.kmt"))}},
+                   RT)
         .Wait(None(), Value(Int(100000)));
     Play(start);
     Frames(2);
@@ -142,10 +149,21 @@ TEST_F(SceneCinemaTest, FilmsDriveAScriptsBoxImageAndLabel) {
     label.image.startY = label.image.endY = 20;
     dir.Write("label.kmt", film(TCustomFrameList::kLabel, LabelRecordBytes(label, 108)));
     PageWriter start;
-    start.Component(CommandCode::BoxNew, {{PR_NAME, Value(Text("box"))}, {PR_SOURCE, Value(Text("box.kmt"))}}, RT)
-        .Component(CommandCode::ImgNew, {{PR_NAME, Value(Text("image"))}, {PR_SOURCE, Value(Text("image.kmt"))}},
+    start
+        .Component(CommandCode::BoxNew,
+                   {{PR_NAME, Value(Text("box"))},
+                    {PR_PARENT, Value(Text(""))},
+                    {PR_SOURCE, Value(Text("box.kmt"))}},
                    RT)
-        .Component(CommandCode::Caption, {{PR_NAME, Value(Text("label"))}, {PR_SOURCE, Value(Text("label.kmt"))}},
+        .Component(CommandCode::ImgNew,
+                   {{PR_NAME, Value(Text("image"))},
+                    {PR_PARENT, Value(Text(""))},
+                    {PR_SOURCE, Value(Text("image.kmt"))}},
+                   RT)
+        .Component(CommandCode::Caption,
+                   {{PR_NAME, Value(Text("label"))},
+                    {PR_PARENT, Value(Text(""))},
+                    {PR_SOURCE, Value(Text("label.kmt"))}},
                    RT)
         .Wait(None(), Value(Int(100000)));
     Play(start);
@@ -162,6 +180,93 @@ TEST_F(SceneCinemaTest, FilmsDriveAScriptsBoxImageAndLabel) {
         for (int32_t x = 2; x < 20; ++x)
             text = text || Pixel(x, y) != background;
     EXPECT_TRUE(text) << "the label's text";
+}
+
+// A film's transition whose mask file is there but is no layered image runs as without a mask: started
+// once, not at every tick, and the screens swap when its track ends.
+TEST_F(SceneCinemaTest, AFilmsTransitionWithADamagedMaskRunsAsWithoutOne) {
+    dir.Write("damaged.vsk", "not a layered image");
+    constexpr int32_t kRed = 0x0000FF;
+    BoxRecord red, green;
+    red.widthStart = red.widthEnd = green.widthStart = green.widthEnd = 20;
+    red.heightStart = red.heightEnd = green.heightStart = green.heightEnd = 10;
+    red.colorStart = red.colorEnd = kRed;
+    green.colorStart = green.colorEnd = kGreen;
+    std::vector<uint32_t> frames[2];
+    for (int run = 0; run < 2; ++run) {
+        WipeRecord fade;
+        fade.type = WP_MASKFADE;
+        fade.maskFile = run == 0 ? "missing.vsk" : "damaged.vsk";
+        FilmFile film;
+        film.width = 20;
+        film.height = 10;
+        FilmTrack other = TrackOf(TCustomFrameList::kBox, 0, 120, BoxRecordBytes(green, 108));
+        other.otherScreen = true;
+        film.tracks = {TrackOf(TCustomFrameList::kBox, 0, 120, BoxRecordBytes(red, 108)), other,
+                       TrackOf(TCustomFrameList::kWipe, 30, 60, WipeRecordBytes(fade, 108))};
+        dir.Write("masked.kmt", FilmFileBytes(film));
+        PlayCinema("masked.kmt");
+        Frames(1);
+        auto playTo = [&](int32_t tick) {
+            for (int i = 0; i < 200 && Cinema()->GetIndex() < tick; ++i)
+                Frames(1);
+        };
+        playTo(40);
+        const TCustomWipe* running = Cinema()->OwnScene().Wipe();
+        ASSERT_NE(running, nullptr) << "run " << run;
+        playTo(45);
+        EXPECT_EQ(Cinema()->OwnScene().Wipe(), running) << "not started again, run " << run;
+        frames[run].push_back(Cinema()->GetIndex());
+        for (int32_t x = 8; x < 28; x += 3)
+            frames[run].push_back(Pixel(x, 9));
+        playTo(100);
+        EXPECT_EQ(Cinema()->OwnScene().Wipe(), nullptr) << "run " << run;
+        EXPECT_EQ(Pixel(15, 9), Native(kGreen)) << "run " << run;
+        Bases->Reset();
+    }
+    EXPECT_EQ(frames[1], frames[0]) << "the damaged mask's frame is the missing one's";
+    EXPECT_NE(frames[1][1], Native(kRed)) << "on its way";
+    EXPECT_NE(frames[1][1], Native(kGreen)) << "on its way";
+}
+
+// A script waits for a film picture to reach a frame, seeks it and waits again; Count is the film's length.
+TEST_F(SceneCinemaTest, AScriptWaitsForAndSeeksTheFrameOfAFilmPicture) {
+    dir.Write("red.vsk", WriteVeskPicture(4, 4, [](int32_t, int32_t) { return 0xFF0000u; }));
+    ImageRecord image;
+    image.endX = 40;
+    image.fileName = "red.vsk";
+    FilmFile film;
+    FilmTrack track;
+    track.kind = TCustomFrameList::kImage;
+    track.length = 600;
+    track.extra = ImageRecordBytes(image, 108);
+    film.tracks = {track};
+    dir.Write("walk.kmt", FilmFileBytes(film));
+    AddInt("first");
+    AddInt("second");
+    AddInt("count");
+    const std::string index = "GetProp(\"pic\", " + std::to_string(PR_INDEX) + ")";
+    PageWriter start;
+    start
+        .Component(CommandCode::ImgNew, {{PR_NAME, Value(Text("pic"))}, {PR_SOURCE, Value(Text("walk.kmt"))}},
+                   RT)
+        .Wait(Compiled(index + " < 30"), Value(Int(0)))
+        .Calc(Compiled("first = " + index), RT)
+        .Calc(Compiled("count = GetProp(\"pic\", " + std::to_string(PR_COUNT) + ")"), RT)
+        .SetProp(Value(Text("pic")), Value(Int(PR_INDEX)), Value(Int(300)), RT)
+        .Wait(Compiled(index + " < 300"), Value(Int(0)))
+        .Calc(Compiled("second = " + index), RT)
+        .Wait(None(), Value(Int(100000)));
+    Play(start);
+    Frames(60);
+    EXPECT_GE(IntVar("first"), 30);
+    EXPECT_LE(IntVar("first"), 32);
+    EXPECT_EQ(IntVar("count"), 600);
+    EXPECT_GE(IntVar("second"), 300);
+    EXPECT_LE(IntVar("second"), 302);
+    auto* pic = dynamic_cast<TKavoObject*>(Bases->FindComponent("pic"));
+    ASSERT_NE(pic, nullptr);
+    EXPECT_GT(pic->GetIndex(), 300);
 }
 
 }  // namespace

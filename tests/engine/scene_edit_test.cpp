@@ -128,6 +128,45 @@ TEST_F(SceneEditTest, TypedTextReachesTheScriptAndTheScreen) {
     EXPECT_EQ(OverlayCount(0xFFFF00, {0, 0, 240, 120}), 0);
 }
 
+// An edit hidden while its container is hidden stays hidden when the container shows again.
+TEST_F(SceneEditTest, HidingInsideAHiddenContainerSticks) {
+    PageWriter start;
+    start
+        .Component(CommandCode::BoxNew,
+                   {{PR_NAME, Value(Text("c"))},
+                    {PR_PARENT, Value(Text(""))},
+                    {PR_WIDTH, Value(Int(200))},
+                    {PR_HEIGHT, Value(Int(100))},
+                    {PR_VISIBLE, False()}},
+                   RT)
+        .Component(CommandCode::EditNew,
+                   {{PR_NAME, Value(Text("e"))},
+                    {PR_PARENT, Value(Text("c"))},
+                    {PR_LEFT, Value(Int(20))},
+                    {PR_TOP, Value(Int(30))},
+                    {PR_WIDTH, Value(Int(120))},
+                    {PR_HEIGHT, Value(Int(24))}},
+                   RT)
+        .Wait(None(), Value(Int(100000)));
+    Play(start);
+    Frames(2);
+    TKavoEdit* edit = EditNamed("e");
+    TKavoObject* container = Bases->FindComponent("c");
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(container, nullptr);
+    EXPECT_FALSE(edit->Box().GetVisible());
+    edit->SetVisible(false);
+    container->SetVisible(true);
+    Frames(2);
+    EXPECT_FALSE(edit->Box().GetVisible());
+    EXPECT_NE(panel.FocusedTextBox(), &edit->Box()) << "a hidden box takes no keys";
+    EXPECT_NE(Bases->GetFocusedControl(), edit);
+    edit->SetVisible(true);
+    Frames(1);
+    EXPECT_TRUE(edit->Box().GetVisible());
+    EXPECT_EQ(panel.FocusedTextBox(), &edit->Box());
+}
+
 TEST_F(SceneEditTest, MemoLinesAlignAndScroll) {
     PageWriter start;
     start

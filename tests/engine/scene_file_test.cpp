@@ -111,6 +111,26 @@ TEST_F(SceneFileTest, ASavedScreenShowsAgainShifted) {
     EXPECT_EQ(Pixel(49, 17), Native(0));
 }
 
+// A folder link of the project that leads out of it is no place to write to; one inside is.
+TEST_F(SceneFileTest, TheScreenIsNeverSavedThroughALinkLeadingOut) {
+    TempDir outside;
+    fs::create_directory_symlink(outside.Path(), dir.Path() / "shots");
+    fs::create_directory(dir.Path() / "sub");
+    fs::create_directory_symlink("sub", dir.Path() / "inner");
+    PageWriter start;
+    start.VarNew("out", PT_BOOL, Compiled("TRUE"), 0, RT)
+        .VarNew("in", PT_BOOL, None(), 0, RT)
+        .Calc(Compiled("out = SaveScreen(\"shots\\a.vsk\")"), RT)
+        .Calc(Compiled("in = SaveScreen(\"inner\\b.vsk\")"), RT)
+        .Wait(None(), Value(Int(100000)));
+    Play(start);
+    Frames(2);
+    EXPECT_FALSE(Flag("out"));
+    EXPECT_TRUE(fs::is_empty(outside.Path()));
+    EXPECT_TRUE(Flag("in"));
+    EXPECT_TRUE(fs::is_regular_file(dir.Path() / "sub" / "b.vsk"));
+}
+
 TEST_F(SceneFileTest, AMessageBoxShowsTheNamesOfASortedTable) {
     std::string tsv = "name\tscore int\r\n";
     for (const auto& [name, score] : {std::pair{"A", 5}, {"B", 1}, {"C", 9}})

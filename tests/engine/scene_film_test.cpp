@@ -24,12 +24,7 @@ namespace kavo::test {
 namespace {
 
 FilmTrack SoundTrack(int32_t start, int32_t length, const SoundRecord& record, int version = 108) {
-    FilmTrack track;
-    track.kind = TCustomFrameList::kSound;
-    track.start = start;
-    track.length = length;
-    track.extra = SoundRecordBytes(record, version);
-    return track;
+    return TrackOf(TCustomFrameList::kSound, start, length, SoundRecordBytes(record, version));
 }
 
 class SceneFilmTest : public SceneMediaTest {
@@ -218,14 +213,6 @@ std::string ShowFilm() {
     FilmFile file;
     file.width = 64;
     file.height = 48;
-    auto track = [](uint8_t kind, int32_t start, int32_t length, std::string extra) {
-        FilmTrack t;
-        t.kind = kind;
-        t.start = start;
-        t.length = length;
-        t.extra = std::move(extra);
-        return t;
-    };
     ImageRecord picture;
     picture.endX = 40;
     picture.startY = picture.endY = 2;
@@ -248,29 +235,32 @@ std::string ShowFilm() {
     waiting.widthStart = waiting.widthEnd = 64;
     waiting.heightStart = waiting.heightEnd = 48;
     waiting.colorStart = waiting.colorEnd = kGreen;
-    FilmTrack other = track(TCustomFrameList::kBox, 30, 90, BoxRecordBytes(waiting, 108));
+    FilmTrack other = TrackOf(TCustomFrameList::kBox, 30, 90, BoxRecordBytes(waiting, 108));
     other.otherScreen = true;
     SoundRecord tone;
     tone.fileName = "tone.wav";
-    file.tracks = {track(TCustomFrameList::kImage, 0, 60, ImageRecordBytes(picture, 108)),
-                   track(TCustomFrameList::kBox, 0, 60, BoxRecordBytes(box, 108)),
-                   track(TCustomFrameList::kLabel, 0, 60, LabelRecordBytes(label, 108)),
-                   track(TCustomFrameList::kWipe, 60, 30, WipeRecordBytes(fade, 108)),
+    file.tracks = {TrackOf(TCustomFrameList::kImage, 0, 60, ImageRecordBytes(picture, 108)),
+                   TrackOf(TCustomFrameList::kBox, 0, 60, BoxRecordBytes(box, 108)),
+                   TrackOf(TCustomFrameList::kLabel, 0, 60, LabelRecordBytes(label, 108)),
+                   TrackOf(TCustomFrameList::kWipe, 60, 30, WipeRecordBytes(fade, 108)),
                    other,
-                   track(TCustomFrameList::kSound, 0, 120, SoundRecordBytes(tone, 108))};
+                   TrackOf(TCustomFrameList::kSound, 0, 120, SoundRecordBytes(tone, 108))};
     return FilmFileBytes(file);
 }
 
 class SceneFilmShowTest : public SceneMediaTest {
 protected:
-    SceneFilmShowTest() {
+    SceneFilmShowTest() : SceneFilmShowTest(ShowFilm()) {}
+    // A script's cinema plays the film; it starts at the first frame.
+    explicit SceneFilmShowTest(const std::string& film) {
         dir.Write("tone.wav", WriteWav16(2, 44100, Tone16(4.0, 441)));
         dir.Write("red.vsk", WriteVeskPicture(8, 8, [](int32_t, int32_t) { return 0xFF0000u; }));
-        dir.Write("show.kmt", ShowFilm());
+        dir.Write("show.kmt", film);
         PageWriter start;
         start
             .Component(CommandCode::Cinema,
                        {{PR_NAME, Value(Text("show"))},
+                        {PR_PARENT, Value(Text(""))},
                         {PR_SOURCE, Value(Text("show.kmt"))},
                         {PR_VOLUME, Value(Int(1000))}},
                        Base().RunThrough())
@@ -337,6 +327,122 @@ TEST_F(SceneFilmShowTest, AScriptsFilmMovesTurnsFadesAndSounds) {
     Play(3);
     out = Play(3);
     EXPECT_LT(LastPeak(out), 50);
+}
+
+}  // namespace
+}  // namespace kavo::test
+
+namespace kavo::test {
+namespace {
+
+constexpr int32_t kYellow = 0x00FFFF;
+
+// One film of every track kind, played by a script's cinema in a scene of its own: a picture, a caption,
+// a box, a tile, snow, a fire and a tone on the first screen, then a fade to a green box on the other.
+std::string EveryKindFilm() {
+    ImageRecord picture;
+    picture.startX = picture.endX = 2;
+    picture.startY = picture.endY = 2;
+    picture.fileName = "red.vsk";
+    LabelRecord label;
+    label.text = "ab";
+    label.image.startX = label.image.endX = 2;
+    label.image.startY = label.image.endY = 14;
+    BoxRecord box;
+    box.startY = box.endY = 32;
+    box.widthStart = box.widthEnd = 20;
+    box.heightStart = box.heightEnd = 10;
+    box.colorStart = box.colorEnd = kBlue;
+    TileRecord tile;
+    tile.image.fileName = "cell.vsk";
+    tile.image.startX = tile.image.endX = 24;
+    tile.image.startY = tile.image.endY = 2;
+    tile.widthStart = tile.widthEnd = 16;
+    tile.heightStart = tile.heightEnd = 12;
+    tile.scrollXEnd = 40;
+    ParticleRecord snow;
+    snow.source = "flake.vsk";
+    snow.partMotion = PM_SNOW;
+    snow.intervalStart = snow.intervalEnd = 30;
+    snow.emitRangeXStart = snow.emitRangeXEnd = 16;
+    snow.paramStart[0] = snow.paramEnd[0] = 2;
+    snow.startX = snow.endX = 44;
+    snow.widthStart = snow.widthEnd = 20;
+    snow.heightStart = snow.heightEnd = 28;
+    FireRecord fire;
+    fire.startX = fire.endX = 24;
+    fire.startY = fire.endY = 30;
+    fire.widthStart = fire.widthEnd = 16;
+    fire.heightStart = fire.heightEnd = 15;
+    fire.scaleXStart = fire.scaleXEnd = fire.scaleYStart = fire.scaleYEnd = 1.0;
+    fire.power = 255;
+    SoundRecord tone;
+    tone.fileName = "tone.wav";
+    BoxRecord waiting;
+    waiting.widthStart = waiting.widthEnd = 64;
+    waiting.heightStart = waiting.heightEnd = 48;
+    waiting.colorStart = waiting.colorEnd = kGreen;
+    FilmTrack other = TrackOf(TCustomFrameList::kBox, 60, 60, BoxRecordBytes(waiting, 108));
+    other.otherScreen = true;
+    FilmFile file;
+    file.width = 64;
+    file.height = 48;
+    file.tracks = {TrackOf(TCustomFrameList::kImage, 0, 120, ImageRecordBytes(picture, 108)),
+                   TrackOf(TCustomFrameList::kLabel, 0, 120, LabelRecordBytes(label, 108)),
+                   TrackOf(TCustomFrameList::kBox, 0, 120, BoxRecordBytes(box, 108)),
+                   TrackOf(TCustomFrameList::kTile, 0, 120, TileRecordBytes(tile, 108)),
+                   TrackOf(TCustomFrameList::kParticle, 0, 120, ParticleRecordBytes(snow)),
+                   TrackOf(TCustomFrameList::kFire, 0, 120, FireRecordBytes(fire)),
+                   TrackOf(TCustomFrameList::kSound, 0, 120, SoundRecordBytes(tone, 108)),
+                   TrackOf(TCustomFrameList::kWipe, 60, 20, WipeRecordBytes(WipeRecord{}, 108)),
+                   other};
+    return FilmFileBytes(file);
+}
+
+class SceneFilmEveryKindTest : public SceneFilmShowTest {
+protected:
+    SceneFilmEveryKindTest() : SceneFilmShowTest(EveryKindFilm()) {
+        dir.Write("cell.vsk", WriteVeskPicture(4, 4, [](int32_t, int32_t) { return 0xFFFF00u; }));
+        dir.Write("flake.vsk", WriteVeskPicture(2, 2, [](int32_t, int32_t) { return 0xFFFFFFu; }));
+    }
+    int Count(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t pixel) const {
+        int count = 0;
+        for (int32_t y = top; y < bottom; ++y)
+            for (int32_t x = left; x < right; ++x)
+                count += Pixel(x, y) == pixel;
+        return count;
+    }
+};
+
+TEST_F(SceneFilmEveryKindTest, EveryTrackKindPlaysInTheCinemasOwnScene) {
+    Play(1);
+    ASSERT_NE(Cinema(), nullptr);
+    ASSERT_NE(Cinema()->Film(), nullptr);
+    TFilmManager& film = *Cinema()->Film();
+    EXPECT_EQ(film.Scene(), &Cinema()->OwnScene()) << "a transition track asks for a scene of its own";
+    auto out = PlayTo(40);
+    ASSERT_LT(Cinema()->GetIndex(), 60);
+    // The kinds that show made their components in the cinema's scene; the sound lives in the global one.
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        TKavoObject* component = film.GetTrack(i)->GetComponent();
+        ASSERT_NE(component, nullptr);
+        EXPECT_EQ(component->GetOwner(), i == 6 ? static_cast<TKavoScene*>(Bases) : &Cinema()->OwnScene());
+    }
+    const uint32_t background = Pixel(63, 47);
+    EXPECT_EQ(Count(2, 2, 10, 10, Native(kRed)), 64) << "the picture";
+    EXPECT_GT(22 * 14 - Count(2, 14, 24, 28, background), 5) << "the caption";
+    EXPECT_EQ(Count(0, 32, 20, 42, Native(kBlue)), 200) << "the box";
+    EXPECT_EQ(Count(24, 2, 40, 14, Native(kYellow)), 16 * 12) << "the tile";
+    EXPECT_EQ(Count(40, 2, 44, 14, Native(kYellow)), 0);
+    EXPECT_GT(Count(44, 0, 64, 28, Native(0xFFFFFF)), 4) << "the snow";
+    EXPECT_GT(16 * 15 - Count(24, 30, 40, 45, background), 20) << "the fire";
+    EXPECT_EQ(Count(40, 30, 64, 48, background), 24 * 18) << "nothing beside it";
+    EXPECT_NEAR(LastPeak(out), kFullPeak, 800) << "the tone";
+
+    PlayTo(90);
+    EXPECT_EQ(Pixel(50, 5), Native(kGreen)) << "the fade to the other screen";
+    EXPECT_EQ(Pixel(5, 5), Native(kGreen));
 }
 
 }  // namespace

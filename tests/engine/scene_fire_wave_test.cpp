@@ -11,6 +11,7 @@
 #include "components/kavo_wave.h"
 #include "engine/run_state.h"
 #include "engine/shared_random.h"
+#include "graphics/surface_budget.h"
 #include "platform/text_encoding.h"
 #include "tests/engine/scene_fixture.h"
 #include "tests/support/vesk_writer.h"
@@ -100,6 +101,36 @@ TEST_F(SceneFireWaveTest, AScriptsFireBurnsAndRises) {
     EXPECT_EQ(fire->StepTime(), before);
     EXPECT_EQ(Pixel(30, 70), a);
     EXPECT_EQ(Pixel(45, 66), b);
+}
+
+// Eight fires that each one surface could hold, but not all together: those past the surfaces' budget
+// stay empty and the script goes on.
+TEST_F(SceneFireWaveTest, FiresPastTheSurfacesBudgetLeaveTheScriptRunning) {
+    struct TBudget {
+        const int64_t saved = SurfaceBudget();
+        ~TBudget() { SetSurfaceBudget(saved); }
+    } restore;
+    SetSurfaceBudget(SurfaceBytesInUse() + 10'000'000);  // one fire of 2000 x 2000 cells and its noise
+    PageWriter start;
+    start.VarNew("after", PT_BOOL, None(), 0, RT);
+    for (int i = 0; i < 8; ++i)
+        start.Component(CommandCode::FireNew,
+                        Placed("fire" + std::to_string(i), "", 0, 0,
+                               {{PR_ORIGWIDTH, Value(Int(2000))}, {PR_ORIGHEIGHT, Value(Int(2000))}}),
+                        RT);
+    start.Calc(Compiled("after = TRUE"), RT).Wait(None(), Value(Int(100000)));
+    Play(start);
+    Frames(2, 40);
+    int burning = 0;
+    for (int i = 0; i < 8; ++i) {
+        auto* fire = dynamic_cast<TKavoFire*>(Bases->FindComponent("fire" + std::to_string(i)));
+        ASSERT_NE(fire, nullptr);
+        burning += fire->Grid().IsEmpty() ? 0 : 1;
+    }
+    EXPECT_EQ(burning, 1);
+    EXPECT_LE(SurfaceBytesInUse(), SurfaceBudget());
+    ASSERT_NE(Find("after"), nullptr);
+    EXPECT_TRUE(Find("after")->GetAsBool());
 }
 
 TEST_F(SceneFireWaveTest, ZoomXDoublesTheFiresWidth) {

@@ -96,12 +96,19 @@ const std::string kSong = WriteSmf(96, {TSmfTrack()
                                             .NoteOn(48, 0, 81, 0)
                                             .End(96)});
 
+// A note of half a second; the song ends half a second later.
+const std::string kJingle = WriteSmf(96, {TSmfTrack().NoteOn(0, 1, 70, 50).NoteOn(96, 1, 70, 0).End(96)});
+
+size_t Count(const Log& log, const std::string& entry) {
+    return static_cast<size_t>(std::count(log.begin(), log.end(), entry));
+}
+
 class SceneMidiTest : public SceneScriptTest {
 protected:
     SceneMidiTest() {
         SetMidiManagerMaker([this] { return std::make_unique<TMidiManager>(recorder, clock, false); });
         MediaInit({}, 0, 0, 0, 0);
-        dir.Write("data.dat", BuildArchive(102, {{"bgm.mid", kSong, true}}));
+        dir.Write("data.dat", BuildArchive(102, {{"bgm.mid", kSong, true}, {"jingle.mid", kJingle, true}}));
         VrFileManager()->AddArchive(dir.File("data.dat"));
     }
     ~SceneMidiTest() override {
@@ -178,6 +185,43 @@ TEST_F(SceneMidiTest, ASongSoundsPausesResumesAndEndsWithItsHandler) {
     out = Play(150);
     EXPECT_LT(Rms(out, out.size() * 3 / 4), 5);
     EXPECT_GE(IntVar("ended"), 1);
+}
+
+// Repeat turned on while the song plays: the song, which ends with a rest, goes round pass after pass.
+// The next song, asked for no repeat, plays once and its handler runs.
+TEST_F(SceneMidiTest, RepeatTurnedOnWhilePlayingLoopsThatSongAlone) {
+    AddInt("ended");
+    PageWriter handler;
+    handler.Calc(Assign("ended", ocPlus, Var("ended"), Int(1)));
+    WritePage("end.ksb", handler);
+    PageWriter start;
+    start.Component(CommandCode::Sound, {{PR_NAME, Value(Text("bgm"))}, {PR_SOURCE, Value(Text("bgm.mid"))}}, RT)
+        .Wait(None(), Value(Int(300)))
+        .SetProp(Value(Text("bgm")), Value(Int(PR_REPEAT)), True(), RT)
+        .Wait(None(), Value(Int(7000)))
+        .Component(CommandCode::Sound,
+                   {{PR_NAME, Value(Text("jingle"))},
+                    {PR_SOURCE, Value(Text("jingle.mid"))},
+                    {PR_ONPLAYEND, Value(Text("end.ksb"))}},
+                   RT)
+        .Wait(None(), Value(Int(100000)));
+    SceneScriptTest::Play(start);
+    // Seven seconds: three passes of two seconds and more.
+    Play(7000 / 16);
+    ASSERT_NE(Sound(), nullptr);
+    EXPECT_TRUE(Sound()->GetRepeat());
+    EXPECT_TRUE(Sound()->GetPlaying());
+    EXPECT_EQ(Count(recorder.Take(), "90 45 64"), 4u);
+    EXPECT_LT(Sound()->GetIndex(), 2000);
+    EXPECT_EQ(IntVar("ended"), 0);
+    // The jingle once, then its end.
+    Play(1600 / 16);
+    const Log jingle = recorder.Take();
+    EXPECT_EQ(Count(jingle, "91 46 32"), 1u);
+    EXPECT_EQ(Count(jingle, "90 45 64"), 0u);
+    EXPECT_GE(IntVar("ended"), 1);
+    Play(1000 / 16);
+    EXPECT_EQ(Count(recorder.Take(), "91 46 32"), 0u);
 }
 
 TEST_F(SceneMidiTest, VolumeIsControllerSeven) {

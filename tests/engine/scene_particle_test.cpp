@@ -133,8 +133,10 @@ TEST_F(SceneParticleTest, ACinemasFilmSnowsAndBurns) {
     SeedRandom(8);
     PageWriter start;
     start
-        .Component(CommandCode::Cinema, {{PR_NAME, Value(Text("fx"))}, {PR_SOURCE, Value(Text("fx.kmt"))}},
-                   RT)
+        .Component(
+            CommandCode::Cinema,
+            {{PR_NAME, Value(Text("fx"))}, {PR_PARENT, Value(Text(""))}, {PR_SOURCE, Value(Text("fx.kmt"))}},
+            RT)
         .Wait(None(), Value(Int(100000)));
     Play(start);
     Frames(120);

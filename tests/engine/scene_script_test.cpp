@@ -86,30 +86,34 @@ TEST_F(SceneScriptTest, PropertiesTheCommandDoesNotCarryKeepTheComponentsDefault
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->GetBorderColor(), 0) << "the creation default -1 is not applied";
     EXPECT_EQ(box->GetAlpha(), 255);
-    EXPECT_EQ(box->GetParent(), Bases->ActiveBase()) << "no parent named: the active screen";
+    EXPECT_EQ(box->GetParent(), nullptr) << "no PR_PARENT: the box keeps having no parent";
+    EXPECT_FALSE(box->IsShowing());
 }
 
+// The name's default is the empty text: a carried name without value leaves the component nameless
+// (its default name "objectN" goes), and a second nameless component does not take the first's place.
 TEST_F(SceneScriptTest, AnExpressionWithoutValueTakesTheCreationDefault) {
+    const PropertyExprs valueless{{PR_NAME, None()},  {PR_PARENT, None()}, {PR_ALPHA, None()},
+                                  {PR_BORDERCOLOR, None()}, {PR_VISIBLE, None()}, {PR_COLOR, None()}};
     PageWriter start;
-    start
-        .Component(CommandCode::BoxNew,
-                   {{PR_NAME, None()},
-                    {PR_PARENT, None()},
-                    {PR_ALPHA, None()},
-                    {PR_BORDERCOLOR, None()},
-                    {PR_VISIBLE, None()},
-                    {PR_COLOR, None()}},
-                   RT)
+    start.Component(CommandCode::BoxNew, valueless, RT)
+        .Component(CommandCode::BoxNew, valueless, RT)
         .Wait(None(), Value(Int(10000)));
     Play(start);
     Frames(1);
-    TKavoBox* box = dynamic_cast<TKavoBox*>(Bases->FindComponent("object0"));
-    ASSERT_NE(box, nullptr) << "no name: the default one stays";
-    EXPECT_EQ(box->GetParent(), Bases->ActiveBase());
-    EXPECT_EQ(box->GetAlpha(), 255);
-    EXPECT_EQ(box->GetBorderColor(), -1);
-    EXPECT_EQ(box->GetColor(), -1);
-    EXPECT_TRUE(box->GetVisible());
+    EXPECT_EQ(Bases->FindComponent("object0"), nullptr);
+    ASSERT_EQ(Bases->GetObjectCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        auto* box = dynamic_cast<TKavoBox*>(Bases->GetObjectAt(i));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->GetName(), "");
+        EXPECT_FALSE(box->IsScrapped()) << i;
+        EXPECT_EQ(box->GetParent(), Bases->ActiveBase()) << "a parent without value: the active screen";
+        EXPECT_EQ(box->GetAlpha(), 255);
+        EXPECT_EQ(box->GetBorderColor(), -1);
+        EXPECT_EQ(box->GetColor(), -1);
+        EXPECT_TRUE(box->GetVisible());
+    }
 }
 
 TEST_F(SceneScriptTest, ParentsByNameAndTheActiveScreenOtherwise) {

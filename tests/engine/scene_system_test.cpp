@@ -123,6 +123,7 @@ TEST_F(SceneSystemTest, SetPropReplacesTheTextOfAMessageBox) {
     start
         .Component(CommandCode::MesNew,
                    {{PR_NAME, Value(Text("mes"))},
+                    {PR_PARENT, Value(Text(""))},
                     {PR_WIDTH, Value(Int(64))},
                     {PR_HEIGHT, Value(Int(48))},
                     {PR_FONTHEIGHT, Value(Int(12))},

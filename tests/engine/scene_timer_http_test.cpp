@@ -165,7 +165,7 @@ TEST_F(SceneHttpTest, BangSourceFetchesTheAddressInAnotherBody) {
     server.Serve("/address", 200, server.Url("/doc"));
     server.Serve("/doc", 200, "found");
     PlayWaiting();
-    Download("dl1", server.Url("/address"));
+    TKavoObject& first = Download("dl1", server.Url("/address"));
     ASSERT_TRUE(FramesUntilEnds(1));
     TKavoObject& second = Download("dl2", "!dl1");
     TParamStr source;
@@ -176,6 +176,13 @@ TEST_F(SceneHttpTest, BangSourceFetchesTheAddressInAnotherBody) {
     TKavoObject& nobody = Download("dl3", "!nobody");
     ASSERT_TRUE(FramesUntilEnds(3));
     EXPECT_EQ(TextOf(nobody), "");
+    // An empty name is the active screen, which holds no data: never a component whose name was cleared.
+    Set(first, PR_NAME, "");
+    TKavoObject& screen = Download("dl4", "!");
+    GetComponentProp(source, screen, PR_SOURCE);
+    EXPECT_EQ(source.GetAsStr(), "");
+    ASSERT_TRUE(FramesUntilEnds(4));
+    EXPECT_EQ(TextOf(screen), "");
 }
 
 TEST_F(SceneHttpTest, FailuresEndWithTheEventAndNoBody) {

@@ -205,3 +205,44 @@ TEST_F(SceneWipesTest, EveryKindMovesAndEndsOnTheNewScreen) {
 
 }  // namespace
 }  // namespace kavo::test
+
+namespace kavo::test {
+namespace {
+
+// A mask file that is there but is no layered image: the transition runs as without a mask, the flip ends
+// and swaps the screens, and the script goes on to what follows it.
+TEST_F(SceneWipesTest, ADamagedMaskRunsAsNoMaskAndTheFlipEnds) {
+    dir.Write("damaged.vsk", "not a layered image");
+    for (int32_t type : {WP_MASKFADE, WP_MASKWHITE, WP_MASKBLACK}) {
+        SCOPED_TRACE(type);
+        std::vector<uint32_t> pictures[2];
+        for (int run = 0; run < 2; ++run) {
+            FlipRecord flip;
+            flip.transitionType = Value(Int(type));
+            flip.duration = Value(Int(1000));
+            flip.maskFile = Value(Text(run == 0 ? "missing.vsk" : "damaged.vsk"));
+            PageWriter start;
+            start.Component(CommandCode::BoxNew, BoxOn("old", "", 0, 0, 64, 48, kRed), RT)
+                .Component(CommandCode::BoxNew, BoxOn("new", "\x01", 0, 0, 64, 48, kBlue), RT)
+                .Flip(std::move(flip), RT)
+                .Component(CommandCode::BoxNew, Above(BoxOn("later", "", 8, 8, 4, 4, kGreen)), RT)
+                .Wait(None(), Value(Int(100000)));
+            Play(start);
+            Frames(2 + 31);
+            ASSERT_NE(Bases->Wipe(), nullptr);
+            for (int32_t y = 0; y < 48; y += 5)
+                for (int32_t x = 0; x < 64; x += 5)
+                    pictures[run].push_back(Pixel(x, y));
+            Frames(40);
+            EXPECT_EQ(Bases->Wipe(), nullptr) << "run " << run;
+            EXPECT_EQ(Pixel(40, 30), Native(kBlue)) << "run " << run;
+            EXPECT_EQ(Pixel(9, 9), Native(kGreen)) << "the box made after the flip, run " << run;
+            Bases->Reset();
+            Bases->SetActiveIndex(0);
+        }
+        EXPECT_EQ(pictures[1], pictures[0]) << "the damaged mask's frame is the missing one's";
+    }
+}
+
+}  // namespace
+}  // namespace kavo::test

@@ -405,12 +405,19 @@ TEST_F(SystemVariableTest, ProjectSceneAndScreenManager) {
 
 TEST_F(SystemVariableTest, FocusByName) {
     PageWriter start;
-    start.Component(CommandCode::BoxNew, {{PR_NAME, Value(Text("keys"))}, {PR_HANDLEKEY, Value(Flag(true))}})
-        .Component(CommandCode::BoxNew, {{PR_NAME, Value(Text("deaf"))}})
-        .Component(CommandCode::BoxNew,
-                   {{PR_NAME, Value(Text("hidden"))}, {PR_HANDLEKEY, Value(Flag(true))}, {PR_VISIBLE, Value(Flag(false))}})
-        .Component(CommandCode::BoxNew,
-                   {{PR_NAME, Value(Text("paused"))}, {PR_HANDLEKEY, Value(Flag(true))}, {PR_PAUSED, Value(Flag(true))}})
+    start
+        .Component(
+            CommandCode::BoxNew,
+            {{PR_NAME, Value(Text("keys"))}, {PR_PARENT, Value(Text(""))}, {PR_HANDLEKEY, Value(Flag(true))}})
+        .Component(CommandCode::BoxNew, {{PR_NAME, Value(Text("deaf"))}, {PR_PARENT, Value(Text(""))}})
+        .Component(CommandCode::BoxNew, {{PR_NAME, Value(Text("hidden"))},
+                                         {PR_PARENT, Value(Text(""))},
+                                         {PR_HANDLEKEY, Value(Flag(true))},
+                                         {PR_VISIBLE, Value(Flag(false))}})
+        .Component(CommandCode::BoxNew, {{PR_NAME, Value(Text("paused"))},
+                                         {PR_PARENT, Value(Text(""))},
+                                         {PR_HANDLEKEY, Value(Flag(true))},
+                                         {PR_PAUSED, Value(Flag(true))}})
         .Wait(None(), Value(Int(10000)));
     Play(start);
     Frames(1);

@@ -43,6 +43,7 @@ std::string Message(std::string_view utf8, std::string_view variable = {}) {
 // A box over the whole screen, 12-pixel characters, rows 2 apart, revealed at once.
 PropertyExprs MessageBox(const std::string& onPlayEnd = "end.ksb", const std::string& onPlayStart = "") {
     return {{PR_NAME, Value(Text("mes"))},
+            {PR_PARENT, Value(Text(""))},
             {PR_LEFT, Value(Int(0))},
             {PR_TOP, Value(Int(0))},
             {PR_WIDTH, Value(Int(64))},

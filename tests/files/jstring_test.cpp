@@ -96,16 +96,21 @@ TEST(JString, CopyTakesTheCharactersFromIndexBelowIndexPlusCount) {
         {4, 1, ""},  // beyond the end
         {99, 1, ""},
         {INT_MAX, INT_MAX, ""},
-        {INT_MIN, INT_MAX, ""},
-        // Zero or negative counts take nothing, also from the first character.
-        {1, 0, ""},
+        // From index 1 or less the first character is taken whatever the count.
+        {INT_MIN, INT_MAX, Sj("表")},
+        {1, 0, Sj("表")},
+        {0, 1, Sj("表")},
+        {-3, 2, Sj("表")},
+        {1, -1, Sj("表")},
+        {0, 4, Sj("表ソA")},
+        // Further on, a count of 0 or less takes nothing.
         {2, 0, ""},
-        {0, 1, ""},
-        {1, -1, ""},
+        {3, -1, ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(JCopy(kHyoSoA, c.index, c.count), c.want) << c.index << "," << c.count;
     EXPECT_EQ(JCopy("", 1, 5), "");
+    EXPECT_EQ(JCopy("", 0, 0), "");
     EXPECT_EQ(JCopy("A\x82", 2, 1), "\x82");
 }
 

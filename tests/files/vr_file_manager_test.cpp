@@ -160,6 +160,21 @@ TEST_F(FileManager, ListsArchivesThenTheBaseFolder) {
     EXPECT_EQ(list, expected);
 }
 
+// Every lookup finds nothing by the name: no entry, no size, no bytes, no range, no path.
+void ExpectMissingEverywhere(TVrFileManager& manager, const std::string& name) {
+    EXPECT_FALSE(manager.HasFile(name)) << name;
+    EXPECT_EQ(manager.FileSize(name), -1) << name;
+    TMemoryStream out;
+    try {
+        manager.LoadFile(out, name);
+        ADD_FAILURE() << name << " was read";
+    } catch (const EKavoError& e) {
+        EXPECT_EQ(e.what(), name + kMissing);
+    }
+    EXPECT_THROW(manager.OpenRange(name), EKavoError) << name;
+    EXPECT_EQ(manager.GetRealFileName(name), "") << name;
+}
+
 // No name reaches a file outside the project folder: one that climbs above it or names a drive is
 // simply missing, in every lookup; "a\..\b" and a leading separator stay inside.
 TEST(FileManagerNames, NamesThatWouldLeaveTheProjectAreMissing) {
@@ -171,16 +186,7 @@ TEST(FileManagerNames, NamesThatWouldLeaveTheProjectAreMissing) {
     manager.SetBaseDir((dir.Path() / "proj").string());
     for (const std::string name :
          {"..\\secret.txt", "a\\..\\..\\secret.txt", "../secret.txt", "C:\\secret.txt", "..\\proj\\b.txt"}) {
-        EXPECT_FALSE(manager.HasFile(name)) << name;
-        TMemoryStream out;
-        try {
-            manager.LoadFile(out, name);
-            ADD_FAILURE() << name << " was read";
-        } catch (const EKavoError& e) {
-            EXPECT_EQ(e.what(), name + kMissing);
-        }
-        EXPECT_THROW(manager.OpenRange(name), EKavoError) << name;
-        EXPECT_EQ(manager.GetRealFileName(name), "") << name;
+        ExpectMissingEverywhere(manager, name);
         std::vector<std::string> list;
         manager.ListFiles(name.substr(0, name.find_last_of("\\/") + 1), list);
         EXPECT_TRUE(list.empty()) << name;
@@ -190,6 +196,31 @@ TEST(FileManagerNames, NamesThatWouldLeaveTheProjectAreMissing) {
         manager.LoadFile(out, name);
         EXPECT_EQ(test::StreamBytes(out), "inside") << name;
     }
+}
+
+// A link of the project that leads out of it is as missing as "..": a downloaded project must not read
+// the user's files through one. A link that stays inside is followed.
+TEST(FileManagerNames, LinksLeadingOutOfTheProjectAreMissing) {
+    test::TempDir dir;
+    fs::create_directories(dir.Path() / "outside");
+    dir.Write("outside/secret.txt", "private");
+    fs::create_directories(dir.Path() / "proj" / "pic");
+    dir.Write("proj/pic/b.txt", "inside");
+    fs::create_directory_symlink("../outside", dir.Path() / "proj" / "link");
+    fs::create_symlink("../outside/secret.txt", dir.Path() / "proj" / "file.txt");
+    fs::create_directory_symlink("pic", dir.Path() / "proj" / "images");
+    TVrFileManager manager;
+    manager.SetBaseDir((dir.Path() / "proj").string());
+    for (const std::string name : {"link\\secret.txt", "LINK\\SECRET.TXT", "file.txt"})
+        ExpectMissingEverywhere(manager, name);
+    std::vector<std::string> list;
+    manager.ListFiles("link\\", list);
+    EXPECT_TRUE(list.empty());
+    TMemoryStream out;
+    manager.LoadFile(out, "images\\B.txt");
+    EXPECT_EQ(test::StreamBytes(out), "inside");
+    manager.ListFiles("images\\", list);
+    EXPECT_EQ(list, std::vector<std::string>{"images\\b.txt"});
 }
 
 // A loose file is read only when it is a regular file, and only up to the size an inflated archive
@@ -211,6 +242,35 @@ TEST(FileManagerNames, OnlyRegularFilesOfABoundedSizeAreRead) {
         EXPECT_EQ(e.what(), "huge.ksb" + platform::Utf8ToCp932(":ファイルが大きすぎます"));
     }
     EXPECT_EQ(out.GetSize(), 0);
+}
+
+// A reader may take less than the archive's cap: a loose file, an entry stored raw and one stored
+// compressed that inflates past it are each refused before they are read whole, with the file's name.
+TEST(FileManagerNames, ALoadTakesNoMoreThanItsCallerAllows) {
+    test::TempDir dir;
+    const std::string big(4096, 'x');
+    dir.Write("loose.ksb", big);
+    test::ArchiveEntry raw{"raw.ksb", big};
+    test::ArchiveEntry packed{"packed.ksb", big, false};
+    dir.Write("data.dat", test::BuildArchive(101, {raw, packed, {"small.ksb", "abc"}}));
+    TVrFileManager manager;
+    manager.SetBaseDir(dir.Path().string());
+    manager.AddArchive(dir.File("data.dat"));
+    for (const std::string name : {"loose.ksb", "raw.ksb", "packed.ksb"}) {
+        TMemoryStream out;
+        try {
+            manager.LoadFile(out, name, 4095);
+            ADD_FAILURE() << name << " was read";
+        } catch (const EFileTooLarge& e) {
+            EXPECT_EQ(e.what(), name + platform::Utf8ToCp932(":ファイルが大きすぎます"));
+        }
+        EXPECT_EQ(out.GetSize(), 0) << name;
+        manager.LoadFile(out, name, 4096);
+        EXPECT_EQ(out.GetSize(), 4096) << name;
+    }
+    TMemoryStream out;
+    manager.LoadFile(out, "small.ksb", 3);
+    EXPECT_EQ(test::StreamBytes(out), "abc");
 }
 
 TEST(FileManagerSources, RegistrationAndDirectories) {

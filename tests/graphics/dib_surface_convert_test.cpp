@@ -111,6 +111,8 @@ TEST(SurfaceResample, SmoothMatchesThePlainPerPixelForm) {
         {32, 30, 20, 7, 6, 0x10}, {24, 3, 2, 1, 1, -1},     {24, 20, 10, 7, 10, -1},
         {32, 46, 6, 23, 3, -1},   {16, 26, 18, 13, 9, -1},  {24, 2, 2, 1, 1, -1},
         {24, 8, 6, 4, 3, 0x10},
+        // Rows long enough for the wide vector blends and their tails.
+        {24, 101, 7, 203, 15, -1}, {32, 64, 4, 128, 8, -1},
     };
     std::mt19937 random(7);
     for (const Case& c : cases) {

@@ -114,6 +114,16 @@ TEST(DIBXWave, EveryDrawMatchesDrawingRowByRow) {
          [&](TCustomDIBX& s, int32_t dx) {
              s.DrawMaskColor(8 + dx, 3, *mask, {0, 0, 12, 10}, false, true, 0x00FF00, 200);
          }},
+        // A source rect reaching past the mask, the run of rows 9 to 11 crossing its bottom edge: row by
+        // row, the rows inside the mask are drawn.
+        {"DrawMaskColor past the mask",
+         [&](TCustomDIBX& s, int32_t dx) {
+             s.DrawMaskColor(8 + dx, -2, *mask, {1, -2, 11, 12}, false, false, 0x00FF00, 255);
+         }},
+        {"DrawMaskColor past the mask, flipped",
+         [&](TCustomDIBX& s, int32_t dx) {
+             s.DrawMaskColor(5 + dx, 9, *mask, {0, -3, 12, 11}, true, true, 0xFF00FF, 120);
+         }},
         {"FillRectAdd",
          [&](TCustomDIBX& s, int32_t dx) {
              s.FillRectAdd({2 + dx, 0, 25 + dx, 30}, 0x202020);

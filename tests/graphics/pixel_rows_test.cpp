@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -40,7 +41,8 @@ template <typename Fast, typename Ref>
 void Compare(const char* name, Fast fast, Ref ref) {
     std::mt19937 rng(1234);
     const uint32_t weights[] = {0, 1, 127, 128, 200, 254, 255};
-    for (int n = 0; n <= 37; ++n) {
+    // Past 64 pixels: the AVX2 rows take eight at a step and look at 32 mask bytes at once.
+    for (int n = 0; n <= 70; ++n) {
         for (uint32_t w : weights) {
             for (int round = 0; round < 4; ++round) {
                 const uint32_t key = rng();
@@ -155,6 +157,53 @@ TEST(PixelRows, ColourRowsOverEmptyRunsGiveThePlainResults) {
                                   colour, a);
         EXPECT_EQ(fast, plain) << "a=" << a;
     }
+}
+
+// Pictures through shapes: runs of transparent and opaque mask bytes long enough to pass over or copy
+// whole vectors, at every alignment, between blended stretches.
+TEST(PixelRows, MaskRowsOverLongRunsGiveThePlainResults) {
+    std::mt19937 rng(7);
+    for (int n = 0; n <= 140; ++n) {
+        for (int round = 0; round < 3; ++round) {
+            std::vector<uint8_t> m;
+            while (static_cast<int>(m.size()) < n) {
+                const int kind = static_cast<int>(rng() % 3);
+                for (int k = 1 + static_cast<int>(rng() % 50); k > 0 && static_cast<int>(m.size()) < n; --k)
+                    m.push_back(kind == 0 ? 0 : kind == 1 ? 255 : static_cast<uint8_t>(rng()));
+            }
+            std::vector<uint32_t> s, d;
+            for (int i = 0; i < n; ++i) {
+                s.push_back(static_cast<uint32_t>(rng()));
+                d.push_back(rng() % 5 == 0 ? s.back() : static_cast<uint32_t>(rng()));
+            }
+            std::vector<uint32_t> fast = d, plain = d;
+            rows::Mask32(fast.data(), s.data(), m.data(), n);
+            rows_ref::Mask32(plain.data(), s.data(), m.data(), n);
+            ASSERT_EQ(fast, plain) << "n=" << n;
+        }
+    }
+}
+
+// A row copy is memmove whichever way it goes: apart, overlapping either way, at odd lengths.
+TEST(PixelRows, RowCopiesMoveAsMemmove) {
+    std::vector<uint8_t> start(20000);
+    for (size_t i = 0; i < start.size(); ++i)
+        start[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    for (bool stringMove : {false, true}) {
+        for (size_t n : {size_t{0}, size_t{1}, size_t{7}, size_t{1024}, size_t{3203}, size_t{5000}}) {
+            for (ptrdiff_t shift : {-6000, -4, -1, 1, 4, 6000}) {
+                std::vector<uint8_t> ours = start, theirs = start;
+                const size_t from = 7000;
+                rows::CopyRow(ours.data() + from + shift, ours.data() + from, n, stringMove);
+                std::memmove(theirs.data() + from + shift, theirs.data() + from, n);
+                ASSERT_EQ(ours, theirs) << "n=" << n << " shift=" << shift << " string move " << stringMove;
+            }
+        }
+    }
+    // Short rows, and blocks that stay in the level-2 cache, never take the string move.
+    EXPECT_FALSE(rows::StringMoveSuits(1023, 1u << 20));
+    EXPECT_FALSE(rows::StringMoveSuits(4096, 0));
+    EXPECT_FALSE(rows::StringMoveSuits(4096, 1));
 }
 
 // The plain forms against the rules written out per channel.

@@ -119,6 +119,19 @@ TEST(RotateZoom, MaskPathsDiffer) {
     }
 }
 
+// Adding at full strength (opacity 511) through a mask weighs every pixel by its mask value on both
+// paths: 0x80 x 200 >> 8 = 0x64 (weighing by (200 x 255) >> 8 = 199 would give 0x63).
+TEST(RotateZoom, FullStrengthAddThroughAMaskWeighsByTheMask) {
+    auto src = MakeRow(32, {0x808080, 0x808080, 0x808080});
+    auto mask = MakeRow(8, {200, 255, 1});
+    for (bool vector : {true, false}) {
+        ScopedMMX mmx(vector);
+        auto dst = MakeRow(32, {0, 0x010101, 0});
+        dst->DrawRotateZoomMask(0, 0, 256, 256, *src, {0, 0, 3, 1}, 0, 0, 0, false, false, *mask, 511);
+        EXPECT_EQ(RowOf(*dst), V({0x646464, 0x010101 + 0x7F7F7F, 0})) << vector;
+    }
+}
+
 TEST(RotateZoom, IndexedSurfacesAreLeftAlone) {
     auto src = MakeRow(8, {5, 6});
     auto dst = MakeRow(8, {1, 1});

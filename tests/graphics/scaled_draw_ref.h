@@ -94,18 +94,20 @@ inline void RefRotate(TDIBX& dst, TDIBX& src, TDIBX* mask, const RotateArgs& a, 
                 if (m == 0) continue;
                 const bool add = a.opacity >= 256;
                 const uint32_t al = add ? std::min(a.opacity - 256, 255) : a.opacity;
+                // The per-pixel weight: m at a = 255, else (m x a) >> 8.
+                const uint32_t rule = al == 255 ? m : (m * al) >> 8;
                 if (rowLoops && bits == 32) {
                     if (a.opacity == 255) {
                         out = m == 255 ? sv : RefBlend(bits, d, sv, m, k);
                     } else {
-                        const uint32_t wt = m == 255 ? al : (m * al) >> 8;
+                        // Mask 255 weighs by a itself, other values by the per-pixel rule.
+                        const uint32_t wt = m == 255 ? al : rule;
                         out = add ? RefAdd(bits, d, sv, wt, k) : RefBlend(bits, d, sv, wt, k);
                     }
                 } else if (rowLoops && a.opacity == 255) {
                     out = m == 255 ? sv : RefBlend(bits, d, sv, m, k);
                 } else {
-                    const uint32_t wt = al == 255 ? m : (m * al) >> 8;
-                    out = add ? RefAdd(bits, d, sv, wt, k) : RefBlend(bits, d, sv, wt, k);
+                    out = add ? RefAdd(bits, d, sv, rule, k) : RefBlend(bits, d, sv, rule, k);
                 }
             }
             dst.SetPixel(col, row, out);

@@ -2,9 +2,12 @@
 // per-pixel path, and where the two paths are meant to differ.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <random>
 #include <vector>
 
+#include "graphics/pixel_rows_ref.h"
 #include "tests/graphics/surface_test_util.h"
 
 namespace kavo {
@@ -365,6 +368,81 @@ TEST_P(BothPaths, MaskIsReadWithTheSourceCoordinatesUnderFlips) {
     auto dst = MakeRow(32, {0, 0, 0, 0});
     dst->DrawMask(1, 0, *src, {1, 0, 3, 1}, true, false, *mask);  // source B C, flipped: C B
     EXPECT_EQ(RowOf(*dst), V({0, Grey(30), 0, 0}));
+}
+
+// Screen-sized blocks (800 x 120 at 32 bits overflows a level-2 cache, so a processor that copies such
+// blocks by its string move does so here), drawn from another surface under a clip and the flips:
+// every pixel from its place in the source.
+TEST_P(BothPaths, LargeDrawsTakeEachPixelFromItsPlace) {
+    const int32_t w = 800, h = 120;
+    auto src = MakeSurface(32, w, h);
+    auto mask = MakeSurface(8, w, h);
+    std::mt19937 rng(3);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            src->SetPixel(x, y, rng() & 0xFFFFFF);
+            mask->SetPixel(x, y, rng() % 3 == 0 ? 0 : rng() % 2 ? 255 : rng() & 0xFF);
+        }
+    for (bool flipV : {false, true}) {
+        auto dst = MakeSurface(32, w, h, 0x123456);
+        dst->SetClipRect({3, 2, w - 1, h - 5});
+        dst->Draw(1, -4, *src, {0, 0, w, h}, false, false, flipV);
+        auto masked = MakeSurface(32, w, h, 0x123456);
+        masked->DrawMask(0, 0, *src, {0, 0, w, h}, false, flipV, *mask);
+        auto coloured = MakeSurface(32, w, h, 0x123456);
+        coloured->DrawMaskColor(0, 0, *mask, {0, 0, w, h}, false, flipV, 0x4080C0, 255);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const bool inside = x >= 3 && x < w - 1 && y >= 2 && y < h - 5;
+                const int32_t sy = flipV ? h - 1 - (y + 4) : y + 4;
+                ASSERT_EQ(dst->GetPixel(x, y), inside ? src->GetPixel(x - 1, sy) : 0x123456u)
+                    << x << "," << y << " flipV " << flipV;
+                const int32_t my = flipV ? h - 1 - y : y;
+                const uint32_t m = mask->GetPixel(x, my), s = src->GetPixel(x, my);
+                const uint32_t want = m == 0     ? 0x123456u
+                                      : m == 255 ? s
+                                                 : rows_ref::BlendBytes(0x123456, s, m);
+                ASSERT_EQ(masked->GetPixel(x, y), want) << x << "," << y << " flipV " << flipV;
+                // At full strength the vector path weighs by the mask value, the per-pixel one by (m × 255)
+                // >> 8.
+                const uint32_t weight = Vector() ? m : (m * 255) >> 8;
+                ASSERT_EQ(coloured->GetPixel(x, y),
+                          m == 0 ? 0x123456u : rows_ref::BlendBytes(0x123456, 0x4080C0, weight))
+                    << x << "," << y << " flipV " << flipV;
+            }
+    }
+}
+
+// A draw onto itself goes top to bottom: moved down a row, each row takes the row above as already
+// drawn, so the top row runs down the whole area; a row moved along itself is moved as memmove does.
+TEST_P(BothPaths, DrawOntoItselfGoesTopToBottom) {
+    std::mt19937 rng(5);
+    for (int32_t w : {5, 800}) {
+        const int32_t h = 120;
+        auto s = MakeSurface(32, w, h);
+        std::vector<V> want(h, V(w));
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                want[y][x] = rng() & 0xFFFFFF;
+                s->SetPixel(x, y, want[y][x]);
+            }
+        auto t = MakeSurface(32, w, h);
+        t->Draw(0, 0, *s, {0, 0, w, h}, false, false, false);
+        s->Draw(1, 1, *s, {0, 0, w - 1, h - 1}, false, false, false);
+        t->DrawAlpha(0, 1, *t, {0, 0, w, h - 1}, false, false, false, 100);
+        std::vector<V> blended = want;
+        for (int32_t y = 1; y < h; ++y) {
+            V above = want[y - 1];
+            std::copy(above.begin(), above.end() - 1, want[y].begin() + 1);
+            for (int32_t x = 0; x < w; ++x)
+                if (blended[y][x] != blended[y - 1][x])
+                    blended[y][x] = rows_ref::BlendBytes(blended[y][x], blended[y - 1][x], 100);
+        }
+        for (int32_t y = 0; y < h; ++y) {
+            ASSERT_EQ(RowOf(*s, y), want[y]) << "Draw, w " << w << " row " << y;
+            ASSERT_EQ(RowOf(*t, y), blended[y]) << "DrawAlpha, w " << w << " row " << y;
+        }
+    }
 }
 
 // ---- Assign

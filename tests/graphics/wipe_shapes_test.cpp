@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "engine/shared_random.h"
+#include "files/error.h"
 #include "files/vr_file_manager.h"
+#include "graphics/custom_wipe.h"
 #include "graphics/wipe_shapes.h"
 #include "tests/graphics/wipe_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -77,16 +79,19 @@ TEST_F(MaskFiles, AMissingEmptyOrDamagedFileRunsAsAllWhite) {
     empty.frames.push_back({});
     dir.Write("empty.vsk", WriteVesk(empty));
     dir.Write("damaged.vsk", "not a layered image");
+    {
+        // The kind raises after making its mask; the callers' PrepareWipe contains it.
+        WipeSurfaces s(32, 4, 2);
+        TWipeShadow wipe(*s.dest, *s.from, *s.to);
+        wipe.SetMaskFile("damaged.vsk");
+        EXPECT_THROW(wipe.Prepare(), EKavoError);
+    }
     for (const char* name : {"missing.vsk", "empty.vsk", "damaged.vsk"}) {
         SCOPED_TRACE(name);
         WipeSurfaces s(32, 4, 2);
         TWipeShadow wipe(*s.dest, *s.from, *s.to);
         wipe.SetMaskFile(name);
-        try {
-            wipe.Prepare();
-        } catch (const std::exception&) {
-            // A damaged file raises from Prepare; the Flip swallows it and the steps run on.
-        }
+        PrepareWipe(wipe);
         wipe.TotalTime = 1000;
         wipe.ElapsedTime = 500;
         wipe.Step();
@@ -207,6 +212,40 @@ TEST(WipeBlocks, RandomBlocksCoverEverySquareOnceAndStartWithOne) {
     w.At(0, 1000);
     EXPECT_EQ(w.M(blocks[0].Left, blocks[0].Top), 255u);
     EXPECT_EQ(w.M(blocks[1].Left, blocks[1].Top), 0u);
+}
+
+// Every shape kind's frame is the composition of the two pictures through its mask, at every depth on
+// both paths, at a few steps (the mask changing in between).
+template <typename Kind>
+void ExpectComposedFrames(const char* name, std::optional<int32_t> p0, std::optional<int32_t> p1) {
+    for (int32_t bits : {15, 16, 32})
+        for (bool mmx : {true, false}) {
+            SCOPED_TRACE(testing::Message() << name << " " << bits << " bits, mmx " << mmx);
+            ScopedMMX path(mmx);
+            SeedRandom(7);
+            PreparedWipe<Kind> w(53, 37, p0, p1, false, {}, bits);
+            w.s.Randomize(bits + 11 * mmx);
+            for (int32_t e : {150, 437, 800}) {
+                w.At(e, 1000);
+                const int32_t maskHeight = w.wipe.Mask().GetHeight();
+                ASSERT_GT(maskHeight, 0);
+                for (int32_t y = 0; y < 37; ++y)
+                    for (int32_t x = 0; x < 53; ++x)
+                        ASSERT_EQ(w.D(x, y), ExpectedComposition(bits, mmx, w.s.from->GetPixel(x, y),
+                                                                 w.s.to->GetPixel(x, y), w.M(x, y % maskHeight)))
+                            << "e " << e << " at " << x << "," << y;
+            }
+        }
+}
+
+TEST(WipeShapes, FramesAreExactAtEveryDepthOnBothPaths) {
+    ExpectComposedFrames<TWipeShadow>("shadow", {}, {});
+    ExpectComposedFrames<TWipeClockhand>("clock hand", 30, 0);
+    ExpectComposedFrames<TWipeFan>("fan", 0, 0);
+    ExpectComposedFrames<TWipeWFan>("double fan", 90, 0);
+    ExpectComposedFrames<TWipeCircle>("circle", {}, {});
+    ExpectComposedFrames<TWipeBlockCoil>("block coil", 10, 0);
+    ExpectComposedFrames<TWipeBlockRandom>("random blocks", 10, 0);
 }
 
 TEST(PickList, TakesEntriesByTheirPlaceAmongThoseLeft) {

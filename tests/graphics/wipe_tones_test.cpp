@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <random>
 #include <set>
 
 #include "graphics/dibx.h"
@@ -192,6 +193,76 @@ TEST(DibBlur, BoxMeanOverTheWindowInsideThePicture) {
         flat.Image().Blur(0);
         EXPECT_EQ(flat.GetPixel(0, 0), value);
     }
+}
+
+// The blur's running sums against the plain form: each channel's window summed pixel by pixel, its
+// mean rounded, on random pictures of every depth, at radii inside, across and beyond the picture.
+TEST(DibBlur, RunningSumsGiveThePlainWindowMeans) {
+    std::mt19937 rng(17);
+    struct Size {
+        int32_t w, h;
+    };
+    for (int32_t bits : {15, 16, 24, 32}) {
+        const Format f = FormatOf(bits);
+        for (Size size : {Size{1, 1}, Size{37, 23}, Size{9, 40}, Size{64, 3}}) {
+            for (int32_t radius : {1, 2, 5, 30, 100}) {
+                TDIBX picture;
+                picture.SetSize(size.w, size.h, bits);
+                for (int32_t y = 0; y < size.h; ++y)
+                    for (int32_t x = 0; x < size.w; ++x)
+                        picture.SetPixel(x, y, static_cast<uint32_t>(rng()) & (bits == 32 ? ~0u : 0xFFFFFF));
+                TDIBX blurred;
+                blurred.SetSize(size.w, size.h, bits);
+                blurred.Assign(picture);
+                blurred.Image().Blur(radius);
+                for (int32_t y = 0; y < size.h; ++y)
+                    for (int32_t x = 0; x < size.w; ++x) {
+                        const uint32_t kept = picture.GetPixel(x, y) & ~(f.r | f.g | f.b);
+                        uint32_t want = kept;
+                        for (uint32_t mask : {f.r, f.g, f.b}) {
+                            const int shift = __builtin_ctz(mask);
+                            uint64_t sum = 0, count = 0;
+                            for (int32_t v = std::max(y - radius, 0); v <= std::min(y + radius, size.h - 1);
+                                 ++v)
+                                for (int32_t u = std::max(x - radius, 0);
+                                     u <= std::min(x + radius, size.w - 1); ++u, ++count)
+                                    sum += (picture.GetPixel(u, v) & mask) >> shift;
+                            want |= static_cast<uint32_t>((sum + count / 2) / count) << shift;
+                        }
+                        ASSERT_EQ(blurred.GetPixel(x, y), want)
+                            << bits << " bits, " << size.w << " x " << size.h << ", radius " << radius
+                            << " at " << x << "," << y;
+                    }
+            }
+        }
+    }
+}
+
+// A window of more than about twelve million pixels takes 64-bit sums and true divisions: a radius
+// beyond a picture of 1800 x 1800 makes every pixel the mean of the whole picture.
+TEST(DibBlur, HugeWindowsTakeTheWholePictureMean) {
+    const int32_t side = 1800;
+    TDIBX picture;
+    picture.SetSize(side, side, 16);
+    uint8_t* bits = picture.Image().Bits();
+    uint64_t sums[3] = {};
+    for (int32_t y = 0; y < side; ++y) {
+        auto* row = reinterpret_cast<uint16_t*>(bits + static_cast<size_t>(y) * picture.Image().WidthBytes());
+        for (int32_t x = 0; x < side; ++x) {
+            const auto v = static_cast<uint16_t>((x * 7 + y * 13) ^ (x * y));
+            row[x] = v;
+            sums[0] += v & 0x1F;
+            sums[1] += (v >> 5) & 0x3F;
+            sums[2] += v >> 11;
+        }
+    }
+    picture.Image().Blur(side);
+    const uint64_t count = uint64_t{side} * side;
+    const auto mean = [&](int c) { return static_cast<uint32_t>((sums[c] + count / 2) / count); };
+    const uint32_t want = mean(0) | mean(1) << 5 | mean(2) << 11;
+    for (int32_t y : {0, 1, side / 2, side - 1})
+        for (int32_t x : {0, 3, side / 2, side - 1})
+            ASSERT_EQ(picture.GetPixel(x, y), want) << x << "," << y;
 }
 
 }  // namespace

@@ -200,6 +200,60 @@ TEST_F(MidiPlayer, RepeatsFromTheStartWithNotesOff) {
     EXPECT_EQ(out.Take(), (Log{"C0 05", "B0 07 64", "90 3C 64"}));
 }
 
+// A song that ends with a rest, repeat turned on while it plays: each pass reaches the end of the song
+// before it starts again, and the song goes on pass after pass.
+TEST_F(MidiPlayer, RepeatsASongThatEndsWithARest) {
+    LoadAndOpen(WriteSmf(96, {TSmfTrack().NoteOn(0, 0, 60, 100).NoteOff(96, 0, 60).End(96)}));  // 0, 500, 1000
+    player.Play(0, 0, -1);
+    Run(100);
+    player.SetAutoRepeat(true);
+    Run(900);
+    EXPECT_EQ(out.Take(), (Log{"90 3C 64", "80 3C 40"}));
+    EXPECT_EQ(player.SongPosition(), 1000);
+    Run(10);
+    EXPECT_EQ(out.Take(), NotesOff());
+    EXPECT_EQ(player.CurrentIndex(), 0);
+    EXPECT_EQ(player.SongPosition(), 0);
+    Run(2000);
+    EXPECT_EQ(out.Take(), Then(Then({"90 3C 64", "80 3C 40"}, NotesOff()), {"90 3C 64", "80 3C 40"}));
+    EXPECT_FALSE(player.IsEnd());
+    EXPECT_TRUE(player.IsPlaying());
+    // Turned off, the song stays at its end.
+    player.SetAutoRepeat(false);
+    Run(1000);
+    EXPECT_EQ(out.Take(), Log{});
+    EXPECT_TRUE(player.IsEnd());
+}
+
+// A million notes at one instant: a tick sends a bounded part of them, so Stop, which waits for a running
+// tick, returns after that part; the rest of the burst goes out over the following ticks.
+TEST_F(MidiPlayer, SendsABurstABoundedPartATick) {
+    constexpr int kNotes = 1'000'000;
+    TSmfTrack burst;
+    for (int i = 0; i < kNotes; ++i)
+        burst.NoteOn(0, i % 16, i % 128, 1 + i % 127);
+    LoadAndOpen(WriteSmf(96, {burst.End(96)}));
+    player.Play(0, 0, -1);
+    Run(10);
+    EXPECT_EQ(out.Take().size(), static_cast<size_t>(TMidiPlayV::kMaxTickEvents));
+    Run(20);
+    EXPECT_EQ(out.Take().size(), static_cast<size_t>(2 * TMidiPlayV::kMaxTickEvents));
+    player.Stop();
+    EXPECT_EQ(out.Take(), NotesOff());
+    Run(100);
+    EXPECT_EQ(out.Take(), Log{});
+    // Played on, the burst ends and the song after it.
+    player.Play(0, 0, -1);
+    out.Take();
+    size_t sent = 0;
+    for (int tick = 0; tick < kNotes / TMidiPlayV::kMaxTickEvents + 50; ++tick) {
+        Run(10);
+        sent += out.Take().size();
+    }
+    EXPECT_EQ(sent, static_cast<size_t>(kNotes));
+    EXPECT_TRUE(player.IsEnd());
+}
+
 TEST_F(MidiPlayer, ScalesControllersByTheirPercentage) {
     LoadAndOpen(WriteSmf(96, {TSmfTrack().NoteOn(0, 0, 60, 1).Control(96, 3, 7, 100).End(96)}));
     // Stopped: only stored.

@@ -52,6 +52,17 @@ public:
     int64_t Read(void*, int64_t) override { return 0; }
 };
 
+// A stream that counts its reads and gives up after many, so that a read that would go on for ever ends.
+class TCountingStream : public TMemoryStream {
+public:
+    using TMemoryStream::TMemoryStream;
+    static constexpr int kGiveUp = 10000;
+    int reads = 0;
+    int64_t Read(void* buffer, int64_t count) override {
+        return ++reads > kGiveUp ? 0 : TMemoryStream::Read(buffer, count);
+    }
+};
+
 class WavOutTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(mixer.Open()); }
@@ -253,6 +264,19 @@ TEST_F(WavOutTest, LoopsWithoutSpinningOrShiftingFrames) {
         device.PlayAll();
         Pump();
         EXPECT_EQ(Head(6), (std::vector<int16_t>{1, 2, 3, 4, 0, 0}));
+        mixer.RemoveBuffer(&source);
+    }
+    {
+        // Less than a frame between the loop start and the end: a round that adds no whole frame ends
+        // the read.
+        TCountingStream stream(std::string("\x90"));
+        TWavBuffer& source = Add(stream, Format(2, 44100, 8));
+        source.SetLoop(true);
+        source.Play();
+        device.PlayAll();
+        Pump();
+        EXPECT_LT(stream.reads, 10);
+        EXPECT_EQ(Head(4), (std::vector<int16_t>{0, 0, 0, 0}));
         mixer.RemoveBuffer(&source);
     }
     {

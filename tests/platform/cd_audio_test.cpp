@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -81,6 +83,35 @@ TEST_F(CdAudio, PlaysTheSectorsAskedForAndEndsThere) {
     EXPECT_EQ(device->Mode(), TCdMode::Stopped);
     EXPECT_EQ(device->Position(), (TCdPlace{2, 40}));
     EXPECT_EQ(output.SourceCount(), 1);
+}
+
+// The end of a play is told once the output has let go of its lock, so that the notice may add or remove
+// sounds. Here the notice adds one from another thread, so that a lock still held fails the test rather
+// than hanging it.
+TEST_F(CdAudio, TheEndIsToldWithTheOutputFree) {
+    struct TSilence : ISoundSource {
+        void Render(int16_t* out, size_t frames) override { std::fill_n(out, frames * 2, int16_t{0}); }
+    } extra;
+    std::atomic<bool> added{false};
+    bool addedInTime = false;
+    std::thread adder;
+    ASSERT_TRUE(device->Play({2, 0}, {2, 2}, [&](TCdNotice notice) {
+        notices.push_back(notice);
+        adder = std::thread([&] {
+            output.AddSource(&extra);
+            added = true;
+        });
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!added && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::yield();
+        addedInTime = added;
+    }));
+    Hear();
+    adder.join();
+    EXPECT_EQ(notices, std::vector<TCdNotice>{TCdNotice::Successful});
+    EXPECT_TRUE(addedInTime);
+    EXPECT_EQ(output.SourceCount(), 2);
+    output.RemoveSource(&extra);
 }
 
 TEST_F(CdAudio, ThePositionIsWhatWasHeard) {

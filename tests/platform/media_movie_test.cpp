@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "platform/av_decoder/av_video_decoder.h"
 #include "tests/platform/media_fixture.h"
 #include "tests/support/av_writer.h"
 
@@ -68,7 +69,7 @@ TEST_F(MediaMovie, PicturesFollowTheSoundTrack) {
         EXPECT_TRUE(NearColour(Centre(frame), kGreen)) << std::hex << Centre(frame);
         ASSERT_NE(frame, nullptr);
         EXPECT_EQ(frame->width, c.desc.width);
-        EXPECT_EQ(frame->pitch, c.desc.width * 4);
+        EXPECT_GE(frame->pitch, c.desc.width * 4);
         if (c.desc.toneHz > 0)
             EXPECT_NEAR(Crossings(out, 8000, 22050), 440, 8);
         else
@@ -104,6 +105,48 @@ TEST_F(MediaMovie, SeeksAndRepeatsWithTheirPictures) {
     EXPECT_LT(m.Voice()->PositionMs(), 1000);
     library.Update();
     EXPECT_TRUE(NearColour(Centre(m.GetFrame()), kRed));
+}
+
+// The converter writes whole blocks of pixels: a width that is not a multiple of its block must neither
+// write past the rows it is given nor leave the last pixels of a row unconverted.
+TEST_F(MediaMovie, PicturesOfEveryWidthAreWholeAndStayInTheirRows) {
+    constexpr int kHeight = 16;
+    constexpr size_t kGuard = 64;
+    const auto red = [](const uint8_t* p) {
+        return NearColour(uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0], kRed);
+    };
+    for (const int width : {10, 20, 24, 36}) {
+        SCOPED_TRACE(width);
+        const std::string clip =
+            WriteClip({.width = width, .height = kHeight, .fps = 5, .colours = {kRed}, .toneHz = 0});
+        for (const int bytes : {4, 3}) {
+            av::TAvVideoDecoder decoder(std::make_shared<av::TMemoryAvSource>(clip.data(), clip.size()));
+            ASSERT_TRUE(decoder.Next());
+            // Rows as tight as the callers' own: 32-bit pixels, or 24-bit ones padded to 4 bytes.
+            const int32_t pitch = bytes == 4 ? width * 4 : (width * 3 + 3) / 4 * 4;
+            std::vector<uint8_t> rows(static_cast<size_t>(pitch) * kHeight + kGuard, 0xA5);
+            ASSERT_TRUE(bytes == 4 ? decoder.Convert(rows.data(), pitch)
+                                   : decoder.ConvertBottomUp24(rows.data(), pitch));
+            for (size_t i = rows.size() - kGuard; i < rows.size(); ++i)
+                ASSERT_EQ(rows[i], 0xA5) << "written " << i - (rows.size() - kGuard) << " past the rows";
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < width; ++x)
+                    ASSERT_TRUE(red(rows.data() + static_cast<ptrdiff_t>(y) * pitch + x * bytes))
+                        << bytes << " bytes, " << x << "," << y;
+        }
+        const kavo_handle h = AddMovie(clip);
+        ASSERT_NE(h, 0);
+        library.Update();
+        const KavoFrame* frame = Movie(h).GetFrame();
+        ASSERT_NE(frame, nullptr);
+        ASSERT_EQ(frame->width, width);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < width; ++x)
+                ASSERT_TRUE(red(static_cast<const uint8_t*>(frame->pixels) +
+                                static_cast<ptrdiff_t>(y) * frame->pitch + x * 4))
+                    << x << "," << y;
+        library.DeleteMovie(h);
+    }
 }
 
 TEST_F(MediaMovie, AnOverlayIsHandedOutWhenVisibleAndPlaced) {

@@ -84,6 +84,52 @@ TEST(PathMap, NamesStayBelowTheirFolder) {
     }
 }
 
+// A link of the project is followed only while it stays inside the folder (the folder itself may be
+// reached through a link); one leading out, to nothing or round in a loop makes the name no path, wherever
+// it stands on the way. What lies below a missing folder is not looked at.
+TEST(PathMap, NamesThroughLinksStayBelowTheirFolder) {
+    test::TempDir dir;
+    const fs::path root = dir.Path() / "proj";
+    fs::create_directories(root / "Data" / "Sub");
+    fs::create_directories(dir.Path() / "outside");
+    dir.Write("outside/secret.txt", "private");
+    dir.Write("proj/Data/a.txt", "inside");
+    fs::create_directory_symlink("../outside", root / "link");
+    fs::create_symlink("../outside/secret.txt", root / "file.txt");
+    fs::create_symlink("/", root / "rootlink");
+    fs::create_symlink("../outside/new.vsk", root / "dangling.vsk");
+    fs::create_symlink("loop2", root / "loop1");
+    fs::create_symlink("loop1", root / "loop2");
+    fs::create_directory_symlink("Data", root / "inner");
+    fs::create_symlink("../a.txt", root / "Data" / "Sub" / "up.txt");
+    fs::create_directory_symlink(root, dir.Path() / "proj-link");
+    struct Case {
+        std::string name;
+        std::string disk;  // below the folder; "-" for none
+    };
+    const Case cases[] = {
+        {"link\\secret.txt", "-"},
+        {"LINK\\secret.txt", "-"},
+        {"link", "-"},
+        {"link\\new\\deeper.vsk", "-"},  // a folder that does not exist yet, out there
+        {"file.txt", "-"},
+        {"rootlink\\etc\\passwd", "-"},
+        {"dangling.vsk", "-"},
+        {"loop1\\x", "-"},
+        {"inner\\a.txt", "inner/a.txt"},
+        {"data\\sub\\up.txt", "Data/Sub/up.txt"},
+        {"inner\\new\\b.txt", "inner/new/b.txt"},
+        {"missing\\link\\secret.txt", "missing/link/secret.txt"},
+    };
+    for (const std::string& folder : {root.string(), (dir.Path() / "proj-link").string()}) {
+        for (const Case& c : cases) {
+            const std::string mapped = MapNameBelow(folder, c.name);
+            EXPECT_EQ(mapped, c.disk == "-" ? std::string() : folder + "/" + c.disk) << folder << " " << c.name;
+        }
+    }
+    EXPECT_TRUE(IsRegularFile(MapNameBelow(root.string(), "inner\\A.TXT")));
+}
+
 TEST(PathMap, MatchLetterCaseFindsTheFileOfAnotherCase) {
     test::TempDir dir;
     fs::create_directories(dir.Path() / "Café");

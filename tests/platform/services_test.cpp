@@ -1,12 +1,20 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/process_launcher.h"
 #include "platform/special_folders.h"
+#include "platform/thread_priority.h"
 #include "platform/wallpaper.h"
 #include "tests/support/temp_dir.h"
 
@@ -23,6 +31,41 @@ TEST(ProcessLauncher, RunsWithoutAShell) {
     EXPECT_EQ(launcher.RunAndWait({"test", "a b;$(false)*", "=", "a b;$(false)*"}), 0);
     EXPECT_EQ(launcher.RunAndWait({"kavo-no-such-program"}), -1);
     EXPECT_EQ(launcher.RunAndWait({}), -1);
+}
+
+// What the system granted is what the thread has, and the thread alone: the one that asked nothing keeps
+// the ordinary policy and its nice value.
+TEST(ThreadPriority, TheGrantIsTheThreadsAlone) {
+    const auto state = [] {
+        int policy = 0;
+        sched_param param{};
+        pthread_getschedparam(pthread_self(), &policy, &param);
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+        return std::tuple{policy, param.sched_priority, nice};
+    };
+    const auto before = state();
+    TThreadPriority granted;
+    std::tuple<int, int, int> raised;
+    std::thread([&] {
+        granted = RaiseToTimeCritical();
+        raised = state();
+    }).join();
+    switch (granted.grant) {
+        case TPriorityGrant::RealTime:
+            EXPECT_EQ(std::get<0>(raised), SCHED_RR);
+            EXPECT_EQ(std::get<1>(raised), granted.level);
+            break;
+        case TPriorityGrant::Nice:
+            EXPECT_EQ(std::get<0>(raised), SCHED_OTHER);
+            EXPECT_EQ(std::get<2>(raised), granted.level);
+            EXPECT_LT(granted.level, std::get<2>(before));
+            break;
+        case TPriorityGrant::Unchanged:
+            EXPECT_EQ(raised, before);
+            break;
+    }
+    EXPECT_EQ(state(), before);
 }
 
 TEST(Wallpaper, SetsItThroughGsettingsOnGnome) {

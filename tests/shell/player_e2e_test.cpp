@@ -11,11 +11,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <thread>
 
 #include "engine/vocabulary.h"
+#include "platform/process_launcher.h"
 #include "platform/text_encoding.h"
 #include "tests/support/archive_writer.h"
 #include "tests/support/av_writer.h"
@@ -23,6 +25,7 @@
 #include "tests/support/page_writer.h"
 #include "tests/support/project_writer.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/virtual_display.h"
 
 namespace kavo {
 namespace {
@@ -124,7 +127,7 @@ protected:
     }
 
     struct SignalledRun {
-        bool scriptRan = false;  // the trace grew: the script was deep in its loop
+        bool scriptRan = false;  // ready before the signal: the trace grew (the script was deep in its loop)
         bool ended = false;      // the player ended by itself after the signal
         double secondsAfterSignal = 0;
         int status = -1;  // the exit status, or 128 + the signal that killed it
@@ -134,6 +137,17 @@ protected:
     // Starts the copied player with its temporary folder under tmp/, waits until its trace shows the
     // script running, sends the signal and measures how long the player takes to end.
     SignalledRun RunAndSignal(const std::vector<std::string>& arguments, int signal) {
+        return RunAndSignalWhen(arguments, signal, "", [this] {
+            // The script has run for a while once its trace holds a few thousand lines.
+            std::error_code missing;
+            const uintmax_t traced = fs::file_size(dir.File("dbglog.txt"), missing);
+            return !missing && traced > 100000;
+        });
+    }
+
+    // The same on an X display (":N"; "" none), sending the signal once ready() says so.
+    SignalledRun RunAndSignalWhen(const std::vector<std::string>& arguments, int signal,
+                                  const std::string& display, const std::function<bool()>& ready) {
         fs::create_directories(dir.Path() / "tmp");
         const std::string folder = dir.Path().string();
         const pid_t pid = fork();
@@ -141,9 +155,14 @@ protected:
             if (chdir(folder.c_str()) != 0) _exit(120);
             const int errors = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (errors >= 0) dup2(errors, 2);
-            unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");
-            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            if (display.empty()) {
+                unsetenv("DISPLAY");
+                setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            } else {
+                setenv("DISPLAY", display.c_str(), 1);
+                setenv("SDL_VIDEODRIVER", "x11", 1);
+            }
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             setenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1", 1);
             setenv("TMPDIR", (folder + "/tmp").c_str(), 1);
@@ -159,15 +178,12 @@ protected:
         const auto started = Clock::now();
         int status = 0;
         bool exited = false;
-        // The script has run for a while once its trace holds a few thousand lines.
         while (Clock::now() - started < std::chrono::seconds(60)) {
             if (waitpid(pid, &status, WNOHANG) == pid) {
                 exited = true;
                 break;
             }
-            std::error_code missing;
-            const uintmax_t traced = fs::file_size(dir.File("dbglog.txt"), missing);
-            if (!missing && traced > 100000) {
+            if (ready()) {
                 run.scriptRan = true;
                 break;
             }
@@ -277,8 +293,10 @@ TEST_F(PlayerTest, AMissingStartPageIsReportedAndThePlayerWaitsForTheUser) {
     EXPECT_TRUE(Trace().empty());
 }
 
-// A damaged project file or start page is named in a warning and the player ends; a missing project file
-// names the folder searched and the player waits for the user, as for a missing start page.
+// A damaged project file or start page, or one too large for a real one, is named in a warning and the
+// player ends as a failure; a missing project file names the folder searched and the player waits for
+// the user, as for a missing start page. A folder named on the command line that is not there is said
+// to be missing; the program's own folder stands in for it.
 TEST_F(PlayerTest, DamagedAndMissingProjectFilesAreReported) {
     std::string flippedProject = ProjectFileBytes(ProjectFile{});
     flippedProject[7] ^= 0x40;  // the title's length runs past the end
@@ -299,9 +317,13 @@ TEST_F(PlayerTest, DamagedAndMissingProjectFilesAreReported) {
         {"truncated start page", "start.ksb", SmallProject()[1].data.substr(0, 300), "game", true,
          "警告: start.ksb: stream "},
         {"bit-flipped start page", "start.ksb", flippedPage, "game", true, "警告: start.ksb: 不正なコマンド"},
+        {"project file of 9 MiB", "kavo.kpb", ProjectFileBytes(ProjectFile{}) + std::string(9 << 20, '\0'),
+         "game", true, "警告: kavo.kpb:ファイルが大きすぎます\n"},
+        {"start page of 9 MiB", "start.ksb", SmallProject()[1].data + std::string(9 << 20, '\0'), "game",
+         true, "警告: start.ksb:ファイルが大きすぎます\n"},
         {"missing project file", "kavo.kpb", "", "game", false, "警告: game/\r\nkavo.kpbがありません"},
         {"missing folder", "kavo.kpb", "", "nowhere", false,
-         "警告: " + dir.Path().string() + "/\r\nkavo.kpbがありません"},
+         "警告: nowhere\r\nフォルダがありません\n警告: " + dir.Path().string() + "/\r\nkavo.kpbがありません"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -316,8 +338,8 @@ TEST_F(PlayerTest, DamagedAndMissingProjectFilesAreReported) {
         }
         WriteFolder("game", files);
         const RunResult run =
-            c.ends ? Run("/S " + c.folder) : RunUntilError("/S " + c.folder, "がありません");
-        EXPECT_EQ(run.status, c.ends ? 0 : 124) << run.errors;
+            c.ends ? Run("/S " + c.folder) : RunUntilError("/S " + c.folder, "kavo.kpbがありません");
+        EXPECT_EQ(run.status, c.ends ? 1 : 124) << run.errors;
         EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
         EXPECT_TRUE(Trace().empty()) << "nothing ran";
     }
@@ -438,6 +460,7 @@ std::vector<ArchiveEntry> EndlessProject(const std::string& loop) {
     PageWriter start;
     start.Component(CommandCode::BoxNew,
                     {{PR_NAME, Value(Text("cover"))},
+                     {PR_PARENT, Value(Text(""))},
                      {PR_LEFT, Value(Int(-20000))},
                      {PR_TOP, Value(Int(-20000))},
                      {PR_WIDTH, Value(Int(40000))},
@@ -510,6 +533,67 @@ TEST_F(EndlessScriptTest, AKilledRunsTemporaryFolderIsRemovedByTheNextRun) {
     EXPECT_FALSE(next.scriptRan) << "the project ends by itself";
     EXPECT_EQ(next.status, 0) << next.errors;
     EXPECT_EQ(TemporaryFolders(), std::vector<std::string>{});
+}
+
+// Under a display a warning box or a desktop dialog waits for the user; a termination signal (the
+// session locking or ending) still ends the player within two seconds, and the box or the dialog goes
+// with it.
+class DisplayedPlayerTest : public PlayerTest {
+protected:
+    // A window besides the player's own shows.
+    bool OtherWindowShown() const {
+        for (const std::string& name : display.WindowNames())
+            if (name != "KavoPlayer" && name != kTitle) return true;
+        return false;
+    }
+
+    static constexpr const char* kTitle = "Kavo dialogs";
+    TVirtualDisplay display;
+};
+
+TEST_F(DisplayedPlayerTest, ASignalEndsThePlayerWhileABoxOrADialogWaits) {
+    if (!display.Available()) GTEST_SKIP() << "Xvfb is not installed";
+    std::string damaged = ProjectFileBytes(ProjectFile{});
+    damaged[7] ^= 0x40;
+    auto dialogProject = [](const std::string& call) {
+        ProjectFile project;
+        project.title = kTitle;
+        PageWriter start;
+        start.VarNew("a", PT_STR);
+        start.Calc(Compiled(call));
+        start.Wait(None(), Value(Int(300)));
+        start.Terminate();
+        return std::vector<ArchiveEntry>{{"kavo.kpb", ProjectFileBytes(project)},
+                                         {"start.ksb", start.Bytes()}};
+    };
+    const struct Case {
+        const char* what;
+        std::vector<ArchiveEntry> files;
+        int signal;
+        bool dialog;
+    } cases[] = {
+        {"damaged project file", {{"kavo.kpb", damaged}}, SIGTERM, false},
+        {"missing start page", SmallProject("nothere.ksb"), SIGINT, false},
+        {"file dialog", dialogProject("SelectOpenFile(a, \"Text|*.txt\")"), SIGHUP, true},
+        {"folder dialog", dialogProject("SelectDirectory(a)"), SIGTERM, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.dialog && !platform::IsOnPath("zenity")) continue;
+        fs::remove_all(dir.Path() / "game");
+        WriteFolder("game", c.files);
+        const SignalledRun run =
+            RunAndSignalWhen({"/S", "game"}, c.signal, display.Name(), [this] { return OtherWindowShown(); });
+        ASSERT_TRUE(run.scriptRan) << "no box or dialog showed: " << run.errors;
+        EXPECT_TRUE(run.ended) << "still running 10 s after the signal";
+        EXPECT_LT(run.secondsAfterSignal, 2.0);
+        bool gone = false;
+        for (int i = 0; i < 100 && !gone; ++i) {
+            gone = !OtherWindowShown();
+            if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_TRUE(gone) << "the box or the dialog outlived the player";
+    }
 }
 
 // A project folder whose path Shift-JIS cannot write plays like any other.

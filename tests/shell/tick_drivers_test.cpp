@@ -91,14 +91,16 @@ TEST_F(TickDriversTest, AStallOfTheLoopDriverRunsNoTickThenItGoesOn) {
     EXPECT_EQ(tickTimes.size(), before) << "a wake-up 300 ms after the previous one runs no tick";
     EXPECT_EQ(drivers.TimeUntilDue(), 1u);
     Drive(drivers, 30, 0);
-    EXPECT_GT(tickTimes.size(), before);
+    ASSERT_GT(tickTimes.size(), before);
+    EXPECT_EQ(gaps[before], 0) << "the first tick after the stall moves no component on";
+    EXPECT_EQ(gaps[before + 1], 15);
 }
 
 // After a suspension or a long stall the clock still counts real time, but the gap handed to the
-// components stays under the stall limit (a gap past 2^31 ms must not turn negative either).
-TEST_F(TickDriversTest, TheGapAfterALongStallIsHeldUnderTheStallLimit) {
+// components is 0 (a gap past 2^31 ms must not turn negative either).
+TEST_F(TickDriversTest, TheGapAfterALongStallIsZero) {
     for (const bool saver : {true, false}) {
-        for (const uint32_t stall : {600000u, 0x80000000u}) {
+        for (const uint32_t stall : {300u, 600000u, 0x80000000u}) {
             GlobalClock = 0;
             now = 5000;
             TTickDrivers drivers = Make(saver, !saver);
@@ -108,7 +110,7 @@ TEST_F(TickDriversTest, TheGapAfterALongStallIsHeldUnderTheStallLimit) {
             now += stall;
             drivers.RunDue([&] { gaps.push_back(TickGap.load()); });
             ASSERT_FALSE(gaps.empty());
-            EXPECT_EQ(gaps.back(), 299) << saver << " " << stall;
+            EXPECT_EQ(gaps.back(), 0) << saver << " " << stall;
             EXPECT_GE(GlobalClock.load() - before, stall) << "the clock counts the whole stall";
             EXPECT_LE(GlobalClock.load() - before, stall + 100);
             gaps.clear();

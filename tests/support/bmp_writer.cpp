@@ -1,19 +1,8 @@
 #include "tests/support/bmp_writer.h"
 
+#include "tests/support/little_endian.h"
+
 namespace kavo::test {
-
-namespace {
-
-void Put16(std::string& out, uint32_t v) {
-    out.push_back(static_cast<char>(v & 0xFF));
-    out.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-void Put32(std::string& out, uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
-}  // namespace
 
 std::string WriteBmp(const TBmpSpec& desc) {
     std::string header;

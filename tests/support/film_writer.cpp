@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <utility>
 
 namespace kavo::test {
 namespace {
@@ -138,6 +139,15 @@ std::string SoundRecordBytes(const SoundRecord& r, int) {
     Byte(out, r.volumeMode);
     Byte(out, r.panMode);
     return out;
+}
+
+FilmTrack TrackOf(uint8_t kind, int32_t start, int32_t length, std::string extra) {
+    FilmTrack track;
+    track.kind = kind;
+    track.start = start;
+    track.length = length;
+    track.extra = std::move(extra);
+    return track;
 }
 
 std::string FilmFileBytes(const FilmFile& film) {

@@ -40,6 +40,8 @@ struct FilmFile {
 };
 
 std::string FilmFileBytes(const FilmFile& film);
+// A track of the kind over its span, its kind's record in extra.
+FilmTrack TrackOf(uint8_t kind, int32_t start, int32_t length, std::string extra);
 
 // The records the kinds append to the base record, each field present from the version that brought
 // it. Versions are numbers (a film's "1x8" counts as the newest).

@@ -10,6 +10,7 @@ void DemoBackdrop(DemoBuilder& demo) {
     PageWriter& page = demo.page;
     page.Component(CommandCode::BoxNew,
                    {{PR_NAME, Value(Text("back"))},
+                    {PR_PARENT, Value(Text(""))},
                     {PR_LEFT, Value(Int(0))},
                     {PR_TOP, Value(Int(0))},
                     {PR_WIDTH, Value(Int(640))},
@@ -21,6 +22,7 @@ void DemoBackdrop(DemoBuilder& demo) {
         "KavoPlayer のデモ：色の箱が並んでいきます。<BR>The KavoPlayer demo: coloured boxes lining up.");
     page.Component(CommandCode::MesNew,
                    {{PR_NAME, Value(Text("message"))},
+                    {PR_PARENT, Value(Text(""))},
                     {PR_LEFT, Value(Int(20))},
                     {PR_TOP, Value(Int(430))},
                     {PR_WIDTH, Value(Int(600))},

@@ -57,6 +57,7 @@ void DemoControls(DemoBuilder& demo) {
     PageWriter& page = demo.page;
     page.Component(CommandCode::BoxNew,
                    {{PR_NAME, Value(Text("controls"))},
+                    {PR_PARENT, Value(Text(""))},
                     {PR_LEFT, Value(Int(20))},
                     {PR_TOP, Value(Int(20))},
                     {PR_WIDTH, Value(Int(600))},
@@ -67,6 +68,7 @@ void DemoControls(DemoBuilder& demo) {
                    Step());
     page.Component(CommandCode::Button,
                    {{PR_NAME, Value(Text("ok"))},
+                    {PR_PARENT, Value(Text(""))},
                     {PR_SOURCE, Value(Text("btn.vsk"))},
                     {PR_HOVERSOURCE, Value(Text("btnh.vsk"))},
                     {PR_LEFT, Value(Int(60))},
@@ -80,6 +82,7 @@ void DemoControls(DemoBuilder& demo) {
                    Step());
     page.Component(CommandCode::MapImgNew,
                    {{PR_NAME, Value(Text("map"))},
+                    {PR_PARENT, Value(Text(""))},
                     {PR_SOURCE, Value(Text("map.vsk"))},
                     {PR_HOVERSOURCE, Value(Text("maph.vsk"))},
                     {PR_MAPSOURCE, Value(Text("map.dat"))},
@@ -91,6 +94,7 @@ void DemoControls(DemoBuilder& demo) {
                    Step());
     page.Component(CommandCode::GaugeNew,
                    {{PR_NAME, Value(Text("gauge"))},
+                    {PR_PARENT, Value(Text(""))},
                     {PR_SOURCE, Value(Text("gauge.vsk"))},
                     {PR_LEFT, Value(Int(60))},
                     {PR_TOP, Value(Int(300))},
@@ -110,6 +114,7 @@ void DemoControls(DemoBuilder& demo) {
     page.While(Value(ocSmall, Var("k"), Int(25)), loop + 6, Step());
     page.Component(CommandCode::TileNew,
                    {{PR_NAME, Value(Text("band"))},
+                    {PR_PARENT, Value(Text(""))},
                     {PR_SOURCE, Value(Text("band.vsk"))},
                     {PR_LEFT, Value(Int(40))},
                     {PR_TOP, Value(Int(36))},
@@ -123,6 +128,7 @@ void DemoControls(DemoBuilder& demo) {
                    Step(1));
     page.Component(CommandCode::CGCaption,
                    {{PR_NAME, Value(Text("counter"))},
+                    {PR_PARENT, Value(Text(""))},
                     {PR_SOURCE, Value(Text("digits.vsk"))},
                     {PR_MAPTEXT, Value(Text("0123456789"))},
                     {PR_GLYPHWIDTH, Value(Int(24))},

@@ -14,15 +14,6 @@
 namespace kavo::test {
 namespace {
 
-FilmTrack TrackOf(uint8_t kind, int32_t start, int32_t length, std::string extra) {
-    FilmTrack track;
-    track.kind = kind;
-    track.start = start;
-    track.length = length;
-    track.extra = std::move(extra);
-    return track;
-}
-
 // A star of five points in yellow; outside it the picture is transparent.
 std::string Star() {
     auto inside = [](int32_t x, int32_t y) {

@@ -20,6 +20,7 @@ void DemoFunctions(DemoBuilder& demo) {
         Step());
     page.Component(CommandCode::MesNew,
                    {{PR_NAME, Value(Text("functions"))},
+                    {PR_PARENT, Value(Text(""))},
                     {PR_LEFT, Value(Int(20))},
                     {PR_TOP, Value(Int(4))},
                     {PR_WIDTH, Value(Int(600))},

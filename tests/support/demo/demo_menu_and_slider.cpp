@@ -40,6 +40,7 @@ void DemoMenuAndSlider(DemoBuilder& demo) {
     PageWriter& page = demo.page;
     page.Component(CommandCode::BoxNew,
                    {{PR_NAME, Value(Text("menu_panel"))},
+                    {PR_PARENT, Value(Text(""))},
                     {PR_LEFT, Value(Int(150))},
                     {PR_TOP, Value(Int(90))},
                     {PR_WIDTH, Value(Int(340))},
@@ -52,6 +53,7 @@ void DemoMenuAndSlider(DemoBuilder& demo) {
                    Step());
     page.Component(CommandCode::Menu,
                    {{PR_NAME, Value(Text("demo_menu"))},
+                    {PR_PARENT, Value(Text(""))},
                     {PR_LEFT, Value(Int(230))},
                     {PR_TOP, Value(Int(120))},
                     {PR_TEXT, Value(Text(platform::Utf8ToCp932("はじめから\r\nつづきから\r\nおわる")))},
@@ -74,6 +76,7 @@ void DemoMenuAndSlider(DemoBuilder& demo) {
                    Step());
     page.Component(CommandCode::SliderNew,
                    {{PR_NAME, Value(Text("demo_slider"))},
+                    {PR_PARENT, Value(Text(""))},
                     {PR_LEFT, Value(Int(190))},
                     {PR_TOP, Value(Int(320))},
                     {PR_SOURCE, Value(Text("slider_bar.vsk"))},

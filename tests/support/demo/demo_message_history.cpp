@@ -24,6 +24,7 @@ void DemoMessageHistory(DemoBuilder& demo) {
                  Value(Text("message")), False(), False(), None(), Step());
     page.Component(CommandCode::BoxNew,
                    {{PR_NAME, Value(Text("historypanel"))},
+                    {PR_PARENT, Value(Text(""))},
                     {PR_LEFT, Value(Int(30))},
                     {PR_TOP, Value(Int(300))},
                     {PR_WIDTH, Value(Int(580))},
@@ -34,6 +35,7 @@ void DemoMessageHistory(DemoBuilder& demo) {
                    Step());
     page.Component(CommandCode::MesNew,
                    {{PR_NAME, Value(Text("history"))},
+                    {PR_PARENT, Value(Text(""))},
                     {PR_LEFT, Value(Int(40))},
                     {PR_TOP, Value(Int(310))},
                     {PR_WIDTH, Value(Int(560))},

@@ -1,5 +1,6 @@
-// Nearly two seconds of a MIDI tune played by the sequencer on the synthesiser: a flute over
-// strings and a walking bass, with a message line naming it.
+// A MIDI tune played by the sequencer on the synthesiser: a flute over strings and a walking bass for
+// two and a half seconds, then half a second of rest, with a message line naming it. Repeat is turned on
+// while it plays, so it goes round again under the scenes after this one until the demo ends.
 #include "engine/vocabulary.h"
 #include "platform/text_encoding.h"
 #include "tests/support/demo/demo_scenes.h"
@@ -20,11 +21,12 @@ void DemoMidi(DemoBuilder& demo) {
     bass.Program(0, 2, 32);
     for (int key : {36, 40, 41, 45, 43, 47})
         bass.NoteOn(0, 2, key, 90).NoteOn(80, 2, key, 0);
-    demo.files["tune.mid"] = WriteSmf(96, {melody.End(), strings.End(), bass.End()});
+    demo.files["tune.mid"] = WriteSmf(96, {melody.End(96), strings.End(), bass.End()});
 
     PageWriter& page = demo.page;
     page.Component(CommandCode::MesNew,
                    {{PR_NAME, Value(Text("midiLine"))},
+                    {PR_PARENT, Value(Text(""))},
                     {PR_LEFT, Value(Int(20))},
                     {PR_TOP, Value(Int(456))},
                     {PR_WIDTH, Value(Int(600))},
@@ -39,7 +41,9 @@ void DemoMidi(DemoBuilder& demo) {
     page.Component(CommandCode::Sound,
                    {{PR_NAME, Value(Text("tune"))}, {PR_SOURCE, Value(Text("tune.mid"))}, {PR_VOLUME, Value(Int(1000))}},
                    Step());
-    page.Wait(None(), Value(Int(1100)), None(), Base());
+    page.Wait(None(), Value(Int(600)), None(), Base());
+    page.SetProp(Value(Text("tune")), Value(Int(PR_REPEAT)), True(), Step());
+    page.Wait(None(), Value(Int(500)), None(), Base());
 }
 
 }  // namespace kavo::test

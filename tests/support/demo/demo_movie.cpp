@@ -34,6 +34,7 @@ void DemoMovie(DemoBuilder& demo) {
     PageWriter& page = demo.page;
     page.Component(CommandCode::Movie,
                    {{PR_NAME, Value(Text("movie"))},
+                    {PR_PARENT, Value(Text(""))},
                     {PR_SOURCE, Value(Text("movie.avi"))},
                     {PR_LEFT, Value(Int(240))},
                     {PR_TOP, Value(Int(180))},

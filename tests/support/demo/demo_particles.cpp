@@ -44,6 +44,7 @@ void DemoParticles(DemoBuilder& demo) {
     PageWriter& page = demo.page;
     page.Component(CommandCode::ParticleNew,
                    {{PR_NAME, Value(Text("demo_snow"))},
+                    {PR_PARENT, Value(Text(""))},
                     {PR_SOURCE, Value(Text("flake.vsk"))},
                     {PR_WIDTH, Value(Int(640))},
                     {PR_HEIGHT, Value(Int(480))},
@@ -96,6 +97,7 @@ void DemoParticles(DemoBuilder& demo) {
     demo.files["demo_fire_film.kmt"] = FilmFileBytes(film);
     page.Component(CommandCode::Cinema,
                    {{PR_NAME, Value(Text("demo_twister"))},
+                    {PR_PARENT, Value(Text(""))},
                     {PR_SOURCE, Value(Text("demo_fire_film.kmt"))},
                     {PR_LEFT, Value(Int(200))},
                     {PR_TOP, Value(Int(170))},

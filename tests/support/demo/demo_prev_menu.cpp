@@ -66,6 +66,7 @@ void DemoPrevMenu(DemoBuilder& demo) {
     PageWriter& page = demo.page;
     page.Component(CommandCode::PrevMenuNew,
                    {{PR_NAME, Value(Text("demo_prev_menu"))},
+                    {PR_PARENT, Value(Text(""))},
                     {PR_LEFT, Value(Int(136))},
                     {PR_TOP, Value(Int(400))},
                     {PR_SOURCE, Value(Text("pm_demo.kpm"))},

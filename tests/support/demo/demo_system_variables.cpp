@@ -1,21 +1,46 @@
 // In place of the message line, a caption shows today's date, the project's title and screen size and the
 // boxes on the screen, read from the system variables and ListCompo; a small box then runs along the
-// bottom edge, placed by SetProp from the tick count for a second and a half.
+// bottom edge, placed by SetProp from the tick count for a second and a half. From here on "@Cursor"
+// names the project's pointer, a ring with its hot spot in the middle, shown wherever the pointer is
+// (the preview; a full run hides it).
 #include <string>
 
 #include "engine/vocabulary.h"
+#include "tests/support/cursor_writer.h"
 #include "tests/support/demo/demo_scenes.h"
 
 namespace kavo::test {
+namespace {
+
+std::string RingCursor() {
+    TCursorPicture ring = SolidPicture(32, 32, 0);
+    for (int32_t y = 0; y < 32; ++y) {
+        for (int32_t x = 0; x < 32; ++x) {
+            const int32_t d = (x - 16) * (x - 16) + (y - 16) * (y - 16);
+            uint32_t& pixel = ring.pixels[static_cast<size_t>(y * 32 + x)];
+            // A dot on the hot spot, an orange ring with black edges.
+            if (d <= 4 || (d >= 64 && d <= 196)) pixel = 0xFF000000;
+            if (d >= 81 && d <= 169) pixel = 0xFFFFA020;
+        }
+    }
+    ring.hotX = 16;
+    ring.hotY = 16;
+    return WriteCursorFile({ring});
+}
+
+}  // namespace
 
 void DemoSystemVariables(DemoBuilder& demo) {
     PageWriter& page = demo.page;
+    demo.files["ring.cur"] = RingCursor();
+    page.Calc(Compiled("@Cursor = \"ring.cur\""), Step());
     page.VarNew("svStart", PT_INT, None(), 0, Step());
     page.VarNew("svBoxes", PT_STR, None(), 0, Step());
     page.VarNew("svBoxCount", PT_INT, None(), 0, Step());
     page.TextClr(Value(Text("message")), Step());
     page.Component(CommandCode::BoxNew,
                    {{PR_NAME, Value(Text("runner"))},
+                    {PR_PARENT, Value(Text(""))},
                     {PR_LEFT, Value(Int(20))},
                     {PR_TOP, Value(Int(448))},
                     {PR_WIDTH, Value(Int(24))},

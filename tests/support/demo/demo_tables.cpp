@@ -29,6 +29,7 @@ void DemoTables(DemoBuilder& demo) {
     }
     page.Component(CommandCode::MesNew,
                    {{PR_NAME, Value(Text("tables"))},
+                    {PR_PARENT, Value(Text(""))},
                     {PR_LEFT, Value(Int(20))},
                     {PR_TOP, Value(Int(402))},
                     {PR_WIDTH, Value(Int(600))},

@@ -17,6 +17,7 @@ void DemoTextBoxes(DemoBuilder& demo) {
     page.VarNew("boxText", PT_STR, Value(Text(sj("名前：かな"))), 0, Step());
     page.Component(CommandCode::EditNew,
                    {{PR_NAME, Value(Text("nameBox"))},
+                    {PR_PARENT, Value(Text(""))},
                     {PR_LEFT, Value(Int(40))},
                     {PR_TOP, Value(Int(400))},
                     {PR_WIDTH, Value(Int(260))},
@@ -28,6 +29,7 @@ void DemoTextBoxes(DemoBuilder& demo) {
                    Step());
     page.Component(CommandCode::MemoNew,
                    {{PR_NAME, Value(Text("noteBox"))},
+                    {PR_PARENT, Value(Text(""))},
                     {PR_LEFT, Value(Int(330))},
                     {PR_TOP, Value(Int(360))},
                     {PR_WIDTH, Value(Int(270))},

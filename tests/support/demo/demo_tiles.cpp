@@ -20,6 +20,7 @@ void DemoTiles(DemoBuilder& demo) {
               Step(1));
     page.Component(CommandCode::BoxNew,
                    {{PR_NAME, Value(Var("n"))},
+                    {PR_PARENT, Value(Text(""))},
                     {PR_LEFT, Value(Var("x"))},
                     {PR_TOP, Value(Var("y"))},
                     {PR_WIDTH, Value(Int(44))},

@@ -25,6 +25,7 @@ void DemoTurningPicture(DemoBuilder& demo) {
     PageWriter& page = demo.page;
     page.Component(CommandCode::BoxNew,
                    {{PR_NAME, Value(Text("panel"))},
+                    {PR_PARENT, Value(Text(""))},
                     {PR_LEFT, Value(Int(250))},
                     {PR_TOP, Value(Int(144))},
                     {PR_WIDTH, Value(Int(140))},
@@ -35,6 +36,7 @@ void DemoTurningPicture(DemoBuilder& demo) {
                    Step());
     page.Component(CommandCode::ImgNew,
                    {{PR_NAME, Value(Text("picture"))},
+                    {PR_PARENT, Value(Text(""))},
                     {PR_SOURCE, Value(Text("turn.vsk"))},
                     {PR_LEFT, Value(Int(320))},
                     {PR_TOP, Value(Int(214))},
