@@ -3,13 +3,15 @@
 // 800 x 600 screen), interleaved in one loop with libavcodec decoding the same packets alone, and both far
 // faster than the clip's 10 s.
 //
-// The plain decode leaves out three passes over every picture that the movie cannot: the conversion to
-// 32-bit rows, the copy into the component's surface and the draw onto the screen. Those passes alone cost
-// more than half the decode (the two copies of 1.2 MB a picture most), and their share depends on the
-// machine's memory more than on its processor. So the first pair also times that work done by the
-// libraries alone (swscale's conversion, then the two copies as plain memcpy rows) in the same loop, and
-// its goal against the plain decode is the second pair's own allowance over that work: 1.2 times its
-// ratio to the plain decode. The second pair holds our code to that work directly.
+// The plain decode leaves out what the movie cannot: reading its packets out of the container as it goes
+// (the plain decode's were read once before the loop), and three passes over every picture, the
+// conversion to 32-bit rows, the copy into the component's surface and the draw onto the screen. Those
+// passes alone cost more than half the decode (the two copies of 1.2 MB a picture most), and their share
+// depends on the machine's memory more than on its processor. So the first pair also times that work done
+// by the libraries alone (libavformat demuxing the clip from memory, swscale's conversion, then the two
+// copies as plain memcpy rows) in the same loop, and its goal against the plain decode is the second
+// pair's own allowance over that work: 1.2 times its ratio to the plain decode. The second pair holds our
+// code to that work directly.
 #include <benchmark/benchmark.h>
 
 extern "C" {
@@ -71,12 +73,12 @@ int PlayThroughLibrary() {
     return shown;
 }
 
-// The same work by the libraries: each picture decoded, converted to 32-bit rows by swscale, its rows
-// copied into a 640 x 480 picture and those onto an 800 x 600 screen at (80, 60).
-int DecodeConvertAndCopy(const Packets& packets) {
+// The same work by the libraries: the clip demuxed, each picture decoded, converted to 32-bit rows by
+// swscale, its rows copied into a 640 x 480 picture and those onto an 800 x 600 screen at (80, 60).
+int DemuxDecodeConvertAndCopy() {
     static std::vector<uint8_t> converted(640 * 480 * 4), surface(640 * 480 * 4), screen(800 * 600 * 4);
     SwsContext* scaler = nullptr;
-    const int decoded = DecodeAlone(packets, [&](const AVFrame& frame) {
+    const int decoded = kavo::bench::DemuxAndDecode([&](const AVFrame& frame) {
         scaler = sws_getCachedContext(scaler, frame.width, frame.height,
                                       static_cast<AVPixelFormat>(frame.format), frame.width, frame.height,
                                       AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
@@ -105,7 +107,7 @@ void BM_MovieAgainstDecodeAlone(benchmark::State& state) {
         auto t1 = Clock::now();
         decoded = DecodeAlone(packets);
         auto t2 = Clock::now();
-        DecodeConvertAndCopy(packets);
+        DemuxDecodeConvertAndCopy();
         auto t3 = Clock::now();
         ours += std::chrono::duration<double, std::milli>(t1 - t0).count();
         reference += std::chrono::duration<double, std::milli>(t2 - t1).count();
@@ -128,16 +130,16 @@ void BM_MovieAgainstDecodeAlone(benchmark::State& state) {
 
 BENCHMARK(BM_MovieAgainstDecodeAlone)->Unit(benchmark::kMillisecond)->Iterations(6);
 
-void BM_MovieAgainstDecodeConvertAndCopies(benchmark::State& state) {
-    static const Packets packets;
+void BM_MovieAgainstDemuxDecodeConvertAndCopies(benchmark::State& state) {
+    Clip();  // written before the loop, not in its first turn
     int shown = 0, decoded = 0;
     kavo::bench::Compare(
         state, kOverheadGoal, [&] { shown = PlayThroughLibrary(); },
-        [&] { decoded = DecodeConvertAndCopy(packets); });
+        [&] { decoded = DemuxDecodeConvertAndCopy(); });
     state.counters["shown"] = shown;
     state.counters["decoded"] = decoded;
 }
 
-BENCHMARK(BM_MovieAgainstDecodeConvertAndCopies)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_MovieAgainstDemuxDecodeConvertAndCopies)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 }  // namespace

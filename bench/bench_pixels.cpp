@@ -1,7 +1,11 @@
 // Surface draws on 800 x 600 32-bit surfaces, each beside its reference interleaved in one loop: Draw
 // beside each way this processor offers to copy the same rows (the C library's memcpy, the string moves
 // REP MOVSB and REP MOVSQ, an AVX2 loop; the row length known only at run time, as in a draw, and the
-// rows in the order of their addresses), at most 1.1 times every one, so 1.1 times the best; DrawAlpha
+// rows in the order of their addresses), at most 1.1 times every one, so 1.1 times the best. Each side
+// of those pairs then touches every line of the two surfaces, as the work after a draw does (the next
+// draw reads the source, the frame's presentation the destination): a copy that leaves them costlier to
+// touch pays for it in its own time, not in the other side's (on the AMD processor measured, the string
+// moves' own time looked half the C library's while the copy beside them took twice its time); DrawAlpha
 // at opacity 128, DrawMask and DrawMaskColor beside pixman's nearest composite (OVER with a solid or an
 // a8 mask), at most as slow. pixman is only a speed reference: its arithmetic differs.
 #include <benchmark/benchmark.h>
@@ -126,16 +130,33 @@ size_t RowBytes() {
     return n;
 }
 
+// Reads a word of every cache line of the two surfaces.
+void TouchLines(Surfaces& s) {
+    uint64_t sum = 0;
+    for (int y = kHeight - 1; y >= 0; --y) {
+        const auto* d = reinterpret_cast<const uint64_t*>(s.dst.Image().ScanLine(y));
+        const auto* r = reinterpret_cast<const uint64_t*>(s.src.Image().ScanLine(y));
+        for (size_t i = 0; i < kWidth * 4 / 8; i += 64 / 8)
+            sum += d[i] + r[i];
+    }
+    benchmark::DoNotOptimize(sum);
+}
+
 void DrawBesideRowCopy(benchmark::State& state, RowCopy copy) {
     Surfaces& s = Shared();
     const kavo::TRect all{0, 0, kWidth, kHeight};
     const size_t n = RowBytes();
     Compare(
-        state, 1.1, [&] { s.dst.Draw(0, 0, s.src, all, false, false, false); },
+        state, 1.1,
+        [&] {
+            s.dst.Draw(0, 0, s.src, all, false, false, false);
+            TouchLines(s);
+        },
         [&] {
             // The surfaces are stored bottom-up: the last row has the lowest address.
             for (int y = kHeight - 1; y >= 0; --y)
                 copy(s.dst.Image().ScanLine(y), s.src.Image().ScanLine(y), n);
+            TouchLines(s);
         });
     Count(state);
 }

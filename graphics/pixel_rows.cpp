@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "graphics/pixel_rows_ref.h"
-#include "platform/cpu_features.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -602,38 +601,5 @@ void Select32(Pixel32* d, const Pixel32* from, const Pixel32* to, const uint8_t*
 }
 
 #endif
-
-namespace {
-
-// Decided once at start: the smallest block (bytes of one side) copied by the string move, and its
-// shortest row, below which starting the move costs what it saves (measured: rows under 1 KiB gain
-// nothing, whatever the block). A block whose two sides fit the level-2 cache stays there, where
-// vector loops are quicker (rows of 1 to 3 KiB: by a quarter to a half).
-constexpr size_t kStringMoveRow = 1024;
-size_t StringMoveBlock() {
-    if (!platform::StringMoveBeatsVectors()) return SIZE_MAX;
-    const size_t level2 = platform::Level2CacheBytes();
-    return (level2 ? level2 : 512 * 1024) / 2;
-}
-const size_t kStringMoveBlock = StringMoveBlock();
-
-}  // namespace
-
-bool StringMoveSuits(size_t rowBytes, size_t rows) {
-    return rowBytes >= kStringMoveRow && rows > 0 && rowBytes >= kStringMoveBlock / rows;
-}
-
-void CopyRow(uint8_t* d, const uint8_t* s, size_t n, bool stringMove) {
-#if defined(__x86_64__)
-    const auto di = reinterpret_cast<uintptr_t>(d), si = reinterpret_cast<uintptr_t>(s);
-    if (stringMove && (di + n <= si || si + n <= di)) {
-        asm volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(n) : : "memory");
-        return;
-    }
-#else
-    (void)stringMove;
-#endif
-    std::memmove(d, s, n);
-}
 
 }  // namespace kavo::rows

@@ -30,11 +30,4 @@ void AddUnkeyed32(Pixel32* d, const Pixel32* s, int n, uint32_t f);
 void Compose32(Pixel32* d, const Pixel32* from, const Pixel32* to, const uint8_t* m, int n);
 void Select32(Pixel32* d, const Pixel32* from, const Pixel32* to, const uint8_t* m, int n);
 
-// Straight copies of picture rows. A block that overflows the level-2 cache copies fastest by the string
-// move where the processor does that well (platform/cpu_features.h), a smaller one or short rows by the C
-// library: whether the string move suits rows of rowBytes in a block of that many rows, decided per block.
-bool StringMoveSuits(size_t rowBytes, size_t rows);
-// n bytes from s to d as memmove copies them; by the string move when asked and the two do not overlap.
-void CopyRow(uint8_t* d, const uint8_t* s, size_t n, bool stringMove);
-
 }  // namespace kavo::rows

@@ -153,11 +153,11 @@ void TCustomDIBX::Draw(int32_t x, int32_t y, TCustomDIBX& source, const TRect& s
         return;
     const int32_t bpp = GetBytesPerPixel();
     const uint32_t key = static_cast<uint32_t>(source.ColorKey);
-    const size_t rowBytes = static_cast<size_t>(a.Width()) * bpp;
-    const bool stringMove = rows::StringMoveSuits(rowBytes, static_cast<size_t>(a.Height()));
     ForBlitRows(*this, &source, nullptr, a, bpp, [&](uint8_t* d, const uint8_t* s, const uint8_t*, int n) {
         if (!useKey) {
-            rows::CopyRow(d, s, rowBytes, stringMove);
+            // The C library's copy. The string move (REP MOVSB) was measured slower on the AMD processor
+            // it was meant for, once the work after it is counted: that work touches the rows again.
+            std::memmove(d, s, static_cast<size_t>(n) * bpp);
             return;
         }
         switch (bpp) {

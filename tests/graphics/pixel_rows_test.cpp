@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <random>
 #include <vector>
 
@@ -182,28 +181,6 @@ TEST(PixelRows, MaskRowsOverLongRunsGiveThePlainResults) {
             ASSERT_EQ(fast, plain) << "n=" << n;
         }
     }
-}
-
-// A row copy is memmove whichever way it goes: apart, overlapping either way, at odd lengths.
-TEST(PixelRows, RowCopiesMoveAsMemmove) {
-    std::vector<uint8_t> start(20000);
-    for (size_t i = 0; i < start.size(); ++i)
-        start[i] = static_cast<uint8_t>(i * 7 + i / 251);
-    for (bool stringMove : {false, true}) {
-        for (size_t n : {size_t{0}, size_t{1}, size_t{7}, size_t{1024}, size_t{3203}, size_t{5000}}) {
-            for (ptrdiff_t shift : {-6000, -4, -1, 1, 4, 6000}) {
-                std::vector<uint8_t> ours = start, theirs = start;
-                const size_t from = 7000;
-                rows::CopyRow(ours.data() + from + shift, ours.data() + from, n, stringMove);
-                std::memmove(theirs.data() + from + shift, theirs.data() + from, n);
-                ASSERT_EQ(ours, theirs) << "n=" << n << " shift=" << shift << " string move " << stringMove;
-            }
-        }
-    }
-    // Short rows, and blocks that stay in the level-2 cache, never take the string move.
-    EXPECT_FALSE(rows::StringMoveSuits(1023, 1u << 20));
-    EXPECT_FALSE(rows::StringMoveSuits(4096, 0));
-    EXPECT_FALSE(rows::StringMoveSuits(4096, 1));
 }
 
 // The plain forms against the rules written out per channel.

@@ -370,9 +370,8 @@ TEST_P(BothPaths, MaskIsReadWithTheSourceCoordinatesUnderFlips) {
     EXPECT_EQ(RowOf(*dst), V({0, Grey(30), 0, 0}));
 }
 
-// Screen-sized blocks (800 x 120 at 32 bits overflows a level-2 cache, so a processor that copies such
-// blocks by its string move does so here), drawn from another surface under a clip and the flips:
-// every pixel from its place in the source.
+// Screen-sized blocks (800 x 120 at 32 bits, beyond a level-2 cache), drawn from another surface under a
+// clip and the flips: every pixel from its place in the source.
 TEST_P(BothPaths, LargeDrawsTakeEachPixelFromItsPlace) {
     const int32_t w = 800, h = 120;
     auto src = MakeSurface(32, w, h);
