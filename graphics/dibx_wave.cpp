@@ -111,22 +111,20 @@ void TDIBXWave::DrawByRuns(int32_t x, int32_t y, const TRect& sourceRect, bool f
 }
 
 template <typename DrawRow>
-void TDIBXWave::ForRowsThroughClip(const TRect& dest, DrawRow draw) {
+void TDIBXWave::ForRowsThroughClip(const Rect64& dest, DrawRow draw) {
     if (!Target) return;
     const TRect clip = ClipRectToRect(Target->GetClipRect(), Target->GetBoundsRect());
     if (RectIsEmpty(clip)) return;
-    const int64_t top = std::max<int64_t>({dest.Top, clip.Top, OriginY});
-    const int64_t bottom = std::min<int64_t>(
-        {dest.Bottom, clip.Bottom, int64_t{OriginY} + static_cast<int64_t>(Offsets.size())});
+    const int64_t top = std::max<int64_t>({dest.T, clip.Top, OriginY});
+    const int64_t bottom =
+        std::min<int64_t>({dest.B, clip.Bottom, int64_t{OriginY} + static_cast<int64_t>(Offsets.size())});
     if (top >= bottom) return;
     SavedClip = Target->StoredClipRect();
     TClipSwap restore(*Target, SavedClip, SavedClip);
     for (int64_t y = top; y < bottom; ++y) {
         const int32_t offset = Offsets[static_cast<size_t>(y - OriginY)];
         // The row of the destination where the offset puts it, cut to the clip the target had.
-        const TRect row = ClipRectToRect(
-            Moved({dest.Left, static_cast<int32_t>(y), dest.Right, static_cast<int32_t>(y + 1)}, offset),
-            clip);
+        const TRect row = ClipRectToRect(Rect64{dest.L + offset, y, dest.R + offset, y + 1}.Clamped(), clip);
         if (RectIsEmpty(row)) continue;
         Target->SetClipRect(row);
         draw(offset);
@@ -209,9 +207,10 @@ void TDIBXWave::DrawMaskColor(int32_t x, int32_t y, TCustomDIBX& mask, const TRe
         const int64_t bottom = std::min<int64_t>(part.Bottom, maskHeight);
         if (top >= bottom) return;
         const int64_t down = flipV ? int64_t{part.Bottom} - bottom : top - part.Top;
-        Target->DrawMaskColor(px, Clamp32(py + down), mask,
-                              {part.Left, static_cast<int32_t>(top), part.Right, static_cast<int32_t>(bottom)},
-                              flipH, flipV, colour, opacity);
+        Target->DrawMaskColor(
+            px, Clamp32(py + down), mask,
+            {part.Left, static_cast<int32_t>(top), part.Right, static_cast<int32_t>(bottom)}, flipH, flipV,
+            colour, opacity);
     });
 }
 
@@ -279,10 +278,9 @@ void TDIBXWave::FrameRectTiled(TRect rect, int32_t bandWidth, TCustomDIBX& sourc
                                int32_t offsetY) {
     // A band wider than the rectangle reaches past it: the rows are those of all four bands.
     const int64_t w = std::max(bandWidth, 0);
-    const TRect bands =
-        Rect64{std::min<int64_t>(rect.Left, rect.Right - w), std::min<int64_t>(rect.Top, rect.Bottom - w),
-               std::max<int64_t>(rect.Right, rect.Left + w), std::max<int64_t>(rect.Bottom, rect.Top + w)}
-            .Clamped();
+    const Rect64 bands{
+        std::min<int64_t>(rect.Left, rect.Right - w), std::min<int64_t>(rect.Top, rect.Bottom - w),
+        std::max<int64_t>(rect.Right, rect.Left + w), std::max<int64_t>(rect.Bottom, rect.Top + w)};
     ForRowsThroughClip(bands, [&](int32_t offset) {
         Target->FrameRectTiled(Moved(rect, offset), bandWidth, source, offsetX, offsetY);
     });

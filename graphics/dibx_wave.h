@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "graphics/blit_clip.h"
 #include "graphics/custom_dibx.h"
 
 namespace kavo {
@@ -120,9 +121,14 @@ private:
     template <typename Part>
     void ForRuns(int64_t top, int64_t count, Part part);
     // draw(offset) once per row of dest inside the target's clip and the table, the target's clip rect
-    // narrowed to that row of dest moved by the offset.
+    // narrowed to that row of dest moved by the offset. dest is wide, so that a draw reaching past the
+    // 32-bit range keeps its reach when an offset brings it back.
     template <typename DrawRow>
-    void ForRowsThroughClip(const TRect& dest, DrawRow draw);
+    void ForRowsThroughClip(const Rect64& dest, DrawRow draw);
+    template <typename DrawRow>
+    void ForRowsThroughClip(const TRect& dest, DrawRow draw) {
+        ForRowsThroughClip(Rect64::From(dest), draw);
+    }
     // The straight draws: the source rows of each run (mirrored with flipV) drawn at the run's place.
     template <typename Forward>
     void DrawByRuns(int32_t x, int32_t y, const TRect& sourceRect, bool flipV, Forward forward);

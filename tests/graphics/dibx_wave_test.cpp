@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <memory>
@@ -170,6 +171,24 @@ TEST(DIBXWave, EveryDrawMatchesDrawingRowByRow) {
         EXPECT_TRUE(SamePixels(*want, *got)) << name;
         EXPECT_EQ(got->StoredClipRect(), clip) << name << ": the target's clip is put back";
     }
+}
+
+// A frame at the right end of the 32-bit range, brought back onto the target by an offset of INT32_MIN:
+// its bands reach past the range and must still find the rows they cover.
+TEST(DIBXWave, ABandFromTheEndOfTheRangeKeepsItsReach) {
+    auto picture = Picture(12, 10);
+    const std::vector<int32_t> offsets = {0, INT32_MIN, 4, INT32_MIN, INT32_MAX, INT32_MIN};
+    auto draw = [&](TCustomDIBX& s, int32_t dx) {
+        const int32_t left = static_cast<int32_t>(std::min<int64_t>(int64_t{INT32_MAX} + dx, INT32_MAX));
+        s.FrameRectTiled({left, 0, left, 8}, 2, *picture, -11, -10);
+    };
+    auto want = test::MakeSurface(32, 17, 8, 0x00101010);
+    auto got = test::MakeSurface(32, 17, 8, 0x00101010);
+    DrawRowByRow(*want, 0, offsets, [&](int32_t dx) { draw(*want, dx); });
+    const auto wave = Wave(got.get(), 0, 0, offsets);
+    draw(*wave, 0);
+    EXPECT_TRUE(SamePixels(*want, *got));
+    EXPECT_NE(want->GetPixel(0, 1), 0x00101010u) << "the band reaches column 0 of row 1";
 }
 
 TEST(DIBXWave, TransformedDrawsKeepWhatTheOffsetPushesAlong) {
