@@ -22,6 +22,19 @@ void SetSurfaceBudget(int64_t bytes) {
     budget.store(bytes, std::memory_order_relaxed);
 }
 
+std::optional<int64_t> SurfaceBudgetFromSetting(std::string_view mebibytes) {
+    constexpr int64_t kMostMiB = int64_t{1} << 20;
+    if (mebibytes.empty()) return std::nullopt;
+    int64_t value = 0;
+    for (const char c : mebibytes) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+        if (value > kMostMiB) return std::nullopt;
+    }
+    if (value == 0) return std::nullopt;
+    return value << 20;
+}
+
 bool SurfaceBudgetAllows(int64_t more, int64_t released) {
     return SurfaceBytesInUse() - released + more <= SurfaceBudget();
 }

@@ -1,6 +1,7 @@
 #include "shell/saver_entry.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 
@@ -9,6 +10,7 @@
 #include "engine/shell_state.h"
 #include "files/vr_file_manager.h"
 #include "graphics/graphics_startup.h"
+#include "graphics/surface_budget.h"
 #include "media/media_binding.h"
 #include "platform/display.h"
 #include "platform/executable_path.h"
@@ -29,6 +31,19 @@
 namespace kavo {
 namespace {
 
+// KAVO_SURFACE_BUDGET_MIB sets the pixel memory all surfaces may hold together (1 GiB unless set).
+void ApplySurfaceBudgetSetting() {
+    const char* setting = std::getenv("KAVO_SURFACE_BUDGET_MIB");
+    if (setting == nullptr) return;
+    if (const auto budget = SurfaceBudgetFromSetting(setting))
+        SetSurfaceBudget(*budget);
+    else
+        std::fprintf(stderr,
+                     "KAVO_SURFACE_BUDGET_MIB: \"%s\" is no number of MiB from 1 to 1048576;"
+                     " the budget stays 1 GiB\n",
+                     setting);
+}
+
 // The process-wide parts that outlive the window: made before the entry dispatches to a window,
 // ended after it.
 class TUnitLife {
@@ -36,6 +51,7 @@ public:
     // A media library that cannot be bound ends the program here, after its "Error" box.
     TUnitLife() {
         InitializeGraphics();
+        ApplySurfaceBudgetSetting();
         InitDll();
         KavoLogWrite = KavoLogWriteEntry();
         // What a killed run extracted is left behind; this run removes it.
