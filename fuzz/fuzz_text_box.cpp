@@ -59,7 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Owner owner;
     kavo::TTextBox box(owner, (data[0] & 1) != 0);
     std::string clipboard;
-    box.clipboardGet = [&] { return clipboard; };
+    // Copying the whole text and pasting it again doubles it; past 64 KiB a paste brings nothing, so that
+    // the checks over the whole text after every step stay quick.
+    box.clipboardGet = [&] { return box.GetText().size() > (size_t{1} << 16) ? std::string() : clipboard; };
     box.clipboardSet = [&](const std::string& text) { clipboard = text; };
     box.SetBounds({0, 0, 40 + (data[0] >> 1), 30});
     box.SetFocused(true);
