@@ -219,10 +219,12 @@ void TDIBXWave::TileRect(TRect destRect, TCustomDIBX& source, int32_t offsetX, i
     // Each run tiles its rows of the whole rectangle, the pattern going on from the rows above it (the
     // vertical offset moved on as the target moves it when its clip cuts rows off the top). Tiling only
     // the source-sized area at the corner would leave the rest of the rectangle empty, unlike any surface.
+    const int64_t h = source.GetHeight();
+    if (h <= 0) return;
     FillByRuns(destRect, [&](const TRect& r) {
-        const uint32_t skipped = static_cast<uint32_t>(int64_t{r.Top} - destRect.Top);
-        Target->TileRect(r, source, offsetX, static_cast<int32_t>(static_cast<uint32_t>(offsetY) + skipped),
-                         flipH, flipV);
+        const int64_t phase = (int64_t{offsetY} + (int64_t{r.Top} - destRect.Top)) % h;
+        Target->TileRect(r, source, offsetX, static_cast<int32_t>(phase < 0 ? phase + h : phase), flipH,
+                         flipV);
     });
 }
 

@@ -160,8 +160,12 @@ void TCustomDIBX::TileRect(TRect destRect, TCustomDIBX& source, int32_t offsetX,
     const int32_t w = source.GetWidth(), h = source.GetHeight();
     if (w <= 0 || h <= 0 || !SameStorage(*this, source)) return;
     TRect d = destRect;
-    if (!ClipTileRect(d, offsetX, offsetY)) return;
-    const int32_t x0 = static_cast<int32_t>(Wrap(offsetX, w)), y0 = static_cast<int32_t>(Wrap(offsetY, h));
+    int32_t clippedX = offsetX, clippedY = offsetY;
+    if (!ClipTileRect(d, clippedX, clippedY)) return;
+    // The phase of the first pixel drawn, from the offsets and what the clip cut in 64 bits: the offsets
+    // moved on in 32 bits would wrap near their range's end and jump the pattern at the clip's edge.
+    const int32_t x0 = static_cast<int32_t>(Wrap(int64_t{offsetX} + (int64_t{d.Left} - destRect.Left), w));
+    const int32_t y0 = static_cast<int32_t>(Wrap(int64_t{offsetY} + (int64_t{d.Top} - destRect.Top), h));
     const int32_t n = d.Width();
     const int32_t bits = GetBitCount();
     auto sourceRow = [&](int32_t j) {

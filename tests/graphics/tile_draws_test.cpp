@@ -38,6 +38,22 @@ TEST(TileRect, OffsetsWrapAndFlipsMirror) {
     }
 }
 
+// An offset at the end of the 32-bit range, the rect cut on the left by the clip: the pattern goes on
+// from the offset as it does uncut, rather than jumping where the offset moved on would wrap.
+TEST(TileRect, ACutAtTheEndOfTheOffsetRangeKeepsThePattern) {
+    for (int bits : {8, 32}) {
+        auto src = MakeRow(bits, {1, 2, 3});
+        auto whole = MakeSurface(bits, 7, 1, 0);
+        whole->TileRect({0, 0, 7, 1}, *src, INT32_MAX, 0, false, false);
+        auto cut = MakeSurface(bits, 7, 1, 0);
+        cut->SetClipRect({2, 0, 7, 1});
+        cut->TileRect({0, 0, 7, 1}, *src, INT32_MAX, 0, false, false);
+        V want = RowOf(*whole);
+        want[0] = want[1] = 0;
+        EXPECT_EQ(RowOf(*cut), want) << bits;
+    }
+}
+
 TEST(TileRect, RowsWrapAndMirror) {
     auto src = MakeSurface(32, 1, 2);
     src->SetPixel(0, 0, 5);
