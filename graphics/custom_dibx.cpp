@@ -195,6 +195,14 @@ void TCustomDIBX::Assign(TCustomDIBX& source) {
 TRect RotatedBounds(int32_t x, int32_t y, int32_t pivotX, int32_t pivotY, int32_t angle,
                     const TRect& sourceRect, int32_t zoomX, int32_t zoomY, int32_t flipWidth,
                     int32_t flipHeight, bool flipH, bool flipV) {
+    return RotatedBounds64(x, y, pivotX, pivotY, angle, sourceRect, zoomX, zoomY, flipWidth, flipHeight,
+                           flipH, flipV)
+        .Clamped();
+}
+
+Rect64 RotatedBounds64(int32_t x, int32_t y, int32_t pivotX, int32_t pivotY, int32_t angle,
+                       const TRect& sourceRect, int32_t zoomX, int32_t zoomY, int32_t flipWidth,
+                       int32_t flipHeight, bool flipH, bool flipV) {
     long double px0 = flipH ? static_cast<long double>(flipWidth) - 1 - pivotX : pivotX;
     long double py0 = flipV ? static_cast<long double>(flipHeight) - 1 - pivotY : pivotY;
     const long double sx = zoomX / 256.0L, sy = zoomY / 256.0L;
@@ -214,10 +222,12 @@ TRect RotatedBounds(int32_t x, int32_t y, int32_t pivotX, int32_t pivotY, int32_
         if (i == 0 || mx > maxX) maxX = mx;
         if (i == 0 || my > maxY) maxY = my;
     }
-    auto trunc32 = [](long double v) {
-        return static_cast<int32_t>(std::clamp<long double>(std::trunc(v), INT32_MIN, INT32_MAX));
+    // Corners lie within 2^55 of the origin (a 32-bit size zoomed at most 2^23 times).
+    auto trunc64 = [](long double v) {
+        constexpr long double kFar = static_cast<long double>(int64_t{1} << 62);
+        return static_cast<int64_t>(std::clamp<long double>(std::trunc(v), -kFar, kFar));
     };
-    return {trunc32(minX), trunc32(minY), trunc32(maxX + 1), trunc32(maxY + 1)};
+    return {trunc64(minX), trunc64(minY), trunc64(maxX + 1), trunc64(maxY + 1)};
 }
 
 }  // namespace kavo

@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "graphics/blit_clip.h"
 #include "graphics/dib.h"
 #include "graphics/geometry.h"
 
@@ -197,5 +198,9 @@ private:
 TRect RotatedBounds(int32_t x, int32_t y, int32_t pivotX, int32_t pivotY, int32_t angle,
                     const TRect& sourceRect, int32_t zoomX, int32_t zoomY, int32_t flipWidth,
                     int32_t flipHeight, bool flipH, bool flipV);
+// The same in 64 bits, before it is cut to the 32-bit range.
+Rect64 RotatedBounds64(int32_t x, int32_t y, int32_t pivotX, int32_t pivotY, int32_t angle,
+                       const TRect& sourceRect, int32_t zoomX, int32_t zoomY, int32_t flipWidth,
+                       int32_t flipHeight, bool flipH, bool flipV);
 
 }  // namespace kavo

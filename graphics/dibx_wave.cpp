@@ -20,11 +20,11 @@ TRect Moved(const TRect& r, int64_t dx) {
 
 // The rotated draw's bounds a pixel wider all round, so that no rounding of the target's own bounds is
 // left out.
-TRect WidenedRotatedBounds(int32_t x, int32_t y, int32_t zoomX, int32_t zoomY, const TRect& sourceRect,
-                           int32_t pivotX, int32_t pivotY, int32_t angle) {
-    const TRect b = RotatedBounds(x, y, pivotX, pivotY, angle, sourceRect, zoomX, zoomY, 0, 0, false, false);
-    return Rect64{b.Left - int64_t{1}, b.Top - int64_t{1}, b.Right + int64_t{1}, b.Bottom + int64_t{1}}
-        .Clamped();
+Rect64 WidenedRotatedBounds(int32_t x, int32_t y, int32_t zoomX, int32_t zoomY, const TRect& sourceRect,
+                            int32_t pivotX, int32_t pivotY, int32_t angle) {
+    const Rect64 b =
+        RotatedBounds64(x, y, pivotX, pivotY, angle, sourceRect, zoomX, zoomY, 0, 0, false, false);
+    return {b.L - 1, b.T - 1, b.R + 1, b.B + 1};
 }
 
 }  // namespace
@@ -231,7 +231,7 @@ void TDIBXWave::TileRect(TRect destRect, TCustomDIBX& source, int32_t offsetX, i
 void TDIBXWave::DrawRotateZoom(int32_t x, int32_t y, int32_t zoomX, int32_t zoomY, TCustomDIBX& source,
                                TRect sourceRect, int32_t pivotX, int32_t pivotY, int32_t angle, bool useKey,
                                bool flipH, bool flipV, int32_t opacity) {
-    const TRect dest = WidenedRotatedBounds(x, y, zoomX, zoomY, sourceRect, pivotX, pivotY, angle);
+    const Rect64 dest = WidenedRotatedBounds(x, y, zoomX, zoomY, sourceRect, pivotX, pivotY, angle);
     ForRowsThroughClip(dest, [&](int32_t offset) {
         Target->DrawRotateZoom(Clamp32(int64_t{x} + offset), y, zoomX, zoomY, source, sourceRect, pivotX,
                                pivotY, angle, useKey, flipH, flipV, opacity);
@@ -241,7 +241,7 @@ void TDIBXWave::DrawRotateZoom(int32_t x, int32_t y, int32_t zoomX, int32_t zoom
 void TDIBXWave::DrawRotateZoomMask(int32_t x, int32_t y, int32_t zoomX, int32_t zoomY, TCustomDIBX& source,
                                    TRect sourceRect, int32_t pivotX, int32_t pivotY, int32_t angle,
                                    bool flipH, bool flipV, TCustomDIBX& mask, int32_t opacity) {
-    const TRect dest = WidenedRotatedBounds(x, y, zoomX, zoomY, sourceRect, pivotX, pivotY, angle);
+    const Rect64 dest = WidenedRotatedBounds(x, y, zoomX, zoomY, sourceRect, pivotX, pivotY, angle);
     ForRowsThroughClip(dest, [&](int32_t offset) {
         Target->DrawRotateZoomMask(Clamp32(int64_t{x} + offset), y, zoomX, zoomY, source, sourceRect, pivotX,
                                    pivotY, angle, flipH, flipV, mask, opacity);

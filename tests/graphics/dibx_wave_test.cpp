@@ -173,22 +173,35 @@ TEST(DIBXWave, EveryDrawMatchesDrawingRowByRow) {
     }
 }
 
-// A frame at the right end of the 32-bit range, brought back onto the target by an offset of INT32_MIN:
-// its bands reach past the range and must still find the rows they cover.
-TEST(DIBXWave, ABandFromTheEndOfTheRangeKeepsItsReach) {
+// Draws at the right end of the 32-bit range, brought back onto the target by an offset of INT32_MIN: a
+// tiled frame's bands and a zoomed picture reach past the range and must still find the rows they cover.
+TEST(DIBXWave, DrawsFromTheEndOfTheRangeKeepTheirReach) {
     auto picture = Picture(12, 10);
     const std::vector<int32_t> offsets = {0, INT32_MIN, 4, INT32_MIN, INT32_MAX, INT32_MIN};
-    auto draw = [&](TCustomDIBX& s, int32_t dx) {
-        const int32_t left = static_cast<int32_t>(std::min<int64_t>(int64_t{INT32_MAX} + dx, INT32_MAX));
-        s.FrameRectTiled({left, 0, left, 8}, 2, *picture, -11, -10);
+    auto at = [](int32_t dx) {
+        return static_cast<int32_t>(std::min<int64_t>(int64_t{INT32_MAX} + dx, INT32_MAX));
     };
-    auto want = test::MakeSurface(32, 17, 8, 0x00101010);
-    auto got = test::MakeSurface(32, 17, 8, 0x00101010);
-    DrawRowByRow(*want, 0, offsets, [&](int32_t dx) { draw(*want, dx); });
-    const auto wave = Wave(got.get(), 0, 0, offsets);
-    draw(*wave, 0);
-    EXPECT_TRUE(SamePixels(*want, *got));
-    EXPECT_NE(want->GetPixel(0, 1), 0x00101010u) << "the band reaches column 0 of row 1";
+    using DrawOn = std::function<void(TCustomDIBX&, int32_t)>;
+    const std::vector<std::pair<const char*, DrawOn>> draws = {
+        {"FrameRectTiled",
+         [&](TCustomDIBX& s, int32_t dx) {
+             s.FrameRectTiled({at(dx), 0, at(dx), 8}, 2, *picture, -11, -10);
+         }},
+        {"DrawRotateZoom",
+         [&](TCustomDIBX& s, int32_t dx) {
+             s.DrawRotateZoom(at(dx), 3, 490, 292, *picture, {3, 3, 7, 7}, 3, 2, 174, false, false, true,
+                              255);
+         }},
+    };
+    for (const auto& [name, draw] : draws) {
+        auto want = test::MakeSurface(32, 17, 8, 0x00101010);
+        auto got = test::MakeSurface(32, 17, 8, 0x00101010);
+        DrawRowByRow(*want, 0, offsets, [&](int32_t dx) { draw(*want, dx); });
+        const auto wave = Wave(got.get(), 0, 0, offsets);
+        draw(*wave, 0);
+        EXPECT_TRUE(SamePixels(*want, *got)) << name;
+        EXPECT_NE(want->GetPixel(0, 1), 0x00101010u) << name << " reaches column 0 of row 1";
+    }
 }
 
 TEST(DIBXWave, TransformedDrawsKeepWhatTheOffsetPushesAlong) {
