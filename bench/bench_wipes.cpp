@@ -1,9 +1,9 @@
 // Transition frames on 800 x 600 32-bit screens, each timed beside its reference in one loop, the two
 // taking turns: a soft blind frame (p1 = 10, a new step every frame) against a memcpy of the old picture
 // plus pixman's OVER of the new one through the same a8 mask (goal: at most 1.2 times); a dither frame
-// against a memcpy of a frame (goal: at most 1.5 times); the blur's set-up (both pictures copied and
-// blurred at radius 30) against one plain running-sum box blur of one picture (goal: at most 2 times,
-// one blur for each picture). pixman and the plain blur are only speed references: their arithmetic
+// against the least pass over both pictures (goal: at most 1.2 times); the blur's set-up (both pictures
+// copied and blurred at radius 30) against one plain running-sum box blur of one picture (goal: at most 2
+// times, one blur for each picture). pixman and the plain blur are only speed references: their arithmetic
 // differs.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -63,21 +63,50 @@ void BM_SoftBlindFrame(benchmark::State& state) {
         pixman_image_unref(image);
 }
 
+// The least any frame of two pictures costs: one pass that reads both pictures and writes the frame, each
+// byte the OR of the two (no choice per pixel, no mask).
+void OrPicturesPlain(uint8_t* d, const uint8_t* a, const uint8_t* b, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        d[i] = a[i] | b[i];
+}
+
+#if defined(__x86_64__)
+__attribute__((noinline, target("avx2"))) void OrPicturesAvx2(uint8_t* d, const uint8_t* a, const uint8_t* b,
+                                                              size_t n) {
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i),
+                            _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i)),
+                                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i))));
+    OrPicturesPlain(d + i, a + i, b + i, n - i);
+}
+#endif
+
+void OrPictures(uint8_t* d, const uint8_t* a, const uint8_t* b, size_t n) {
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2")) return OrPicturesAvx2(d, a, b, n);
+#endif
+    OrPicturesPlain(d, a, b, n);
+}
+
+// A dither frame beside the least pass over the two pictures it mixes (goal: at most 1.2 times). A memcpy
+// of one picture, the reference before, reads half of what a frame must read: on a quiet machine here the
+// least pass alone took 1.50 to 1.54 times that memcpy (BM_TwoPicturePass), above the old goal of 1.5.
 void BM_DitherFrame(benchmark::State& state) {
     Screens& s = Shared();
     kavo::TWipeDither dither(s.dest, s.from, s.to);
     dither.TotalTime = 4096 * 100;
     dither.Prepare();
     int32_t e = 0;
-    std::vector<uint8_t> copy(s.Bytes());
+    std::vector<uint8_t> frame(s.Bytes());
     Compare(
-        state, 1.5,
+        state, 1.2,
         [&] {
             e = (e + 997) % (4096 * 100);
             dither.ElapsedTime = e;
             dither.Step();
         },
-        [&] { std::memcpy(copy.data(), s.Bits(s.from), s.Bytes()); });
+        [&] { OrPictures(frame.data(), s.Bits(s.from), s.Bits(s.to), s.Bytes()); });
 }
 
 // The same dither frame beside a reference that, like it, reads both pictures: a copy of the old
@@ -112,30 +141,15 @@ void BM_DitherFrameOver(benchmark::State& state) {
         pixman_image_unref(image);
 }
 
-// The least any frame of two pictures costs beside the same memcpy: one pass that reads both pictures
-// and writes the frame, each byte the OR of the two (no choice per pixel, no mask). For information:
-// the dither frame's goal of 1.5 lies a little above this.
-#if defined(__x86_64__)
-__attribute__((noinline, target("avx2"))) void OrPictures(uint8_t* d, const uint8_t* a, const uint8_t* b,
-                                                          size_t n) {
-    size_t i = 0;
-    for (; i + 32 <= n; i += 32)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i),
-                            _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i)),
-                                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i))));
-    for (; i < n; ++i)
-        d[i] = a[i] | b[i];
-}
-
+// The least pass beside a memcpy of one picture, for information: what any frame of two pictures costs
+// over the copy of one.
 void BM_TwoPicturePass(benchmark::State& state) {
-    if (!__builtin_cpu_supports("avx2")) return state.SkipWithError("no AVX2");
     Screens& s = Shared();
     std::vector<uint8_t> copy(s.Bytes());
     Compare(
         state, 0, [&] { OrPictures(s.Bits(s.dest), s.Bits(s.from), s.Bits(s.to), s.Bytes()); },
         [&] { std::memcpy(copy.data(), s.Bits(s.from), s.Bytes()); });
 }
-#endif
 
 // A running-sum box blur of a 32-bit picture written plainly into another: the three colour bytes
 // summed along each row into a buffer of sums, then a running sum down each column, each window's sums
@@ -201,7 +215,5 @@ void BM_BlurSetUp(benchmark::State& state) {
 BENCHMARK(BM_SoftBlindFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DitherFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DitherFrameOver)->Unit(benchmark::kMillisecond);
-#if defined(__x86_64__)
 BENCHMARK(BM_TwoPicturePass)->Unit(benchmark::kMillisecond);
-#endif
 BENCHMARK(BM_BlurSetUp)->Unit(benchmark::kMillisecond);
