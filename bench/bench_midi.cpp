@@ -263,8 +263,11 @@ void BM_TicksBesidePlainSend(benchmark::State& state) {
         }
         player.Stop();
         const auto t1 = Clock::now();
+        // Through the output's interface, as the sequencer must send: a call the compiler cannot inline.
+        kavo::platform::IMidiOut* sink = &out;
+        benchmark::DoNotOptimize(sink);
         for (const kavo::TMidiMsgEvent& event : player.Events())
-            if (event.kind == kavo::TMidiKind::Channel) out.ShortMessage(event.GetShortMessage());
+            if (event.kind == kavo::TMidiKind::Channel) sink->ShortMessage(event.GetShortMessage());
         const auto t2 = Clock::now();
         ours += Seconds(t1 - t0);
         theirs += Seconds(t2 - t1);
