@@ -50,7 +50,8 @@ void ZlibRoundTrip(const std::vector<uint8_t>& input, int level) {
     benchmark::DoNotOptimize(back.get());
 }
 
-// Beside zlib at the same level 1 (goal: at most 1.1 times) and at zlib's default level (for information).
+// Beside zlib at the same level 1 (goal: at most 1.1 times) and at zlib's default level, which compresses
+// harder (goal: no slower).
 void BM_RoundTripBesideZlibLevel1(benchmark::State& state) {
     const std::vector<uint8_t>& input = Input();
     Compare(
@@ -61,7 +62,7 @@ void BM_RoundTripBesideZlibLevel1(benchmark::State& state) {
 void BM_RoundTripBesideZlibDefaultLevel(benchmark::State& state) {
     const std::vector<uint8_t>& input = Input();
     Compare(
-        state, 0, [&] { OursRoundTrip(input); }, [&] { ZlibRoundTrip(input, Z_DEFAULT_COMPRESSION); });
+        state, 1, [&] { OursRoundTrip(input); }, [&] { ZlibRoundTrip(input, Z_DEFAULT_COMPRESSION); });
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kSize));
 }
 

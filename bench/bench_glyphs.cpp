@@ -128,7 +128,9 @@ void BM_GlyphCachePaintBesideFreeTypeOnly(benchmark::State& state) {
         state.SkipWithError("IPAGothic is not installed");
         return;
     }
-    kavo::bench::Compare(state, 0, [&] { ours.Paint(); }, [&] { freetype.Paint(); });
+    // A cached glyph is drawn without being rendered again (goal: at most a quarter of FreeType's time).
+    kavo::bench::Compare(
+        state, 0.25, [&] { ours.Paint(); }, [&] { freetype.Paint(); });
     state.SetItemsProcessed(state.iterations() * kGlyphs);
 }
 BENCHMARK(BM_GlyphCachePaintBesideFreeTypeOnly)->Unit(benchmark::kMillisecond);

@@ -154,7 +154,8 @@ void BM_RecordAndReplayVersusOneLayout(benchmark::State& state) {
     state.counters["reference_pages"] = static_cast<double>(referencePages);
 }
 
-// The same window, its lines from one page (the box's cache keeps it) or from 20 (read again each time).
+// The same window, its lines from one page (the box's cache keeps it) or from 20 (read again each time;
+// goal: at most twice).
 void BM_WindowFromTwentyPagesVersusOne(benchmark::State& state) {
     THistoryRun one, twenty;
     one.Record(1);
@@ -171,6 +172,7 @@ void BM_WindowFromTwentyPagesVersusOne(benchmark::State& state) {
     }
     const double ratio = Seconds(fromTwenty) / Seconds(fromOne);
     state.counters["ratio"] = ratio;
+    state.counters["goal"] = 2;
     state.counters["lines"] = static_cast<double>(twenty.box.MesData->Lines().Count());
 }
 

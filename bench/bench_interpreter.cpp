@@ -56,8 +56,9 @@ void BM_InterpreterWhileCalcBesideExpressionsAlone(benchmark::State& state) {
     auto step = Compile(Assign("i", ocPlus, Var("i"), Int(1)));
 
     bool finished = true;
+    // The interpreter steps its commands around the same expressions (goal: at most twice).
     kavo::bench::Compare(
-        state, 0,
+        state, 2,
         [&] {
             TCallMan callMan;
             callMan.Start("loop.ksb");

@@ -91,7 +91,7 @@ void BM_MessageBoxFrameShown(benchmark::State& state) {
 }
 
 // Revealing at the default speed (50 ms a glyph, fading in over 64 ms), started again when complete,
-// beside one masked draw of the box (no goal: a revealing frame paints glyph by glyph).
+// beside one masked draw of the box (goal: at most 3 times, a revealing frame painting glyph by glyph).
 void BM_MessageBoxFrameRevealing(benchmark::State& state) {
     Box box;
     box.document.textDelay = 256;
@@ -99,7 +99,7 @@ void BM_MessageBoxFrameRevealing(benchmark::State& state) {
     kavo::TickGap = 16;
     OneMaskedDraw reference(box);
     Compare(
-        state, 0,
+        state, 3,
         [&] {
             box.Tick();
             if (!box.reveal->IsBusy()) {
@@ -110,8 +110,8 @@ void BM_MessageBoxFrameRevealing(benchmark::State& state) {
         [&] { reference.Draw(); });
 }
 
-// Once per page: the characters rendered into the work surfaces, beside a memcpy of the box's area (no
-// goal).
+// Once per page: the characters rendered into the work surfaces, beside a memcpy of the box's area (goal:
+// at most 15 times: a page is rendered once, the frames after it only draw it).
 void BM_MessageBoxRenderPage(benchmark::State& state) {
     Box box;
     kavo::TDIBX source, target;
@@ -119,7 +119,7 @@ void BM_MessageBoxRenderPage(benchmark::State& state) {
     source.Clear(0x123456);
     target.SetSize(800, 600, 32);
     Compare(
-        state, 0, [&] { box.renderer.Draw(*box.pages[0], true); },
+        state, 15, [&] { box.renderer.Draw(*box.pages[0], true); },
         [&] {
             for (int32_t y = 0; y < kHeight; ++y)
                 std::memcpy(target.Lock(0, 400 + y), source.Lock(0, y), size_t{kWidth} * 4);

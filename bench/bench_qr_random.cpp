@@ -35,7 +35,9 @@ void VectorEraseDraw(int32_t n) {
 
 void BM_QrRandomDrawBesideVectorErase(benchmark::State& state) {
     const auto n = static_cast<int32_t>(state.range(0));
-    kavo::bench::Compare(state, 0, [&] { QrRandomDraw(n); }, [&] { VectorEraseDraw(n); });
+    // Goal: no slower than the vector at any size (the vector's erase grows with the pool).
+    kavo::bench::Compare(
+        state, 1, [&] { QrRandomDraw(n); }, [&] { VectorEraseDraw(n); });
     state.SetItemsProcessed(state.iterations() * n);
 }
 

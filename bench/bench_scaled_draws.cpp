@@ -128,7 +128,8 @@ pixman_region32_t CoveredRegion() {
 }
 
 // Ours turned onto the destination beside pixman's affine nearest composite clipped to the same pixels
-// (SRC for the copy, OVER with a solid mask for the blend).
+// (SRC for the copy, OVER with a solid mask for the blend). Here and below the goal is at most 1.3 times:
+// our pixel rules sample and round as the draws' own rules say, where pixman takes its own shortcuts.
 void Rotate(benchmark::State& state, int32_t opacity) {
     Images& s = Shared();
     const bool blend = opacity != 255;
@@ -136,7 +137,7 @@ void Rotate(benchmark::State& state, int32_t opacity) {
     pixman_region32_t covered = CoveredRegion();
     pixman_image_set_clip_region32(s.pdst, &covered);
     Compare(
-        state, 0,
+        state, 1.3,
         [&] {
             s.dst.DrawRotateZoom(kWidth / 2, kHeight / 2, 256, 256, s.src, {0, 0, kWidth, kHeight},
                                  kWidth / 2, kHeight / 2, kAngle, false, false, false, opacity);
@@ -165,7 +166,7 @@ void Stretch(benchmark::State& state, int32_t opacity) {
     const bool blend = opacity != 255;
     SetScale(s.phalf, 0.5);
     Compare(
-        state, 0,
+        state, 1.3,
         [&] {
             s.dst.StretchDrawAlpha({0, 0, kWidth, kHeight}, s.half, {0, 0, kWidth / 2, kHeight / 2}, false,
                                    false, false, opacity);
@@ -192,7 +193,7 @@ void BM_TileRect_BesideMemcpyTileRows(benchmark::State& state) {
     Images& s = Shared();
     constexpr int32_t kTile = 64, kOffsetX = 13, kOffsetY = 7;
     Compare(
-        state, 0,
+        state, 1.3,
         [&] {
             s.dst.TileRect({0, 0, kWidth, kHeight}, s.tile, kOffsetX, kOffsetY, false, false);
         },

@@ -153,14 +153,14 @@ void BM_SceneTickFullRedraw(benchmark::State& state) {
 BENCHMARK(BM_SceneTickFullRedraw)->Unit(benchmark::kMicrosecond);
 
 // A thousand boxes that nothing moves, the pointer still over them: the tick's own work, beside the
-// present alone (no goal).
+// present alone (goal: at most 1.5 times, the tick walking the boxes for the pointer and the dirty places).
 void BM_SceneIdleTick1000(benchmark::State& state) {
     Scene s(1000);
     s.scene.ActiveBase()->SetMousePos({400, 300});
     s.Tick();
     Present present;
     Compare(
-        state, 0, [&] { s.Tick(); }, [&] { present.Copy(*s.scene.GetImage()); });
+        state, 1.5, [&] { s.Tick(); }, [&] { present.Copy(*s.scene.GetImage()); });
 }
 BENCHMARK(BM_SceneIdleTick1000)->Unit(benchmark::kMicrosecond);
 

@@ -89,7 +89,7 @@ struct Fixture {
 };
 
 // Ours, pixman and memcpy interleaved, one frame each per iteration, the scroll moving on by a pixel.
-void Run(benchmark::State& state, int32_t alpha, int32_t distance) {
+void Run(benchmark::State& state, int32_t alpha, int32_t distance, double goal) {
     Fixture f;
     f.tile->SetAlpha(alpha);
     f.tile->SetDistanceX(distance);
@@ -122,17 +122,20 @@ void Run(benchmark::State& state, int32_t alpha, int32_t distance) {
     state.counters["memcpy_us"] = copy / n;
     state.counters["ours/pixman"] = ours / reference;
     state.counters["ratio"] = ours / copy;
+    state.counters["goal"] = goal;
     benchmark::DoNotOptimize(f.to.data());
 }
 
+// Goals over the copy: the opaque tile at most 1.1 times; blended at most 3 times, as it reads and mixes
+// the screen's pixels where the copy only writes; spaced no slower, as it draws less than the copy.
 void BM_TileSeamlessOpaque(benchmark::State& state) {
-    Run(state, 255, 0);
+    Run(state, 255, 0, 1.1);
 }
 void BM_TileSeamlessBlend128(benchmark::State& state) {
-    Run(state, 128, 0);
+    Run(state, 128, 0, 3);
 }
 void BM_TileSpacedContentRects(benchmark::State& state) {
-    Run(state, 255, 96);
+    Run(state, 255, 96, 1);
 }
 BENCHMARK(BM_TileSeamlessOpaque)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TileSeamlessBlend128)->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,7 @@
 // Loading a 50 MB entry through the file manager, side by side with the same bytes read by hand: a
 // stored entry against one plain read of its bytes, a compressed entry against reading its stored
-// bytes and zlib's uncompress. The time shown is ours; "ratio" is ours over the reference, same run.
+// bytes and zlib's uncompress. The time shown is ours; "ratio" is ours over the reference, same run
+// (goal: at most 1.1 times).
 // Each load goes into a new memory stream and the reference into a new buffer, as the player loads. The
 // "Reused" form keeps one target on both sides, which leaves out the first touch of fresh memory and
 // shows what is left: the memory stream zero-fills what it grows by before the read fills it.
@@ -105,6 +106,7 @@ void Compare(benchmark::State& state, const char* name, bool inflate, bool reuse
         state.SetIterationTime(Seconds(t0, t1));
     }
     state.counters["ratio"] = ours / reference;
+    state.counters["goal"] = 1.1;
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kSize));
 }
 

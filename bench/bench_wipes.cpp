@@ -111,7 +111,7 @@ void BM_DitherFrame(benchmark::State& state) {
 
 // The same dither frame beside a reference that, like it, reads both pictures: a copy of the old
 // picture, then pixman's OVER of the new one through the frame's own binary mask (its 64-row tile,
-// repeated). For information: the memcpy above reads one picture where a frame must read two.
+// repeated; goal: no slower).
 void BM_DitherFrameOver(benchmark::State& state) {
     Screens& s = Shared();
     kavo::TWipeDither dither(s.dest, s.from, s.to);
@@ -126,7 +126,7 @@ void BM_DitherFrameOver(benchmark::State& state) {
     std::memcpy(pixman_image_get_data(to), s.Bits(s.to), s.Bytes());
     auto* destBits = reinterpret_cast<uint8_t*>(pixman_image_get_data(dest));
     Compare(
-        state, 0,
+        state, 1,
         [&] {
             e = (e + 997) % (4096 * 100);
             dither.ElapsedTime = e;
@@ -141,14 +141,16 @@ void BM_DitherFrameOver(benchmark::State& state) {
         pixman_image_unref(image);
 }
 
-// The least pass beside a memcpy of one picture, for information: what any frame of two pictures costs
-// over the copy of one.
+// The least pass beside a memcpy of one picture: what any frame of two pictures costs over the copy of
+// one. Not a pair of ours and a reference, so its figure is printed as a measure, not a ratio.
 void BM_TwoPicturePass(benchmark::State& state) {
     Screens& s = Shared();
     std::vector<uint8_t> copy(s.Bytes());
     Compare(
         state, 0, [&] { OrPictures(s.Bits(s.dest), s.Bits(s.from), s.Bits(s.to), s.Bytes()); },
         [&] { std::memcpy(copy.data(), s.Bits(s.from), s.Bytes()); });
+    state.counters["least_pass_over_memcpy"] = state.counters["ratio"];
+    state.counters.erase("ratio");
 }
 
 // A running-sum box blur of a 32-bit picture written plainly into another: the three colour bytes
