@@ -4,9 +4,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -132,6 +134,7 @@ protected:
         double secondsAfterSignal = 0;
         int status = -1;  // the exit status, or 128 + the signal that killed it
         std::string errors;
+        pid_t group = -1;  // the player's process group, which every process it starts joins
     };
 
     // Starts the copied player with its temporary folder under tmp/, waits until its trace shows the
@@ -152,6 +155,7 @@ protected:
         const std::string folder = dir.Path().string();
         const pid_t pid = fork();
         if (pid == 0) {
+            setpgid(0, 0);
             if (chdir(folder.c_str()) != 0) _exit(120);
             const int errors = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (errors >= 0) dup2(errors, 2);
@@ -174,6 +178,7 @@ protected:
             _exit(121);
         }
         SignalledRun run;
+        run.group = pid;
         using Clock = std::chrono::steady_clock;
         const auto started = Clock::now();
         int status = 0;
@@ -537,7 +542,7 @@ TEST_F(EndlessScriptTest, AKilledRunsTemporaryFolderIsRemovedByTheNextRun) {
 
 // Under a display a warning box or a desktop dialog waits for the user; a termination signal (the
 // session locking or ending) still ends the player within two seconds, and the box or the dialog goes
-// with it.
+// with it, as it does when the player is killed.
 class DisplayedPlayerTest : public PlayerTest {
 protected:
     // A window besides the player's own shows.
@@ -545,6 +550,14 @@ protected:
         for (const std::string& name : display.WindowNames())
             if (name != "KavoPlayer" && name != kTitle) return true;
         return false;
+    }
+
+    // Whether no process of the group is left; those the player left behind came to this process (a
+    // subreaper) and are reaped here.
+    static bool GroupGone(pid_t group) {
+        while (waitpid(-group, nullptr, WNOHANG) > 0) {
+        }
+        return kill(-group, 0) != 0 && errno == ESRCH;
     }
 
     static constexpr const char* kTitle = "Kavo dialogs";
@@ -576,7 +589,12 @@ TEST_F(DisplayedPlayerTest, ASignalEndsThePlayerWhileABoxOrADialogWaits) {
         {"missing start page", SmallProject("nothere.ksb"), SIGINT, false},
         {"file dialog", dialogProject("SelectOpenFile(a, \"Text|*.txt\")"), SIGHUP, true},
         {"folder dialog", dialogProject("SelectDirectory(a)"), SIGTERM, true},
+        // A desktop kills a saver that does not end; a crash ends it the same way.
+        {"box, player killed", SmallProject("nothere.ksb"), SIGKILL, false},
+        {"file dialog, player killed", dialogProject("SelectOpenFile(a, \"Text|*.txt\")"), SIGKILL, true},
     };
+    // What the player leaves behind comes here, where it can be seen and reaped.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.dialog && !platform::IsOnPath("zenity")) continue;
@@ -587,13 +605,17 @@ TEST_F(DisplayedPlayerTest, ASignalEndsThePlayerWhileABoxOrADialogWaits) {
         ASSERT_TRUE(run.scriptRan) << "no box or dialog showed: " << run.errors;
         EXPECT_TRUE(run.ended) << "still running 10 s after the signal";
         EXPECT_LT(run.secondsAfterSignal, 2.0);
+        // Within a second of the player's end no window and no process of it is left on screen.
         bool gone = false;
-        for (int i = 0; i < 100 && !gone; ++i) {
-            gone = !OtherWindowShown();
+        for (int i = 0; i < 50 && !gone; ++i) {
+            gone = display.WindowNames().empty() && GroupGone(run.group);
             if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         EXPECT_TRUE(gone) << "the box or the dialog outlived the player";
+        if (!gone) kill(-run.group, SIGKILL);
+        GroupGone(run.group);
     }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 // A project folder whose path Shift-JIS cannot write plays like any other.
