@@ -70,16 +70,16 @@ protected:
     // system's EGL library, whose allocations are never freed and whose module is gone by the time the
     // leak report is written, so leak detection is off in the player (the unit tests keep it on for our
     // own code); every other sanitizer check stays.
-    // audio: the sound settings of the run.
+    // settings: the sound settings of the run, and any other variable set for it (after the offscreen
+    // driver, which "SDL_VIDEODRIVER=" takes back).
     RunResult Run(const std::string& arguments, int seconds = 120,
-                  const std::string& audio = "SDL_AUDIODRIVER=dummy") {
+                  const std::string& settings = "SDL_AUDIODRIVER=dummy") {
         const std::string quoted = "'" + dir.Path().string() + "'";
-        const std::string command = "cd " + quoted +
-                                    " && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen " +
-                                    audio + " ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 "
-                                    "timeout -k 10 " +
-                                    std::to_string(seconds) + " ./KavoPlayerSS " + arguments +
-                                    " 2> stderr.txt; echo $? > status.txt";
+        const std::string command =
+            "cd " + quoted + " && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen " + settings +
+            " ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 "
+            "timeout -k 10 " +
+            std::to_string(seconds) + " ./KavoPlayerSS " + arguments + " 2> stderr.txt; echo $? > status.txt";
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(std::system(command.c_str()), 0);
         RunResult result;
@@ -364,6 +364,33 @@ TEST_F(PlayerTest, AMissingMediaLibraryStopsTheProgramWithItsMessage) {
     fs::remove(dir.File("kavo.so"));
     WriteFolder("game", SmallProject());
     const RunResult run = Run("/S game");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errors.find("Error: " + dir.File("kavo.so") + "\r\nファイルがありません"),
+              std::string::npos)
+        << run.errors;
+}
+
+// DISPLAY naming no X server: the full run and the preview say that no window can be opened and end as
+// a failure, rather than playing on where nobody sees them; a box's text goes to standard error.
+TEST_F(PlayerTest, ADisplayWithoutAServerEndsTheRunWithStatusOne) {
+    int number = 431;
+    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(number)) ||
+           fs::exists("/tmp/.X" + std::to_string(number) + "-lock"))
+        ++number;
+    const std::string name = ":" + std::to_string(number);
+    WriteFolder("game", SmallProject());
+    for (const char* arguments : {"/S game", "/P 1234"}) {
+        SCOPED_TRACE(arguments);
+        const RunResult run = Run(arguments, 30, "SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER= DISPLAY=" + name);
+        EXPECT_EQ(run.status, 1) << run.errors;
+        EXPECT_NE(run.errors.find("no window can be opened: the X display \"" + name + "\" cannot be opened"),
+                  std::string::npos)
+            << run.errors;
+        EXPECT_EQ(Trace(), std::vector<std::string>{}) << "no script ran";
+    }
+    // A box before the window says its text where it can be read.
+    fs::remove(dir.File("kavo.so"));
+    const RunResult run = Run("/S game", 30, "SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER= DISPLAY=" + name);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.errors.find("Error: " + dir.File("kavo.so") + "\r\nファイルがありません"),
               std::string::npos)
