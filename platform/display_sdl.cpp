@@ -250,12 +250,13 @@ private:
 }  // namespace
 
 // A 32-bit pixel with 24 bits of colour counts 32, as the desktop's depth is read: the modes would
-// otherwise never match the preferred depth.
+// otherwise never match the preferred depth. A 16-bit pixel counts 16 whatever its colour bits, as the
+// system tells it: a 5-5-5 desktop would otherwise keep no full-screen mode (the masks still tell 5-5-5).
 int32_t DisplayBitsOfFormat(uint32_t sdlFormat) {
     int bits = 0;
     Uint32 r = 0, g = 0, b = 0, a = 0;
     if (!SDL_PixelFormatEnumToMasks(sdlFormat, &bits, &r, &g, &b, &a)) return 0;
-    return bits;
+    return SDL_BYTESPERPIXEL(sdlFormat) == 2 ? 16 : bits;
 }
 
 std::unique_ptr<IDisplay> CreateSdlDisplay(SDL_Window* window) {

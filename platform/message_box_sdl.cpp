@@ -18,6 +18,7 @@
 
 #include "platform/termination_signals.h"
 #include "platform/text_encoding.h"
+#include "platform/x11_window_check.h"
 
 namespace kavo::platform {
 namespace {
@@ -132,7 +133,9 @@ bool TSdlMessageBox::Interactive() const {
         return false;
     const char* display = SDL_getenv("DISPLAY");
     const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
-    return (display != nullptr && *display != '\0') || (wayland != nullptr && *wayland != '\0');
+    if (wayland != nullptr && *wayland != '\0') return true;
+    // SDL's box on a DISPLAY that names no X server fails without a word and counts as closed.
+    return display != nullptr && *display != '\0' && XServerAnswers();
 }
 
 MessageResult TSdlMessageBox::Show(std::string_view text, std::string_view caption, MessageButtons buttons,

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/helper_processes.h"
 #include "platform/termination_signals.h"
 
 extern char** environ;
@@ -20,20 +21,13 @@ extern char** environ;
 namespace kavo::platform {
 namespace {
 
-// posix_spawnp with the arguments; the child's standard output goes to outFd when it is 0 or more.
-bool Spawn(const std::vector<std::string>& argv, int outFd, pid_t& pid) {
-    if (argv.empty() || argv[0].empty()) return false;
+std::vector<char*> ArgumentVector(const std::vector<std::string>& argv) {
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (outFd >= 0) posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
-    const int error = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return error == 0;
+    return args;
 }
 
 int StatusOf(int status) {
@@ -46,6 +40,49 @@ int WaitFor(pid_t pid) {
         if (errno != EINTR) return -1;
     }
     return StatusOf(status);
+}
+
+// A program the player waits for (a desktop dialog, a settings tool): a child of this thread that ends
+// with the player, its standard output on outFd when that is 0 or more. False when it cannot be run.
+bool SpawnHelper(const std::vector<std::string>& argv, int outFd, pid_t& pid) {
+    if (argv.empty() || argv[0].empty()) return false;
+    const std::vector<char*> args = ArgumentVector(argv);
+    // The child writes why exec failed here; exec closes it, so nothing arrives when the program runs.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return false;
+    const pid_t parent = ::getpid();
+    pid = ::fork();
+    if (pid == 0) {
+        EndWithParent(parent);
+        if (outFd >= 0 && ::dup2(outFd, STDOUT_FILENO) < 0) ::_exit(127);
+        ::execvp(args[0], args.data());
+        const int error = errno;
+        [[maybe_unused]] const ssize_t written = ::write(report[1], &error, sizeof error);
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    if (pid < 0) {
+        ::close(report[0]);
+        return false;
+    }
+    int error = 0;
+    ssize_t got = 0;
+    while ((got = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    if (got > 0) {
+        WaitFor(pid);
+        return false;
+    }
+    return true;
+}
+
+// A program started for the user (a page or a document opened on the desktop) outlives the player, as
+// the desktop's own would, so it is not tied to it.
+bool SpawnDetached(const std::vector<std::string>& argv, pid_t& pid) {
+    if (argv.empty() || argv[0].empty()) return false;
+    const std::vector<char*> args = ArgumentVector(argv);
+    return posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) == 0;
 }
 
 // How often a wait for a program looks for a termination signal, and how long a program asked to end
@@ -88,7 +125,7 @@ int WaitUnlessSignalled(pid_t pid) {
 int TSpawnLauncher::RunAndWait(const std::vector<std::string>& argv) {
     if (TerminationSignalled()) return -1;
     pid_t pid = 0;
-    return Spawn(argv, -1, pid) ? WaitUnlessSignalled(pid) : -1;
+    return SpawnHelper(argv, -1, pid) ? WaitUnlessSignalled(pid) : -1;
 }
 
 int TSpawnLauncher::RunAndRead(const std::vector<std::string>& argv, std::string& output) {
@@ -97,7 +134,7 @@ int TSpawnLauncher::RunAndRead(const std::vector<std::string>& argv, std::string
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
     pid_t pid = 0;
-    const bool started = Spawn(argv, pipeFds[1], pid);
+    const bool started = SpawnHelper(argv, pipeFds[1], pid);
     ::close(pipeFds[1]);
     if (!started) {
         ::close(pipeFds[0]);
@@ -126,7 +163,7 @@ int TSpawnLauncher::RunAndRead(const std::vector<std::string>& argv, std::string
 
 bool TSpawnLauncher::Start(const std::vector<std::string>& argv) {
     pid_t pid = 0;
-    if (!Spawn(argv, -1, pid)) return false;
+    if (!SpawnDetached(argv, pid)) return false;
     // Nobody waits for the program; a thread of its own reaps it so that it leaves no zombie.
     std::thread([pid] { WaitFor(pid); }).detach();
     return true;

@@ -28,6 +28,13 @@ bool AskAbout(Display* display, uint64_t id) {
 
 }  // namespace
 
+bool XServerAnswers() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return false;
+    XCloseDisplay(display);
+    return true;
+}
+
 TX11WindowWatch::TX11WindowWatch(uint64_t id) : display_(id != 0 ? XOpenDisplay(nullptr) : nullptr), id_(id) {}
 
 TX11WindowWatch::~TX11WindowWatch() {

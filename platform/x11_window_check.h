@@ -6,6 +6,9 @@
 
 namespace kavo::platform {
 
+// Whether the X server that $DISPLAY names answers.
+bool XServerAnswers();
+
 // Watches another program's window, so that a preview ends when its pane goes away.
 class TX11WindowWatch {
 public:

@@ -14,6 +14,7 @@
 #include "media/media_binding.h"
 #include "platform/display.h"
 #include "platform/executable_path.h"
+#include "platform/helper_processes.h"
 #include "platform/http_client.h"
 #include "platform/message_box_sdl.h"
 #include "platform/private_files.h"
@@ -180,6 +181,8 @@ int RunSaverCommandLine(const std::vector<std::string>& arguments) {
     }
     // From here on a termination signal ends the run in order, whatever the script is doing.
     platform::CatchTerminationSignals(&TerminateFlag);
+    // A player that is killed or crashes takes the boxes and dialogs it shows with it.
+    platform::EndForkedChildrenWithPlayer();
     // Boxes before the window exists (a media library that cannot be loaded) have no owner.
     platform::TSdlMessageBox messageBox;
     platform::InstallMessageBox(&messageBox);

@@ -44,9 +44,17 @@ void TTickDrivers::CountTick(uint32_t now) {
     const uint32_t gap = now - lastTick_;
     lastTick_ = now;
     GlobalClock.fetch_add(gap, std::memory_order_relaxed);
-    // The clock keeps real time, but a gap at the stall limit or beyond hands the components nothing: a
-    // suspension or a long stall must not move every timer on (or backwards, past 2^31 ms).
-    TickGap.store(gap < kStallLimit ? static_cast<int32_t>(gap) : 0, std::memory_order_relaxed);
+    // The clock keeps real time, but the components are not handed the whole of a long gap. One that
+    // follows a short gap is a stall or a suspension and hands nothing, so that it does not move every
+    // timer on at once (or backwards, past 2^31 ms). Gaps that stay long are a scene that is slow on this
+    // machine: each hands its own length, at most a second, so that its waits and motions still go on.
+    int32_t handed = 0;
+    if (gap < kStallLimit)
+        handed = static_cast<int32_t>(gap);
+    else if (previousGap_ >= kStallLimit)
+        handed = static_cast<int32_t>(std::min(gap, kSlowGapLimit));
+    previousGap_ = gap;
+    TickGap.store(handed, std::memory_order_relaxed);
 }
 
 void TTickDrivers::RunLoopDriver(const TTick& tick) {

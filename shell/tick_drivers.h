@@ -4,8 +4,9 @@
 // and a wake-up 300 ms or more after its previous one (a stall, a suspension) runs no tick. A full run adds
 // the screen-saver driver, due one display refresh after the latest tick of any driver, so that a saver
 // running for hours never ticks faster than the display can show; the preview adds a 100 ms timer. Each
-// tick, whichever driver runs it, advances the clock by the real time since the previous tick and stores
-// that as the last gap, so two drivers never count the same interval.
+// tick, whichever driver runs it, advances the clock by the real time since the previous tick, so two
+// drivers never count the same interval, and hands the components that gap as the last gap: nothing
+// after a stall, at most a second while every tick is slow.
 #include <cstdint>
 #include <functional>
 
@@ -18,6 +19,8 @@ public:
 
     static constexpr uint32_t kLoopPeriod = 15;
     static constexpr uint32_t kStallLimit = 300;
+    // The most a slow tick hands the components.
+    static constexpr uint32_t kSlowGapLimit = 1000;
     static constexpr uint32_t kPreviewPeriod = 100;
     static constexpr int32_t kDefaultRefreshRate = 60;
 
@@ -48,7 +51,8 @@ public:
     void SetLastWakeTime(uint32_t time) { lastWakeTime_ = time; }
 
 private:
-    // Adds the time since the previous tick to the clock and stores it as the last gap.
+    // Adds the time since the previous tick to the clock and stores what the components are handed of it
+    // as the last gap.
     void CountTick(uint32_t now);
     void RunLoopDriver(const TTick& tick);
     static int32_t Until(uint32_t deadline, uint32_t now) { return static_cast<int32_t>(deadline - now); }
@@ -57,9 +61,10 @@ private:
     bool saver_;
     bool preview_;
     bool loopSuspended_ = false;
-    uint32_t lastTick_;       // when the previous tick of any driver was counted
-    uint32_t loopWake_;       // the loop driver's previous wake-up (t0)
-    uint32_t loopDeadline_;   // its next wake-up
+    uint32_t lastTick_;         // when the previous tick of any driver was counted
+    uint32_t previousGap_ = 0;  // the gap that tick counted
+    uint32_t loopWake_;         // the loop driver's previous wake-up (t0)
+    uint32_t loopDeadline_;     // its next wake-up
     uint32_t previewDeadline_;
     uint32_t saverPeriod_ = 0;
     uint32_t lastWakeTime_;

@@ -17,7 +17,9 @@ TEST(ScreenModes, OneDepthPerPixelFormat) {
     EXPECT_EQ(DisplayBitsOfFormat(SDL_PIXELFORMAT_ARGB8888), 32);
     EXPECT_EQ(DisplayBitsOfFormat(SDL_PIXELFORMAT_RGB24), 24);
     EXPECT_EQ(DisplayBitsOfFormat(SDL_PIXELFORMAT_RGB565), 16);
-    EXPECT_EQ(DisplayBitsOfFormat(SDL_PIXELFORMAT_RGB555), 15);
+    EXPECT_EQ(DisplayBitsOfFormat(SDL_PIXELFORMAT_RGB555), 16);  // 15 bits of colour in 16-bit pixels
+    EXPECT_EQ(DisplayBitsOfFormat(SDL_PIXELFORMAT_ARGB1555), 16);
+    EXPECT_EQ(DisplayBitsOfFormat(SDL_PIXELFORMAT_INDEX8), 8);
     EXPECT_EQ(DisplayBitsOfFormat(SDL_PIXELFORMAT_UNKNOWN), 0);
 }
 
@@ -33,6 +35,22 @@ TEST(ScreenModes, TheLowestRefreshOfThePreferredSizeAndDepthIsSelected) {
     TScreenManager manager(display, 640, 480, 800, 600, false);
     EXPECT_EQ(manager.PreferredBitCount(), 32);
     EXPECT_EQ(manager.SelectedModeIndex, 3);
+}
+
+// A 5-5-5 desktop keeps its modes, and full screen takes one; the screen surface is 5-5-5 by the masks.
+TEST(ScreenModes, AFifteenBitDesktopKeepsItsFullScreenModes) {
+    const int32_t depth = DisplayBitsOfFormat(SDL_PIXELFORMAT_RGB555);
+    test::FakeDisplay display;
+    display.desktop = {depth, 0x7C00, 0x03E0, 0x001F};
+    display.fullScreenFormat = display.desktop;
+    display.modes = {{800, 600, depth, 60}, {640, 480, depth, 60}};
+    TScreenManager manager(display, 640, 480, 640, 480, false);
+    EXPECT_EQ(manager.ScreenBitCount, 15);
+    ASSERT_EQ(manager.GetModeCount(), 2);
+    EXPECT_EQ(manager.SelectedModeIndex, 1);
+    manager.SetModeIndex(manager.SelectedModeIndex);
+    EXPECT_EQ(manager.IsFullScreen, 1);
+    EXPECT_EQ(manager.ScreenBitCount, 15);
 }
 
 // The real display (the dummy driver where no other is set): its current mode is listed at the depth

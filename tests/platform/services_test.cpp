@@ -1,17 +1,23 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
 
+#include "platform/helper_processes.h"
 #include "platform/process_launcher.h"
 #include "platform/special_folders.h"
 #include "platform/thread_priority.h"
@@ -31,6 +37,55 @@ TEST(ProcessLauncher, RunsWithoutAShell) {
     EXPECT_EQ(launcher.RunAndWait({"test", "a b;$(false)*", "=", "a b;$(false)*"}), 0);
     EXPECT_EQ(launcher.RunAndWait({"kavo-no-such-program"}), -1);
     EXPECT_EQ(launcher.RunAndWait({}), -1);
+}
+
+// A program the player waits for (a desktop dialog) and a process a library forks for it (a message
+// box) end when the player is killed, rather than staying on screen.
+TEST(ProcessLauncher, AHelperEndsWithAKilledPlayer) {
+    // The helpers left behind come to this process, where they are seen and reaped.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    for (const bool forked : {false, true}) {
+        SCOPED_TRACE(forked ? "forked by a library" : "started by the launcher");
+        test::TempDir dir;
+        const std::string pidFile = dir.File("pid");
+        const std::string script =
+            "echo $$ > '" + pidFile + ".new' && mv '" + pidFile + ".new' '" + pidFile + "' && exec sleep 30";
+        const pid_t player = fork();
+        if (player == 0) {
+            if (forked) {
+                EndForkedChildrenWithPlayer();
+                const pid_t helper = fork();
+                if (helper == 0) {
+                    execlp("sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+                    _exit(127);
+                }
+                waitpid(helper, nullptr, 0);
+            } else {
+                TSpawnLauncher().RunAndWait({"sh", "-c", script});
+            }
+            _exit(0);
+        }
+        ASSERT_GT(player, 0);
+        pid_t helper = 0;
+        for (int i = 0; i < 500 && helper == 0; ++i) {
+            std::ifstream file(pidFile);
+            if (!(file >> helper)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_GT(helper, 0) << "the helper did not start";
+        kill(player, SIGKILL);
+        waitpid(player, nullptr, 0);
+        bool gone = false;
+        for (int i = 0; i < 100 && !gone; ++i) {
+            gone = waitpid(helper, nullptr, WNOHANG) == helper;
+            if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(gone) << "the helper outlived the player";
+        if (!gone) {
+            kill(helper, SIGKILL);
+            waitpid(helper, nullptr, 0);
+        }
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 // What the system granted is what the thread has, and the thread alone: the one that asked nothing keeps

@@ -1,6 +1,8 @@
 // The player's real project and interpreter under the form's event loop, on a fake clock.
 #include <gtest/gtest.h>
 
+#include "components/kavo_base_list.h"
+#include "components/kavo_control.h"
 #include "engine/param_store.h"
 #include "engine/project.h"
 #include "engine/run_state.h"
@@ -12,6 +14,7 @@
 #include "platform/timing.h"
 #include "shell/engine_binding.h"
 #include "shell/form_view.h"
+#include "shell/scene_binding.h"
 #include "tests/support/fake_message_box.h"
 #include "tests/support/page_writer.h"
 #include "tests/support/project_writer.h"
@@ -60,7 +63,10 @@ protected:
 
     // The player's form on the folder, with the real project.
     struct Player {
-        Player(FormClockTest& test, bool preview) : window(test.now) {
+        // project: the project port (the real one unless given); scene: nullptr leaves the scene out.
+        Player(FormClockTest& test, bool preview, IProjectPort* projectPort = nullptr,
+               IScenePort* scene = nullptr)
+            : window(test.now) {
             TFormOptions options;
             options.preview = preview;
             options.executablePath = test.dir.File("KavoPlayerSS");
@@ -68,7 +74,8 @@ protected:
             TFormParts parts;
             parts.window = &window;
             parts.clock = [&test] { return test.now; };
-            parts.project = &project;
+            parts.project = projectPort != nullptr ? projectPort : &project;
+            parts.scene = scene;
             form = std::make_unique<TFormView>(options, parts);
             FormView = form.get();
             CloseMainWindow = [] { FormView->PostClose(); };
@@ -128,6 +135,39 @@ TEST_P(FormClockTest, WithoutFocusTheRunTicksNoFasterThanTheDisplayRefreshes) {
     EXPECT_LE(now - start, GetParam() ? 1250u : 1120u) << "the preview's ticks are 100 ms apart";
     EXPECT_LE(UpdateCount, GetParam() ? 12 : 62) << "ticks in the second the wait took";
     EXPECT_GE(UpdateCount, GetParam() ? 9 : 50);
+}
+
+// A heavy scene on a slow machine: every tick takes 350 ms. The script's wait still ends and a property
+// motion still reaches its end, a few ticks late at most.
+TEST_P(FormClockTest, TicksOf350MillisecondsStillMoveAWaitAndAMotionOn) {
+    struct SlowProject : TProjectBinding {
+        explicit SlowProject(uint32_t& now) : now_(now) {}
+        void Run() override {
+            TProjectBinding::Run();
+            now_ += 350;
+        }
+        uint32_t& now_;
+    } project(now);
+    PageWriter page;
+    const Base rt = Base().RunThrough();
+    page.Component(CommandCode::BoxNew,
+                   {{PR_NAME, Value(Text("box"))}, {PR_WIDTH, Value(Int(4))}, {PR_HEIGHT, Value(Int(4))}},
+                   rt);
+    page.PropMotion(Value(Text("mover")), Value(Text("box")), Value(Int(PR_LEFT)), Value(Real(100)),
+                    Value(Int(1000)), Value(Int(0)), None(), rt);
+    page.Wait(None(), Value(Int(1000)));
+    page.SetProp(Value(Text("box")), Value(Int(PR_TOP)), Value(Int(7)), rt);
+    page.Wait(None(), Value(Int(100000)));
+    dir.Write("start.ksb", page.Bytes());
+    TSceneBinding scene(nullptr, {});
+    Player player(*this, GetParam(), &project, &scene);
+    const uint32_t start = now;
+    while (now - start < 3000)
+        player.form->RunOnce(UINT32_MAX);
+    auto* box = dynamic_cast<TKavoControl*>(Bases->FindComponent("box"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetTop(), 7) << "the wait ended";
+    EXPECT_EQ(box->GetLeft(), 100) << "the motion reached its end";
 }
 
 TEST_P(FormClockTest, AMissingStartPageIsReportedAndThePlayerStaysUntilClosed) {

@@ -4,9 +4,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -68,16 +70,16 @@ protected:
     // system's EGL library, whose allocations are never freed and whose module is gone by the time the
     // leak report is written, so leak detection is off in the player (the unit tests keep it on for our
     // own code); every other sanitizer check stays.
-    // audio: the sound settings of the run.
+    // settings: the sound settings of the run, and any other variable set for it (after the offscreen
+    // driver, which "SDL_VIDEODRIVER=" takes back).
     RunResult Run(const std::string& arguments, int seconds = 120,
-                  const std::string& audio = "SDL_AUDIODRIVER=dummy") {
+                  const std::string& settings = "SDL_AUDIODRIVER=dummy") {
         const std::string quoted = "'" + dir.Path().string() + "'";
-        const std::string command = "cd " + quoted +
-                                    " && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen " +
-                                    audio + " ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 "
-                                    "timeout -k 10 " +
-                                    std::to_string(seconds) + " ./KavoPlayerSS " + arguments +
-                                    " 2> stderr.txt; echo $? > status.txt";
+        const std::string command =
+            "cd " + quoted + " && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen " + settings +
+            " ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 "
+            "timeout -k 10 " +
+            std::to_string(seconds) + " ./KavoPlayerSS " + arguments + " 2> stderr.txt; echo $? > status.txt";
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(std::system(command.c_str()), 0);
         RunResult result;
@@ -132,6 +134,7 @@ protected:
         double secondsAfterSignal = 0;
         int status = -1;  // the exit status, or 128 + the signal that killed it
         std::string errors;
+        pid_t group = -1;  // the player's process group, which every process it starts joins
     };
 
     // Starts the copied player with its temporary folder under tmp/, waits until its trace shows the
@@ -152,6 +155,7 @@ protected:
         const std::string folder = dir.Path().string();
         const pid_t pid = fork();
         if (pid == 0) {
+            setpgid(0, 0);
             if (chdir(folder.c_str()) != 0) _exit(120);
             const int errors = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (errors >= 0) dup2(errors, 2);
@@ -174,6 +178,7 @@ protected:
             _exit(121);
         }
         SignalledRun run;
+        run.group = pid;
         using Clock = std::chrono::steady_clock;
         const auto started = Clock::now();
         int status = 0;
@@ -365,6 +370,33 @@ TEST_F(PlayerTest, AMissingMediaLibraryStopsTheProgramWithItsMessage) {
         << run.errors;
 }
 
+// DISPLAY naming no X server: the full run and the preview say that no window can be opened and end as
+// a failure, rather than playing on where nobody sees them; a box's text goes to standard error.
+TEST_F(PlayerTest, ADisplayWithoutAServerEndsTheRunWithStatusOne) {
+    int number = 431;
+    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(number)) ||
+           fs::exists("/tmp/.X" + std::to_string(number) + "-lock"))
+        ++number;
+    const std::string name = ":" + std::to_string(number);
+    WriteFolder("game", SmallProject());
+    for (const char* arguments : {"/S game", "/P 1234"}) {
+        SCOPED_TRACE(arguments);
+        const RunResult run = Run(arguments, 30, "SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER= DISPLAY=" + name);
+        EXPECT_EQ(run.status, 1) << run.errors;
+        EXPECT_NE(run.errors.find("no window can be opened: the X display \"" + name + "\" cannot be opened"),
+                  std::string::npos)
+            << run.errors;
+        EXPECT_EQ(Trace(), std::vector<std::string>{}) << "no script ran";
+    }
+    // A box before the window says its text where it can be read.
+    fs::remove(dir.File("kavo.so"));
+    const RunResult run = Run("/S game", 30, "SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER= DISPLAY=" + name);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errors.find("Error: " + dir.File("kavo.so") + "\r\nファイルがありません"),
+              std::string::npos)
+        << run.errors;
+}
+
 TEST_F(PlayerTest, WithoutTheLogLibraryNoTraceIsWrittenAndTheStaleLogGoes) {
     fs::remove(dir.File("KavoLog.so"));
     dir.Write("kavoplay.log", "stale");
@@ -537,7 +569,7 @@ TEST_F(EndlessScriptTest, AKilledRunsTemporaryFolderIsRemovedByTheNextRun) {
 
 // Under a display a warning box or a desktop dialog waits for the user; a termination signal (the
 // session locking or ending) still ends the player within two seconds, and the box or the dialog goes
-// with it.
+// with it, as it does when the player is killed.
 class DisplayedPlayerTest : public PlayerTest {
 protected:
     // A window besides the player's own shows.
@@ -545,6 +577,14 @@ protected:
         for (const std::string& name : display.WindowNames())
             if (name != "KavoPlayer" && name != kTitle) return true;
         return false;
+    }
+
+    // Whether no process of the group is left; those the player left behind came to this process (a
+    // subreaper) and are reaped here.
+    static bool GroupGone(pid_t group) {
+        while (waitpid(-group, nullptr, WNOHANG) > 0) {
+        }
+        return kill(-group, 0) != 0 && errno == ESRCH;
     }
 
     static constexpr const char* kTitle = "Kavo dialogs";
@@ -576,7 +616,12 @@ TEST_F(DisplayedPlayerTest, ASignalEndsThePlayerWhileABoxOrADialogWaits) {
         {"missing start page", SmallProject("nothere.ksb"), SIGINT, false},
         {"file dialog", dialogProject("SelectOpenFile(a, \"Text|*.txt\")"), SIGHUP, true},
         {"folder dialog", dialogProject("SelectDirectory(a)"), SIGTERM, true},
+        // A desktop kills a saver that does not end; a crash ends it the same way.
+        {"box, player killed", SmallProject("nothere.ksb"), SIGKILL, false},
+        {"file dialog, player killed", dialogProject("SelectOpenFile(a, \"Text|*.txt\")"), SIGKILL, true},
     };
+    // What the player leaves behind comes here, where it can be seen and reaped.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.dialog && !platform::IsOnPath("zenity")) continue;
@@ -587,13 +632,17 @@ TEST_F(DisplayedPlayerTest, ASignalEndsThePlayerWhileABoxOrADialogWaits) {
         ASSERT_TRUE(run.scriptRan) << "no box or dialog showed: " << run.errors;
         EXPECT_TRUE(run.ended) << "still running 10 s after the signal";
         EXPECT_LT(run.secondsAfterSignal, 2.0);
+        // Within a second of the player's end no window and no process of it is left on screen.
         bool gone = false;
-        for (int i = 0; i < 100 && !gone; ++i) {
-            gone = !OtherWindowShown();
+        for (int i = 0; i < 50 && !gone; ++i) {
+            gone = display.WindowNames().empty() && GroupGone(run.group);
             if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         EXPECT_TRUE(gone) << "the box or the dialog outlived the player";
+        if (!gone) kill(-run.group, SIGKILL);
+        GroupGone(run.group);
     }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 // A project folder whose path Shift-JIS cannot write plays like any other.

@@ -100,7 +100,7 @@ TEST_F(TickDriversTest, AStallOfTheLoopDriverRunsNoTickThenItGoesOn) {
 // components is 0 (a gap past 2^31 ms must not turn negative either).
 TEST_F(TickDriversTest, TheGapAfterALongStallIsZero) {
     for (const bool saver : {true, false}) {
-        for (const uint32_t stall : {300u, 600000u, 0x80000000u}) {
+        for (const uint32_t stall : {300u, 5000u, 600000u, 0x80000000u}) {
             GlobalClock = 0;
             now = 5000;
             TTickDrivers drivers = Make(saver, !saver);
@@ -118,6 +118,33 @@ TEST_F(TickDriversTest, TheGapAfterALongStallIsZero) {
             for (int32_t gap : gaps)
                 EXPECT_LT(gap, 300);
         }
+    }
+}
+
+// Ticks that all take long (a heavy scene, a slow machine) still move the components on: after the
+// first slow gap, which may be a stall and hands 0, each hands its own gap, at most a second.
+TEST_F(TickDriversTest, SteadySlowTicksHandTheirOwnGap) {
+    struct Case {
+        bool saver, preview;
+        uint32_t cost;
+        int32_t handed;
+    };
+    for (const Case c : {Case{true, false, 350, 350}, Case{false, true, 350, 350},
+                         Case{true, false, 2500, 1000}, Case{false, true, 1200, 1000}}) {
+        SCOPED_TRACE(testing::Message() << c.saver << c.preview << " " << c.cost);
+        GlobalClock = 0;
+        now = 5000;
+        TTickDrivers drivers = Make(c.saver, c.preview);
+        tickTimes.clear();
+        gaps.clear();
+        Drive(drivers, 20 * c.cost, c.cost);
+        ASSERT_GE(gaps.size(), 12u);
+        EXPECT_EQ(gaps[1], 0) << "the first slow gap may be a stall";
+        for (size_t i = 2; i < gaps.size(); ++i) {
+            EXPECT_GE(gaps[i], c.handed) << i;
+            EXPECT_LE(gaps[i], std::min<int32_t>(c.handed + 5, 1000)) << i;
+        }
+        EXPECT_EQ(GlobalClock.load(), tickTimes.back() - 5000) << "the clock keeps real time";
     }
 }
 
