@@ -1,6 +1,7 @@
 // A raster wave whose offsets, origin, size and target clip come from the input, forwarding draws whose
 // arguments come from the input onto a small target. Each draw must leave the target exactly as drawing
-// it row by row does (tests/graphics/wave_row_reference.h), and put the target's clip rect back.
+// it row by row does (tests/graphics/wave_row_reference.h; the colour draw through a mask nothing at all
+// when a row reaches past the mask), and put the target's clip rect back.
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -192,7 +193,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     break;
             }
         };
-        kavo::test::DrawRowByRow(*want, wave.OriginY, offsets, [&](int32_t dx) { draw(*want, dx); });
+        // The colour draw through a mask takes all its rows or none, as on any surface.
+        if (op != 8 ||
+            kavo::test::MaskColorRowsInsideMask(*want, wave.OriginY, offsets, x, y, s, fh, fv, *mask))
+            kavo::test::DrawRowByRow(*want, wave.OriginY, offsets, [&](int32_t dx) { draw(*want, dx); });
         draw(wave, 0);
         if (!Same(*want, *got) || got->StoredClipRect() != clipBefore) {
             std::fprintf(stderr, "draw %d differs from drawing row by row\n", op);

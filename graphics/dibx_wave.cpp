@@ -199,18 +199,23 @@ void TDIBXWave::DrawAddMask(int32_t x, int32_t y, TCustomDIBX& source, const TRe
 
 void TDIBXWave::DrawMaskColor(int32_t x, int32_t y, TCustomDIBX& mask, const TRect& sourceRect, bool flipH,
                               bool flipV, uint32_t colour, int32_t opacity) {
-    // The target draws nothing of a part reaching past the mask's top or bottom, where drawing row by
-    // row still draws the rows inside it: each run is cut to the mask's rows first.
-    const int64_t maskHeight = mask.GetHeight();
+    if (!Target) return;
+    // As on any surface, nothing is drawn unless every source pixel the draw takes lies inside the mask.
+    // The target checks each run by itself and would draw the runs inside the mask while another reaches
+    // past it, so the whole draw is checked first, each run clipped as the target will clip it.
+    const TRect clip = ClipRectToRect(Target->GetClipRect(), Target->GetBoundsRect());
+    const int64_t maskWidth = mask.GetWidth(), maskHeight = mask.GetHeight();
+    bool inside = true;
     DrawByRuns(x, y, sourceRect, flipV, [&](int32_t px, int32_t py, const TRect& part) {
-        const int64_t top = std::max<int64_t>(part.Top, 0);
-        const int64_t bottom = std::min<int64_t>(part.Bottom, maskHeight);
-        if (top >= bottom) return;
-        const int64_t down = flipV ? int64_t{part.Bottom} - bottom : top - part.Top;
-        Target->DrawMaskColor(
-            px, Clamp32(py + down), mask,
-            {part.Left, static_cast<int32_t>(top), part.Right, static_cast<int32_t>(bottom)}, flipH, flipV,
-            colour, opacity);
+        Rect64 s = Rect64::From(part);
+        Rect64 d{px, py, px + (s.R - s.L), py + (s.B - s.T)};
+        if (ClipBlit64(d, s, clip, flipH, flipV) &&
+            (s.L < 0 || s.T < 0 || s.R > maskWidth || s.B > maskHeight))
+            inside = false;
+    });
+    if (!inside) return;
+    DrawByRuns(x, y, sourceRect, flipV, [&](int32_t px, int32_t py, const TRect& part) {
+        Target->DrawMaskColor(px, py, mask, part, flipH, flipV, colour, opacity);
     });
 }
 

@@ -21,6 +21,23 @@ namespace {
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
+// Whether a row's destination starts less than `ahead` bytes after its source, as in a picture drawn
+// onto itself a few pixels to the right. A vector step loads all its source pixels before it stores
+// any, where each pixel must read its source as the pixels before it have left it: such a row goes a
+// pixel at a time. One comparison a row; a destination before its source, on it or farther on is safe.
+inline bool ReadsAheadOfWrites(const void* d, const void* s, uintptr_t ahead) {
+    return reinterpret_cast<uintptr_t>(d) - reinterpret_cast<uintptr_t>(s) - 1 < ahead - 1;
+}
+
+// The most a row step reads before it stores: eight pixels.
+constexpr uintptr_t kStepBytes = 32;
+
+// The transition rows copy runs of sixteen pixels with memcpy, which takes no overlap either way.
+inline bool RunsOverlap(const void* d, const void* s) {
+    constexpr uintptr_t kRunBytes = 64;
+    return ReadsAheadOfWrites(d, s, kRunBytes) || ReadsAheadOfWrites(s, d, kRunBytes);
+}
+
 // Four pixels a step, in 16-bit lanes: every product (at most 255 × 255) and every sum of two of them
 // fits a lane unsigned, so the arithmetic is exact.
 inline __m128i Load(const void* p) {
@@ -155,6 +172,7 @@ __attribute__((target("avx2"))) void Mask32Avx2(Pixel32* d, const Pixel32* s, co
 }  // namespace
 
 void Blend32(Pixel32* d, const Pixel32* s, int n, uint32_t w, bool keyed, uint32_t key) {
+    if (ReadsAheadOfWrites(d, s, kStepBytes)) return rows_ref::Blend32(d, s, n, w, keyed, key);
 #if defined(__x86_64__)
     if (kHasAvx2) return Blend32Avx2(d, s, n, w, keyed, key);
 #endif
@@ -171,6 +189,7 @@ void Blend32(Pixel32* d, const Pixel32* s, int n, uint32_t w, bool keyed, uint32
 }
 
 void Mask32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n) {
+    if (ReadsAheadOfWrites(d, s, kStepBytes)) return rows_ref::Mask32(d, s, m, n);
 #if defined(__x86_64__)
     if (kHasAvx2) return Mask32Avx2(d, s, m, n);
 #endif
@@ -197,6 +216,7 @@ void Mask32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n) {
 }
 
 void MaskAlpha32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n, uint32_t a) {
+    if (ReadsAheadOfWrites(d, s, kStepBytes)) return rows_ref::MaskAlpha32(d, s, m, n, a);
     const __m128i zero = _mm_setzero_si128();
     const __m128i av = _mm_set1_epi16(static_cast<int16_t>(a));
     int i = 0;
@@ -214,6 +234,7 @@ void MaskAlpha32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n, uint32_t
 }
 
 void Add32(Pixel32* d, const Pixel32* s, int n, uint32_t f, uint32_t key) {
+    if (ReadsAheadOfWrites(d, s, kStepBytes)) return rows_ref::Add32(d, s, n, f, key);
     const __m128i fv = _mm_set1_epi16(static_cast<int16_t>(f));
     const __m128i kv = _mm_set1_epi32(static_cast<int>(key));
     int i = 0;
@@ -226,6 +247,7 @@ void Add32(Pixel32* d, const Pixel32* s, int n, uint32_t f, uint32_t key) {
 }
 
 void AddMask32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n, uint32_t f) {
+    if (ReadsAheadOfWrites(d, s, kStepBytes)) return rows_ref::AddMask32(d, s, m, n, f);
     const __m128i fv = _mm_set1_epi16(static_cast<int16_t>(f));
     int i = 0;
     for (; i + 4 <= n; i += 4) {
@@ -391,6 +413,7 @@ void FillSub32(Pixel32* d, int n, uint32_t colour) {
 }
 
 void CopyKeyed32(Pixel32* d, const Pixel32* s, int n, uint32_t key) {
+    if (ReadsAheadOfWrites(d, s, kStepBytes)) return rows_ref::CopyKeyed32(d, s, n, key);
     const __m128i kv = _mm_set1_epi32(static_cast<int>(key));
     int i = 0;
     for (; i + 4 <= n; i += 4) {
@@ -404,6 +427,7 @@ void CopyKeyed32(Pixel32* d, const Pixel32* s, int n, uint32_t key) {
 }
 
 void MaskCopy32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n) {
+    if (ReadsAheadOfWrites(d, s, kStepBytes)) return rows_ref::MaskCopy32(d, s, m, n);
     const __m128i zero = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi16(255);
     int i = 0;
@@ -427,6 +451,7 @@ void MaskCopy32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n) {
 }
 
 void MaskBlend32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n, uint32_t a) {
+    if (ReadsAheadOfWrites(d, s, kStepBytes)) return rows_ref::MaskBlend32(d, s, m, n, a);
     const __m128i zero = _mm_setzero_si128();
     const __m128i av = _mm_set1_epi16(static_cast<int16_t>(a));
     int i = 0;
@@ -444,6 +469,7 @@ void MaskBlend32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n, uint32_t
 }
 
 void AddUnkeyed32(Pixel32* d, const Pixel32* s, int n, uint32_t f) {
+    if (ReadsAheadOfWrites(d, s, kStepBytes)) return rows_ref::AddUnkeyed32(d, s, n, f);
     int i = 0;
     if (f == 256) {
         // The whole source: a plain saturating add.
@@ -460,6 +486,7 @@ void AddUnkeyed32(Pixel32* d, const Pixel32* s, int n, uint32_t f) {
 
 // Sixteen mask bytes at a time: runs of 0 or 255 are plain copies of one picture.
 void Compose32(Pixel32* d, const Pixel32* from, const Pixel32* to, const uint8_t* m, int n) {
+    if (RunsOverlap(d, from) || RunsOverlap(d, to)) return rows_ref::Compose32(d, from, to, m, n);
     const __m128i zero8 = _mm_setzero_si128();
     const __m128i full8 = _mm_set1_epi8(static_cast<char>(0xFF));
     const __m128i full16 = _mm_set1_epi16(255);
@@ -522,6 +549,7 @@ __attribute__((target("avx2"))) void Select32Avx2(Pixel32* d, const Pixel32* fro
 
 // Sixteen pixels a step: the byte compare of the mask widened to one lane mask per pixel.
 void Select32(Pixel32* d, const Pixel32* from, const Pixel32* to, const uint8_t* m, int n) {
+    if (RunsOverlap(d, from) || RunsOverlap(d, to)) return rows_ref::Select32(d, from, to, m, n);
 #if defined(__x86_64__)
     if (kHasAvx2) return Select32Avx2(d, from, to, m, n);
 #endif

@@ -1,6 +1,7 @@
 #pragma once
 // The 32-bit rows of the vector paths, written for speed. Each gives exactly the result of its
-// namesake in graphics/pixel_rows_ref.h (the tests hold them to it).
+// namesake in graphics/pixel_rows_ref.h, also where the destination overlaps the source (the tests hold
+// them to it).
 #include <cstddef>
 #include <cstdint>
 

@@ -70,10 +70,12 @@ bool RowsOverlap(const uint8_t* a, ptrdiff_t aPitch, const uint8_t* b, ptrdiff_t
 // order (flips undone). The rows are visited in the order of their addresses, which the memory system
 // streams fastest (a bottom-up surface from its last row up: half again as fast as against it), unless
 // the source or the mask shares memory with the destination: a draw onto itself goes top to bottom.
+// A mirrored row over its own source goes a pixel at a time, each source pixel read as the pixels
+// before it left it, unless the row is moved as a whole (wholeRows: the plain copy's memmove).
 // False when a surface could not be locked.
 template <typename Row>
 bool ForBlitRows(TCustomDIBX& dest, TCustomDIBX* source, TCustomDIBX* mask, const BlitArea& a, int32_t bpp,
-                 Row row) {
+                 Row row, bool wholeRows = false) {
     TSurfaceLock dl(dest, a.d.Left, a.d.Top);
     if (!dl) return false;
     const int32_t firstRow = a.flipV ? a.s.Bottom - 1 : a.s.Top;
@@ -102,13 +104,22 @@ bool ForBlitRows(TCustomDIBX& dest, TCustomDIBX* source, TCustomDIBX* mask, cons
     for (int32_t k = 0; k < h; ++k) {
         const int32_t j = upward ? h - 1 - k : k;
         const ptrdiff_t sj = a.flipV ? -j : j;
+        uint8_t* dp = dl.Row(j);
         const uint8_t* sp = sl ? sl->Row(sj) : nullptr;
         const uint8_t* mp = ml ? ml->Row(sj) : nullptr;
         if (a.flipH) {
+            if (sp && !wholeRows && RowsOverlap(dp, 0, sp, 0, 1, rowBytes, rowBytes)) {
+                alignas(4) uint8_t pixel[4];
+                for (int32_t i = 0, from = n - 1; i < n; ++i, --from) {
+                    std::memcpy(pixel, sp + static_cast<ptrdiff_t>(from) * bpp, bpp);
+                    row(dp + static_cast<ptrdiff_t>(i) * bpp, pixel, mp ? mp + from : nullptr, 1);
+                }
+                continue;
+            }
             if (sp) ReverseInto(sRev.data(), sp, n, bpp), sp = sRev.data();
             if (mp) ReverseInto(mRev.data(), mp, n, 1), mp = mRev.data();
         }
-        row(dl.Row(j), sp, mp, n);
+        row(dp, sp, mp, n);
     }
     return true;
 }
@@ -153,7 +164,7 @@ void TCustomDIBX::Draw(int32_t x, int32_t y, TCustomDIBX& source, const TRect& s
         return;
     const int32_t bpp = GetBytesPerPixel();
     const uint32_t key = static_cast<uint32_t>(source.ColorKey);
-    ForBlitRows(*this, &source, nullptr, a, bpp, [&](uint8_t* d, const uint8_t* s, const uint8_t*, int n) {
+    auto copy = [&](uint8_t* d, const uint8_t* s, const uint8_t*, int n) {
         if (!useKey) {
             // The C library's copy. The string move (REP MOVSB) was measured slower on the AMD processor
             // it was meant for, once the work after it is counted: that work touches the rows again.
@@ -180,7 +191,10 @@ void TCustomDIBX::Draw(int32_t x, int32_t y, TCustomDIBX& source, const TRect& s
                 rows::CopyKeyed32(Pixels32(d), Pixels32(s), n, key);
                 break;
         }
-    });
+    };
+    // A plain copy moves a row along itself as memmove does, whole, rather than smearing its first pixels
+    // over it as a pixel-by-pixel copy would.
+    ForBlitRows(*this, &source, nullptr, a, bpp, copy, !useKey);
 }
 
 void TCustomDIBX::DrawMask(int32_t x, int32_t y, TCustomDIBX& source, const TRect& sourceRect, bool flipH,

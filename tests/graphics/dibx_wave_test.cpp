@@ -9,6 +9,7 @@
 #include <climits>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "graphics/dibx.h"
@@ -115,15 +116,15 @@ TEST(DIBXWave, EveryDrawMatchesDrawingRowByRow) {
          [&](TCustomDIBX& s, int32_t dx) {
              s.DrawMaskColor(8 + dx, 3, *mask, {0, 0, 12, 10}, false, true, 0x00FF00, 200);
          }},
-        // A source rect reaching past the mask, the run of rows 9 to 11 crossing its bottom edge: row by
-        // row, the rows inside the mask are drawn.
-        {"DrawMaskColor past the mask",
+        // A source rect reaching past the mask where the clip cuts the rows past it off, or where the
+        // table ends before them: the rest is drawn.
+        {"DrawMaskColor past the mask, clipped off",
          [&](TCustomDIBX& s, int32_t dx) {
-             s.DrawMaskColor(8 + dx, -2, *mask, {1, -2, 11, 12}, false, false, 0x00FF00, 255);
+             s.DrawMaskColor(8 + dx, 0, *mask, {1, -3, 11, 10}, false, false, 0x00FF00, 255);
          }},
-        {"DrawMaskColor past the mask, flipped",
+        {"DrawMaskColor past the mask, flipped, off the table",
          [&](TCustomDIBX& s, int32_t dx) {
-             s.DrawMaskColor(5 + dx, 9, *mask, {0, -3, 12, 11}, true, true, 0xFF00FF, 120);
+             s.DrawMaskColor(5 + dx, 9, *mask, {0, -3, 12, 10}, true, true, 0xFF00FF, 120);
          }},
         {"FillRectAdd",
          [&](TCustomDIBX& s, int32_t dx) {
@@ -170,6 +171,71 @@ TEST(DIBXWave, EveryDrawMatchesDrawingRowByRow) {
         draw(wave, 0);
         EXPECT_TRUE(SamePixels(*want, *got)) << name;
         EXPECT_EQ(got->StoredClipRect(), clip) << name << ": the target's clip is put back";
+    }
+}
+
+// A source rect reaching past the mask: the colour draw draws nothing of it on any surface, not even the
+// rows inside the mask, and so through the wave whatever its offsets; where the clip cuts the part past
+// the mask off, the rest is drawn. The other masked draws draw the part inside the mask on any surface.
+TEST(DIBXWave, MaskedDrawsPastTheMaskAsOnAPlainSurface) {
+    auto picture = Picture(9, 9);
+    auto mask = test::MakeSurface(8, 8, 8, 200);
+    struct Case {
+        const char* name;
+        TRect source;
+        bool flipV;
+        TRect clip;  // Right 0: none
+        bool drawn;  // by the colour draw
+    };
+    const Case cases[] = {
+        {"a row past the bottom", {0, 0, 8, 9}, false, {}, false},
+        {"a row past the top", {0, -1, 8, 8}, false, {}, false},
+        {"a row past the bottom, flipped", {0, 0, 8, 9}, true, {}, false},
+        {"a column past the right", {1, 0, 9, 8}, false, {}, false},
+        {"the row past the bottom clipped off", {0, 0, 8, 9}, false, {0, 0, 40, 10}, true},
+        {"the row past the bottom clipped off, flipped", {0, 0, 8, 9}, true, {0, 3, 40, 20}, true},
+    };
+    using DrawOn = std::function<void(TCustomDIBX&, int32_t, const Case&)>;
+    const std::vector<std::pair<const char*, DrawOn>> draws = {
+        {"DrawMaskColor",
+         [&](TCustomDIBX& s, int32_t dx, const Case& c) {
+             s.DrawMaskColor(10 + dx, 2, *mask, c.source, false, c.flipV, 0x00FF00, 255);
+         }},
+        {"DrawMask",
+         [&](TCustomDIBX& s, int32_t dx, const Case& c) {
+             s.DrawMask(10 + dx, 2, *picture, c.source, false, c.flipV, *mask);
+         }},
+        {"DrawMaskAlpha",
+         [&](TCustomDIBX& s, int32_t dx, const Case& c) {
+             s.DrawMaskAlpha(10 + dx, 2, *picture, c.source, false, c.flipV, *mask, 128);
+         }},
+        {"DrawAddMask",
+         [&](TCustomDIBX& s, int32_t dx, const Case& c) {
+             s.DrawAddMask(10 + dx, 2, *picture, c.source, false, c.flipV, *mask, 128);
+         }},
+    };
+    const std::vector<int32_t> flat(20, 0);
+    const std::vector<int32_t> wavy = {0, 2, 5, 5, -3, -7, 1, 1, 1, 4, 9, -2, 0, 3, 0, 0, 1, 1, 2, 2};
+    for (const Case& c : cases) {
+        for (const auto& [name, draw] : draws) {
+            auto plain = test::MakeSurface(32, 40, 20, 0x00101010);
+            auto got = test::MakeSurface(32, 40, 20, 0x00101010);
+            plain->SetClipRect(c.clip);
+            got->SetClipRect(c.clip);
+            draw(*plain, 0, c);
+            draw(*Wave(got.get(), 0, 0, flat), 0, c);
+            EXPECT_TRUE(SamePixels(*plain, *got)) << name << ", " << c.name << ": a flat wave";
+            if (name != std::string("DrawMaskColor")) continue;
+            EXPECT_EQ(!SamePixels(*plain, *test::MakeSurface(32, 40, 20, 0x00101010)), c.drawn) << c.name;
+
+            auto want = test::MakeSurface(32, 40, 20, 0x00101010);
+            auto waved = test::MakeSurface(32, 40, 20, 0x00101010);
+            want->SetClipRect(c.clip);
+            waved->SetClipRect(c.clip);
+            if (c.drawn) DrawRowByRow(*want, 0, wavy, [&](int32_t dx) { draw(*want, dx, c); });
+            draw(*Wave(waved.get(), 0, 0, wavy), 0, c);
+            EXPECT_TRUE(SamePixels(*want, *waved)) << c.name << ": a wavy wave";
+        }
     }
 }
 

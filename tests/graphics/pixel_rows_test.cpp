@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -36,84 +37,113 @@ RowCase MakeCase(std::mt19937& rng, int n, uint32_t key) {
     return c;
 }
 
-template <typename Fast, typename Ref>
-void Compare(const char* name, Fast fast, Ref ref) {
-    std::mt19937 rng(1234);
-    const uint32_t weights[] = {0, 1, 127, 128, 200, 254, 255};
-    // Past 64 pixels: the AVX2 rows take eight at a step and look at 32 mask bytes at once.
-    for (int n = 0; n <= 70; ++n) {
-        for (uint32_t w : weights) {
-            for (int round = 0; round < 4; ++round) {
-                const uint32_t key = rng();
-                RowCase c = MakeCase(rng, n, key);
-                std::vector<uint32_t> a = c.d, b = c.d;
-                fast(a.data(), c.s.data(), c.m.data(), n, w, key);
-                ref(b.data(), c.s.data(), c.m.data(), n, w, key);
-                ASSERT_EQ(a, b) << name << " n=" << n << " w=" << w;
+using P = Pixel32*;
+using CP = const Pixel32*;
+using M = const uint8_t*;
+// Plain words in the signature: a template argument drops the aliasing attribute of Pixel32.
+using RowFn = std::function<void(uint32_t*, const uint32_t*, M, int, uint32_t, uint32_t)>;
+
+// Each fast row beside its plain form, called as (destination, source, mask, n, weight, key).
+struct RowPair {
+    const char* name;
+    RowFn fast, ref;
+};
+
+const std::vector<RowPair>& Rows() {
+    static const std::vector<RowPair> rows = {
+        {"Blend32 keyed",
+         [](P d, CP s, M, int n, uint32_t w, uint32_t k) { rows::Blend32(d, s, n, w, true, k); },
+         [](P d, CP s, M, int n, uint32_t w, uint32_t k) { rows_ref::Blend32(d, s, n, w, true, k); }},
+        {"Blend32", [](P d, CP s, M, int n, uint32_t w, uint32_t k) { rows::Blend32(d, s, n, w, false, k); },
+         [](P d, CP s, M, int n, uint32_t w, uint32_t k) { rows_ref::Blend32(d, s, n, w, false, k); }},
+        {"Mask32", [](P d, CP s, M m, int n, uint32_t, uint32_t) { rows::Mask32(d, s, m, n); },
+         [](P d, CP s, M m, int n, uint32_t, uint32_t) { rows_ref::Mask32(d, s, m, n); }},
+        {"MaskAlpha32", [](P d, CP s, M m, int n, uint32_t w, uint32_t) { rows::MaskAlpha32(d, s, m, n, w); },
+         [](P d, CP s, M m, int n, uint32_t w, uint32_t) { rows_ref::MaskAlpha32(d, s, m, n, w); }},
+        {"Add32", [](P d, CP s, M, int n, uint32_t w, uint32_t k) { rows::Add32(d, s, n, w, k); },
+         [](P d, CP s, M, int n, uint32_t w, uint32_t k) { rows_ref::Add32(d, s, n, w, k); }},
+        {"AddMask32", [](P d, CP s, M m, int n, uint32_t w, uint32_t) { rows::AddMask32(d, s, m, n, w); },
+         [](P d, CP s, M m, int n, uint32_t w, uint32_t) { rows_ref::AddMask32(d, s, m, n, w); }},
+        // The colour is taken from the first source pixel, so that destinations equal to it occur.
+        {"MaskColor32",
+         [](P d, CP s, M m, int n, uint32_t w, uint32_t) { rows::MaskColor32(d, m, n, n ? s[0] : 0, w); },
+         [](P d, CP s, M m, int n, uint32_t w, uint32_t) {
+             rows_ref::MaskColor32(d, m, n, n ? s[0] : 0, w);
+         }},
+        {"MaskColor32Narrow",
+         [](P d, CP s, M m, int n, uint32_t w, uint32_t) {
+             rows::MaskColor32Narrow(d, m, n, n ? s[0] : 0, w);
+         },
+         [](P d, CP s, M m, int n, uint32_t w, uint32_t) {
+             rows_ref::MaskColor32(d, m, n, n ? s[0] : 0, w);
+         }},
+        {"FillAlpha32",
+         [](P d, CP s, M, int n, uint32_t w, uint32_t) { rows::FillAlpha32(d, n, n ? s[0] : 0, w); },
+         [](P d, CP s, M, int n, uint32_t w, uint32_t) { rows_ref::FillAlpha32(d, n, n ? s[0] : 0, w); }},
+        {"FillAdd32", [](P d, CP, M, int n, uint32_t, uint32_t k) { rows::FillAdd32(d, n, k); },
+         [](P d, CP, M, int n, uint32_t, uint32_t k) { rows_ref::FillAdd32(d, n, k); }},
+        {"FillSub32", [](P d, CP, M, int n, uint32_t, uint32_t k) { rows::FillSub32(d, n, k); },
+         [](P d, CP, M, int n, uint32_t, uint32_t k) { rows_ref::FillSub32(d, n, k); }},
+        {"CopyKeyed32", [](P d, CP s, M, int n, uint32_t, uint32_t k) { rows::CopyKeyed32(d, s, n, k); },
+         [](P d, CP s, M, int n, uint32_t, uint32_t k) { rows_ref::CopyKeyed32(d, s, n, k); }},
+        {"MaskCopy32", [](P d, CP s, M m, int n, uint32_t, uint32_t) { rows::MaskCopy32(d, s, m, n); },
+         [](P d, CP s, M m, int n, uint32_t, uint32_t) { rows_ref::MaskCopy32(d, s, m, n); }},
+        {"MaskBlend32", [](P d, CP s, M m, int n, uint32_t w, uint32_t) { rows::MaskBlend32(d, s, m, n, w); },
+         [](P d, CP s, M m, int n, uint32_t w, uint32_t) { rows_ref::MaskBlend32(d, s, m, n, w); }},
+        // Factors one above the weights, so that 256 (the whole source) is among them.
+        {"AddUnkeyed32",
+         [](P d, CP s, M, int n, uint32_t w, uint32_t) { rows::AddUnkeyed32(d, s, n, w + 1); },
+         [](P d, CP s, M, int n, uint32_t w, uint32_t) { rows_ref::AddUnkeyed32(d, s, n, w + 1); }},
+        // A transition frame: the old row is the destination as given, the new row the source.
+        {"Compose32", [](P d, CP s, M m, int n, uint32_t, uint32_t) { rows::Compose32(d, d, s, m, n); },
+         [](P d, CP s, M m, int n, uint32_t, uint32_t) { rows_ref::Compose32(d, d, s, m, n); }},
+        {"Select32", [](P d, CP s, M m, int n, uint32_t, uint32_t) { rows::Select32(d, d, s, m, n); },
+         [](P d, CP s, M m, int n, uint32_t, uint32_t) { rows_ref::Select32(d, d, s, m, n); }},
+    };
+    return rows;
+}
+
+const uint32_t kWeights[] = {0, 1, 127, 128, 200, 254, 255};
+
+TEST(PixelRows, FastRowsGiveThePlainResults) {
+    for (const RowPair& row : Rows()) {
+        std::mt19937 rng(1234);
+        // Past 64 pixels: the AVX2 rows take eight at a step and look at 32 mask bytes at once.
+        for (int n = 0; n <= 70; ++n) {
+            for (uint32_t w : kWeights) {
+                for (int round = 0; round < 4; ++round) {
+                    const uint32_t key = rng();
+                    RowCase c = MakeCase(rng, n, key);
+                    std::vector<uint32_t> a = c.d, b = c.d;
+                    row.fast(a.data(), c.s.data(), c.m.data(), n, w, key);
+                    row.ref(b.data(), c.s.data(), c.m.data(), n, w, key);
+                    ASSERT_EQ(a, b) << row.name << " n=" << n << " w=" << w;
+                }
             }
         }
     }
 }
 
-using P = Pixel32*;
-using CP = const Pixel32*;
-using M = const uint8_t*;
-
-TEST(PixelRows, FastRowsGiveThePlainResults) {
-    Compare(
-        "Blend32 keyed",
-        [](P d, CP s, M, int n, uint32_t w, uint32_t k) { rows::Blend32(d, s, n, w, true, k); },
-        [](P d, CP s, M, int n, uint32_t w, uint32_t k) { rows_ref::Blend32(d, s, n, w, true, k); });
-    Compare(
-        "Blend32", [](P d, CP s, M, int n, uint32_t w, uint32_t k) { rows::Blend32(d, s, n, w, false, k); },
-        [](P d, CP s, M, int n, uint32_t w, uint32_t k) { rows_ref::Blend32(d, s, n, w, false, k); });
-    Compare(
-        "Mask32", [](P d, CP s, M m, int n, uint32_t, uint32_t) { rows::Mask32(d, s, m, n); },
-        [](P d, CP s, M m, int n, uint32_t, uint32_t) { rows_ref::Mask32(d, s, m, n); });
-    Compare(
-        "MaskAlpha32", [](P d, CP s, M m, int n, uint32_t w, uint32_t) { rows::MaskAlpha32(d, s, m, n, w); },
-        [](P d, CP s, M m, int n, uint32_t w, uint32_t) { rows_ref::MaskAlpha32(d, s, m, n, w); });
-    Compare(
-        "Add32", [](P d, CP s, M, int n, uint32_t w, uint32_t k) { rows::Add32(d, s, n, w, k); },
-        [](P d, CP s, M, int n, uint32_t w, uint32_t k) { rows_ref::Add32(d, s, n, w, k); });
-    Compare(
-        "AddMask32", [](P d, CP s, M m, int n, uint32_t w, uint32_t) { rows::AddMask32(d, s, m, n, w); },
-        [](P d, CP s, M m, int n, uint32_t w, uint32_t) { rows_ref::AddMask32(d, s, m, n, w); });
-    // The colour is taken from the first source pixel, so that destinations equal to it occur.
-    Compare(
-        "MaskColor32",
-        [](P d, CP s, M m, int n, uint32_t w, uint32_t) { rows::MaskColor32(d, m, n, n ? s[0] : 0, w); },
-        [](P d, CP s, M m, int n, uint32_t w, uint32_t) { rows_ref::MaskColor32(d, m, n, n ? s[0] : 0, w); });
-    Compare(
-        "MaskColor32Narrow",
-        [](P d, CP s, M m, int n, uint32_t w, uint32_t) {
-            rows::MaskColor32Narrow(d, m, n, n ? s[0] : 0, w);
-        },
-        [](P d, CP s, M m, int n, uint32_t w, uint32_t) { rows_ref::MaskColor32(d, m, n, n ? s[0] : 0, w); });
-    Compare(
-        "FillAlpha32",
-        [](P d, CP s, M, int n, uint32_t w, uint32_t) { rows::FillAlpha32(d, n, n ? s[0] : 0, w); },
-        [](P d, CP s, M, int n, uint32_t w, uint32_t) { rows_ref::FillAlpha32(d, n, n ? s[0] : 0, w); });
-    Compare(
-        "FillAdd32", [](P d, CP, M, int n, uint32_t, uint32_t k) { rows::FillAdd32(d, n, k); },
-        [](P d, CP, M, int n, uint32_t, uint32_t k) { rows_ref::FillAdd32(d, n, k); });
-    Compare(
-        "FillSub32", [](P d, CP, M, int n, uint32_t, uint32_t k) { rows::FillSub32(d, n, k); },
-        [](P d, CP, M, int n, uint32_t, uint32_t k) { rows_ref::FillSub32(d, n, k); });
-    Compare(
-        "CopyKeyed32", [](P d, CP s, M, int n, uint32_t, uint32_t k) { rows::CopyKeyed32(d, s, n, k); },
-        [](P d, CP s, M, int n, uint32_t, uint32_t k) { rows_ref::CopyKeyed32(d, s, n, k); });
-    // Factors one above the weights, so that 256 (the whole source) is among them.
-    Compare(
-        "AddUnkeyed32", [](P d, CP s, M, int n, uint32_t w, uint32_t) { rows::AddUnkeyed32(d, s, n, w + 1); },
-        [](P d, CP s, M, int n, uint32_t w, uint32_t) { rows_ref::AddUnkeyed32(d, s, n, w + 1); });
-    // A transition frame: the old row is the destination as given, the new row the source.
-    Compare(
-        "Compose32", [](P d, CP s, M m, int n, uint32_t, uint32_t) { rows::Compose32(d, d, s, m, n); },
-        [](P d, CP s, M m, int n, uint32_t, uint32_t) { rows_ref::Compose32(d, d, s, m, n); });
-    Compare(
-        "Select32", [](P d, CP s, M m, int n, uint32_t, uint32_t) { rows::Select32(d, d, s, m, n); },
-        [](P d, CP s, M m, int n, uint32_t, uint32_t) { rows_ref::Select32(d, d, s, m, n); });
+// A row drawn onto itself, moved along by less than a vector or by more, either way: each pixel reads
+// its source as the pixels before it have left it, as the plain forms do one pixel at a time.
+TEST(PixelRows, RowsOverTheirOwnSourceGiveThePlainResults) {
+    std::mt19937 rng(42);
+    const int n = 70, room = 12;
+    for (const RowPair& row : Rows()) {
+        for (int shift = -room; shift <= room; ++shift) {
+            for (uint32_t w : {128u, 255u}) {
+                // Few distinct values, so that equal pixels and the key meet often.
+                const uint32_t key = rng();
+                RowCase c = MakeCase(rng, n + 2 * room, key);
+                for (uint32_t& v : c.d)
+                    v = rng() % 3 == 0 ? key : c.s[rng() % 4];
+                std::vector<uint32_t> a = c.d, b = c.d;
+                row.fast(a.data() + room + shift, a.data() + room, c.m.data(), n, w, key);
+                row.ref(b.data() + room + shift, b.data() + room, c.m.data(), n, w, key);
+                ASSERT_EQ(a, b) << row.name << " shift=" << shift << " w=" << w;
+            }
+        }
+    }
 }
 
 // Label rows: coverage with empty runs long enough to pass over whole vectors, at every alignment.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -440,6 +441,80 @@ TEST_P(BothPaths, DrawOntoItselfGoesTopToBottom) {
         for (int32_t y = 0; y < h; ++y) {
             ASSERT_EQ(RowOf(*s, y), want[y]) << "Draw, w " << w << " row " << y;
             ASSERT_EQ(RowOf(*t, y), blended[y]) << "DrawAlpha, w " << w << " row " << y;
+        }
+    }
+}
+
+// A draw onto itself takes each source pixel as the pixels before it have left it (the destination is
+// written left to right, top to bottom), on the vector rows as on the per-pixel path: moved along its
+// row by less than a vector or by more, either way, mirrored, or moved down a row. Held to the same draw
+// made one pixel at a time in that order.
+TEST_P(BothPaths, DrawOntoItselfReadsEachSourcePixelAsTheDrawLeftIt) {
+    using Draw = std::function<void(TCustomDIBX&, int32_t, int32_t, const TRect&, bool, TCustomDIBX&)>;
+    const std::vector<std::pair<const char*, Draw>> draws = {
+        {"Draw keyed", [](TCustomDIBX& t, int32_t x, int32_t y, const TRect& s, bool fh,
+                          TCustomDIBX&) { t.Draw(x, y, t, s, true, fh, false); }},
+        {"DrawAlpha", [](TCustomDIBX& t, int32_t x, int32_t y, const TRect& s, bool fh,
+                         TCustomDIBX&) { t.DrawAlpha(x, y, t, s, false, fh, false, 100); }},
+        {"DrawAlpha keyed", [](TCustomDIBX& t, int32_t x, int32_t y, const TRect& s, bool fh,
+                               TCustomDIBX&) { t.DrawAlpha(x, y, t, s, true, fh, false, 255); }},
+        {"DrawMask", [](TCustomDIBX& t, int32_t x, int32_t y, const TRect& s, bool fh,
+                        TCustomDIBX& m) { t.DrawMask(x, y, t, s, fh, false, m); }},
+        {"DrawMaskAlpha", [](TCustomDIBX& t, int32_t x, int32_t y, const TRect& s, bool fh,
+                             TCustomDIBX& m) { t.DrawMaskAlpha(x, y, t, s, fh, false, m, 200); }},
+        {"DrawAdd", [](TCustomDIBX& t, int32_t x, int32_t y, const TRect& s, bool fh,
+                       TCustomDIBX&) { t.DrawAdd(x, y, t, s, false, fh, false, 150); }},
+        {"DrawAddMask", [](TCustomDIBX& t, int32_t x, int32_t y, const TRect& s, bool fh,
+                           TCustomDIBX& m) { t.DrawAddMask(x, y, t, s, fh, false, m, 180); }},
+    };
+    struct Move {
+        int32_t dx, dy;
+    };
+    std::vector<Move> moves;
+    for (int32_t dx = 0; dx <= 9; ++dx)
+        moves.push_back({dx, 0});
+    moves.push_back({-3, 0});
+    moves.push_back({0, 1});
+    moves.push_back({2, 1});
+    const int32_t w = 52, h = 3, left = 4, span = 36;
+    std::mt19937 rng(11);
+    for (int bits : {32, 24, 16, 8}) {
+        const uint32_t full = bits == 32 ? 0xFFFFFFFFu : bits == 24 ? 0xFFFFFFu : bits == 8 ? 0xFFu : 0xFFFFu;
+        for (const auto& [name, draw] : draws) {
+            for (const Move& move : moves) {
+                for (bool flipH : {false, true}) {
+                    // Few distinct values, so that equal pixels and the key meet often.
+                    uint32_t palette[4];
+                    for (uint32_t& v : palette)
+                        v = static_cast<uint32_t>(rng()) & full;
+                    auto got = MakeSurface(bits, w, h), want = MakeSurface(bits, w, h);
+                    auto mask = MakeSurface(8, w, h);
+                    for (int32_t y = 0; y < h; ++y)
+                        for (int32_t x = 0; x < w; ++x) {
+                            const uint32_t v = palette[rng() % 4];
+                            got->SetPixel(x, y, v);
+                            want->SetPixel(x, y, v);
+                            const uint32_t r = rng() % 4;
+                            mask->SetPixel(x, y,
+                                           r == 0   ? 0
+                                           : r == 1 ? 255
+                                                    : static_cast<uint32_t>(rng() & 0xFF));
+                        }
+                    got->ColorKey = want->ColorKey = static_cast<int32_t>(palette[0]);
+                    const TRect s{left, 0, left + span, h - move.dy};
+                    const int32_t x = left + move.dx;
+                    draw(*got, x, move.dy, s, flipH, *mask);
+                    for (int32_t j = 0; j < s.Bottom; ++j)
+                        for (int32_t i = 0; i < span; ++i) {
+                            const int32_t sx = flipH ? s.Right - 1 - i : s.Left + i;
+                            draw(*want, x + i, move.dy + j, {sx, j, sx + 1, j + 1}, false, *mask);
+                        }
+                    for (int32_t y = 0; y < h; ++y)
+                        ASSERT_EQ(RowOf(*got, y), RowOf(*want, y))
+                            << name << ", " << bits << " bits, moved " << move.dx << "," << move.dy
+                            << (flipH ? " mirrored" : "") << ", row " << y;
+                }
+            }
         }
     }
 }
