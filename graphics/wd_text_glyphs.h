@@ -169,6 +169,8 @@ public:
     // The cell of one character.
     void Measure() override;
     void AssignGlyph(const TWdGlyph& source) override;
+    // As AssignGlyph, with count characters of the source from first only.
+    void AssignPart(const TWdCharRun& source, size_t first, size_t count);
 
     const std::vector<uint16_t>& Codes() const { return codes_; }
     // Room for count characters more: exactly for a new run, growing by half at least for one that grows.
