@@ -35,6 +35,11 @@ bool FindNamedValue(const std::vector<std::string>& lines, std::string_view name
     return false;
 }
 
+void TWdReal::SetLink(std::string_view link) {
+    link_ = link;
+    Document().NoteGlyphChange();
+}
+
 void TWdReal::SetHover(uint8_t hover) {
     hover_ = hover;
     Document().NoteGlyphChange();

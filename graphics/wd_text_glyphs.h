@@ -22,7 +22,8 @@ public:
     using TWdGlyph::TWdGlyph;
 
     const std::string& GetLink() const override { return link_; }
-    void SetLink(std::string_view link) override { link_ = link; }
+    // A link changes the colour the glyph is painted in.
+    void SetLink(std::string_view link) override;
     uint8_t GetHover() const override { return hover_; }
     void SetHover(uint8_t hover) override;
     int32_t GetAlpha() const override { return alpha_; }
