@@ -193,9 +193,9 @@ void TKavoMes::RecordPending() {
     reveal->CaptureVariables();
     if (HistoryFormatMan != nullptr) {
         TWdPage& page = reveal->Page();
-        HistoryFormatMan->SetPendingMessage(
-            *this, SourcePage, SourceCommand, document_.GetTextPos(page.FirstTextGlyph()),
-            document_.GetTextPos(page.LastTextGlyph()), PageIndex, reveal->CapturedVariables());
+        HistoryFormatMan->SetPendingMessage(*this, SourcePage, SourceCommand, document_.FirstTextPos(page),
+                                            document_.LastTextPos(page), PageIndex,
+                                            reveal->CapturedVariables());
     }
     if (TextRead != nullptr) TextRead->SetPendingRead(GetName(), SourcePage, PageIndex, SourceCommand);
 }

@@ -105,8 +105,8 @@ void TKavoNewHistory::RecordLaidOut() {
     }
     for (const auto& laidOut : pages_) {
         const int64_t h = int64_t{laidOut->GetHeight()} + layout_.lineSpacing;
-        const int32_t a = layout_.GetTextPos(laidOut->FirstTextGlyph());
-        const int32_t b = layout_.GetTextPos(laidOut->LastTextGlyph());
+        const int32_t a = layout_.FirstTextPos(*laidOut);
+        const int32_t b = layout_.LastTextPos(*laidOut);
         const bool fits = entries_.Count() > 0 &&
                           int64_t{layout_.height} >= h + entries_.Entry(entries_.Count() - 1).TotalHeight();
         TKavoHistData& entry = fits ? entries_.Entry(entries_.Count() - 1) : entries_.Add();

@@ -13,7 +13,7 @@ using TPages = std::vector<std::unique_ptr<TWdPage>>;
 
 // Appends the glyphs of a recorded range; the range is cut to the text.
 void CopyRange(TQrWord& document, const TQrWord& text, int32_t start, int32_t end) {
-    if (start >= text.GetGlyphCount() || (end >= 0 && end < start)) return;
+    if (start >= text.GetPlaceCount() || (end >= 0 && end < start)) return;
     document.CopyGlyphs(text, std::max(start, 0), end);
 }
 

@@ -124,17 +124,38 @@ std::unique_ptr<TWdGlyph> TQrWord::CreateGlyph(uint8_t kind) {
 }
 
 void TQrWord::CopyGlyphs(const TQrWord& source, int first, int last) {
-    const int count = source.GetGlyphCount();
-    if (last < 0 || last >= count) last = count - 1;
-    for (int i = std::max(first, 0); i <= last; ++i) {
+    const int places = source.GetPlaceCount();
+    if (last < 0 || last >= places) last = places - 1;
+    first = std::max(first, 0);
+    // place: where the source glyph stands when every character of a run counts as a glyph.
+    int place = 0;
+    for (int i = 0; i < source.GetGlyphCount() && place <= last; ++i) {
         const TWdGlyph* original = source.GetGlyph(i);
-        std::unique_ptr<TWdGlyph> copy = original->GetKind() == kGlyphKindRun
-                                             ? std::make_unique<TWdCharRun>(*this)
-                                             : CreateGlyph(original->GetKind());
+        if (original->GetKind() == kGlyphKindRun) {
+            const int chars = original->GetCharCount();
+            const int from = std::max(first - place, 0);
+            const int to = std::min(last - place, chars - 1);
+            place += chars;
+            if (from > to) continue;
+            auto copy = std::make_unique<TWdCharRun>(*this);
+            copy->AssignPart(static_cast<const TWdCharRun&>(*original), static_cast<size_t>(from),
+                             static_cast<size_t>(to - from + 1));
+            AddGlyph(std::move(copy));
+            continue;
+        }
+        if (place++ < first) continue;
+        std::unique_ptr<TWdGlyph> copy = CreateGlyph(original->GetKind());
         if (copy == nullptr) continue;
         copy->AssignGlyph(*original);
         AddGlyph(std::move(copy));
     }
+}
+
+int TQrWord::GetPlaceCount() const {
+    int places = 0;
+    for (const auto& glyph : glyphs_)
+        places += glyph->GetKind() == kGlyphKindRun ? glyph->GetCharCount() : 1;
+    return places;
 }
 
 int TQrWord::GetTextPos(const TWdGlyph* glyph) const {
@@ -148,11 +169,29 @@ int TQrWord::GetTextPos(const TWdGlyph* glyph) const {
     return position;
 }
 
-int TQrWord::GlyphAtTextPos(int position) const {
+int TQrWord::FirstTextPos(TWdGlyph& composite) const {
+    return GetTextPos(composite.FirstTextGlyph());
+}
+
+int TQrWord::LastTextPos(TWdGlyph& composite) const {
+    const TWdGlyph* last = composite.LastTextGlyph();
+    const int position = GetTextPos(last);
+    if (last == nullptr || last->GetKind() != kGlyphKindSlice) return position;
+    return position + std::max(static_cast<const TWdCharSlice*>(last)->Count() - 1, 0);
+}
+
+int TQrWord::GlyphAtTextPos(int position, int32_t* offset) const {
+    if (offset != nullptr) *offset = 0;
     int rest = position;
     for (int i = 0; i < GetGlyphCount(); ++i) {
         if (rest <= 0) return i;
-        rest -= glyphs_[static_cast<size_t>(i)]->GetCharCount();
+        const int chars = glyphs_[static_cast<size_t>(i)]->GetCharCount();
+        // Inside a run (no other glyph counts more than one).
+        if (rest < chars) {
+            if (offset != nullptr) *offset = rest;
+            return i;
+        }
+        rest -= chars;
     }
     return -1;
 }

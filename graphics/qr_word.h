@@ -46,21 +46,32 @@ public:
     void DeleteGlyphs(const std::vector<TWdGlyph*>& glyphs);
     // A new glyph of the kind in the low 7 bits, not added; nullptr for a kind without a glyph class.
     std::unique_ptr<TWdGlyph> CreateGlyph(uint8_t kind);
-    // Appends copies of the source's glyphs first .. last (last negative or past the end: to its end).
+    // Appends copies of the source's glyphs first .. last (last negative or past the end: to its end),
+    // counted as if every character of a run were a glyph of its own: a run is copied in part where the
+    // range cuts it, so that a recorded range copies the same characters whatever form the text has.
     void CopyGlyphs(const TQrWord& source, int first, int last);
+    // The glyph count with every character of a run counted as a glyph (the range CopyGlyphs counts in).
+    int GetPlaceCount() const;
 
     // Number of source glyphs before the glyph (all of them for nullptr); glyphs inserted for variable
-    // values count nothing, so positions stay valid across evaluation. A slice of a run of characters
-    // stands for its first character.
+    // values count nothing, so positions stay valid across evaluation. Every character of a run counts,
+    // so a text position means the same character whether the text is kept compact or not; a slice of
+    // a run stands for its first character.
     int GetTextPos(const TWdGlyph* glyph) const;
-    // Index of the glyph at a text position, -1 past the end.
-    int GlyphAtTextPos(int position) const;
+    // The text positions of the first and the last source glyph that a row or page holds (a slice holds
+    // several characters); GetTextPos(nullptr) when it holds none.
+    int FirstTextPos(TWdGlyph& composite) const;
+    int LastTextPos(TWdGlyph& composite) const;
+    // Index of the glyph at a text position, -1 past the end. A run holds as many positions as it has
+    // characters: offset, when given, receives the character of the run (0 for any other glyph).
+    int GlyphAtTextPos(int position, int32_t* offset = nullptr) const;
 
     void EvaluateVariables(int first, int last);
     void ResetVariables(int first, int last);
 
-    // Appends the new pages of glyphs first .. the glyph at text position last (negative or past the
-    // end: the last glyph). The caller owns the pages and frees them before the next layout.
+    // Appends the new pages of glyphs first (an index of the glyph list) .. the glyph at text position
+    // last (negative or not below the place count: the last glyph), within a run up to the character at
+    // that position. The caller owns the pages and frees them before the next layout.
     void Layout(std::vector<std::unique_ptr<TWdPage>>& pages, int first, int last);
 
     // Tagged text: the lines are joined with CR, cut into tokens and interpreted into glyphs. Each copy of

@@ -420,27 +420,11 @@ void TLayoutRun::Run(TPos last) {
 void TQrWord::Layout(std::vector<std::unique_ptr<TWdPage>>& pages, int first, int last) {
     const int count = GetGlyphCount();
     first = std::max(first, 0);
-    // The last glyph, and within a run the last character, that the text position names.
+    // The glyph, and within a run the character, at text position last; from the place count on (every
+    // character of a run counted as a glyph, as the position is) the last glyph.
     int lastGlyph = count - 1;
     int32_t lastOffset = -1;
-    if (last >= 0 && last < count) {
-        lastGlyph = -1;
-        int rest = last;
-        for (int i = 0; i < count; ++i) {
-            if (rest <= 0) {
-                lastGlyph = i;
-                lastOffset = 0;
-                break;
-            }
-            const int chars = glyphs_[static_cast<size_t>(i)]->GetCharCount();
-            if (rest < chars && glyphs_[static_cast<size_t>(i)]->GetKind() == kGlyphKindRun) {
-                lastGlyph = i;
-                lastOffset = rest;
-                break;
-            }
-            rest -= chars;
-        }
-    }
+    if (last >= 0 && last < GetPlaceCount()) lastGlyph = GlyphAtTextPos(last, &lastOffset);
 
     const size_t firstNew = pages.size();
     // Kept from layout to layout, so that its memory is not asked for and touched anew each time; a

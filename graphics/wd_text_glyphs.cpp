@@ -1,6 +1,7 @@
 #include "graphics/wd_text_glyphs.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "files/error.h"
 #include "files/sjis_case.h"
@@ -32,6 +33,11 @@ bool FindNamedValue(const std::vector<std::string>& lines, std::string_view name
         return true;
     }
     return false;
+}
+
+void TWdReal::SetLink(std::string_view link) {
+    link_ = link;
+    Document().NoteGlyphChange();
 }
 
 void TWdReal::SetHover(uint8_t hover) {
@@ -188,12 +194,21 @@ void TWdCharRun::Measure() {
 }
 
 void TWdCharRun::AssignGlyph(const TWdGlyph& source) {
+    if (const auto* run = dynamic_cast<const TWdCharRun*>(&source))
+        AssignPart(*run, 0, run->codes_.size());
+    else
+        TWdReal::AssignGlyph(source);
+}
+
+void TWdCharRun::AssignPart(const TWdCharRun& source, size_t first, size_t count) {
     TWdReal::AssignGlyph(source);
-    if (const auto* run = dynamic_cast<const TWdCharRun*>(&source)) {
-        SetStyleValues(run->StyleValues());
-        codes_ = run->codes_;
-        alphas_ = run->alphas_;
-    }
+    SetStyleValues(source.StyleValues());
+    first = std::min(first, source.codes_.size());
+    count = std::min(count, source.codes_.size() - first);
+    const auto begin = static_cast<std::ptrdiff_t>(first);
+    const auto end = static_cast<std::ptrdiff_t>(first + count);
+    codes_.assign(source.codes_.begin() + begin, source.codes_.begin() + end);
+    alphas_.assign(source.alphas_.begin() + begin, source.alphas_.begin() + end);
 }
 
 TWdCharSlice::TWdCharSlice(TWdCharRun& run, int32_t first, int32_t count)

@@ -22,7 +22,8 @@ public:
     using TWdGlyph::TWdGlyph;
 
     const std::string& GetLink() const override { return link_; }
-    void SetLink(std::string_view link) override { link_ = link; }
+    // A link changes the colour the glyph is painted in.
+    void SetLink(std::string_view link) override;
     uint8_t GetHover() const override { return hover_; }
     void SetHover(uint8_t hover) override;
     int32_t GetAlpha() const override { return alpha_; }
@@ -169,6 +170,8 @@ public:
     // The cell of one character.
     void Measure() override;
     void AssignGlyph(const TWdGlyph& source) override;
+    // As AssignGlyph, with count characters of the source from first only.
+    void AssignPart(const TWdCharRun& source, size_t first, size_t count);
 
     const std::vector<uint16_t>& Codes() const { return codes_; }
     // Room for count characters more: exactly for a new run, growing by half at least for one that grows.

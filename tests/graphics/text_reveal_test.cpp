@@ -325,6 +325,10 @@ TEST_F(RevealTest, AShownPageGivesThePixelsOfItsRowsPaintedOneByOne) {
     sameAsRows("one character in a colour of its own");
     Glyph(3).SetColor(-1);
     sameAsRows("back in the page's colour");
+    Glyph(4).SetLink("go");
+    sameAsRows("one character given a link, in the link colour");
+    Glyph(4).SetLink("");
+    sameAsRows("its link taken away");
     doc.color = 0x3366CC;
     sameAsRows("another colour");
     doc.clipRect = Bounds(0, 0, 200, kBoxY + 13);
