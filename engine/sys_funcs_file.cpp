@@ -290,7 +290,8 @@ void SaveScreen(const TSysFuncCall& call) {
             image.SaveToFile(diskPath);
         }
     } catch (const EKavoError&) {
-        // A picture that could not be made or written is not reported as saved.
+        // Swallowed, but answered false where true was the rule: a script must not take a picture that
+        // was never written for a saved one.
         return;
     } catch (const std::bad_alloc&) {
         return;
