@@ -30,6 +30,7 @@
 #include "graphics/surface_files.h"
 #include "graphics/vesk_collection.h"
 #include "graphics/vesk_format.h"
+#include "platform/file_access.h"
 #include "platform/message_box.h"
 #include "platform/path_map.h"
 #include "platform/private_files.h"
@@ -289,7 +290,8 @@ void SaveScreen(const TSysFuncCall& call) {
             image.SaveToFile(diskPath);
         }
     } catch (const EKavoError&) {
-        // A picture that could not be made or written is not reported as saved.
+        // Swallowed, but answered false where true was the rule: a script must not take a picture that
+        // was never written for a saved one.
         return;
     } catch (const std::bad_alloc&) {
         return;
@@ -391,7 +393,8 @@ std::vector<std::string> Candidates(const std::string& element) {
     return matching;
 }
 
-// The entry's bytes, read whole before the target is touched, replace the target.
+// The entry's bytes, read whole before the target is touched, replace the target. A link put at the
+// target after it was looked at is replaced too, never written through.
 void WriteTarget(const std::string& name, const std::string& diskTarget) {
     TMemoryStream bytes;
     VrFileManager()->LoadFile(bytes, name);
@@ -430,6 +433,10 @@ void ExtractFile(const TSysFuncCall& call) {
                 !VrFileManager()->HasFile(name))
                 continue;
             const std::string target = diskFolder + platform::Cp932ToUtf8(fileName);
+            // A link at the target is no file of the user's to overwrite: whatever it points to, the
+            // copy is refused as one that cannot be written, before anyone is asked.
+            if (platform::IsSymbolicLink(target))
+                throw EKavoError(ScriptMessage(ScriptText::CannotWriteFile, platform::Utf8ToCp932(target)));
             if (ask && std::filesystem::exists(target)) {
                 if (noToAll) continue;
                 const Overwrite answer = AskOverwrite(folder + fileName, single);

@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "files/error.h"
+#include "files/path_routines.h"
+#include "platform/loose_file.h"
 #include "platform/module_resources.h"
 
 namespace kavo {
@@ -186,6 +188,66 @@ int64_t TQrBigFileStream::CopyFrom(TQrBigStream& source, int64_t count) {
         const int64_t put = Write(buffer.data(), got);
         total += put;
         if (put < got) break;
+    }
+    return total;
+}
+
+// --- TQrBigLooseStream
+
+std::unique_ptr<TQrBigLooseStream> TQrBigLooseStream::Open(const std::string& diskFolder,
+                                                           std::string_view name, int64_t segmentSize) {
+    if (segmentSize <= 0) throw EStreamError("invalid segment size");
+    // The segments' names as TQrBigFileStream::SegmentFileName forms them, on the project's name.
+    const size_t at = LastDelimiter(name, "\\/.");
+    const std::string_view stem = at != std::string_view::npos && name[at] == '.' ? name.substr(0, at) : name;
+    std::unique_ptr<TQrBigLooseStream> stream(new TQrBigLooseStream(segmentSize));
+    for (int i = 0;; ++i) {
+        std::string segmentName(name);
+        if (i > 0) {
+            char number[16];
+            std::snprintf(number, sizeof number, ".%.3d", i);
+            segmentName = std::string(stem) + number;
+        }
+        auto segment = std::make_unique<platform::TLooseFile>(diskFolder, segmentName);
+        if (!segment->IsOpen()) break;
+        stream->segments_.push_back(std::move(segment));
+    }
+    if (stream->segments_.empty()) return nullptr;
+    return stream;
+}
+
+TQrBigLooseStream::TQrBigLooseStream(int64_t segmentSize) : segmentSize_(segmentSize) {}
+
+TQrBigLooseStream::~TQrBigLooseStream() = default;
+
+int64_t TQrBigLooseStream::GetSize() {
+    // As for TQrBigFileStream: a segment counts up to the segment size only.
+    int64_t size = 0;
+    for (const auto& segment : segments_)
+        size += std::min(segment->Size(), segmentSize_);
+    return size;
+}
+
+void TQrBigLooseStream::SetPosition(int64_t position) {
+    position_ = std::clamp<int64_t>(position, 0, GetSize());
+}
+
+int64_t TQrBigLooseStream::Read(void* buffer, int64_t count) {
+    int64_t total = 0;
+    while (total < count) {
+        const int64_t index = position_ / segmentSize_;
+        const int64_t offset = position_ % segmentSize_;
+        if (index >= static_cast<int64_t>(segments_.size())) break;
+        platform::TLooseFile& segment = *segments_[static_cast<size_t>(index)];
+        // A segment shorter than the segment size before the last one leaves a hole that reads stop at.
+        const int64_t available = std::min(segment.Size(), segmentSize_) - offset;
+        if (available <= 0) break;
+        const int64_t want = std::min(available, count - total);
+        const int64_t got = segment.ReadAt(static_cast<char*>(buffer) + total, want, offset);
+        if (got <= 0) break;
+        total += got;
+        position_ += got;
+        if (got < want) break;
     }
     return total;
 }

@@ -4,12 +4,16 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "files/stream.h"
 
 namespace kavo {
+namespace platform {
+class TLooseFile;
+}
 
 // The file-mode word: access in the low 4 bits, sharing in bits 4..7. Sharing is not enforced on
 // this platform.
@@ -84,6 +88,30 @@ private:
     int64_t position_ = 0;
     std::vector<std::unique_ptr<TFileStream>> segments_;
     std::vector<int64_t> segmentSizes_;  // kept by the writes; nobody else may write while open
+};
+
+// A loose file of a project read with the segment files that continue it, as TQrBigFileStream reads
+// them (name without extension + ".001" ...): each segment is opened by its project name below the
+// folder through the walk that checks it (platform::TLooseFile), so none is reached through a link
+// leading out. Read only.
+class TQrBigLooseStream : public TQrBigStream {
+public:
+    // nullptr when the name reaches no regular file below the folder.
+    static std::unique_ptr<TQrBigLooseStream> Open(const std::string& diskFolder, std::string_view name,
+                                                   int64_t segmentSize = kBigFileSegmentSize);
+    ~TQrBigLooseStream() override;
+
+    int64_t GetSize() override;
+    int64_t GetPosition() override { return position_; }
+    void SetPosition(int64_t position) override;
+    int64_t Read(void* buffer, int64_t count) override;
+
+private:
+    explicit TQrBigLooseStream(int64_t segmentSize);
+
+    int64_t segmentSize_;
+    int64_t position_ = 0;
+    std::vector<std::unique_ptr<platform::TLooseFile>> segments_;
 };
 
 class TQrBigMemoryStream : public TQrBigStream {

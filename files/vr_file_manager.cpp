@@ -8,7 +8,6 @@
 #include "files/path_routines.h"
 #include "files/sjis_case.h"
 #include "platform/loose_file.h"
-#include "platform/file_access.h"
 #include "platform/message_box.h"
 #include "platform/path_map.h"
 #include "platform/private_files.h"
@@ -100,21 +99,20 @@ EFileTooLarge FileTooLarge(std::string_view name) {
     return EFileTooLarge(std::string(name) + text);
 }
 
-// Copies a whole loose file into the target at its position. Only a regular file is read, and none
-// larger than the caller takes: a file of many gigabytes is an error, not a stall.
-void ReadLooseFile(const std::string& diskPath, std::string_view name, TStream& target, int64_t maxSize) {
-    platform::TLooseFile file(diskPath);
-    if (!file.IsOpen()) throw MissingFile(name);
+// Copies a whole loose file into the target at its position. None larger than the caller takes is
+// read: a file of many gigabytes is an error, not a stall.
+void ReadLooseFile(platform::TLooseFile& file, std::string_view name, TStream& target, int64_t maxSize) {
     const int64_t size = file.Size();
     if (size > maxSize) throw FileTooLarge(name);
     if (auto* memory = dynamic_cast<TMemoryStream*>(&target)) {
         if (file.Read(memory->MemoryForOverwrite(size), size) != size)
-            throw EStreamError("cannot read \"" + diskPath + "\"");
+            throw EStreamError("cannot read \"" + std::string(name) + "\"");
         memory->Seek(size, SeekOrigin::Current);
         return;
     }
     TLooseFileStream source(file);
-    if (CopyStreamData(target, source, size) != size) throw EStreamError("cannot copy \"" + diskPath + "\"");
+    if (CopyStreamData(target, source, size) != size)
+        throw EStreamError("cannot copy \"" + std::string(name) + "\"");
 }
 
 }  // namespace
@@ -200,12 +198,12 @@ std::string TVrFileManager::DiskPathOf(std::string_view name) const {
 bool TVrFileManager::HasFile(std::string_view name) const {
     if (name.empty()) return false;
     if (FindEntry(name)) return true;
-    return platform::IsRegularFile(DiskPathOf(name));
+    return platform::RegularFileSizeBelow(baseDir_, name) >= 0;
 }
 
 int64_t TVrFileManager::FileSize(std::string_view name) const {
     if (name.empty()) return -1;
-    const int64_t loose = platform::RegularFileSize(DiskPathOf(name));
+    const int64_t loose = platform::RegularFileSizeBelow(baseDir_, name);
     if (loose >= 0) return loose;
     for (const auto& collection : collections_) {
         const TVrFile* entry = collection->Find(name);
@@ -219,9 +217,9 @@ int64_t TVrFileManager::FileSize(std::string_view name) const {
 void TVrFileManager::LoadFile(TStream& stream, std::string_view name, int64_t maxSize) {
     maxSize = std::min(maxSize, kMaxInflatedEntrySize);
     if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) memory->Clear();
-    const std::string disk = DiskPathOf(name);
-    if (platform::IsRegularFile(disk)) {
-        ReadLooseFile(disk, name, stream, maxSize);
+    // What is read is what the walk below the base directory reached, never a link swapped in later.
+    if (platform::TLooseFile file(baseDir_, name); file.IsOpen()) {
+        ReadLooseFile(file, name, stream, maxSize);
         stream.SetPosition(0);
         return;
     }
@@ -242,8 +240,9 @@ void TVrFileManager::LoadFile(TStream& stream, std::string_view name, int64_t ma
 }
 
 std::unique_ptr<TRangeStream> TVrFileManager::OpenRange(std::string_view name) {
-    const std::string disk = DiskPathOf(name);
-    if (platform::IsRegularFile(disk)) return std::make_unique<TFileRangeStream>(disk, 0, 0);
+    // Read through what the walk below the base directory reached, never a link swapped in later.
+    if (auto loose = TQrBigLooseStream::Open(baseDir_, name))
+        return std::make_unique<TRangeStream>(std::move(loose), 0, 0);
     for (const auto& collection : collections_) {
         if (!collection->HasCarrier()) continue;
         if (auto range = collection->OpenEntryRange(name)) return range;

@@ -26,7 +26,7 @@ void Chunk(std::string& out, const char* id, const std::string& body) {
 std::string Plausible(const uint8_t* data, size_t size) {
     static const uint16_t kBits[] = {1, 4, 8, 24, 32, 32, 8, 16};
     uint8_t h[6] = {};
-    std::memcpy(h, data, size < 6 ? size : 6);
+    if (size > 0) std::memcpy(h, data, size < 6 ? size : 6);  // an empty input may have no bytes at all
     const size_t skip = size < 6 ? size : 6;
     const std::string rest(reinterpret_cast<const char*>(data + skip), size - skip);
     const uint32_t width = 1 + h[0] % 40, height = 1 + h[1] % 40;

@@ -29,7 +29,7 @@ void Put32(std::string& out, uint32_t v) {
 
 std::string Plausible(const uint8_t* data, size_t size) {
     uint8_t h[8] = {};
-    std::memcpy(h, data, size < 8 ? size : 8);
+    if (size > 0) std::memcpy(h, data, size < 8 ? size : 8);  // an empty input may have no bytes at all
     static const char* kVersions[] = {"101", "102", "104", "105", "106", "107", "108", "250"};
     std::string out = (h[0] & 1) ? "KavoMotion" : "KavoCinema";
     out += kVersions[h[1] % 8];

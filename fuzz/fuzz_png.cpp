@@ -34,7 +34,7 @@ std::string Plausible(const uint8_t* data, size_t size) {
     static const uint8_t kDepths[][5] = {
         {1, 2, 4, 8, 16}, {8, 16, 8, 16, 8}, {1, 2, 4, 8, 8}, {8, 16, 8, 16, 8}, {8, 16, 8, 16, 8}};
     uint8_t h[8] = {};
-    std::memcpy(h, data, size < 8 ? size : 8);
+    if (size > 0) std::memcpy(h, data, size < 8 ? size : 8);  // an empty input may have no bytes at all
     const uint8_t type = kTypes[h[2] & 7];
     const int typeRow = type == 0 ? 0 : type == 2 ? 1 : type == 3 ? 2 : type == 4 ? 3 : 4;
     std::string out("\x89PNG\r\n\x1A\n", 8);

@@ -16,7 +16,7 @@ inline void Put32(std::string& out, uint32_t v) {
 inline std::string WithHeader(const uint8_t* data, size_t size) {
     static const uint16_t kBits[] = {1, 4, 8, 16, 24, 32, 8, 4};
     uint8_t h[6] = {};
-    std::memcpy(h, data, size < 6 ? size : 6);
+    if (size > 0) std::memcpy(h, data, size < 6 ? size : 6);  // an empty input may have no bytes at all
     const uint16_t bits = kBits[h[2] & 7];
     const uint32_t compression = h[3] % 4;
     std::string info;

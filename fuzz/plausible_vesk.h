@@ -34,7 +34,7 @@ inline TPlausibleVesk Plausible(const uint8_t* data, size_t size) {
     static const int32_t kVersions[] = {0, 100, 101, 102, 103, 104, 105, 106};
     static const int32_t kBits[] = {1, 4, 8, 15, 16, 24, 32, 8};
     uint8_t h[12] = {};
-    std::memcpy(h, data, size < 12 ? size : 12);
+    if (size > 0) std::memcpy(h, data, size < 12 ? size : 12);  // an empty input may have no bytes at all
     const std::string rest =
         size > 12 ? std::string(reinterpret_cast<const char*>(data + 12), size - 12) : "";
     const int32_t version = kVersions[h[0] & 7];

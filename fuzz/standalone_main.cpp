@@ -1,6 +1,6 @@
-// Runs a fuzz target without libFuzzer: on the files named on the command line, or with --smoke on a
-// fixed series of pseudo-random inputs, so that the test suite exercises every target under the
-// sanitizers.
+// Runs a fuzz target without libFuzzer: on the files named on the command line, or with --smoke on the
+// empty input and a fixed series of pseudo-random ones, so that the test suite exercises every target
+// under the sanitizers.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +22,9 @@ int main(int argc, char** argv) {
                 state ^= state << 17;
                 return state;
             };
+            // The empty input first, with no bytes behind it at all, as an empty file comes.
+            LLVMFuzzerTestOneInput(nullptr, 0);
+            ++ran;
             std::vector<uint8_t> input;
             // A slow target on a loaded machine stops early, after a fair share of the series, so that
             // the suite's time stays bounded.

@@ -7,11 +7,26 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/path_map.h"
+
 namespace kavo::platform {
 
+namespace {
+
+// Without blocking: opening a FIFO for reading would wait for a writer.
+constexpr int kOpenFlags = O_RDONLY | O_NONBLOCK;
+
+}  // namespace
+
 TLooseFile::TLooseFile(const std::string& diskPath) {
-    // Without blocking: opening a FIFO for reading would wait for a writer.
-    const int fd = ::open(diskPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    Adopt(::open(diskPath.c_str(), kOpenFlags | O_CLOEXEC));
+}
+
+TLooseFile::TLooseFile(const std::string& diskFolder, std::string_view name) {
+    Adopt(OpenFileBelow(diskFolder, name, kOpenFlags));
+}
+
+void TLooseFile::Adopt(int fd) {
     if (fd < 0) return;
     struct stat info;
     const int flags = ::fcntl(fd, F_GETFL);
@@ -35,6 +50,21 @@ int64_t TLooseFile::Read(void* buffer, int64_t count) {
     while (done < count) {
         const ssize_t n =
             ::read(fd_, bytes + done, static_cast<size_t>(std::min<int64_t>(count - done, 1 << 30)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    return done;
+}
+
+int64_t TLooseFile::ReadAt(void* buffer, int64_t count, int64_t offset) {
+    if (fd_ < 0 || count <= 0 || offset < 0) return 0;
+    auto* bytes = static_cast<char*>(buffer);
+    int64_t done = 0;
+    while (done < count) {
+        const ssize_t n =
+            ::pread(fd_, bytes + done, static_cast<size_t>(std::min<int64_t>(count - done, 1 << 30)),
+                    static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += n;

@@ -1,14 +1,19 @@
 #pragma once
-// A file of the project folder opened for reading whole: only a regular file is opened (links
-// followed), and never by waiting on a FIFO or a device.
+// A file of the project folder opened for reading: only a regular file is opened, and never by
+// waiting on a FIFO or a device.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kavo::platform {
 
 class TLooseFile {
 public:
+    // Links followed.
     explicit TLooseFile(const std::string& diskPath);
+    // A project name below a folder, opened as OpenFileBelow (platform/path_map.h) reaches it: nothing
+    // outside the folder, whatever links on the way do.
+    TLooseFile(const std::string& diskFolder, std::string_view name);
     ~TLooseFile();
     TLooseFile(const TLooseFile&) = delete;
     TLooseFile& operator=(const TLooseFile&) = delete;
@@ -18,8 +23,13 @@ public:
     int64_t Size() const { return size_; }
     // Bytes read; fewer than count only at the end of the file or on an error.
     int64_t Read(void* buffer, int64_t count);
+    // The same from an offset, leaving the position of Read alone.
+    int64_t ReadAt(void* buffer, int64_t count, int64_t offset);
 
 private:
+    // Keeps fd when it is a regular file, else closes it.
+    void Adopt(int fd);
+
     int fd_ = -1;
     int64_t size_ = 0;
 };

@@ -1,11 +1,17 @@
 #include "platform/path_map.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <deque>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/text_encoding.h"
@@ -33,10 +39,38 @@ bool Exists(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-// The entry of folder whose name equals name but for letter case; "" when none.
-std::string FindFolded(const std::string& folder, const std::string& name) {
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
-    if (!dir) return {};
+class TDescriptor {
+public:
+    TDescriptor() = default;
+    explicit TDescriptor(int fd) : fd_(fd) {}
+    ~TDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    TDescriptor(TDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    TDescriptor& operator=(TDescriptor&& other) noexcept {
+        if (this != &other) {
+            if (fd_ >= 0) ::close(fd_);
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    int Get() const { return fd_; }
+    bool IsOpen() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+// The entry of the folder open as folderFd whose name equals name but for letter case, the first in
+// byte order; "" when none.
+std::string FindFoldedAt(int folderFd, const std::string& name) {
+    const int fd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(fd), ::closedir);
+    if (!dir) {
+        ::close(fd);
+        return {};
+    }
     std::string best;
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string_view candidate(entry->d_name);
@@ -45,10 +79,22 @@ std::string FindFolded(const std::string& folder, const std::string& name) {
     return best;
 }
 
+std::string FindFolded(const std::string& folder, const std::string& name) {
+    const TDescriptor at(::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return at.IsOpen() ? FindFoldedAt(at.Get(), name) : std::string();
+}
+
 // The path with every link followed; "" when it cannot be resolved (a link to nowhere, a loop).
 std::string RealPath(const std::string& path) {
     std::unique_ptr<char, void (*)(void*)> real(::realpath(path.c_str(), nullptr), std::free);
     return real ? std::string(real.get()) : std::string();
+}
+
+// Whether an absolute path lies in or below a folder's real path.
+bool LiesBelow(std::string_view path, std::string_view realFolder) {
+    if (realFolder == "/") return true;
+    return path.size() >= realFolder.size() && path.compare(0, realFolder.size(), realFolder) == 0 &&
+           (path.size() == realFolder.size() || path[realFolder.size()] == '/');
 }
 
 // Whether an existing path that lies below folder by its text still does with the links on the way
@@ -60,9 +106,137 @@ bool ResolvesBelow(const std::string& folder, const std::string& existing) {
     if (realFolder.empty()) return true;
     const std::string real = RealPath(existing);
     if (real.empty()) return false;
-    if (realFolder == "/") return true;
-    return real.size() >= realFolder.size() && real.compare(0, realFolder.size(), realFolder) == 0 &&
-           (real.size() == realFolder.size() || real[realFolder.size()] == '/');
+    return LiesBelow(real, realFolder);
+}
+
+// The components of a project name below a folder, "." and ".." taken out as the projects' own system
+// did; false for a name that would leave the folder: a drive letter or a ".." above it. The folder and
+// the name were joined as texts, so a leading separator stays below the folder ("/original_kavo.kpb").
+bool SplitNameBelow(std::string_view name, std::vector<std::string_view>& components, bool& trailing) {
+    if (name.size() > 1 && name[1] == ':') return false;
+    size_t begin = 0;
+    auto take = [&](size_t end) {
+        const std::string_view component = name.substr(begin, end - begin);
+        if (component.empty() || component == ".") return true;
+        if (component == "..") {
+            if (components.empty()) return false;
+            components.pop_back();
+            return true;
+        }
+        components.push_back(component);
+        return true;
+    };
+    trailing = false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const auto b = static_cast<unsigned char>(name[i]);
+        if (IsCp932Lead(b)) {
+            ++i;
+            continue;
+        }
+        if (b == '\\' || b == '/') {
+            if (!take(i)) return false;
+            begin = i + 1;
+            trailing = true;
+        } else {
+            trailing = false;
+        }
+    }
+    return take(name.size());
+}
+
+std::string ReadLinkAt(int folderFd, const std::string& name) {
+    std::string text(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlinkat(folderFd, name.c_str(), text.data(), text.size());
+        if (n < 0) return {};
+        if (static_cast<size_t>(n) < text.size()) {
+            text.resize(static_cast<size_t>(n));
+            return text;
+        }
+        if (text.size() >= PATH_MAX) return {};
+        text.resize(text.size() * 2);
+    }
+}
+
+// Where a walk below a folder ends: the folder it reached, held open, and the entry's name there ("" for
+// that folder itself).
+struct TWalkEnd {
+    TDescriptor folder;
+    std::string entry;
+};
+
+constexpr int kMaxLinksOnAWalk = 40;  // as many as the system follows on one path
+
+// The walk of MapNameBelow done on descriptors: each component is looked up in the folder reached so
+// far, which is held open, and never through a link. A link is followed by walking its text the same
+// way (exactly spelled, ".." stepping back to a folder held), so nothing that changes on disk during the
+// walk can lead it out of the folder; an absolute link is followed when its text lies below the
+// folder's real path. Nothing when the name leaves the folder or something on the way is missing.
+std::optional<TWalkEnd> WalkBelow(const std::string& diskFolder, std::string_view name) {
+    std::vector<std::string_view> components;
+    bool trailing = false;
+    if (!SplitNameBelow(name, components, trailing)) return std::nullopt;
+    struct TStep {
+        std::string text;  // UTF-8
+        bool folded;       // a component of the project's name, matched without regard to case
+    };
+    std::deque<TStep> pending;
+    for (const std::string_view component : components)
+        pending.push_back({Cp932ToUtf8(component), true});
+    std::vector<TDescriptor> folders;
+    folders.emplace_back(
+        ::open(diskFolder.empty() ? "." : diskFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folders.back().IsOpen()) return std::nullopt;
+    std::string realFolder;
+    int links = 0;
+    while (!pending.empty()) {
+        const TStep step = std::move(pending.front());
+        pending.pop_front();
+        if (step.text.empty() || step.text == ".") continue;
+        if (step.text == "..") {
+            if (folders.size() == 1) return std::nullopt;
+            folders.pop_back();
+            continue;
+        }
+        const int at = folders.back().Get();
+        std::string entry = step.text;
+        struct stat info;
+        if (::fstatat(at, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            entry = step.folded ? FindFoldedAt(at, step.text) : std::string();
+            if (entry.empty() || ::fstatat(at, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+                return std::nullopt;
+        }
+        if (S_ISLNK(info.st_mode)) {
+            if (++links > kMaxLinksOnAWalk) return std::nullopt;
+            std::string target = ReadLinkAt(at, entry);
+            if (target.empty()) return std::nullopt;
+            if (target.front() == '/') {
+                if (realFolder.empty()) realFolder = RealPath(diskFolder.empty() ? "." : diskFolder);
+                if (realFolder.empty()) return std::nullopt;
+                if (!LiesBelow(target, realFolder)) return std::nullopt;
+                if (realFolder != "/") target.erase(0, realFolder.size());
+                folders.resize(1);
+            }
+            // The link's components go before the rest of the name.
+            std::vector<TStep> steps;
+            for (size_t begin = 0; begin <= target.size();) {
+                const size_t end = std::min(target.find('/', begin), target.size());
+                steps.push_back({target.substr(begin, end - begin), false});
+                begin = end + 1;
+            }
+            pending.insert(pending.begin(), steps.begin(), steps.end());
+            continue;
+        }
+        if (pending.empty()) {
+            if (trailing && !S_ISDIR(info.st_mode)) return std::nullopt;
+            return TWalkEnd{std::move(folders.back()), entry};
+        }
+        if (!S_ISDIR(info.st_mode)) return std::nullopt;
+        TDescriptor next(::openat(at, entry.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next.IsOpen()) return std::nullopt;
+        folders.push_back(std::move(next));
+    }
+    return TWalkEnd{std::move(folders.back()), std::string()};
 }
 
 }  // namespace
@@ -108,39 +282,9 @@ std::string MapPathToDisk(std::string_view path) {
 }
 
 std::string MapNameBelow(const std::string& diskFolder, std::string_view name) {
-    // The projects' own system joined the folder and the name as texts, so a leading separator stays
-    // below the folder ("/original_kavo.kpb"); a drive letter names another place altogether.
-    if (name.size() > 1 && name[1] == ':') return {};
-    // The components, "." and ".." taken out as the system would; a ".." above the folder leaves it.
     std::vector<std::string_view> components;
-    size_t begin = 0;
-    auto take = [&](size_t end) {
-        const std::string_view component = name.substr(begin, end - begin);
-        if (component.empty() || component == ".") return true;
-        if (component == "..") {
-            if (components.empty()) return false;
-            components.pop_back();
-            return true;
-        }
-        components.push_back(component);
-        return true;
-    };
     bool trailing = false;
-    for (size_t i = 0; i < name.size(); ++i) {
-        const auto b = static_cast<unsigned char>(name[i]);
-        if (IsCp932Lead(b)) {
-            ++i;
-            continue;
-        }
-        if (b == '\\' || b == '/') {
-            if (!take(i)) return {};
-            begin = i + 1;
-            trailing = true;
-        } else {
-            trailing = false;
-        }
-    }
-    if (!take(name.size())) return {};
+    if (!SplitNameBelow(name, components, trailing)) return {};
     std::string result = diskFolder;
     if (!result.empty() && result.back() != '/') result += '/';
     const size_t root = result.size();
@@ -186,6 +330,23 @@ bool IsRegularFile(const std::string& diskPath) {
 bool IsDirectory(const std::string& diskPath) {
     struct stat info;
     return !diskPath.empty() && ::stat(diskPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+int OpenFileBelow(const std::string& diskFolder, std::string_view name, int flags) {
+    std::optional<TWalkEnd> end = WalkBelow(diskFolder, name);
+    if (!end || end->entry.empty()) return -1;
+    // A link put there after the walk is not followed.
+    return ::openat(end->folder.Get(), end->entry.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+}
+
+int64_t RegularFileSizeBelow(const std::string& diskFolder, std::string_view name) {
+    std::optional<TWalkEnd> end = WalkBelow(diskFolder, name);
+    struct stat info;
+    if (!end || end->entry.empty() ||
+        ::fstatat(end->folder.Get(), end->entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode))
+        return -1;
+    return static_cast<int64_t>(info.st_size);
 }
 
 }  // namespace kavo::platform

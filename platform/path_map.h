@@ -2,6 +2,7 @@
 // Project paths on the disk. The projects were authored on a case-insensitive system with Shift-JIS
 // names and "\" between folders; here each component is converted to UTF-8 and matched against the
 // disk without regard to the case of ASCII letters.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,19 @@ std::string MapPathToDisk(std::string_view path);
 // last component included) that leads out of the folder or to nothing. Links that stay inside are
 // followed. An empty name gives the folder itself.
 std::string MapNameBelow(const std::string& diskFolder, std::string_view name);
+
+// The same name reached by a walk on open folders instead of a path: each component is looked up in the
+// folder reached so far and a link is followed only by walking its text in the same way (a ".." in it
+// steps back to a folder already held, an absolute one must lie below the folder's real path). So what is
+// opened is what was checked: a link swapped in on the way, during the walk or after it, is never
+// followed out of the folder, nor at all at the last step. Links that stay inside are followed, as
+// MapNameBelow follows them.
+// The entry opened with openat(flags | O_NOFOLLOW | O_CLOEXEC), a descriptor the caller closes; −1 for a
+// name that leaves the folder or is missing, and for the folder itself.
+int OpenFileBelow(const std::string& diskFolder, std::string_view name, int flags);
+// The size of the regular file the name reaches; −1 for anything else.
+int64_t RegularFileSizeBelow(const std::string& diskFolder, std::string_view name);
+
 // The path itself when it exists, else the entry of its folder whose name equals its last component
 // but for letter case, else the path itself.
 std::string MatchLetterCase(const std::string& diskPath);

@@ -263,6 +263,31 @@ TEST_F(FileFunctionsTest, ExtractFileAsksBeforeOverwriting) {
     EXPECT_EQ(ReadAll(outside / "a.dat"), "old a");
 }
 
+// A link at a target is refused whatever it points to, before anyone is asked: the copy ends the
+// expression, and neither the link nor what it points to changes.
+TEST_F(FileFunctionsTest, ExtractFileRefusesALinkAtTheTarget) {
+    Put(base / "a.dat", Bytes(1));
+    Put(base / "b.dat", Bytes(2));
+    Put(dir.Path() / "victim", "keep");
+    fs::create_symlink(dir.Path() / "victim", outside / "a.dat");
+    fs::create_symlink(dir.Path() / "nothing", outside / "b.dat");
+    dialogs.answers = {outside.string()};
+    FakeMessageBox box({platform::MessageResult::Yes, platform::MessageResult::Yes});
+    Run({
+        {"SelectDirectory(s)", "TRUE"},
+        {"StringToArray(\"a.dat\", k)", nullptr},
+        {"ExtractFile(k, FALSE, s)", kNone},
+        {"ExtractFile(k, TRUE, s)", kNone},
+        {"StringToArray(\"b.dat\", k)", nullptr},
+        {"ExtractFile(k, FALSE, s)", kNone},
+    });
+    EXPECT_TRUE(box.shown.empty());
+    EXPECT_TRUE(fs::is_symlink(outside / "a.dat"));
+    EXPECT_EQ(ReadAll(dir.Path() / "victim"), "keep");
+    EXPECT_TRUE(fs::is_symlink(outside / "b.dat"));
+    EXPECT_FALSE(fs::exists(dir.Path() / "nothing"));
+}
+
 TEST(FileDialogs, ZenityIsAttachedAndReadThroughAPipe) {
     platform::TFakeLauncher launcher;
     platform::TDesktopFileDialogs dialogs(launcher, platform::TDesktopFileDialogs::Tool::Zenity);

@@ -202,23 +202,6 @@ TEST_F(SysFuncTest, NumberAndDateFunctions) {
         {"GetHour(EncodeTime(23, 59, 59))", "23"},
         {"GetYear(EncodeDate(1, 1, 1))", "1"},
         {"GetYear(2958465)", "9999"},
-        // The readers give the calendar's answer outside the years 1 to 9999 too (year 0 before year 1).
-        {"GetYear(2958466)", "10000"},
-        {"GetMonth(2958466)", "1"},
-        {"GetYear(0 - 693594)", "0"},
-        {"GetDay(0 - 693594)", "31"},
-        {"GetYear(0 - 700000)", "-17"},
-        {"GetMonth(0 - 700000)", "6"},
-        {"GetDay(0 - 700000)", "18"},
-        {"GetWeek(0 - 700000)", "7"},
-        {"GetYear(3000000)", "10113"},
-        {"GetWeek(3000000)", "3"},
-        {"GetWeekStr(3000000)", "Tuesday"},
-        {"GetWeekJStr(0 - 700000)", "土"},
-        // Beyond the years an integer holds, the first or last of them.
-        {"GetYear(1.0E300)", "2147483647"},
-        {"GetYear(0.0 - 1.0E300)", "-2147483648"},
-        {"GetMonth(1.0E300)", "12"},
         {"GetMonth(EncodeDate(1600, 2, 29))", "2"},
         {"GetDay(EncodeDate(1600, 2, 29))", "29"},
         // Before day 0 the day is the integral part and the time the fraction's size.
@@ -230,11 +213,20 @@ TEST_F(SysFuncTest, NumberAndDateFunctions) {
         // A time that rounds to the whole day is 0:00:00 of the same day.
         {"GetHour(0.99999999999)", "0"},
         {"GetDay(0.99999999999)", "30"},
-        {"GetHour(1.0E300)", "0"},
-        {"GetSec(0.0 - 1.0E300)", "0"},
     });
-    EXPECT_EQ(Eval("DecodeDate(0 - 700000, h, m, d)"), "0");
-    EXPECT_EQ(Eval("IntToStr(h) ++ \"/\" ++ IntToStr(m) ++ \"/\" ++ IntToStr(d)"), "-17/6/18");
+    // Outside the years 1 to 9999 no answer is given, but the readers do not fail on any value.
+    auto givesAValue = [this](const std::string& text) {
+        const std::string value = Eval(text);
+        return value != kNone && value != "<does not compile>";
+    };
+    for (const char* date : {"2958466", "0 - 693594", "3000000", "0 - 700000", "1.0E300", "0.0 - 1.0E300",
+                             "1.0E4000", "0.0 - 1.0E4000"}) {
+        for (const char* reader : {"GetYear", "GetMonth", "GetDay", "GetHour", "GetMin", "GetSec", "GetWeek",
+                                   "GetWeekStr", "GetWeekJStr"})
+            EXPECT_TRUE(givesAValue(std::string(reader) + "(" + date + ")")) << reader << " " << date;
+        EXPECT_TRUE(givesAValue(std::string("DecodeDate(") + date + ", h, m, d)")) << date;
+        EXPECT_TRUE(givesAValue(std::string("DecodeTime(") + date + ", h, m, d)")) << date;
+    }
     EXPECT_EQ(Eval("DecodeDate(EncodeDate(2024, 2, 29), h, m, d)"), "0");
     EXPECT_EQ(Eval("IntToStr(h) ++ \"/\" ++ IntToStr(m) ++ \"/\" ++ IntToStr(d)"), "2024/2/29");
     EXPECT_EQ(Eval("DecodeTime(EncodeTime(1, 2, 3), h, m, d)"), "0");

@@ -195,6 +195,29 @@ TEST(BigFileStream, CopiesFromStreamsAndBigStreams) {
     EXPECT_EQ(reader.CopyFrom(copy, 0), 0);  // a stream opened for reading takes nothing
 }
 
+// A loose project file reads its segments as a file stream does, each found by its project name like
+// the file itself (letter case aside); a segment that a link would fetch from outside the folder ends the
+// set, as a missing one does.
+TEST(BigLooseStream, ReadsTheSegmentsBelowTheFolder) {
+    test::TempDir dir;
+    fs::create_directories(dir.Path() / "proj" / "Img");
+    dir.Write("proj/Img/DATA.001", "GHIJKLMNOPQRSTUV");
+    dir.Write("proj/Img/data.002", "WXYZ");
+    dir.Write("proj/Img/data.bin", "0123456789ABCDEF");
+    dir.Write("outside.003", "outside");
+    fs::create_symlink("../../outside.003", dir.Path() / "proj" / "Img" / "data.003");
+    auto s = TQrBigLooseStream::Open((dir.Path() / "proj").string(), "img\\data.bin", kSmall);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->GetSize(), 36);
+    s->SetPosition(kSmall - 4);
+    EXPECT_EQ(ReadAll(*s, 10), "CDEFGHIJKL");
+    EXPECT_EQ(ReadAll(*s, 100), "MNOPQRSTUVWXYZ");
+    EXPECT_EQ(s->GetPosition(), 36);
+    EXPECT_EQ(s->Write("x", 1), 0);
+    EXPECT_EQ(TQrBigLooseStream::Open((dir.Path() / "proj").string(), "img\\none.bin"), nullptr);
+    EXPECT_EQ(TQrBigLooseStream::Open((dir.Path() / "proj").string(), "..\\outside.003"), nullptr);
+}
+
 TEST(BigMemoryStream, CopiesOnlyFromMemoryStreamsAndRoundTripsFiles) {
     test::TempDir dir;
     TQrBigMemoryStream a;

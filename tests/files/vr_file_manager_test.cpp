@@ -1,7 +1,11 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -221,6 +225,55 @@ TEST(FileManagerNames, LinksLeadingOutOfTheProjectAreMissing) {
     EXPECT_EQ(test::StreamBytes(out), "inside");
     manager.ListFiles("images\\", list);
     EXPECT_EQ(list, std::vector<std::string>{"images\\b.txt"});
+}
+
+// What a lookup checks is what it reads: while links are swapped to and fro between the inside and the
+// outside of the project, a folder on the way as well as the file itself, no load or window ever shows
+// the outside file.
+TEST(FileManagerNames, ALinkSwappedInAfterTheCheckIsNotFollowedOut) {
+    test::TempDir dir;
+    fs::create_directories(dir.Path() / "outside");
+    dir.Write("outside/secret.txt", "private");
+    const fs::path proj = dir.Path() / "proj";
+    fs::create_directories(proj / "pic");
+    dir.Write("proj/pic/secret.txt", "inside");
+    TVrFileManager manager;
+    manager.SetBaseDir(proj.string());
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        // rename puts each link in place at once, so the name always exists.
+        const std::pair<const char*, const char*> links[] = {{"pic/secret.txt", "../outside/secret.txt"},
+                                                             {"pic", "../outside"}};
+        const char* names[] = {"shown.txt", "shown"};
+        for (int round = 0; !stop; ++round) {
+            for (int i = 0; i < 2; ++i) {
+                const std::string temp = (proj / ".swap").string();
+                ::symlink(round % 2 == 0 ? links[i].first : links[i].second, temp.c_str());
+                ::rename(temp.c_str(), (proj / names[i]).c_str());
+            }
+        }
+    });
+    int inside = 0;
+    for (int i = 0; i < 1000; ++i) {
+        for (const std::string name : {"shown.txt", "SHOWN\\secret.txt"}) {
+            std::string bytes;
+            try {
+                TMemoryStream out;
+                manager.LoadFile(out, name);
+                bytes = test::StreamBytes(out);
+                EXPECT_NE(bytes, "private") << name;
+                bytes = test::StreamBytes(*manager.OpenRange(name));
+                EXPECT_NE(bytes, "private") << name;
+            } catch (const EKavoError&) {
+                // Pointing out at the time of the look: missing.
+            }
+            inside += bytes == "inside";
+        }
+        if (HasFailure()) break;
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_GT(inside, 0) << "the links did point inside at times";
 }
 
 // A loose file is read only when it is a regular file, and only up to the size an inflated archive

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/loose_file.h"
 #include "platform/path_map.h"
 #include "platform/private_files.h"
 #include "platform/text_encoding.h"
@@ -103,6 +104,10 @@ TEST(PathMap, NamesThroughLinksStayBelowTheirFolder) {
     fs::create_directory_symlink("Data", root / "inner");
     fs::create_symlink("../a.txt", root / "Data" / "Sub" / "up.txt");
     fs::create_directory_symlink(root, dir.Path() / "proj-link");
+    fs::create_symlink("Data/a.txt", root / "alias.txt");
+    fs::create_symlink(fs::canonical(root) / "Data" / "a.txt", root / "absolute.txt");
+    fs::create_symlink(fs::canonical(dir.Path()) / "outside" / "secret.txt", root / "absolute-out.txt");
+    fs::create_symlink("Data/../../outside/secret.txt", root / "climbing.txt");
     struct Case {
         std::string name;
         std::string disk;  // below the folder; "-" for none
@@ -120,11 +125,25 @@ TEST(PathMap, NamesThroughLinksStayBelowTheirFolder) {
         {"data\\sub\\up.txt", "Data/Sub/up.txt"},
         {"inner\\new\\b.txt", "inner/new/b.txt"},
         {"missing\\link\\secret.txt", "missing/link/secret.txt"},
+        {"alias.txt", "alias.txt"},
+        {"ABSOLUTE.TXT", "absolute.txt"},
+        {"absolute-out.txt", "-"},
+        {"climbing.txt", "-"},
     };
     for (const std::string& folder : {root.string(), (dir.Path() / "proj-link").string()}) {
         for (const Case& c : cases) {
             const std::string mapped = MapNameBelow(folder, c.name);
             EXPECT_EQ(mapped, c.disk == "-" ? std::string() : folder + "/" + c.disk) << folder << " " << c.name;
+            // Opened, the name reaches the same file, and nothing where the path is none.
+            TLooseFile file(folder, c.name);
+            EXPECT_EQ(file.IsOpen(), IsRegularFile(mapped)) << folder << " " << c.name;
+            EXPECT_EQ(RegularFileSizeBelow(folder, c.name), IsRegularFile(mapped) ? 6 : -1)
+                << folder << " " << c.name;
+            if (file.IsOpen()) {
+                std::string bytes(6, '\0');
+                EXPECT_EQ(file.Read(bytes.data(), 6), 6);
+                EXPECT_EQ(bytes, "inside") << folder << " " << c.name;
+            }
         }
     }
     EXPECT_TRUE(IsRegularFile(MapNameBelow(root.string(), "inner\\A.TXT")));
