@@ -700,7 +700,10 @@ TCustomWipe* TKavoBaseList::StartTransition(int activeIndex, uint8_t type, int32
                                             bool restart, bool reverse) {
     SetActiveIndex(activeIndex);
     TCustomWipe* made = nullptr;
-    if (restart || (type != 0 && !wipe_)) {
+    // A transition that could not be made is not asked for again before the next restart: a film asks on
+    // every tick of its track.
+    if (restart || (type != 0 && !wipe_ && !wipeRefused_)) {
+        wipeRefused_ = false;
         TKavoBase* active = ActiveBase();
         TKavoBase* other = Base(activeIndex_ ^ 1);
         // Asked before the running transition goes: while one runs, the screen draws into its buffer.
@@ -717,9 +720,12 @@ TCustomWipe* TKavoBaseList::StartTransition(int activeIndex, uint8_t type, int32
             if (TCustomDIBX* image = GetImage(); image && WipeFactory) {
                 try {
                     wipe_ = WipeFactory(type, *image, active->BackBuffer(), other->BackBuffer());
-                } catch (const std::exception&) {
-                    // Without its transition the flip is a plain swap.
+                } catch (const std::exception& refusal) {
+                    // Without its transition the flip is a plain swap; the refusal is reported as a
+                    // failing tick is.
                     wipe_.reset();
+                    wipeRefused_ = true;
+                    if (ReportScriptFailure != nullptr) ReportScriptFailure(refusal.what());
                 }
                 if (wipe_) {
                     wipe_->TotalTime = duration;
@@ -750,6 +756,7 @@ void TKavoBaseList::Reset() {
     const int32_t width = width_;
     const int32_t height = height_;
     wipe_.reset();
+    wipeRefused_ = false;
     TBulkRemoval bulk(*this);
     FreeScreens();
     events_.Clear();

@@ -128,8 +128,9 @@ public:
     void SetDisplayScale(int32_t percent) { displayScale_ = percent; }
 
     // Transitions. StartTransition answers the transition made by this call, or nullptr: a type without
-    // a kind, or a kind that cannot be made, only switches the active screen. A transition runs while its
-    // object exists; the recorded type is only kept.
+    // a kind, or a kind that cannot be made, only switches the active screen. A kind that cannot be made
+    // is reported (ReportScriptFailure) and not tried again before the next restart. A transition runs
+    // while its object exists; the recorded type is only kept.
     TCustomWipe* StartTransition(int activeIndex, uint8_t type, int32_t duration, int32_t elapsed,
                                  bool restart, bool reverse);
     int32_t GetTransitionDuration() const;
@@ -165,6 +166,8 @@ private:
     std::unique_ptr<TDIBX> surface_;
     uint8_t transitionType_ = 0;
     std::unique_ptr<TCustomWipe> wipe_;
+    // The last transition asked for could not be made (and was reported).
+    bool wipeRefused_ = false;
     TRect transitionRect_;
     int activeIndex_ = 0;
     TTimerList events_;

@@ -76,10 +76,9 @@ TKavoControl::~TKavoControl() {
 void TKavoControl::SetName(std::string_view name) {
     if (name == GetName()) return;
     TKavoScene* owner = GetOwner();
-    if (owner && !name.empty()) {
-        TKavoObject* holder = owner->FindByName(name);
-        if (holder && holder != this) holder->SetNameField(NameForOlderHolder(*owner, holder->GetName()));
-    }
+    if (owner)
+        if (TKavoObject* holder = owner->FindNameHolder(name, *this))
+            holder->SetNameField(NameForOlderHolder(*owner, holder->GetName()));
     SetNameField(name);
 }
 

@@ -41,11 +41,8 @@ TKavoObject::TKavoObject(TKavoScene* owner) : owner_(owner), serial_(nextSerial.
 
 void TKavoObject::SetName(std::string_view name) {
     if (name == name_) return;
-    // An empty name is no name: it never takes another object's place.
-    if (owner_ && !name.empty()) {
-        TKavoObject* holder = owner_->FindByName(name);
-        if (holder && holder != this) holder->Delete();
-    }
+    if (owner_)
+        if (TKavoObject* holder = owner_->FindNameHolder(name, *this)) holder->Delete();
     SetNameField(name);
 }
 

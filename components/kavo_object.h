@@ -42,7 +42,8 @@ public:
     uint64_t Serial() const { return serial_; }
 
     const std::string& GetName() const { return name_; }
-    // A holder of the new name in the scene is deleted (a control renames it instead).
+    // A holder of the new name in the scene, the empty name too, is deleted (a control renames it instead);
+    // an object scheduled for destruction holds no name.
     virtual void SetName(std::string_view name);
     // Stores the name without looking at other objects: default names and renamed older holders. The
     // scene hears of it (its lookup by name), and so does the parent (the name orders siblings).

@@ -110,6 +110,7 @@ void TPrevMenuList::Clear() {
     for (const TKavoHandle& handle : pictures)
         if (TKavoPrevImages* picture = Resolve(handle)) FreeObject(*picture);
     preloaded_.clear();
+    filmsRead_.clear();
 }
 
 void TPrevMenuList::Add(TKavoPrevImages& picture, TKavoPrevMenuData data) {
@@ -145,7 +146,8 @@ int TPrevMenuList::IndexOfOverlay(const TKavoObject& picture) const {
 void TPrevMenuList::Preload(std::string_view file) {
     if (file.empty()) return;
     if (IsFilm(file)) {
-        PreloadFilm(file);
+        // A film read before has had its pictures held already; this also ends films that name each other.
+        if (filmsRead_.insert(UpperCaseCp932(file)).second) PreloadFilm(file);
         return;
     }
     std::string key = UpperCaseCp932(file);
@@ -166,8 +168,7 @@ void TPrevMenuList::PreloadFilm(std::string_view file) {
     for (int32_t i = 0; i < film.GetTrackCount(); ++i) {
         const TCustomFrameList& track = *film.GetTrack(i);
         if (track.GetKind() != TCustomFrameList::kImage) continue;
-        // A track's picture is no film; one that names a film (this one, say) is not followed.
-        if (const std::string name = track.GetFileName(); !IsFilm(name)) Preload(name);
+        Preload(track.GetFileName());
     }
 }
 

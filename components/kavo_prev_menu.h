@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "components/cached_image.h"
@@ -79,8 +80,8 @@ public:
     int IndexOfPicture(const TKavoObject& picture) const;
     int IndexOfOverlay(const TKavoObject& picture) const;
     // Holds the file in the image cache for the menu's life; names compare upper-cased. A film (".kmt")
-    // is read for the while, and the pictures of its image tracks are held instead; the film's own name is
-    // not kept.
+    // is read for the while, once, and the pictures of its image tracks are held instead, those of a film
+    // such a track names too; the film's own name is not held.
     void Preload(std::string_view file);
     int PreloadedCount() const { return static_cast<int>(preloaded_.size()); }
 
@@ -93,6 +94,8 @@ private:
     std::vector<TKavoHandle> overlays_;
     std::vector<TKavoPrevMenuData> data_;
     std::unordered_map<std::string, std::unique_ptr<TCachedImage>> preloaded_;
+    // Upper-cased names of the films read for Preload.
+    std::unordered_set<std::string> filmsRead_;
 };
 
 class TKavoPrevMenu : public TKavoControl {

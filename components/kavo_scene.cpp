@@ -19,6 +19,21 @@ TKavoObject* TKavoScene::FindByName(std::string_view name) const {
     return index < 0 ? nullptr : GetObjectAt(index);
 }
 
+TKavoObject* TKavoScene::FindNameHolder(std::string_view name, const TKavoObject& taker) const {
+    if (!name.empty()) {
+        TKavoObject* holder = FindByName(name);
+        return holder == &taker ? nullptr : holder;
+    }
+    // A deleted object's name was cleared for good: the empty name it shows is not one it holds, and taking
+    // it over would hand a deleted object a name again (or pass over the live holder behind it).
+    const int count = GetObjectCount();
+    for (int i = 0; i < count; ++i) {
+        TKavoObject* object = GetObjectAt(i);
+        if (object && object != &taker && object->GetName().empty() && !IsInScrapList(*object)) return object;
+    }
+    return nullptr;
+}
+
 std::string TKavoScene::MakeSuffixedName(std::string_view base, int64_t from) const {
     for (int64_t number = from;; ++number) {
         std::string candidate = std::string(base) + "_" + std::to_string(number);

@@ -37,6 +37,9 @@ public:
     virtual int IndexOfName(std::string_view name) const;
     // The first listed object with exactly this name, nullptr when none.
     virtual TKavoObject* FindByName(std::string_view name) const;
+    // The object that a component taking this name displaces (deleted or renamed), nullptr when none: the
+    // first listed holder other than the taker. An object scheduled for destruction is never one.
+    TKavoObject* FindNameHolder(std::string_view name, const TKavoObject& taker) const;
     // The listed object or screen with this serial, nullptr when none: how stored references resolve.
     virtual TKavoObject* FindBySerial(uint64_t serial) const;
     // The prefix followed by the smallest number from 0 up that no object's name equals.

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "components/box_frame_list.h"
 #include "components/image_frame_list.h"
@@ -17,6 +20,7 @@
 #include "components/scene_wipe.h"
 #include "components/tile_frame_list.h"
 #include "components/wipe_frame_list.h"
+#include "engine/run_state.h"
 #include "files/error.h"
 #include "graphics/custom_wipe.h"
 #include "tests/components/track_fixture.h"
@@ -701,6 +705,40 @@ TEST_F(WipeTrackTest, DrivesTheScenesTransition) {
         Wipe().SetWipeType(WP_FADE);
     }
     film.Clear();
+    WipeFactory = nullptr;
+}
+
+// What the refusing factory and the failure report saw.
+int refusedWipes = 0;
+std::vector<std::string> failureReports;
+
+// A transition that cannot be made (here as when the surfaces' budget refuses it) is asked for once per
+// start of its track and reported, not on every tick; the screens still swap when the track ends, and
+// entering the track anew asks again.
+TEST_F(WipeTrackTest, ATransitionRefusedIsTriedOnceAndReported) {
+    refusedWipes = 0;
+    failureReports.clear();
+    WipeFactory = [](uint8_t, TCustomDIBX&, TCustomDIBX&, TCustomDIBX&) -> std::unique_ptr<TCustomWipe> {
+        ++refusedWipes;
+        throw EKavoError("bitmap too large");
+    };
+    ReportScriptFailure = [](const std::string& text) { failureReports.push_back(text); };
+    WipeRecord record;
+    record.type = WP_FADE;
+    film.SetScene(&scene);
+    Read(FilmOf({Track(TCustomFrameList::kWipe, 10, 30, WipeRecordBytes(record, 108))}));
+    film.Start();
+    for (int32_t tick = 0; tick < 45; ++tick)
+        film.ApplyAt(tick);
+    EXPECT_EQ(refusedWipes, 1);
+    EXPECT_EQ(failureReports, std::vector<std::string>{"bitmap too large"});
+    EXPECT_EQ(scene.Wipe(), nullptr);
+    EXPECT_EQ(scene.GetActiveIndex(), 1);
+    film.ApplyAt(20);
+    film.ApplyAt(21);
+    EXPECT_EQ(refusedWipes, 2);
+    film.Clear();
+    ReportScriptFailure = nullptr;
     WipeFactory = nullptr;
 }
 

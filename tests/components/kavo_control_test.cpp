@@ -204,6 +204,8 @@ TEST_F(ControlTest, TakingANameRenamesTheOlderHolder) {
         {{"a_2_7"}, "a_2_8"},       {{"a_2147483647"}, "a_2147483648"},
         {{"x\x81_3"}, "x\x81_3_2"},  // 0x5F as the trail byte of a double-byte character
         {{"_9"}, "_9_2"},            // the first byte is never the cut
+        {{""}, "_2"},
+        {{"", "_2"}, "_3"},
     };
     for (const Case& c : cases) {
         TFakeScene fresh;
@@ -219,6 +221,15 @@ TEST_F(ControlTest, TakingANameRenamesTheOlderHolder) {
         EXPECT_EQ(holder->GetName(), c.renamedTo) << c.existing[0];
         EXPECT_EQ(fresh.ScrapCount(), 0);
     }
+    // A deleted control keeps the empty name it was left with; the live one behind it is renamed.
+    TFakeScene fresh;
+    TKavoControl& deleted = CreateComponent<TKavoControl>(fresh);
+    deleted.Delete();
+    TKavoControl& holder = CreateComponent<TKavoControl>(fresh);
+    holder.SetName("");
+    CreateComponent<TKavoControl>(fresh).SetName("");
+    EXPECT_EQ(deleted.GetName(), "");
+    EXPECT_EQ(holder.GetName(), "_2");
 }
 
 // A child joins its siblings where appending and a stable sort put it; a new priority sorts them again;

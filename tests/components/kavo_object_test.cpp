@@ -73,13 +73,21 @@ TEST(KavoObjectTest, TakingANameInUseDeletesTheOlderHolder) {
     EXPECT_EQ(scene.GetObjectCount(), 1);
 }
 
-TEST(KavoObjectTest, AnEmptyNameNeverDeletesAnotherObject) {
+// The empty name is taken like any other, from the first live object without a name: a deleted object,
+// nameless too, is passed over.
+TEST(KavoObjectTest, AnEmptyNameDeletesTheFirstLiveNamelessObject) {
     TFakeScene scene;
-    CreateComponent<TNamelessComponent>(scene);
+    TKavoObject& deleted = CreateComponent<TNamelessComponent>(scene);
+    deleted.Delete();
+    TKavoObject& nameless = CreateComponent<TNamelessComponent>(scene);
+    TKavoObject& later = CreateComponent<TNamelessComponent>(scene);
     TKavoObject& named = CreateComponent<TPlainComponent>(scene);
     named.SetName("");
-    EXPECT_EQ(scene.ScrapCount(), 0);
     EXPECT_EQ(named.GetName(), "");
+    EXPECT_FALSE(named.IsScrapped());
+    EXPECT_TRUE(nameless.IsScrapped());
+    EXPECT_FALSE(later.IsScrapped());
+    EXPECT_EQ(scene.ScrapCount(), 2);
 }
 
 TEST(KavoObjectTest, SerialsAreNeverReused) {

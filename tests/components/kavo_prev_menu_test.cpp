@@ -140,7 +140,8 @@ TEST_F(PrevMenuTest, ItemsArePicturesOfTheMenuWithInternalNames) {
 }
 
 // A film picture is read for the while and the pictures of its image tracks are held instead of its
-// own name: each once, a tile track's not, a film named by a track not followed, a damaged film nothing.
+// own name: each once, a tile track's not, those of a film named by a track too (each film read once, so a
+// film naming itself or one that names it back ends), a damaged film nothing.
 TEST_F(PrevMenuTest, AFilmPictureHoldsThePicturesOfItsImageTracks) {
     dir.Write("pm/a.vsk", PictureFile({PictureFrame(4, 4, 100, [](int32_t, int32_t) { return kChoose; })}));
     dir.Write("pm/t.vsk", PictureFile({PictureFrame(4, 4, 100, [](int32_t, int32_t) { return kImage; })}));
@@ -156,21 +157,31 @@ TEST_F(PrevMenuTest, AFilmPictureHoldsThePicturesOfItsImageTracks) {
     film.tracks = {track(TCustomFrameList::kImage, imageOf("a.vsk")),
                    track(TCustomFrameList::kImage, imageOf("A.VSK")),
                    track(TCustomFrameList::kImage, imageOf("walk.kmt")),
+                   track(TCustomFrameList::kImage, imageOf("inner.KMT")),
                    track(TCustomFrameList::kTile, test::TileRecordBytes(tile, 108)),
                    track(TCustomFrameList::kBox, test::BoxRecordBytes({}, 108))};
     dir.Write("pm/walk.kmt", test::FilmFileBytes(film));
+    dir.Write("pm/b.vsk", PictureFile({PictureFrame(4, 4, 100, [](int32_t, int32_t) { return kImage; })}));
+    test::FilmFile inner;
+    inner.tracks = {track(TCustomFrameList::kImage, imageOf("b.vsk")),
+                    track(TCustomFrameList::kImage, imageOf("WALK.kmt"))};
+    dir.Write("pm/inner.KMT", test::FilmFileBytes(inner));
     dir.Write("pm/bad.kmt", "KavoCinema1x8");
     PrevMenuButtonSpec item = Item("a", 0);
     item.chooseImage = "walk.kmt";
     item.leaveImage = "bad.kmt";
     item.hoverOverlay = "none.kmt";
     TKavoPrevMenu& menu = NewMenu({item});
-    EXPECT_EQ(menu.Items().PreloadedCount(), 4) << "img.vsk, sel.vsk, dis.vsk and the film's a.vsk";
-    const TVeskItem* held = cache.Find("pm\\a.vsk");
-    ASSERT_NE(held, nullptr) << "held after the film read for it went";
-    EXPECT_EQ(held->OwnerCount(), 1);
+    EXPECT_EQ(menu.Items().PreloadedCount(), 5)
+        << "img.vsk, sel.vsk, dis.vsk, the film's a.vsk and its inner film's b.vsk";
+    for (const char* file : {"pm\\a.vsk", "pm\\b.vsk"}) {
+        const TVeskItem* held = cache.Find(file);
+        ASSERT_NE(held, nullptr) << file << " held after the film read for it went";
+        EXPECT_EQ(held->OwnerCount(), 1) << file;
+    }
     EXPECT_EQ(cache.Find("pm\\t.vsk"), nullptr);
     EXPECT_EQ(cache.Find("pm\\walk.kmt"), nullptr);
+    EXPECT_EQ(cache.Find("pm\\inner.KMT"), nullptr);
 }
 
 TEST_F(PrevMenuTest, ADamagedFileLeavesNoItemsAndTheSizeAMissingOneSizeZero) {

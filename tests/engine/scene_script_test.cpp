@@ -91,7 +91,8 @@ TEST_F(SceneScriptTest, PropertiesTheCommandDoesNotCarryKeepTheComponentsDefault
 }
 
 // The name's default is the empty text: a carried name without value leaves the component nameless
-// (its default name "objectN" goes), and a second nameless component does not take the first's place.
+// (its default name "objectN" goes), and a second nameless box takes the empty name from the first, which is
+// renamed like any older holder.
 TEST_F(SceneScriptTest, AnExpressionWithoutValueTakesTheCreationDefault) {
     const PropertyExprs valueless{{PR_NAME, None()},  {PR_PARENT, None()}, {PR_ALPHA, None()},
                                   {PR_BORDERCOLOR, None()}, {PR_VISIBLE, None()}, {PR_COLOR, None()}};
@@ -106,7 +107,7 @@ TEST_F(SceneScriptTest, AnExpressionWithoutValueTakesTheCreationDefault) {
     for (int i = 0; i < 2; ++i) {
         auto* box = dynamic_cast<TKavoBox*>(Bases->GetObjectAt(i));
         ASSERT_NE(box, nullptr);
-        EXPECT_EQ(box->GetName(), "");
+        EXPECT_EQ(box->GetName(), i == 0 ? "_2" : "") << i;
         EXPECT_FALSE(box->IsScrapped()) << i;
         EXPECT_EQ(box->GetParent(), Bases->ActiveBase()) << "a parent without value: the active screen";
         EXPECT_EQ(box->GetAlpha(), 255);
