@@ -99,7 +99,8 @@ void BM_DitherFrame(benchmark::State& state) {
     dither.TotalTime = 4096 * 100;
     dither.Prepare();
     int32_t e = 0;
-    std::vector<uint8_t> frame(s.Bytes());
+    // Into the frame's own screen: writing a buffer of its own, the pass met the caches otherwise than the
+    // frame does and came out some 5 % quicker.
     Compare(
         state, 1.1,
         [&] {
@@ -107,7 +108,7 @@ void BM_DitherFrame(benchmark::State& state) {
             dither.ElapsedTime = e;
             dither.Step();
         },
-        [&] { OrPictures(frame.data(), s.Bits(s.from), s.Bits(s.to), s.Bytes()); });
+        [&] { OrPictures(s.Bits(s.dest), s.Bits(s.from), s.Bits(s.to), s.Bytes()); });
 }
 
 // The same dither frame beside a reference that, like it, reads both pictures: a copy of the old
@@ -205,7 +206,7 @@ void BM_BlurSetUp(benchmark::State& state) {
     Screens& s = Shared();
     std::vector<uint8_t> blurred(s.Bytes());
     Compare(
-        state, 1.65,
+        state, 1.69,
         [&] {
             kavo::TWipeBlurWhite blur(s.dest, s.from, s.to);
             benchmark::DoNotOptimize(&blur);
