@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -50,8 +51,9 @@ void ZlibRoundTrip(const std::vector<uint8_t>& input, int level) {
     benchmark::DoNotOptimize(back.get());
 }
 
-// Beside zlib at the same level 1 (goal: at most 1.1 times) and at zlib's default level, which compresses
-// harder (goal: no slower).
+// Beside zlib at the same level 1, the floor of the work (goal: at most 1.1 times), and at zlib's default
+// level, which compresses harder: there the floor is timed in the same loop and the goal is 1.1 times the
+// floor's time over the default level's.
 void BM_RoundTripBesideZlibLevel1(benchmark::State& state) {
     const std::vector<uint8_t>& input = Input();
     Compare(
@@ -60,9 +62,27 @@ void BM_RoundTripBesideZlibLevel1(benchmark::State& state) {
 }
 
 void BM_RoundTripBesideZlibDefaultLevel(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
     const std::vector<uint8_t>& input = Input();
-    Compare(
-        state, 1, [&] { OursRoundTrip(input); }, [&] { ZlibRoundTrip(input, Z_DEFAULT_COMPRESSION); });
+    double ours = 0, reference = 0, floor = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        OursRoundTrip(input);
+        const auto t1 = Clock::now();
+        ZlibRoundTrip(input, Z_DEFAULT_COMPRESSION);
+        const auto t2 = Clock::now();
+        ZlibRoundTrip(input, 1);
+        const auto t3 = Clock::now();
+        ours += std::chrono::duration<double>(t1 - t0).count();
+        reference += std::chrono::duration<double>(t2 - t1).count();
+        floor += std::chrono::duration<double>(t3 - t2).count();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = ours / n * 1e3;
+    state.counters["reference_ms"] = reference / n * 1e3;
+    state.counters["level1_ms"] = floor / n * 1e3;
+    state.counters["ratio"] = ours / reference;
+    state.counters["goal"] = 1.1 * floor / reference;
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kSize));
 }
 

@@ -128,9 +128,11 @@ void BM_GlyphCachePaintBesideFreeTypeOnly(benchmark::State& state) {
         state.SkipWithError("IPAGothic is not installed");
         return;
     }
-    // A cached glyph is drawn without being rendered again (goal: at most a quarter of FreeType's time).
+    // A cached glyph is drawn without being rendered again. No plain program painting the cached glyphs
+    // is at hand to measure beside it: the goal is 1.3 times the 0.09 of FreeType's time it took on a
+    // quiet machine.
     kavo::bench::Compare(
-        state, 0.25, [&] { ours.Paint(); }, [&] { freetype.Paint(); });
+        state, 0.12, [&] { ours.Paint(); }, [&] { freetype.Paint(); });
     state.SetItemsProcessed(state.iterations() * kGlyphs);
 }
 BENCHMARK(BM_GlyphCachePaintBesideFreeTypeOnly)->Unit(benchmark::kMillisecond);

@@ -110,8 +110,9 @@ void BM_MessageBoxFrameRevealing(benchmark::State& state) {
         [&] { reference.Draw(); });
 }
 
-// Once per page: the characters rendered into the work surfaces, beside a memcpy of the box's area (goal:
-// at most 15 times: a page is rendered once, the frames after it only draw it).
+// Once per page: the characters rendered into the work surfaces, beside a memcpy of the box's area. No
+// plain program rendering the page is at hand to measure beside it: the goal is 1.3 times the 7.5 it took
+// on a quiet machine.
 void BM_MessageBoxRenderPage(benchmark::State& state) {
     Box box;
     kavo::TDIBX source, target;
@@ -119,7 +120,7 @@ void BM_MessageBoxRenderPage(benchmark::State& state) {
     source.Clear(0x123456);
     target.SetSize(800, 600, 32);
     Compare(
-        state, 15, [&] { box.renderer.Draw(*box.pages[0], true); },
+        state, 9.5, [&] { box.renderer.Draw(*box.pages[0], true); },
         [&] {
             for (int32_t y = 0; y < kHeight; ++y)
                 std::memcpy(target.Lock(0, 400 + y), source.Lock(0, y), size_t{kWidth} * 4);

@@ -1,10 +1,14 @@
 // One scene tick (update, draw of the dirty rectangles, clearing the dirty lists) of an 800 x 600 scene
 // with one emitter of N living 16 x 16 particles blended at 200, snow or twister, beside a plain loop
 // drawing the same N pictures at the same places and sizes (the twister's zoomed ones stretched) with the
-// surface's alpha draws over a cleared screen. The particles move on every tick (the snow sways, the
+// surface's alpha draws over a cleared screen, in the emitter's drawing order: where particles overlap
+// that order makes the picture, and a loop in the order of emission would also walk the particles in the
+// order they lie in memory, which ours cannot. The particles move on every tick (the snow sways, the
 // twister turns, re-sorting its children) and none leaves, so N stays put: the ratio should stay within
-// 3 and flat from N = 500 to 8,000.
+// 3 and flat from N = 500 to 8,000, which BM_ParticleTickTwisterGrowth holds to at most 1.1.
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 #include <cstdint>
 #include <memory>
@@ -48,7 +52,9 @@ struct ParticleScene {
     kavo::TDIBX reference;
     kavo::TCustomDIBX* picture = nullptr;
 
-    ParticleScene(int count, uint8_t motion) {
+    int count;
+
+    ParticleScene(int n, uint8_t motion) : count(n) {
         Setup();
         // Not the global scene: that one draws into the screen manager's surface, which a benchmark has
         // not; this one draws into a surface of its own.
@@ -83,6 +89,8 @@ struct ParticleScene {
     }
     ~ParticleScene() { kavo::TKavoParticle::MaxParticles = 10000; }
     void Tick() {
+        // The emitter's limit is shared: each scene's own, so that none grows while another ticks.
+        kavo::TKavoParticle::MaxParticles = count;
         scene.Update();
         scene.Draw();
         scene.Base(0)->DirtyRects().Clear();
@@ -92,8 +100,8 @@ struct ParticleScene {
     void DrawReference() {
         reference.Clear(0x202020);
         const kavo::TRect all = picture->GetBoundsRect();
-        for (int i = 0; i < emitter->Particles().Count(); ++i) {
-            const kavo::TKavoParticleImages& p = *emitter->Particles().GetParticle(i);
+        for (int i = 0; i < emitter->GetChildCount(); ++i) {
+            const kavo::TKavoControl& p = *emitter->GetChild(i);
             const kavo::TRect place = p.GetScreenRect();
             if (place.Width() == all.Width() && place.Height() == all.Height())
                 reference.DrawAlpha(place.Left, place.Top, *picture, all, false, false, false, kAlpha);
@@ -106,7 +114,8 @@ struct ParticleScene {
 void BM_ParticleTick(benchmark::State& state, uint8_t motion) {
     ParticleScene s(static_cast<int>(state.range(0)), motion);
     if (s.emitter->Particles().Count() != state.range(0)) state.SkipWithError("particles not all living");
-    if (s.scene.GetImage() == nullptr || s.scene.GetImage()->IsEmpty()) state.SkipWithError("nothing to draw on");
+    if (s.scene.GetImage() == nullptr || s.scene.GetImage()->IsEmpty())
+        state.SkipWithError("nothing to draw on");
     kavo::bench::Compare(
         state, 3.0, [&] { s.Tick(); }, [&] { s.DrawReference(); });
     state.counters["living"] = s.emitter->Particles().Count();
@@ -118,7 +127,41 @@ void BM_ParticleTickSnow(benchmark::State& state) {
 void BM_ParticleTickTwister(benchmark::State& state) {
     BM_ParticleTick(state, kavo::PM_TWISTER);
 }
+// How the twister's ratio grows from 500 particles to 8,000: both scenes tick beside their references in
+// one loop, and "ratio" is the ratio at 8,000 over the ratio at 500 (goal: at most 1.1).
+void BM_ParticleTickTwisterGrowth(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    ParticleScene few(500, kavo::PM_TWISTER), many(8000, kavo::PM_TWISTER);
+    if (few.emitter->Particles().Count() != 500 || many.emitter->Particles().Count() != 8000)
+        state.SkipWithError("particles not all living");
+    double seconds[2][2] = {};
+    auto time = [](double& total, auto work) {
+        const auto t0 = Clock::now();
+        work();
+        benchmark::ClobberMemory();
+        total += std::chrono::duration<double>(Clock::now() - t0).count();
+    };
+    // The small scene ticks once untimed and then eight times in a row, so that its particles are back in
+    // the caches that the large one took over, as they are when it ticks alone.
+    for (auto _ : state) {
+        few.Tick();
+        few.DrawReference();
+        for (int i = 0; i < 8; ++i) {
+            time(seconds[0][0], [&] { few.Tick(); });
+            time(seconds[0][1], [&] { few.DrawReference(); });
+        }
+        time(seconds[1][0], [&] { many.Tick(); });
+        time(seconds[1][1], [&] { many.DrawReference(); });
+    }
+    const double few_ratio = seconds[0][0] / seconds[0][1], many_ratio = seconds[1][0] / seconds[1][1];
+    state.counters["ratio_at_500"] = few_ratio;
+    state.counters["ratio_at_8000"] = many_ratio;
+    state.counters["ratio"] = many_ratio / few_ratio;
+    state.counters["goal"] = 1.1;
+}
+
 BENCHMARK(BM_ParticleTickSnow)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParticleTickTwister)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParticleTickTwisterGrowth)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Rotated, stretched and tiled draws on 800 x 600 32-bit surfaces, each beside its reference interleaved
 // in one loop: DrawRotateZoom beside pixman's affine transform with nearest filtering clipped to the same
 // pixels, the stretched draws beside pixman's nearest scaling (SRC for the copy, OVER with a solid mask
-// for the blend), TileRect beside memcpy of the tile's rows. pixman is a speed reference only: its
-// arithmetic differs.
+// for the blend), TileRect beside the C library's memcpy of the tile's rows. pixman is a speed reference
+// only: its arithmetic differs.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -128,8 +128,9 @@ pixman_region32_t CoveredRegion() {
 }
 
 // Ours turned onto the destination beside pixman's affine nearest composite clipped to the same pixels
-// (SRC for the copy, OVER with a solid mask for the blend). Here and below the goal is at most 1.3 times:
-// our pixel rules sample and round as the draws' own rules say, where pixman takes its own shortcuts.
+// (SRC for the copy, OVER with a solid mask for the blend). Here and for the stretched copy the goal is at
+// most 1.3 times: our pixel rules sample and round as the draws' own rules say, where pixman takes its own
+// shortcuts.
 void Rotate(benchmark::State& state, int32_t opacity) {
     Images& s = Shared();
     const bool blend = opacity != 255;
@@ -160,13 +161,16 @@ void BM_DrawRotateZoom_Blend128_BesidePixmanAffineNearestOverSolidMask(benchmark
     Rotate(state, 128);
 }
 
-// Ours stretched beside pixman's nearest scaling of the same half-size picture.
-void Stretch(benchmark::State& state, int32_t opacity) {
+// Ours stretched beside pixman's nearest scaling of the same half-size picture. The copy widens each
+// source row once and copies it to the row that repeats it (goal: at most 1.3 times pixman). The blend
+// samples and mixes every pixel with no lesser program at hand to measure beside it: its goal is 1.3 times
+// the 0.34 it took on a quiet machine.
+void Stretch(benchmark::State& state, int32_t opacity, double goal) {
     Images& s = Shared();
     const bool blend = opacity != 255;
     SetScale(s.phalf, 0.5);
     Compare(
-        state, 1.3,
+        state, goal,
         [&] {
             s.dst.StretchDrawAlpha({0, 0, kWidth, kHeight}, s.half, {0, 0, kWidth / 2, kHeight / 2}, false,
                                    false, false, opacity);
@@ -181,19 +185,26 @@ void Stretch(benchmark::State& state, int32_t opacity) {
 }
 
 void BM_StretchDrawAlpha_Copy_BesidePixmanNearestScaleSrc(benchmark::State& state) {
-    Stretch(state, 255);
+    Stretch(state, 255, 1.3);
 }
 void BM_StretchDrawAlpha_Blend128_BesidePixmanNearestScaleOverSolidMask(benchmark::State& state) {
-    Stretch(state, 128);
+    Stretch(state, 128, 0.44);
+}
+
+// The C library's memcpy, called: inlined where the compiler knows a bound of the size, these short
+// copies become string moves that take longer than the call.
+__attribute__((noinline)) void CopyBytes(uint8_t* d, const uint8_t* s, size_t n) {
+    std::memcpy(d, s, n);
 }
 
 // TileRect beside memcpy of the tile's rows across the same rectangle (reading, as TileRect does, a
-// picture that stays in the first-level cache).
+// picture that stays in the first-level cache): the same copies are the least a tiling does, so the goal
+// is at most 1.1 times.
 void BM_TileRect_BesideMemcpyTileRows(benchmark::State& state) {
     Images& s = Shared();
     constexpr int32_t kTile = 64, kOffsetX = 13, kOffsetY = 7;
     Compare(
-        state, 1.3,
+        state, 1.1,
         [&] {
             s.dst.TileRect({0, 0, kWidth, kHeight}, s.tile, kOffsetX, kOffsetY, false, false);
         },
@@ -203,10 +214,10 @@ void BM_TileRect_BesideMemcpyTileRows(benchmark::State& state) {
                     static_cast<const uint8_t*>(s.tile.Image().ScanLine((y + kOffsetY) % kTile));
                 auto* out = static_cast<uint8_t*>(s.dst.Image().ScanLine(y));
                 size_t n = size_t{kTile - kOffsetX} * 4;
-                std::memcpy(out, row + size_t{kOffsetX} * 4, n);
+                CopyBytes(out, row + size_t{kOffsetX} * 4, n);
                 for (size_t done = n; done < size_t{kWidth} * 4; done += n) {
                     n = std::min(size_t{kTile} * 4, size_t{kWidth} * 4 - done);
-                    std::memcpy(out + done, row, n);
+                    CopyBytes(out + done, row, n);
                 }
             }
         });

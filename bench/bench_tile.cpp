@@ -1,12 +1,18 @@
 // A tile of 800 x 600 on a 32-bit screen, its 64 x 64 picture scrolled a pixel per frame: seamless and
 // opaque (the plain tile fill), seamless at opacity 128, and spaced in 96-pixel cells drawing only the
 // picture's content rectangle. Each loop draws ours, then pixman's repeat-normal composite of the same
-// picture (SRC, or OVER through a solid half mask), then the picture's rows copied with memcpy across a
-// frame (reading, as ours does, a picture that stays in the first-level cache), and reports the time of
-// each, "ratio" (ours over the copy) and ours over pixman. pixman is a speed reference only: its
-// arithmetic differs.
+// picture (SRC, or OVER through a solid half mask), then the least program doing the same drawing (the
+// floor): the picture's rows copied with the C library's memcpy across the frame, or blended across it in
+// a plain AVX2 loop, or the content rectangle's rows copied into each cell; it reads, as ours does, a
+// picture that stays in the first-level cache and writes a surface laid out as the scene's. Each loop
+// reports the time of each, "ratio" (ours over the floor) and ours over pixman. pixman is a speed
+// reference only: its arithmetic differs.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +35,49 @@ constexpr int kPicture = 64;
 
 using Clock = std::chrono::steady_clock;
 
+// The C library's memcpy, called: inlined where the compiler knows a bound of the size, these short
+// copies become string moves that take longer than the call.
+__attribute__((noinline)) void CopyBytes(uint8_t* d, const uint8_t* s, size_t n) {
+    std::memcpy(d, s, n);
+}
+
+// A blend at 128 by the draws' rule, written plainly: each byte of d becomes (d × 127 + s × 128) >> 8,
+// except where the pixel equals the picture's, which stays.
+void BlendHalfPlain(uint8_t* d, const uint8_t* s, size_t n) {
+    for (size_t i = 0; i + 4 <= n; i += 4) {
+        if (std::memcmp(d + i, s + i, 4) == 0) continue;
+        for (size_t b = i; b < i + 4; ++b)
+            d[b] = static_cast<uint8_t>((d[b] * 127 + s[b] * 128) >> 8);
+    }
+}
+
+#if defined(__x86_64__)
+__attribute__((noinline, target("avx2"))) void BlendHalfAvx2(uint8_t* d, const uint8_t* s, size_t n) {
+    const __m256i zero = _mm256_setzero_si256(), w = _mm256_set1_epi16(128), inverse = _mm256_set1_epi16(127);
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        auto mix = [&](__m256i a, __m256i b) __attribute__((target("avx2"))) {
+            return _mm256_srli_epi16(
+                _mm256_add_epi16(_mm256_mullo_epi16(a, inverse), _mm256_mullo_epi16(b, w)), 8);
+        };
+        const __m256i lo = mix(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(sv, zero));
+        const __m256i hi = mix(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(sv, zero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i),
+                            _mm256_blendv_epi8(_mm256_packus_epi16(lo, hi), dv, _mm256_cmpeq_epi32(dv, sv)));
+    }
+    BlendHalfPlain(d + i, s + i, n - i);
+}
+#endif
+
+void BlendHalf(uint8_t* d, const uint8_t* s, size_t n) {
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2")) return BlendHalfAvx2(d, s, n);
+#endif
+    BlendHalfPlain(d, s, n);
+}
+
 struct Fixture {
     kavo::TKavoBaseList scene;
     kavo::TDIBX picture;
@@ -36,9 +85,10 @@ struct Fixture {
     pixman_image_t* psrc = nullptr;
     pixman_image_t* pdst = nullptr;
     pixman_image_t* halfMask = nullptr;
-    std::vector<uint8_t> to;
+    // The copy's frame: a surface laid out as the scene's, its rows from the bottom up.
+    kavo::TDIBX to;
 
-    Fixture() : to(static_cast<size_t>(kWidth) * kHeight * 4) {
+    Fixture() {
         kavo::TickGap = 16;
         scene.SetWidth(kWidth);
         scene.SetHeight(kHeight);
@@ -63,23 +113,44 @@ struct Fixture {
         pdst = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, nullptr, 0);
         const pixman_color_t half = {0, 0, 0, 0x8080};
         halfMask = pixman_image_create_solid_fill(&half);
+        to.SetSize(kWidth, kHeight, 32);
     }
-    // The picture's rows, scrolled, copied across every row of a frame.
-    void CopyTiled(int32_t scroll) {
+    // The picture's rows, scrolled, copied (or blended) across every row of a frame.
+    template <typename Piece>
+    void Tiled(int32_t scroll, Piece piece) {
         constexpr size_t kRow = size_t{kPicture} * 4;
         const size_t shift = static_cast<size_t>(scroll % kPicture) * 4;
+        const uint8_t* rows = picture.Lock(0, 0);
+        uint8_t* outs = to.Lock(0, 0);
+        const ptrdiff_t rowPitch = picture.GetPitch(), outPitch = to.GetPitch();
         for (int y = 0; y < kHeight; ++y) {
-            const uint8_t* row = picture.Lock(0, (y + scroll) % kPicture);
-            uint8_t* out = to.data() + size_t(y) * kWidth * 4;
-            size_t done = 0;
+            const uint8_t* row = rows + (y + scroll) % kPicture * rowPitch;
+            uint8_t* out = outs + y * outPitch;
             // The first piece starts inside the picture's row, the others at its start.
             size_t n = kRow - shift;
-            std::memcpy(out, row + shift, n);
-            for (done = n; done < size_t{kWidth} * 4; done += n) {
+            piece(out, row + shift, n);
+            for (size_t done = n; done < size_t{kWidth} * 4; done += n) {
                 n = std::min(kRow, size_t{kWidth} * 4 - done);
-                std::memcpy(out + done, row, n);
+                piece(out + done, row, n);
             }
         }
+    }
+    // The content rectangle's rows copied into every cell of the given size that the frame shows.
+    void CopyContent(int32_t scroll, int32_t cell) {
+        const kavo::TRect q = picture.ContentRects.front();
+        const uint8_t* rows = picture.Lock(0, 0);
+        uint8_t* outs = to.Lock(0, 0);
+        const ptrdiff_t rowPitch = picture.GetPitch(), outPitch = to.GetPitch();
+        const int32_t phase = scroll % cell;
+        for (int32_t top = q.Top - phase; top < kHeight; top += cell)
+            for (int32_t left = q.Left - phase; left < kWidth; left += cell) {
+                const int32_t x0 = std::max(left, 0), x1 = std::min(left + q.Width(), kWidth);
+                const int32_t y0 = std::max(top, 0), y1 = std::min(top + q.Height(), kHeight);
+                for (int32_t y = y0; y < y1 && x0 < x1; ++y)
+                    CopyBytes(outs + y * outPitch + x0 * 4,
+                              rows + (q.Top + y - top) * rowPitch + (q.Left + x0 - left) * 4,
+                              static_cast<size_t>(x1 - x0) * 4);
+            }
     }
     ~Fixture() {
         tile->SetImage(nullptr);
@@ -88,14 +159,14 @@ struct Fixture {
     }
 };
 
-// Ours, pixman and memcpy interleaved, one frame each per iteration, the scroll moving on by a pixel.
+// Ours, pixman and the floor interleaved, one frame each per iteration, the scroll moving on by a pixel.
 void Run(benchmark::State& state, int32_t alpha, int32_t distance, double goal) {
     Fixture f;
     f.tile->SetAlpha(alpha);
     f.tile->SetDistanceX(distance);
     f.tile->SetDistanceY(distance);
     const bool blend = alpha != 255;
-    double ours = 0, reference = 0, copy = 0;
+    double ours = 0, reference = 0, floor = 0;
     int32_t scroll = 0;
     for (auto _ : state) {
         ++scroll;
@@ -109,33 +180,39 @@ void Run(benchmark::State& state, int32_t alpha, int32_t distance, double goal) 
                                  f.pdst, scroll, scroll, 0, 0, 0, 0, kWidth, kHeight);
         benchmark::ClobberMemory();
         const auto t2 = Clock::now();
-        f.CopyTiled(scroll);
+        if (distance > 0)
+            f.CopyContent(scroll, distance);
+        else if (blend)
+            f.Tiled(scroll, BlendHalf);
+        else
+            f.Tiled(scroll, CopyBytes);
         benchmark::ClobberMemory();
         const auto t3 = Clock::now();
         ours += std::chrono::duration<double, std::micro>(t1 - t0).count();
         reference += std::chrono::duration<double, std::micro>(t2 - t1).count();
-        copy += std::chrono::duration<double, std::micro>(t3 - t2).count();
+        floor += std::chrono::duration<double, std::micro>(t3 - t2).count();
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["ours_us"] = ours / n;
     state.counters["pixman_us"] = reference / n;
-    state.counters["memcpy_us"] = copy / n;
+    state.counters["floor_us"] = floor / n;
     state.counters["ours/pixman"] = ours / reference;
-    state.counters["ratio"] = ours / copy;
+    state.counters["ratio"] = ours / floor;
     state.counters["goal"] = goal;
-    benchmark::DoNotOptimize(f.to.data());
+    benchmark::DoNotOptimize(f.to.Lock(0, 0));
 }
 
-// Goals over the copy: the opaque tile at most 1.1 times; blended at most 3 times, as it reads and mixes
-// the screen's pixels where the copy only writes; spaced no slower, as it draws less than the copy.
+// Goals over the floor: the opaque tile at most 1.1 times (the same copies); blended or spaced at most 1.3
+// times (the blend goes through the scaled draws' column table, each cell of the spaced tile is a draw of
+// its own with its clip).
 void BM_TileSeamlessOpaque(benchmark::State& state) {
     Run(state, 255, 0, 1.1);
 }
 void BM_TileSeamlessBlend128(benchmark::State& state) {
-    Run(state, 128, 0, 3);
+    Run(state, 128, 0, 1.3);
 }
 void BM_TileSpacedContentRects(benchmark::State& state) {
-    Run(state, 255, 96, 1);
+    Run(state, 255, 96, 1.3);
 }
 BENCHMARK(BM_TileSeamlessOpaque)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TileSeamlessBlend128)->Unit(benchmark::kMicrosecond);

@@ -1,10 +1,10 @@
 // Transition frames on 800 x 600 32-bit screens, each timed beside its reference in one loop, the two
 // taking turns: a soft blind frame (p1 = 10, a new step every frame) against a memcpy of the old picture
 // plus pixman's OVER of the new one through the same a8 mask (goal: at most 1.2 times); a dither frame
-// against the least pass over both pictures (goal: at most 1.2 times); the blur's set-up (both pictures
-// copied and blurred at radius 30) against one plain running-sum box blur of one picture (goal: at most 2
-// times, one blur for each picture). pixman and the plain blur are only speed references: their arithmetic
-// differs.
+// against the least pass over both pictures (goal: at most 1.1 times) and against pixman's OVER through
+// its mask; the blur's set-up (both pictures copied and blurred at radius 30) against one plain
+// running-sum box blur of one picture. pixman and the plain blur are only speed references: their
+// arithmetic differs.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -89,29 +89,32 @@ void OrPictures(uint8_t* d, const uint8_t* a, const uint8_t* b, size_t n) {
     OrPicturesPlain(d, a, b, n);
 }
 
-// A dither frame beside the least pass over the two pictures it mixes (goal: at most 1.2 times). A memcpy
-// of one picture, the reference before, reads half of what a frame must read: on a quiet machine here the
-// least pass alone took 1.50 to 1.54 times that memcpy (BM_TwoPicturePass), above the old goal of 1.5.
+// A dither frame beside the least pass over the two pictures it mixes: a choice per pixel through the
+// tile costs that pass and a little, so the goal is at most 1.1 times. (A memcpy of one picture, the
+// reference before, reads half of what a frame must: on a quiet machine the least pass alone took 1.50 to
+// 1.54 times it, BM_TwoPicturePass.)
 void BM_DitherFrame(benchmark::State& state) {
     Screens& s = Shared();
     kavo::TWipeDither dither(s.dest, s.from, s.to);
     dither.TotalTime = 4096 * 100;
     dither.Prepare();
     int32_t e = 0;
-    std::vector<uint8_t> frame(s.Bytes());
+    // Into the frame's own screen: writing a buffer of its own, the pass met the caches otherwise than the
+    // frame does and came out some 5 % quicker.
     Compare(
-        state, 1.2,
+        state, 1.1,
         [&] {
             e = (e + 997) % (4096 * 100);
             dither.ElapsedTime = e;
             dither.Step();
         },
-        [&] { OrPictures(frame.data(), s.Bits(s.from), s.Bits(s.to), s.Bytes()); });
+        [&] { OrPictures(s.Bits(s.dest), s.Bits(s.from), s.Bits(s.to), s.Bytes()); });
 }
 
 // The same dither frame beside a reference that, like it, reads both pictures: a copy of the old
 // picture, then pixman's OVER of the new one through the frame's own binary mask (its 64-row tile,
-// repeated; goal: no slower).
+// repeated). The floor is BM_DitherFrame's (timed beside pixman here, the least pass fares as unevenly as
+// the caches that pixman's pass leaves it), so the goal is 1.3 times the 0.11 measured on a quiet machine.
 void BM_DitherFrameOver(benchmark::State& state) {
     Screens& s = Shared();
     kavo::TWipeDither dither(s.dest, s.from, s.to);
@@ -126,7 +129,7 @@ void BM_DitherFrameOver(benchmark::State& state) {
     std::memcpy(pixman_image_get_data(to), s.Bits(s.to), s.Bytes());
     auto* destBits = reinterpret_cast<uint8_t*>(pixman_image_get_data(dest));
     Compare(
-        state, 1,
+        state, 0.14,
         [&] {
             e = (e + 997) % (4096 * 100);
             dither.ElapsedTime = e;
@@ -197,11 +200,13 @@ void PlainBoxBlur(const uint8_t* in, uint8_t* out, int width, int height, int ra
     }
 }
 
+// Two blurs beside one plain blur: ours already takes less than two plain ones, so no lesser floor is at
+// hand; the goal is 1.3 times the 1.3 it took on a quiet machine.
 void BM_BlurSetUp(benchmark::State& state) {
     Screens& s = Shared();
     std::vector<uint8_t> blurred(s.Bytes());
     Compare(
-        state, 2.0,
+        state, 1.69,
         [&] {
             kavo::TWipeBlurWhite blur(s.dest, s.from, s.to);
             benchmark::DoNotOptimize(&blur);

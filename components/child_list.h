@@ -5,6 +5,7 @@
 // starts (one block for most controls).
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <vector>
 
@@ -30,11 +31,13 @@ public:
     // (as std::partition_point).
     template <typename Pred>
     size_t PartitionPoint(Pred pred) const {
-        const auto block = std::partition_point(blocks_.begin(), blocks_.end(),
-                                                [&](const std::vector<TKavoControl*>& b) { return pred(b.back()); });
+        const auto block =
+            std::partition_point(blocks_.begin(), blocks_.end(),
+                                 [&](const std::vector<TKavoControl*>& b) { return pred(b.back()); });
         if (block == blocks_.end()) return size_;
         const auto at = std::partition_point(block->begin(), block->end(), pred);
-        return starts_[static_cast<size_t>(block - blocks_.begin())] + static_cast<size_t>(at - block->begin());
+        return starts_[static_cast<size_t>(block - blocks_.begin())] +
+               static_cast<size_t>(at - block->begin());
     }
     // size() when the child is not in the list.
     size_t IndexOf(const TKavoControl* child) const;
@@ -42,17 +45,33 @@ public:
     void Insert(size_t index, TKavoControl* child);
     void PushBack(TKavoControl* child) { Insert(size_, child); }
     void Erase(size_t index);
-    // Siblings that compare equal keep their order.
-    template <typename Less>
-    void StableSort(Less less) {
-        if (blocks_.size() == 1) {
-            std::stable_sort(blocks_.front().begin(), blocks_.front().end(), less);
-            return;
-        }
-        std::vector<TKavoControl*> all = TakeAll();
-        std::stable_sort(all.begin(), all.end(), less);
-        for (TKavoControl* child : all)
-            PushBack(child);
+    // Siblings whose keys compare equal keep their order. Each child's key is read once (fill(child, key)
+    // sets a Key kept from sort to sort, so that its room is reused) and the keys, side by side, are
+    // sorted: a comparison then reads no child, where the children lie all over memory. Children mostly
+    // keep their order from one sort to the next, so an insertion pass goes first; once it has moved
+    // children about twice as often as there are children, a merge sort finishes. Both are stable and a
+    // child only ever passes children that sort after it, so the order is the merge sort's alone.
+    template <typename Key, typename Fill, typename Less>
+    void StableSort(Fill fill, Less less) {
+        thread_local std::vector<Key> keys;
+        thread_local std::vector<uint32_t> order;
+        if (keys.size() < size_) keys.resize(size_);
+        order.clear();
+        for (const auto& block : blocks_)
+            for (TKavoControl* child : block) {
+                fill(child, keys[order.size()]);
+                order.push_back(static_cast<uint32_t>(order.size()));
+            }
+        if (!SortRange(order, [&](uint32_t a, uint32_t b) { return less(keys[a], keys[b]); })) return;
+        // The children in their new order, written back over the same blocks.
+        std::vector<TKavoControl*> all;
+        all.reserve(size_);
+        for (const auto& block : blocks_)
+            all.insert(all.end(), block.begin(), block.end());
+        auto next = order.begin();
+        for (auto& block : blocks_)
+            for (TKavoControl*& child : block)
+                child = all[*next++];
     }
     // Every child, the list left empty.
     std::vector<TKavoControl*> TakeAll();
@@ -94,8 +113,34 @@ public:
     const_iterator end() const { return {this, blocks_.size(), 0}; }
 
 private:
+    // False when the range was in order already.
+    template <typename Less>
+    static bool SortRange(std::vector<uint32_t>& v, Less less) {
+        size_t budget = 2 * v.size() + 64;
+        bool moved = false;
+        for (size_t i = 1; i < v.size(); ++i) {
+            if (!less(v[i], v[i - 1])) continue;
+            const uint32_t item = v[i];
+            size_t j = i;
+            do {
+                v[j] = v[j - 1];
+                --j;
+            } while (j > 0 && less(item, v[j - 1]));
+            v[j] = item;
+            moved = true;
+            if (i - j > budget) {
+                std::stable_sort(v.begin(), v.end(), less);
+                return true;
+            }
+            budget -= i - j;
+        }
+        return moved;
+    }
+
     size_t BlockOf(size_t index) const {
-        return static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), index) - starts_.begin()) - 1;
+        return static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), index) -
+                                   starts_.begin()) -
+               1;
     }
     // The starts of the blocks from this one on.
     void Recount(size_t fromBlock);

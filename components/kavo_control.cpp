@@ -518,9 +518,18 @@ void TKavoControl::RemoveChild(TKavoControl* control) {
 void TKavoControl::SortChildren() {
     childrenUnsorted_ = false;
     renamed_ = nullptr;
-    // Stable: siblings that compare equal keep their order.
-    children_.StableSort(
-        [](const TKavoControl* a, const TKavoControl* b) { return CompareChildren(*a, *b) < 0; });
+    // Stable: siblings that compare equal keep their order. Sorted by copies of what CompareChildren
+    // compares.
+    struct TKey {
+        std::string name;
+        int64_t order = 0;
+    };
+    children_.StableSort<TKey>(
+        [](const TKavoControl* child, TKey& key) {
+            key.name = child->GetName();
+            key.order = int64_t{child->GetPriority()} + child->GetPriorityBias();
+        },
+        [](const TKey& a, const TKey& b) { return CompareChildKeys(a.name, a.order, b.name, b.order) < 0; });
 }
 
 void TKavoControl::ChildRenamed(const TKavoObject& child, std::string_view oldName) {

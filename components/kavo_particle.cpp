@@ -58,6 +58,25 @@ bool EvaluateInt(TKavoParser& expression, int64_t& value) {
 
 }  // namespace
 
+// Holds the emitter's screen place for the length of a pass over its particles (and gives it up however
+// the pass ends).
+class TParticlePass {
+public:
+    explicit TParticlePass(TKavoParticle& emitter) : emitter_(emitter), held_(emitter.placeHeld_) {
+        if (held_) return;
+        emitter.screenLeft_ = emitter.TKavoControl::GetScreenLeft();
+        emitter.screenTop_ = emitter.TKavoControl::GetScreenTop();
+        emitter.placeHeld_ = true;
+    }
+    ~TParticlePass() { emitter_.placeHeld_ = held_; }
+    TParticlePass(const TParticlePass&) = delete;
+    TParticlePass& operator=(const TParticlePass&) = delete;
+
+private:
+    TKavoParticle& emitter_;
+    bool held_;
+};
+
 // ---- TKavoMotionParticle
 
 bool TKavoMotionParticle::Advance() {
@@ -415,6 +434,19 @@ void TKavoParticle::SetParam(int index, Extended value) {
     if (index >= 0 && index < 3) params_[index] = value;
 }
 
+int32_t TKavoParticle::GetScreenLeft() const {
+    return placeHeld_ ? screenLeft_ : TKavoControl::GetScreenLeft();
+}
+
+int32_t TKavoParticle::GetScreenTop() const {
+    return placeHeld_ ? screenTop_ : TKavoControl::GetScreenTop();
+}
+
+void TKavoParticle::Draw() {
+    TParticlePass pass(*this);
+    TKavoControl::Draw();
+}
+
 void TKavoParticle::SortChildren() {
     if (stepping_) {
         sortPending_ = true;
@@ -513,6 +545,7 @@ void TKavoParticle::Emit(int32_t x, int32_t y, int64_t late) {
 }
 
 void TKavoParticle::Step(int64_t frames, bool emit) {
+    TParticlePass pass(*this);
     stepping_ = true;
     if (emit)
         countdown_ = AddSaturated(countdown_, -(frames > INT64_MAX / kFrame ? INT64_MAX : frames * kFrame));

@@ -141,6 +141,11 @@ public:
     Extended GetParam(int index) const override;
     void SetParam(int index, Extended value) override;
     bool Update() override;
+    // While its particles move or draw, the emitter's screen place, from which each particle's own starts,
+    // stands still: it is worked out once for the whole pass.
+    int32_t GetScreenLeft() const override;
+    int32_t GetScreenTop() const override;
+    void Draw() override;
     void SortChildren() override;
     void ChildReordered(const TKavoObject& child, int64_t oldOrder) override;
     void ReleaseSurfaces() override;
@@ -190,6 +195,11 @@ private:
     // While the particles move, their new priorities sort the children once at the end.
     bool stepping_ = false;
     bool sortPending_ = false;
+    // The screen place held for a pass over the particles.
+    friend class TParticlePass;
+    bool placeHeld_ = false;
+    int32_t screenLeft_ = 0;
+    int32_t screenTop_ = 0;
 };
 
 }  // namespace kavo

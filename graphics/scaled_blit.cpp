@@ -199,12 +199,29 @@ void DrawScaledRows(TCustomDIBX& dest, const TRect& destRect, TCustomDIBX& sourc
     // the search for consecutive columns.
     thread_local std::vector<TColumnStretch> stretches;
     ColumnStretches(cols, runs, Bpp == 4 && rows.size() > 1, stretches);
+    // An unkeyed copy's row depends on its source row alone: a row that samples the same source row as
+    // the one drawn before it (a scale up repeats each) copies that one. Not when the surface draws onto
+    // itself, whose source row the rows drawn before may have changed.
+    const bool repeatRows = mode.op == ScaledOp::Copy && !mode.keyed && &dest != &source;
+    const uint8_t* drawnRow = nullptr;
+    int32_t drawnSource = -1;
     for (size_t j = 0; j < rows.size(); ++j) {
         const int32_t r = rows[j];
         if (r < 0) continue;
+        uint8_t* drow = dl.Row(static_cast<ptrdiff_t>(j));
+        if (repeatRows) {
+            if (r == drawnSource) {
+                for (const auto& [first, last] : runs)
+                    std::memcpy(drow + static_cast<size_t>(first) * Bpp,
+                                drawnRow + static_cast<size_t>(first) * Bpp,
+                                static_cast<size_t>(last - first) * Bpp);
+                continue;
+            }
+            drawnRow = drow;
+            drawnSource = r;
+        }
         const uint8_t* srow = sl.Row(r);
         const uint8_t* mrow = ml ? ml->Row(r) : nullptr;
-        uint8_t* drow = dl.Row(static_cast<ptrdiff_t>(j));
         for (const auto& [first, last, consecutive] : stretches) {
             if constexpr (Bpp == 4) {
                 const Pixel32* sp = Pixels32(srow);

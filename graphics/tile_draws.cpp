@@ -178,16 +178,29 @@ void TCustomDIBX::TileRect(TRect destRect, TCustomDIBX& source, int32_t offsetX,
         TSurfaceLock sl(source, 0, 0);
         if (!sl) return;
         const int32_t bpp = bits == 32 ? 4 : 2;
+        if (!flipH) {
+            // Each row: from the start column to the tile's edge, whole tiles, the last one cut to the rect.
+            const size_t rowBytes = static_cast<size_t>(n) * bpp, tileBytes = static_cast<size_t>(w) * bpp;
+            const size_t start = static_cast<size_t>(x0) * bpp;
+            for (int32_t j = 0; j < d.Height(); ++j) {
+                uint8_t* out = dl.Row(j);
+                const uint8_t* in = sl.Row(sourceRow(j));
+                size_t done = std::min(tileBytes - start, rowBytes);
+                std::memcpy(out, in + start, done);
+                for (size_t piece; done < rowBytes; done += piece) {
+                    piece = std::min(tileBytes, rowBytes - done);
+                    std::memcpy(out + done, in, piece);
+                }
+            }
+            return;
+        }
         for (int32_t j = 0; j < d.Height(); ++j) {
             uint8_t* out = dl.Row(j);
             const uint8_t* in = sl.Row(sourceRow(j));
-            // Runs: from the start column to the tile's edge, whole tiles, the last one cut to the rect.
+            // The runs as above, each mirrored.
             for (int32_t i = 0, col = x0; i < n; col = 0) {
                 const int32_t run = std::min(w - col, n - i);
-                if (!flipH) {
-                    std::memcpy(out + static_cast<ptrdiff_t>(i) * bpp, in + static_cast<ptrdiff_t>(col) * bpp,
-                                static_cast<size_t>(run) * bpp);
-                } else if (bpp == 4) {
+                if (bpp == 4) {
                     const Pixel32* s = Pixels32(in);
                     Pixel32* o = Pixels32(out);
                     for (int32_t k = 0; k < run; ++k)

@@ -5,12 +5,23 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "files/qr_random.h"
 #include "graphics/dibx.h"
+#include "graphics/pixel_access.h"
 #include "graphics/surface_lock.h"
 
 namespace kavo {
 namespace {
+
+#if defined(__x86_64__)
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#else
+constexpr bool kHasAvx2 = false;
+#endif
 
 // The generator's parameter for the dither order: any constant gives a valid order, this one keeps the
 // order the same in every run.
@@ -173,6 +184,7 @@ bool TWipeGrid::DrawMaskStep() {
 
 void TWipeDither::Prepare() {
     TWipeMask::Prepare();
+    drawnStep_ = -1;
     TQrRandom random(kDitherSeed);
     random.FillPool(kTile * kTile);
     for (auto& entry : order_)
@@ -183,28 +195,95 @@ bool TWipeDither::DrawMaskStep() {
     const int64_t s = Scaled(kTile * kTile);
     if (!NewStep(s)) return false;
     BinaryMask = true;
+    const int64_t open = std::clamp<int64_t>(s, 0, kTile * kTile);
+    const int64_t drawn = drawnStep_;
+    drawnStep_ = -1;
     TSurfaceLock mask(Mask(), 0, 0);
     if (!mask) return false;
     const int32_t width = Mask().GetWidth();
+    // A frame moves on a few steps: only the pixels that changed are written, in every copy of the tile,
+    // instead of the whole mask again.
+    constexpr int64_t kFewSteps = 256;
+    if (drawn >= 0 && std::abs(open - drawn) <= kFewSteps) {
+        const uint8_t value = open > drawn ? 255 : 0;
+        for (int64_t i = std::min(open, drawn); i < std::max(open, drawn); ++i) {
+            const int32_t v = order_[static_cast<size_t>(i)];
+            lanes_[static_cast<size_t>(v)] = value == 255 ? ~0u : 0u;
+            uint8_t* row = mask.Row(v / kTile);
+            for (int32_t x = v & (kTile - 1); x < width; x += kTile)
+                row[x] = value;
+        }
+        drawnStep_ = open;
+        return true;
+    }
     const size_t tileBytes = static_cast<size_t>(std::min(width, kTile));
     // A screen narrower than the tile keeps the tile's pixels that fall on it.
     auto set = [&](int32_t v, uint8_t value) {
         if ((v & (kTile - 1)) < width) mask.Row(v / kTile)[v & (kTile - 1)] = value;
     };
-    const bool mostlyOpen = s > kTile * kTile / 2 - 1;
+    const bool mostlyOpen = open > kTile * kTile / 2 - 1;
     for (int32_t y = 0; y < kTile; ++y)
         std::memset(mask.Row(y), mostlyOpen ? 255 : 0, tileBytes);
     if (mostlyOpen) {
-        for (int64_t i = kTile * kTile - 1; i >= s; --i)
+        for (int64_t i = kTile * kTile - 1; i >= open; --i)
             set(order_[static_cast<size_t>(i)], 0);
     } else {
-        for (int64_t i = 0; i < s; ++i)
+        for (int64_t i = 0; i < open; ++i)
             set(order_[static_cast<size_t>(i)], 255);
     }
     for (int32_t x = kTile; x < width; x += kTile)
         for (int32_t y = 0; y < kTile; ++y)
             std::memcpy(mask.Row(y) + x, mask.Row(y), static_cast<size_t>(std::min(kTile, width - x)));
+    for (size_t i = 0; i < order_.size(); ++i)
+        lanes_[static_cast<size_t>(order_[i])] = static_cast<int64_t>(i) < open ? ~0u : 0u;
+    drawnStep_ = open;
     return true;
+}
+
+bool TWipeDither::Step() {
+    if (!UseMMX || !kHasAvx2 || Dest().GetNativeBitCount() != 32) return TWipeMask::Step();
+    if (BeginStep()) return true;
+    if (!CanDraw() || !DrawMaskStep()) return false;
+    ComposeThroughTile();
+    return false;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2")))
+#endif
+void TWipeDither::ComposeThroughTile() {
+    TCustomDIBX& dest = Dest();
+    TSurfaceLock d(dest, 0, 0);
+    if (!d) return;
+    TSurfaceLock t(To(), 0, 0);
+    if (!t) return;
+    TSurfaceLock f(From(), 0, 0);
+    if (!f) return;
+    const int32_t width = dest.GetWidth(), height = dest.GetHeight();
+    // The rows in the order of their addresses, as the other masks' frames go.
+    const bool upward = d.Pitch() < 0;
+    for (int32_t i = 0; i < height; ++i) {
+        const int32_t y = upward ? height - 1 - i : i;
+        const uint32_t* lane = lanes_.data() + static_cast<size_t>(y % kTile) * kTile;
+        Pixel32* dr = Pixels32(d.Row(y));
+        const Pixel32* fr = Pixels32(f.Row(y));
+        const Pixel32* tr = Pixels32(t.Row(y));
+        for (int32_t x = 0; x < width; x += kTile) {
+            const int32_t n = std::min(kTile, width - x);
+            int32_t j = 0;
+#if defined(__x86_64__)
+            for (; j + 8 <= n; j += 8) {
+                const __m256i keep = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lane + j));
+                const __m256i from = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fr + x + j));
+                const __m256i to = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tr + x + j));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dr + x + j),
+                                    _mm256_blendv_epi8(from, to, keep));
+            }
+#endif
+            for (; j < n; ++j)
+                dr[x + j] = lane[j] ? tr[x + j] : fr[x + j];
+        }
+    }
 }
 
 }  // namespace kavo

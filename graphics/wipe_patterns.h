@@ -114,6 +114,7 @@ public:
 
     using TWipeMask::TWipeMask;
     void Prepare() override;
+    bool Step() override;
     // Tile pixel (v mod 64, v div 64) is the i-th to open.
     const std::array<int16_t, kTile * kTile>& Order() const { return order_; }
 
@@ -122,7 +123,14 @@ protected:
     bool DrawMaskStep() override;
 
 private:
+    // The 32-bit frame chosen through the tile, eight pixels a step with AVX2.
+    void ComposeThroughTile();
+
     std::array<int16_t, kTile * kTile> order_{};
+    // How many pixels of the order the mask shows open; -1 when unknown (the mask is drawn whole).
+    int64_t drawnStep_ = -1;
+    // The tile as the frame's select reads it, a lane a pixel: all ones where the new picture shows.
+    std::array<uint32_t, kTile * kTile> lanes_{};
 };
 
 }  // namespace kavo

@@ -48,5 +48,6 @@ awk '
            goal == "-" ? "-" : (value <= goal ? "met" : "NOT MET")
   }
   /^processor share/ { row("processor share, % of one core", $3, 25) }
-  /^first frame/ { row("first frame, ms", $3, 200); row("first frame over the reference program'"'"'s", $9, 2) }
+  # The reference program shows a first frame and does nothing else: the least a first frame costs.
+  /^first frame/ { row("first frame, ms", $3, 200); row("first frame over the reference program'"'"'s", $9, 1.3) }
   /^peak resident/ { row("peak resident, MB", $3, 40) }' <<<"$demo"

@@ -98,7 +98,7 @@ awk -v share="$(median <"$work/share")" -v player="$(median <"$work/player_first
     -v reference="$(median <"$work/reference_first")" -v kb="$(median <"$work/peak")" \
     -v threads="$(median <"$work/threads")" -v rounds="$rounds" -v seconds="$seconds" 'BEGIN {
   printf "processor share   %5.1f %% of one core over %d s (goal: below 25 %%)\n", share, seconds
-  printf "first frame       %5d ms, reference %d ms, ratio %.2f (goal: within 200 ms and twice the reference)\n", player, reference,
+  printf "first frame       %5d ms, reference %d ms, ratio %.2f (goal: within 200 ms and 1.3 times the reference)\n", player, reference,
          (reference > 0 ? player / reference : 0)
   printf "peak resident     %5.1f MB (goal: at most 40 MB)\n", kb / 1024
   printf "threads           %5d\n", threads

@@ -150,6 +150,33 @@ TEST_F(ParticleTest, PreRunAndTickGapRunWholeFrames) {
     EXPECT_EQ(f.Particles().GetParticle(0)->GetTop(), top) << "0.1 px a frame: not yet a pixel";
 }
 
+// The emitter's place, held while its particles move and draw, is let go after each pass: particles
+// follow the emitter wherever it goes between passes.
+TEST_F(ParticleTest, ParticlesFollowTheEmitterBetweenPasses) {
+    TKavoParticle& e = Emitter(PM_SNOW, 100);
+    e.SetIndex(1000);
+    Frame(16);
+    ASSERT_GT(e.Particles().Count(), 2);
+    auto places = [&] {
+        std::vector<TRect> rects;
+        for (int i = 0; i < e.Particles().Count(); ++i)
+            rects.push_back(e.Particles().GetParticle(i)->GetScreenRect());
+        return rects;
+    };
+    const std::vector<TRect> before = places();
+    e.SetLeft(30);
+    std::vector<TRect> after = places();
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(after[i].Left, before[i].Left + 30) << i;
+    scene->Draw();
+    e.SetTop(-20);
+    after = places();
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(after[i].Left, before[i].Left + 30) << i;
+        EXPECT_EQ(after[i].Top, before[i].Top - 20) << i;
+    }
+}
+
 // Intervals: a range record or the delay expression, never below 2 ms; no value: 16 ms.
 TEST_F(ParticleTest, IntervalsNeverBelowTwoMilliseconds) {
     struct Case {

@@ -30,6 +30,9 @@ TEST(TileRect, OffsetsWrapAndFlipsMirror) {
         EXPECT_EQ(RowOf(*dst), V({3, 1, 2, 3, 1, 2, 3})) << bits;
         dst->TileRect({0, 0, 7, 1}, *src, 0, 0, true, false);
         EXPECT_EQ(RowOf(*dst), V({3, 2, 1, 3, 2, 1, 3})) << bits;
+        // A rect narrower than the rest of the tile's row.
+        dst->TileRect({0, 0, 2, 1}, *src, 1, 0, false, false);
+        EXPECT_EQ(RowOf(*dst), V({2, 3, 1, 3, 2, 1, 3})) << bits;
         // Cut on the left by the clip rect: the pattern stays where the rect put it.
         dst->Clear(0);
         dst->SetClipRect({2, 0, 7, 1});

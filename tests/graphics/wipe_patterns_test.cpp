@@ -181,6 +181,31 @@ TEST(WipeDither, AFixedOrderOpensTheTilePixelByPixel) {
     EXPECT_EQ(a.wipe.LastStep, 4095);
 }
 
+// Frames a few steps apart change only the pixels between the two steps, forwards or back; the mask and
+// the frame are what a fresh transition draws at that time, also across a jump and on a screen narrower
+// than the tile.
+TEST(WipeDither, FewStepsApartDrawWhatAFreshMaskDraws) {
+    for (int32_t width : {150, 10})
+        for (bool mmx : {true, false}) {
+            SCOPED_TRACE(testing::Message() << width << " wide, mmx " << mmx);
+            ScopedMMX path(mmx);
+            Prepared<TWipeDither> w(width, 70, 0, 0);
+            w.s.Randomize(7);
+            for (int32_t e : {0, 1, 2, 5, 40, 39, 25, 200, 150, 600, 601, 605, 998}) {
+                w.At(e, 1000);
+                Prepared<TWipeDither> fresh(width, 70, 0, 0);
+                fresh.At(e, 1000);
+                for (int32_t y = 0; y < 70; ++y)
+                    for (int32_t x = 0; x < width; ++x) {
+                        ASSERT_EQ(w.M(x, y % 64), fresh.M(x, y % 64)) << e << ": " << x << "," << y;
+                        ASSERT_EQ(w.s.dest->GetPixel(x, y),
+                                  w.M(x, y % 64) ? w.s.to->GetPixel(x, y) : w.s.from->GetPixel(x, y))
+                            << e << ": " << x << "," << y;
+                    }
+            }
+        }
+}
+
 // Script parameters make (p1 + 2 p0 - 2) × e and the grid sizes far larger than 32 bits hold.
 TEST(WipeTiming, LargeParametersAndLongTimesStayExact) {
     Prepared<TWipeBlindH> blind(30, 2, INT32_MAX, INT32_MAX);
