@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "files/vr_file_manager.h"
 #include "graphics/jpeg_codec.h"
 #include "graphics/screen_manager.h"
 #include "media/active_movie.h"
@@ -673,11 +674,27 @@ TEST(WmVideoItem, CoversTheVideoOnThePanelHidesOnAnEmptySourceAndKeepsCapturingA
     test::TempDir dir;
     const std::string file = dir.Write(
         "wide.avi", test::WriteClip({.width = 200, .height = 100, .colours = {0xFF0000}, .toneHz = 0}));
+    CreateFileSystem();
+    struct TFreeFileSystem {
+        ~TFreeFileSystem() { FreeFileSystem(); }
+    } freeFileSystem;
+    VrFileManager()->SetBaseDir(dir.Path().string());
     test::FakeDisplay display;
     TScreenManager screen(display, 64, 48, 64, 48, false);
     ScreenManager = &screen;
     platform::TSoundOutput output(false);
     TVideoManager manager(true, &output, false);
+    // A movie outside the project, named as it lies on the disk, is not opened.
+    test::TempDir outside;
+    auto& away = dynamic_cast<TWmVideoItem&>(manager.CreateItem(
+        outside.Write("away.avi", test::WriteClip({.colours = {0xFF0000}, .toneHz = 0})), false));
+    platform::PostedCalls().RunDue(0);
+    platform::PostedCalls().RunDue(60);
+    EXPECT_FALSE(away.Opened());
+    EXPECT_FALSE(away.Movie()->Control().IsOpen());
+    EXPECT_TRUE(away.IsEnd());
+    manager.Clear();
+
     auto& item = dynamic_cast<TWmVideoItem&>(manager.CreateItem(file, false));
     platform::PostedCalls().RunDue(0);
     platform::PostedCalls().RunDue(60);  // the open event waits for the poll
