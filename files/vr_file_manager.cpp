@@ -278,6 +278,10 @@ const std::string& TVrFileManager::TempFolder() {
     return tempFolder_->Path();
 }
 
+std::string TVrFileManager::ExtractFolder() const {
+    return tempFolder_ ? tempFolder_->Path() : std::string();
+}
+
 std::string TVrFileManager::ExtractToTemp(std::string_view name) {
     const std::string& folder = TempFolder();
     TVrLockData& lock = locks_.Create(name);

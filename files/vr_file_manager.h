@@ -99,6 +99,8 @@ public:
     // (empty). A failed extraction is not remembered.
     std::string GetRealFileName(std::string_view name);
     std::string ExtractToTemp(std::string_view name);
+    // The private folder of the extracted files, with a trailing "/"; empty before the first extraction.
+    std::string ExtractFolder() const;
     TVrFile* FindEntry(std::string_view name) const;
     // Appends the names (folder + file name) in folder from every archive, then the files of the base
     // directory's folder (none for a folder outside it); duplicates between the sources stay.

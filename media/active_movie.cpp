@@ -701,7 +701,7 @@ void TActiveMovie::PlayStateChange(int32_t oldState, int32_t newState) {
         if (justOpened_ && !AutoStart) pendingPause_ = true;
         justOpened_ = false;
         if (pendingDisplaySize_) ApplyDisplaySize();
-        if (fullScreen_) player_.Set(disp::kDisplaySize, 3);
+        if (fullScreen_) pendingFullScreen_ = true;
         UpdateLayout();
     }
     if (newState == platform::kMovieStopped) grabber_->Disarm();
@@ -762,6 +762,43 @@ void TActiveMovie::KeyEvent(platform::TMovieKey kind, int32_t key, int32_t shift
     }
 }
 
+void TActiveMovie::FocusEvent(bool entered) {
+    const auto& handler = entered ? OnEnter : OnExit;
+    if (handler) handler();
+}
+
+void TActiveMovie::DisplayModeChange() {
+    if (OnDisplayModeChange) OnDisplayModeChange();
+}
+
+void TActiveMovie::F1HelpInvoked() {
+    if (OnF1HelpInvoked) OnF1HelpInvoked();
+}
+
+bool TActiveMovie::DragEvent(platform::TMovieDrag kind, const void* other, int32_t x, int32_t y) {
+    using platform::TMovieDrag;
+    switch (kind) {
+        case TMovieDrag::Start:
+            if (OnStartDrag) OnStartDrag();
+            return true;
+        case TMovieDrag::End:
+            if (OnEndDrag) OnEndDrag(other, x, y);
+            return true;
+        case TMovieDrag::Drop:
+            if (OnDragDrop) OnDragDrop(other, x, y);
+            return true;
+        case TMovieDrag::Enter:
+        case TMovieDrag::Move:
+        case TMovieDrag::Leave:
+            break;
+    }
+    // The host always listens to the player's drags, so the player takes one unless the host's own
+    // handler refuses it.
+    bool accept = true;
+    if (OnDragOver) OnDragOver(other, x, y, kind, accept);
+    return accept;
+}
+
 bool TActiveMovie::RendererKeyUp(int32_t key, int32_t shift) {
     if (!OnFullScreenKeyPress || keyPending_) return false;
     keyPending_ = true;
@@ -775,9 +812,15 @@ bool TActiveMovie::AuxiliaryKeyUp(int32_t key, int32_t shift) {
     return RendererKeyUp(key, shift);
 }
 
+void TActiveMovie::AuxiliaryWindowPosChanging() {
+    if (OpenState() == platform::kMovieOpen && player_.PlayState() != platform::kMoviePlaying)
+        SeekTo(Position());
+}
+
 void TActiveMovie::Poll() {
     if (inPoll_) return;
     inPoll_ = true;
+    if (std::exchange(pendingFullScreen_, false)) player_.Set(disp::kDisplaySize, 3);
     if (std::exchange(pendingPause_, false)) player_.Pause();
     if (OpenState() == platform::kMovieOpen && (OnPositionChange || selectionEnd_ > -1)) {
         const double position = Position();

@@ -162,6 +162,9 @@ public:
     // The same through the hidden auxiliary form, which takes keys only while the player shows full
     // screen (its display size 3).
     bool AuxiliaryKeyUp(int32_t key, int32_t shift);
+    // The auxiliary form is about to move or change its size: a player open and not playing seeks to
+    // where it stands, so that its picture is drawn again.
+    void AuxiliaryWindowPosChanging();
 
     // Properties of the control itself.
     TAuto_Filename AutoFileName = fnSequential;
@@ -236,6 +239,18 @@ public:
     std::function<void(int32_t, int32_t, int32_t)> OnMouseMove;
     std::function<void(int32_t, int32_t)> OnKeyDown, OnKeyUp;
     std::function<void(int32_t)> OnKeyPress;
+    // The player took the input focus, or lost it.
+    std::function<void()> OnEnter, OnExit;
+    // Drags of the class library: one starts on the player, and ends (target: the control it was dropped
+    // on, nullptr when none took it); one from source enters, moves over or leaves the player (state
+    // Enter, Move or Leave; accept comes in true and is the player's answer), or is dropped on it.
+    std::function<void()> OnStartDrag;
+    std::function<void(const void* target, int32_t x, int32_t y)> OnEndDrag;
+    std::function<void(const void* source, int32_t x, int32_t y, platform::TMovieDrag state, bool& accept)>
+        OnDragOver;
+    std::function<void(const void* source, int32_t x, int32_t y)> OnDragDrop;
+    // The player's display mode changed; F1 was pressed in the player.
+    std::function<void()> OnDisplayModeChange, OnF1HelpInvoked;
     // The refusals of forbidden settings; the class library's message box when not set.
     std::function<void(const std::string&)> OnMessage;
 
@@ -264,6 +279,10 @@ private:
     void MouseEvent(platform::TMovieMouse kind, platform::TMovieButton button, int32_t shift, int32_t x,
                     int32_t y) override;
     void KeyEvent(platform::TMovieKey kind, int32_t key, int32_t shift) override;
+    void FocusEvent(bool entered) override;
+    void DisplayModeChange() override;
+    void F1HelpInvoked() override;
+    bool DragEvent(platform::TMovieDrag kind, const void* other, int32_t x, int32_t y) override;
     void WindowCreated();
     // Lays out the video of mpCustomSize, w × h, with its scroll bars in a client of W × H.
     void LayOutCustomSize(int32_t W, int32_t H, int32_t w, int32_t h);
@@ -310,6 +329,7 @@ private:
     int32_t lastPlayState_ = 6;
     bool justOpened_ = false;
     bool pendingPause_ = false;
+    bool pendingFullScreen_ = false;
     bool inPoll_ = false;
     double scrollX_ = 0.5, scrollY_ = 0.5;
     int32_t destination_ = 0;

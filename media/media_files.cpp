@@ -5,6 +5,8 @@
 #include <set>
 
 #include "engine/run_state.h"
+#include "files/vr_file_manager.h"
+#include "platform/path_map.h"
 #include "platform/text_encoding.h"
 
 namespace kavo {
@@ -32,8 +34,23 @@ EKavoError MissingFileError(std::string_view name) {
     return EKavoError(std::string(name) + platform::Utf8ToCp932(":ファイルがありません"));
 }
 
-bool IsAbsoluteName(std::string_view name) {
-    return (!name.empty() && (name[0] == '\\' || name[0] == '/')) || (name.size() > 1 && name[1] == ':');
+std::string RealMediaFile(std::string_view fileName) {
+    const TVrFileManager* files = VrFileManager();
+    if (!files || fileName.empty() || fileName[0] != '/') return {};
+    const std::string path(fileName);
+    if (!platform::IsRegularFile(path)) return {};
+    // A loose file: the path its name below the base folder maps to, so that no ".." and no link that
+    // leads out passes.
+    const std::string& base = files->BaseDir();
+    if (!base.empty() && path.size() > base.size() && path.starts_with(base) &&
+        files->DiskPathOf(platform::Utf8ToCp932(std::string_view(path).substr(base.size()))) == path)
+        return path;
+    // An extracted entry, straight inside the private folder.
+    const std::string extracted = files->ExtractFolder();
+    if (!extracted.empty() && path.size() > extracted.size() && path.starts_with(extracted) &&
+        path.find('/', extracted.size()) == std::string::npos)
+        return path;
+    return {};
 }
 
 }  // namespace kavo

@@ -14,7 +14,10 @@ const std::string& BadSoundDataText();
 void ReportUndecodableSound(std::string_view fileName);
 // "%s:ファイルがありません" for the name.
 EKavoError MissingFileError(std::string_view name);
-// A path delimiter ("\" or "/") first, or ":" second: a name on the disk rather than in the project.
-bool IsAbsoluteName(std::string_view name);
+// The items' disk route, for the real file names the file system hands out (GetRealFileName, which the
+// movie component's length query passes): a file below the base folder as a project name reaches it,
+// or an archive entry extracted to the private folder. The disk path, or "" for any other name, which
+// is a project name and is read through the file system, so that it stays inside the project.
+std::string RealMediaFile(std::string_view fileName);
 
 }  // namespace kavo

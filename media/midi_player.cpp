@@ -77,17 +77,23 @@ bool TMidiPlayV::IsOpen() const {
     return out_.IsOpen();
 }
 
+bool TMidiPlayV::TurnOff() {
+    std::lock_guard lock(wakeMutex_);
+    return enabled_.exchange(false);
+}
+
 void TMidiPlayV::Close() {
-    THold hold(tick_);
     if (!out_.IsOpen()) return;
-    Enable(false);
+    TurnOff();
+    THold hold(tick_);
     out_.Reset();
     out_.Close();
 }
 
 void TMidiPlayV::LoadFromStream(TMemoryStream& stream) {
+    const bool playing = TurnOff();
     THold hold(tick_);
-    StopHeld();
+    if (playing) AllNotesOff();
     TMidiV::LoadFromStream(stream);
     for (auto& channel : values_)
         channel[7] = 127;
@@ -103,14 +109,9 @@ void TMidiPlayV::EventsChanged() {
 }
 
 void TMidiPlayV::Stop() {
+    const bool playing = TurnOff();
     THold hold(tick_);
-    StopHeld();
-}
-
-void TMidiPlayV::StopHeld() {
-    if (!enabled_) return;
-    Enable(false);
-    AllNotesOff();
+    if (playing) AllNotesOff();
 }
 
 void TMidiPlayV::AllNotesOff() {
@@ -176,15 +177,15 @@ void TMidiPlayV::RunTick() {
     int64_t position =
         position_.load(std::memory_order_relaxed) + std::min(kMaxTickStep, now - previousTick_);
     previousTick_ = now;
-    // Stop and Close wait for a running tick, so a burst of due events goes out a bounded part a tick.
-    const int64_t bound = index + kMaxTickEvents;
-    while (sends[index].time < position && index < bound) {
+    // Every overdue event goes out in this one burst, unless the timer is turned off meanwhile.
+    while (sends[index].time < position) {
         if (index < last) {
             if (const uint32_t message = sends[index].message; message != 0)
                 out_.ShortMessage(message);
             else
                 SendEvent(Events()[index]);
             ++index;
+            if (!enabled_.load(std::memory_order_relaxed)) break;
             continue;
         }
         if (autoRepeat_) {
@@ -200,8 +201,8 @@ void TMidiPlayV::RunTick() {
 }
 
 void TMidiPlayV::Play(int64_t fromTick, int32_t fromMs, int32_t beat) {
+    TurnOff();
     THold hold(tick_);
-    Enable(false);
     const int64_t target = fromTick > 0 ? IndexOfTick(fromTick)
                            : beat == -1 ? IndexOfTime(fromMs)
                                         : IndexOfBeat(fromMs, beat);

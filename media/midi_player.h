@@ -38,10 +38,8 @@ struct TMidiDevice {
 class TMidiPlayV : public TMidiV {
 public:
     static constexpr uint32_t kTimerInterval = 10;
-    // A stall moves the song on by at most this much a tick.
+    // A stall moves the song on by at most this much a tick; what is overdue then goes out in one burst.
     static constexpr uint32_t kMaxTickStep = 1000;
-    // A tick sends at most this many events; the rest of a burst goes out with the next ticks.
-    static constexpr int64_t kMaxTickEvents = 1000;
     // A chase pauses 10 ms after each GS reset, at most this long in all.
     static constexpr uint32_t kMaxChasePause = 100;
 
@@ -90,7 +88,9 @@ protected:
 private:
     // Holding the tick: no tick runs and none starts until it is released. It nests.
     using THold = std::lock_guard<std::recursive_mutex>;
-    void StopHeld();
+    // Turns the timer off before the tick is held: a running tick ends its burst at the next event, so
+    // Stop, Close, Play and a load wait for one event, not for a burst. True when it was on.
+    bool TurnOff();
     void SendEvent(const TMidiMsgEvent& event);
     void Chase(int64_t target);
     void Enable(bool value);

@@ -11,16 +11,12 @@
 #include "media/media_binding.h"
 #include "media/media_files.h"
 #include "media/media_managers.h"
-#include "platform/path_map.h"
 
 namespace kavo {
 
 std::unique_ptr<TStream> OpenSoundSource(std::string_view fileName) {
-    if (IsAbsoluteName(fileName)) {
-        const std::string disk = platform::MapPathToDisk(fileName);
-        if (!platform::IsRegularFile(disk)) throw MissingFileError(fileName);
+    if (const std::string disk = RealMediaFile(fileName); !disk.empty())
         return std::make_unique<TFileRangeStream>(disk, 0, 0);
-    }
     TVrFileManager* files = VrFileManager();
     if (!files) throw MissingFileError(fileName);
     return files->OpenRange(fileName);

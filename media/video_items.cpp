@@ -36,14 +36,15 @@ TRect FromKavo(const KavoRect& r) {
 }  // namespace
 
 TDsVideoItem::TDsVideoItem(TMediaManager& manager, bool renderIntoImage, std::string_view fileName)
-    : TVideoItem(manager), path_(fileName) {
-    if (IsAbsoluteName(fileName)) {
+    : TVideoItem(manager), path_(RealMediaFile(fileName)) {
+    if (!path_.empty()) {
         source_ = OpenDiskFile(path_, fileName);
     } else {
         TVrFileManager* files = VrFileManager();
         if (!files) throw MissingFileError(fileName);
         if (IsWindowsMediaMovie(fileName)) {
-            // A name found nowhere comes back as it was: the movie is missing, not a name to try.
+            // A name found nowhere would come back as it was: the movie is missing, not a name to try.
+            if (!files->HasFile(fileName)) throw MissingFileError(fileName);
             path_ = files->GetRealFileName(fileName);
             source_ = OpenDiskFile(path_, fileName);
         } else {

@@ -6,6 +6,7 @@
 #include "files/vr_file_manager.h"
 #include "graphics/screen_manager.h"
 #include "media/active_movie.h"
+#include "media/media_files.h"
 
 namespace kavo {
 namespace {
@@ -46,8 +47,12 @@ TWmVideoItem::TWmVideoItem(TMediaManager& manager, bool renderIntoImage, std::st
     movie.SetProperty("SendMouseMoveEvents", true);
     movie.SetProperty("SendKeyboardEvents", true);
     movie.FGrabber_Enabled = true;
+    // The host opens files on disk: a project name found nowhere (which would come back as it was) opens
+    // nothing.
+    std::string real = RealMediaFile(fileName);
     TVrFileManager* files = VrFileManager();
-    movie.SetFileName(files ? files->GetRealFileName(fileName) : std::string(fileName));
+    if (real.empty() && files && files->HasFile(fileName)) real = files->GetRealFileName(fileName);
+    movie.SetFileName(real);
     movie.OnOpenStateChange = [this](int32_t oldState, int32_t newState) {
         OpenStateChanged(oldState, newState);
     };

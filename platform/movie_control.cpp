@@ -150,9 +150,19 @@ void TMovieControl::MouseInput(TMovieMouse kind, TMovieButton button, int32_t sh
 }
 
 void TMovieControl::KeyInput(TMovieKey kind, int32_t key, int32_t shift) {
+    constexpr int32_t kF1 = 0x70;
     std::lock_guard lock(mutex_);
+    if (kind == TMovieKey::Down && key == kF1) PostedCalls().Post(this, [this] { events_.F1HelpInvoked(); });
     if (!Told(disp::kSendKeyboardEvents, false)) return;
     PostedCalls().Post(this, [this, kind, key, shift] { events_.KeyEvent(kind, key, shift); });
+}
+
+void TMovieControl::FocusInput(bool entered) {
+    PostedCalls().Post(this, [this, entered] { events_.FocusEvent(entered); });
+}
+
+bool TMovieControl::DragInput(TMovieDrag kind, const void* other, int32_t x, int32_t y) {
+    return events_.DragEvent(kind, other, x, y);
 }
 
 bool TMovieControl::IsOpen() const {
@@ -277,9 +287,14 @@ void TMovieControl::Set(int32_t id, const TDispValue& value) {
             case disp::kPlayState:
             case disp::kReadyState:
                 return;  // read-only
-            default:
-                stored_[id] = value;
+            default: {
+                TDispValue& stored = stored_[id];
+                const bool changed = stored != value;
+                stored = value;
+                if (id == disp::kDisplayMode && changed)
+                    PostedCalls().Post(this, [this] { events_.DisplayModeChange(); });
                 return;
+            }
         }
     }
     wake_.notify_all();

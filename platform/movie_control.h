@@ -69,6 +69,9 @@ constexpr int32_t kMovieErrorCannotOpen = 1, kMovieErrorCannotPlay = 2;
 enum class TMovieMouse : uint8_t { Down, Up, Move, Click, DblClick };
 enum class TMovieKey : uint8_t { Down, Up, Press };
 enum class TMovieButton : uint8_t { Left, Right, Middle };
+// The class library's drag and drop at the player's window: a drag starts there and ends; a drag from
+// elsewhere enters the window, moves over it, leaves it, or is dropped on it.
+enum class TMovieDrag : uint8_t { Start, End, Enter, Move, Leave, Drop };
 // The shift state of input events, as the class library's set: keys and buttons held.
 constexpr int32_t kShiftHeld = 1, kAltHeld = 2, kCtrlHeld = 4, kLeftHeld = 8, kRightHeld = 16,
                   kMiddleHeld = 32;
@@ -88,6 +91,15 @@ public:
     virtual void MouseEvent(TMovieMouse kind, TMovieButton button, int32_t shift, int32_t x, int32_t y) = 0;
     // key: the virtual-key code, or the character of a Press.
     virtual void KeyEvent(TMovieKey kind, int32_t key, int32_t shift) = 0;
+    // The player's window took the input focus (entered) or lost it.
+    virtual void FocusEvent(bool entered) = 0;
+    // The display mode (dispatch id 32) was told a new value.
+    virtual void DisplayModeChange() = 0;
+    // F1 was pressed in the player's window.
+    virtual void F1HelpInvoked() = 0;
+    // other: the control the drag comes from (Enter, Move, Leave, Drop) or was dropped on (End; nullptr
+    // when none took it). The answer of Enter, Move and Leave: whether a drop here would be taken.
+    virtual bool DragEvent(TMovieDrag kind, const void* other, int32_t x, int32_t y) = 0;
 };
 
 class TMovieControl final : public ISoundSource {
@@ -106,9 +118,14 @@ public:
     void Set(int32_t id, const TDispValue& value);
 
     // Input to the player's window, reported to the host only while the player is told to: clicks and
-    // buttons with SendMouseClickEvents, moves with SendMouseMoveEvents, keys with SendKeyboardEvents.
+    // buttons with SendMouseClickEvents, moves with SendMouseMoveEvents, keys with SendKeyboardEvents. F1
+    // pressed asks for the player's help whatever it is told.
     void MouseInput(TMovieMouse kind, TMovieButton button, int32_t shift, int32_t x, int32_t y);
     void KeyInput(TMovieKey kind, int32_t key, int32_t shift);
+    // The focus and drags at the player's window, always reported: the focus like the keys, a drag at
+    // once, since its source waits for the answer (true for the kinds that ask none).
+    void FocusInput(bool entered);
+    bool DragInput(TMovieDrag kind, const void* other, int32_t x, int32_t y);
     // The last error (0 and empty before any); reported to the host unless SendErrorEvents is off.
     int32_t ErrorCode() const;
     std::string ErrorDescription() const;

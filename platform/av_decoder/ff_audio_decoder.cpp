@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/samplefmt.h>
 #include <libswresample/swresample.h>
 }
 
@@ -65,7 +66,57 @@ size_t TFfAudioDecoder::Read(int16_t* out, size_t frames) {
 bool TFfAudioDecoder::DecodeMore() {
     while (stream_.Next())
         if (ConvertFrame()) return true;
-    return false;
+    // At the end of the stream the resampler gives up the sound it still holds back.
+    return Drain();
+}
+
+bool TFfAudioDecoder::Drain() {
+    if (!resampler_) return false;
+    const size_t before = pending_.size();
+    Resample(nullptr, 0);
+    // N frames at rate R make N × 44,100 ÷ R to the nearest. A sound shorter than the resampler's filter
+    // stays inside it even when drained: silence pushes the rest out.
+    const int64_t expected = av_rescale_rnd(fed_, kRate, resampler_rate_, AV_ROUND_NEAR_INF);
+    for (int round = 0; round < 4 && made_ < expected; ++round) {
+        const int count = static_cast<int>(swr_get_delay(resampler_.get(), resampler_rate_)) + 64;
+        const auto format = static_cast<AVSampleFormat>(resampler_format_);
+        const int size = av_samples_get_buffer_size(nullptr, resampler_channels_, count, format, 1);
+        if (size <= 0) break;
+        silence_input_.assign(static_cast<size_t>(size), 0);
+        uint8_t* planes[kMaxChannels] = {};
+        if (av_samples_fill_arrays(planes, nullptr, silence_input_.data(), resampler_channels_, count, format,
+                                   1) < 0)
+            break;
+        av_samples_set_silence(planes, 0, count, resampler_channels_, format);
+        Resample(const_cast<const uint8_t**>(planes), count);
+    }
+    // And what the filter gives beyond the sound is not part of it.
+    if (made_ > expected) {
+        const auto surplus = static_cast<size_t>(
+            std::min<int64_t>(made_ - expected, static_cast<int64_t>((pending_.size() - before) / 2)));
+        pending_.resize(pending_.size() - surplus * 2);
+    }
+    resampler_.reset();
+    return pending_.size() > before;
+}
+
+size_t TFfAudioDecoder::Resample(const uint8_t** input, int samples) {
+    const int room = swr_get_out_samples(resampler_.get(), samples);
+    if (room <= 0 || room > kMaxFrameOutput) return 0;
+    const size_t at = pending_.size();
+    pending_.resize(at + static_cast<size_t>(room) * 2);
+    auto* target = reinterpret_cast<uint8_t*>(pending_.data() + at);
+    const int got = swr_convert(resampler_.get(), &target, room, input, samples);
+    size_t kept = got > 0 ? static_cast<size_t>(got) : 0;
+    made_ += static_cast<int64_t>(kept);
+    // What lies before the position is dropped.
+    const size_t dropped = static_cast<size_t>(std::min<int64_t>(drop_, static_cast<int64_t>(kept)));
+    drop_ -= static_cast<int64_t>(dropped);
+    pending_.erase(pending_.begin() + static_cast<ptrdiff_t>(at),
+                   pending_.begin() + static_cast<ptrdiff_t>(at + dropped * 2));
+    kept -= dropped;
+    pending_.resize(at + kept * 2);
+    return kept;
 }
 
 bool TFfAudioDecoder::MakeResampler(const AVFrame& frame) {
@@ -74,7 +125,8 @@ bool TFfAudioDecoder::MakeResampler(const AVFrame& frame) {
     if (resampler_ && resampler_rate_ == frame.sample_rate && resampler_format_ == frame.format &&
         resampler_channels_ == channels && resampler_mask_ == mask)
         return true;
-    resampler_.reset();
+    // The sound the old one holds back comes before the new frame's.
+    Drain();
     AVChannelLayout in{};
     if (mask != 0)
         av_channel_layout_from_mask(&in, mask);
@@ -93,6 +145,7 @@ bool TFfAudioDecoder::MakeResampler(const AVFrame& frame) {
     if (channels == 1 && swr_set_matrix(resampler.get(), both, 1) < 0) return false;
     if (swr_init(resampler.get()) < 0) return false;
     resampler_ = std::move(resampler);
+    fed_ = made_ = 0;
     resampler_rate_ = frame.sample_rate;
     resampler_format_ = frame.format;
     resampler_channels_ = channels;
@@ -118,22 +171,12 @@ bool TFfAudioDecoder::ConvertFrame() {
                 drop_ = next_frame_ - at;
         }
     }
-    if (!MakeResampler(frame)) return false;
-    const int room = swr_get_out_samples(resampler_.get(), frame.nb_samples);
-    if (room <= 0 || room > kMaxFrameOutput) return false;
-    const size_t at = pending_.size();
-    pending_.resize(at + static_cast<size_t>(room) * 2);
-    auto* target = reinterpret_cast<uint8_t*>(pending_.data() + at);
-    const int got = swr_convert(resampler_.get(), &target, room,
-                                const_cast<const uint8_t**>(frame.extended_data), frame.nb_samples);
-    size_t kept = got > 0 ? static_cast<size_t>(got) : 0;
-    const size_t dropped = static_cast<size_t>(std::min<int64_t>(drop_, static_cast<int64_t>(kept)));
-    drop_ -= static_cast<int64_t>(dropped);
-    pending_.erase(pending_.begin() + static_cast<ptrdiff_t>(at),
-                   pending_.begin() + static_cast<ptrdiff_t>(at + dropped * 2));
-    kept -= dropped;
-    pending_.resize(at + kept * 2);
-    return kept > 0 || silence_ > 0;
+    // A resampler that cannot be made skips the frame; the old one's last sound stays.
+    if (MakeResampler(frame)) {
+        fed_ += frame.nb_samples;
+        Resample(const_cast<const uint8_t**>(frame.extended_data), frame.nb_samples);
+    }
+    return !pending_.empty() || silence_ > 0;
 }
 
 bool TFfAudioDecoder::Seek(int64_t ms) {

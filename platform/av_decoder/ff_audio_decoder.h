@@ -35,7 +35,14 @@ private:
     bool DecodeMore();
     // Appends the decoded frame; false when it gave nothing.
     bool ConvertFrame();
+    // Replaces the resampler when the frame's format differs, draining the old one first.
     bool MakeResampler(const AVFrame& frame);
+    // Resamples samples of input (nullptr: what the resampler holds back) onto pending_, what lies
+    // before the position dropped; the frames kept.
+    size_t Resample(const uint8_t** input, int samples);
+    // The resampler's last sound onto pending_, the sound made as long as the sound fed; then no
+    // resampler. False when it gave nothing more.
+    bool Drain();
 
     TAvStreamDecoder stream_;
     TResampler resampler_;
@@ -43,6 +50,9 @@ private:
     int resampler_format_ = -1;
     int resampler_channels_ = 0;
     uint64_t resampler_mask_ = 0;
+    int64_t fed_ = 0;   // frames into the resampler since it was made
+    int64_t made_ = 0;  // frames out of it, those dropped included
+    std::vector<uint8_t> silence_input_;
     std::vector<int16_t> pending_;  // converted stereo samples not handed out yet
     size_t pending_read_ = 0;       // samples
     int64_t silence_ = 0;           // frames of silence before pending_

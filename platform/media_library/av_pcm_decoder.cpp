@@ -7,12 +7,31 @@
 
 namespace kavo::medialib {
 
+namespace {
+
+int64_t MsToFrames(int64_t ms) {
+    return std::max<int64_t>(ms, 0) * kOutputRate / 1000;
+}
+
+}  // namespace
+
 std::unique_ptr<TAvPcmDecoder> TAvPcmDecoder::OpenSound(std::shared_ptr<av::IAvSource> source,
                                                         bool exactLength) {
     auto sound = std::make_unique<av::TAvAudioDecoder>(std::move(source));
     const int64_t length = sound->DurationMs();
     if (length <= 0) throw av::EAvError("sound without a length");
-    return std::unique_ptr<TAvPcmDecoder>(new TAvPcmDecoder(std::move(sound), length, exactLength, false));
+    return std::unique_ptr<TAvPcmDecoder>(
+        new TAvPcmDecoder(std::move(sound), MsToFrames(length), exactLength, false));
+}
+
+std::unique_ptr<TAvPcmDecoder> TAvPcmDecoder::OpenSound(std::shared_ptr<av::IAvSource> source, int64_t frames,
+                                                        int rate) {
+    if (frames < 0 || rate <= 0) throw av::EAvError("sound without a length");
+    auto sound = std::make_unique<av::TAvAudioDecoder>(std::move(source));
+    // The frames at the output rate, to the nearest; no file holds 2^40 frames.
+    frames = std::min<int64_t>(frames, int64_t{1} << 40);
+    const int64_t length = (frames * kOutputRate * 2 + rate) / (int64_t{rate} * 2);
+    return std::unique_ptr<TAvPcmDecoder>(new TAvPcmDecoder(std::move(sound), length, true, false));
 }
 
 std::unique_ptr<TAvPcmDecoder> TAvPcmDecoder::OpenTrack(std::shared_ptr<av::IAvSource> source,
@@ -23,15 +42,16 @@ std::unique_ptr<TAvPcmDecoder> TAvPcmDecoder::OpenTrack(std::shared_ptr<av::IAvS
     } catch (const av::EAvError&) {
         // A silent movie, or one whose sound we cannot decode: its pictures still play.
     }
-    return std::unique_ptr<TAvPcmDecoder>(new TAvPcmDecoder(std::move(sound), length_ms, true, true));
+    return std::unique_ptr<TAvPcmDecoder>(
+        new TAvPcmDecoder(std::move(sound), MsToFrames(length_ms), true, true));
 }
 
-TAvPcmDecoder::TAvPcmDecoder(std::unique_ptr<av::TAvAudioDecoder> sound, int64_t length_ms, bool cut,
+TAvPcmDecoder::TAvPcmDecoder(std::unique_ptr<av::TAvAudioDecoder> sound, int64_t length_frames, bool cut,
                              bool track)
     : sound_(std::move(sound)), cut_(cut), track_(track) {
     channels_ = 2;
     rate_ = kOutputRate;
-    length_frames_ = std::max<int64_t>(length_ms, 0) * kOutputRate / 1000;
+    length_frames_ = length_frames;
     sound_ended_ = !sound_;
 }
 

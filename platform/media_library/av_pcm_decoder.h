@@ -18,6 +18,10 @@ public:
     // does (data shorter than that ends it earlier).
     static std::unique_ptr<TAvPcmDecoder> OpenSound(std::shared_ptr<av::IAvSource> source,
                                                     bool exactLength = false);
+    // A sound whose header tells its length, frames at rate (a WAV file): its reads end there, however
+    // short; data shorter than that ends it earlier.
+    static std::unique_ptr<TAvPcmDecoder> OpenSound(std::shared_ptr<av::IAvSource> source, int64_t frames,
+                                                    int rate);
     // A movie's track of length_ms: the source's sound when it has one we can decode, else silence.
     static std::unique_ptr<TAvPcmDecoder> OpenTrack(std::shared_ptr<av::IAvSource> source, int64_t length_ms);
 
@@ -26,7 +30,7 @@ public:
 
 private:
     // cut: reads end at the length; track: a movie's track, silence up to the length.
-    TAvPcmDecoder(std::unique_ptr<av::TAvAudioDecoder> sound, int64_t length_ms, bool cut, bool track);
+    TAvPcmDecoder(std::unique_ptr<av::TAvAudioDecoder> sound, int64_t length_frames, bool cut, bool track);
 
     std::unique_ptr<av::TAvAudioDecoder> sound_;
     const bool cut_;

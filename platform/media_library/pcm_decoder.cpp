@@ -12,10 +12,15 @@ namespace kavo::medialib {
 
 std::unique_ptr<TPcmDecoder> OpenPcmDecoder(std::unique_ptr<TPlayerStream> stream, bool is_ogg) {
     if (is_ogg) return std::make_unique<TOggDecoder>(std::move(stream));
-    if (ReadWavLayout(*stream).PlainPcm()) return std::make_unique<TWavDecoder>(std::move(stream));
-    // Every other encoding a WAV file comes in is FFmpeg's, loaded at the first such sound.
+    const TWavLayout layout = ReadWavLayout(*stream);
+    if (layout.PlainPcm()) return std::make_unique<TWavDecoder>(std::move(stream));
+    // Every other encoding a WAV file comes in is FFmpeg's, loaded at the first such sound; its length is
+    // the header's where the header tells it, else the container's estimate.
     try {
-        return TAvPcmDecoder::OpenSound(std::make_shared<TPlayerStreamSource>(std::move(*stream)), true);
+        auto source = std::make_shared<TPlayerStreamSource>(std::move(*stream));
+        if (const int64_t frames = layout.EncodedFrames(); frames >= 0)
+            return TAvPcmDecoder::OpenSound(std::move(source), frames, layout.rate);
+        return TAvPcmDecoder::OpenSound(std::move(source), true);
     } catch (const av::EAvError& e) {
         throw EStreamError(std::string("WAV: ") + e.what());
     }

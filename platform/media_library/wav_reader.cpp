@@ -15,6 +15,11 @@ static_assert(std::endian::native == std::endian::little, "16-bit samples are re
 
 constexpr int kMaxRate = 1'000'000;
 constexpr int kPcmTag = 1;
+constexpr int kMsAdpcmTag = 2;
+constexpr int kFloatTag = 3;
+constexpr int kALawTag = 6;
+constexpr int kMuLawTag = 7;
+constexpr int kImaAdpcmTag = 0x11;
 constexpr int kExtensibleTag = 0xFFFE;
 
 uint32_t Le32(const uint8_t* p) {
@@ -39,10 +44,48 @@ void ReadFormat(TPlayerStream& stream, int64_t offset, uint32_t length, TWavLayo
     layout.channels = Le16(fmt + 2);
     const uint32_t rate = Le32(fmt + 4);
     layout.rate = static_cast<int>(std::min<uint32_t>(rate, kMaxRate + 1));
+    layout.block_align = Le16(fmt + 12);
     layout.bits = Le16(fmt + 14);
 }
 
+// Samples of one channel in an ADPCM block of bytes, as the decoders take them; 0 for a block too short
+// to hold its header.
+int64_t AdpcmBlockFrames(int tag, int channels, int bits, int64_t bytes) {
+    if (tag == kMsAdpcmTag) return bytes >= 7 * channels ? (bytes - 6 * channels) * 2 / channels : 0;
+    // IMA: a header of 4 bytes a channel, then groups of a few bytes a channel per run of samples.
+    static constexpr int kGroupBytes[] = {4, 12, 4, 20}, kGroupFrames[] = {16, 32, 8, 32};
+    if (bits < 2 || bits > 5 || bytes < 4 * channels) return 0;
+    return 1 + (bytes - 4 * channels) / (kGroupBytes[bits - 2] * channels) * kGroupFrames[bits - 2];
+}
+
 }  // namespace
+
+int64_t TWavLayout::EncodedFrames() const {
+    if (channels <= 0 || rate <= 0) return -1;
+    int64_t held = -1;
+    switch (tag) {
+        case kPcmTag:
+        case kFloatTag:
+        case kALawTag:
+        case kMuLawTag:
+            if (bits <= 0 || bits % 8 != 0) return -1;
+            held = data_bytes / (int64_t{channels} * (bits / 8));
+            break;
+        case kMsAdpcmTag:
+        case kImaAdpcmTag: {
+            if (block_align <= 0) return -1;
+            const int64_t whole = data_bytes / block_align, rest = data_bytes % block_align;
+            held = whole * AdpcmBlockFrames(tag, channels, bits, block_align) +
+                   AdpcmBlockFrames(tag, channels, bits, rest);
+            // The last block is filled up: the fact chunk tells where the sound ends.
+            if (fact_frames >= 0) held = std::min(held, fact_frames);
+            break;
+        }
+        default:
+            return -1;
+    }
+    return held;
+}
 
 bool TWavLayout::PlainPcm() const {
     return tag == kPcmTag && (channels == 1 || channels == 2) && (bits == 8 || bits == 16) && rate > 0 &&
@@ -58,7 +101,6 @@ TWavLayout ReadWavLayout(TPlayerStream& stream) {
     TWavLayout layout;
     bool have_format = false;
     bool have_data = false;
-    int64_t data_bytes = 0;
     // Every step moves at least 8 bytes forward, so the walk ends.
     for (int64_t offset = 12; offset + 8 <= size && !(have_format && have_data);) {
         uint8_t chunk[8];
@@ -72,15 +114,19 @@ TWavLayout ReadWavLayout(TPlayerStream& stream) {
             have_format = true;
         } else if (std::memcmp(chunk, "data", 4) == 0 && !have_data) {
             layout.data_offset = body;
-            data_bytes = std::min<int64_t>(length, available);
+            layout.data_bytes = std::min<int64_t>(length, available);
             have_data = true;
+        } else if (std::memcmp(chunk, "fact", 4) == 0 && layout.fact_frames < 0 && length >= 4 &&
+                   available >= 4) {
+            uint8_t count[4];
+            if (stream.ReadAt(body, count, sizeof count)) layout.fact_frames = Le32(count);
         }
         if (length > available) break;
         offset = body + length + (length & 1);
     }
     if (!have_format) Damaged("no format chunk");
     if (!have_data) Damaged("no data chunk");
-    if (layout.PlainPcm()) layout.frames = data_bytes / layout.BlockAlign();
+    if (layout.PlainPcm()) layout.frames = layout.data_bytes / layout.BlockAlign();
     return layout;
 }
 

@@ -14,17 +14,22 @@ struct TWavLayout {
     int channels = 0;
     int rate = 0;
     int bits = 0;
+    int block_align = 0;  // as the format chunk gives it
     int64_t data_offset = 0;
-    int64_t frames = 0;  // whole frames the data chunk holds, as far as the stream really has them
+    int64_t data_bytes = 0;    // as far as the stream really has them
+    int64_t fact_frames = -1;  // the "fact" chunk's count of frames; -1 without one
+    int64_t frames = 0;        // whole frames the data chunk holds, counted only for plain PCM
 
     int BlockAlign() const { return channels * bits / 8; }
     // What our reader plays itself.
     bool PlainPcm() const;
+    // The frames the data holds in the other encodings of fixed-size samples and in ADPCM, at the file's
+    // rate: what its blocks decode to, cut to the "fact" count; -1 for an encoding that does not tell.
+    int64_t EncodedFrames() const;
 };
 
 // Walks the chunks; raises EStreamError for anything that is not a RIFF WAVE file with a format and a
-// data chunk. A data chunk that claims more than the stream holds is cut to what it holds. frames is
-// counted only for plain PCM.
+// data chunk. A data chunk that claims more than the stream holds is cut to what it holds.
 TWavLayout ReadWavLayout(TPlayerStream& stream);
 
 class TWavDecoder : public TPcmDecoder {

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "files/vr_file_manager.h"
 #include "graphics/jpeg_codec.h"
 #include "graphics/screen_manager.h"
 #include "media/active_movie.h"
@@ -354,6 +355,103 @@ TEST_F(ActiveMovieTest, ReRaisesThePlayersErrorsDisconnectionsAndInput) {
     EXPECT_EQ(events, (std::vector<std::string>{"move 3", "keydown 65 1", "press 97", "keyup 65"}));
 }
 
+// The focus, the display mode and F1 reach the handlers like the keys, from the posted calls; drags at
+// once, with the host's answer going back to the player.
+TEST_F(ActiveMovieTest, ReRaisesThePlayersFocusDisplayModeHelpAndDrags) {
+    using platform::TMovieDrag;
+    platform::TMovieControl& player = movie.Control();
+    // Nobody listening: a drag over the player is taken.
+    const int source = 0, target = 0;
+    EXPECT_TRUE(player.DragInput(TMovieDrag::Enter, &source, 1, 2));
+
+    std::vector<std::string> events;
+    const auto at = [](int32_t x, int32_t y) { return " " + std::to_string(x) + "," + std::to_string(y); };
+    movie.OnEnter = [&] { events.push_back("enter"); };
+    movie.OnExit = [&] { events.push_back("exit"); };
+    movie.OnStartDrag = [&] { events.push_back("start"); };
+    movie.OnEndDrag = [&](const void* to, int32_t x, int32_t y) {
+        events.push_back(std::string(to == &target ? "end on target" : "end nowhere") + at(x, y));
+    };
+    movie.OnDragOver = [&](const void* from, int32_t x, int32_t y, TMovieDrag state, bool& accept) {
+        EXPECT_EQ(from, &source);
+        EXPECT_TRUE(accept);
+        accept = x >= 10;  // the left edge refuses
+        events.push_back("over " + std::to_string(static_cast<int>(state)) + at(x, y));
+    };
+    movie.OnDragDrop = [&](const void* from, int32_t x, int32_t y) {
+        events.push_back(std::string(from == &source ? "drop from source" : "drop") + at(x, y));
+    };
+    movie.OnDisplayModeChange = [&] { events.push_back("mode " + std::to_string(movie.DisplayMode())); };
+    movie.OnF1HelpInvoked = [&] { events.push_back("help"); };
+    player.FocusInput(true);
+    player.FocusInput(false);
+    movie.SetDisplayMode(mpFrames);
+    movie.SetDisplayMode(mpFrames);  // no change
+    // F1 asks for help though the player is told to send no keys.
+    player.KeyInput(platform::TMovieKey::Down, 0x70, 0);
+    player.KeyInput(platform::TMovieKey::Up, 0x70, 0);
+    EXPECT_TRUE(events.empty());
+    Run(10);
+    EXPECT_EQ(events, (std::vector<std::string>{"enter", "exit", "mode 1", "help"}));
+    events.clear();
+    EXPECT_FALSE(player.DragInput(TMovieDrag::Enter, &source, 1, 2));
+    EXPECT_TRUE(player.DragInput(TMovieDrag::Move, &source, 12, 3));
+    EXPECT_TRUE(player.DragInput(TMovieDrag::Drop, &source, 12, 3));
+    EXPECT_FALSE(player.DragInput(TMovieDrag::Leave, &source, 4, 5));
+    EXPECT_TRUE(player.DragInput(TMovieDrag::Start, nullptr, 6, 7));
+    EXPECT_TRUE(player.DragInput(TMovieDrag::End, &target, 8, 9));
+    EXPECT_TRUE(player.DragInput(TMovieDrag::End, nullptr, 0, 0));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"over 2 1,2", "over 3 12,3", "drop from source 12,3", "over 4 4,5",
+                                        "start", "end on target 8,9", "end nowhere 0,0"}));
+}
+
+// The auxiliary form moving while the movie stands still has its picture drawn again at its place;
+// while it plays, the pictures come anyway.
+TEST_F(ActiveMovieTest, TheAuxiliaryFormMovingRedrawsAStillMovie) {
+    movie.AuxiliaryWindowPosChanging();  // nothing open: nothing to draw
+    movie.AutoStart = false;
+    OpenClip(clip_);
+    movie.SeekTo(1.5);
+    Run(20);
+    std::vector<uint8_t> pixels;
+    int32_t w = 0, h = 0;
+    uint32_t serial = 0;
+    ASSERT_TRUE(movie.Control().CurrentPicture(pixels, w, h, serial));
+    const uint32_t still = serial;
+    Run(100);
+    movie.Control().CurrentPicture(pixels, w, h, serial);
+    EXPECT_EQ(serial, still);
+    movie.AuxiliaryWindowPosChanging();
+    Run(10);
+    movie.Control().CurrentPicture(pixels, w, h, serial);
+    EXPECT_NE(serial, still);
+    EXPECT_NEAR(std::get<double>(movie.GetDispatch(platform::disp::kCurrentPosition)), 1.5, 0.001);
+    EXPECT_TRUE(NearColour(PictureColour(), 0x00FF00));
+}
+
+// A play that the player starts by itself (a loop, a capture) asks for full screen through the poll; a
+// play or a full-screen mode set through the control takes it at once.
+TEST_F(ActiveMovieTest, AFullScreenPlayOfThePlayerWaitsForThePoll) {
+    movie.AutoStart = false;
+    OpenClip(clip_);
+    movie.SetFullScreenMode(true);
+    EXPECT_EQ(movie.GetDispatch(platform::disp::kDisplaySize), platform::TDispValue(3));
+    movie.SetDisplaySize(mpFitToSize);
+    EXPECT_EQ(movie.GetDispatch(platform::disp::kDisplaySize), platform::TDispValue(4));
+    movie.Control().Play();
+    platform::PostedCalls().RunDue(now_);  // the play state is told; the poll is not due yet
+    EXPECT_EQ(movie.LastPlayState(), platform::kMoviePlaying);
+    EXPECT_EQ(movie.GetDispatch(platform::disp::kDisplaySize), platform::TDispValue(4));
+    Run(50);
+    EXPECT_EQ(movie.GetDispatch(platform::disp::kDisplaySize), platform::TDispValue(3));
+    movie.SetDisplaySize(mpFitToSize);
+    EXPECT_TRUE(movie.Pause());
+    Run(10);
+    movie.Play();
+    EXPECT_EQ(movie.GetDispatch(platform::disp::kDisplaySize), platform::TDispValue(3));
+}
+
 TEST_F(ActiveMovieTest, ADisplaySizeSetBeforeTheMovieOpensIsAppliedWhenItPlays) {
     movie.SetShowControls(true);
     movie.SetDisplaySize(mpHalfSize);
@@ -576,11 +674,27 @@ TEST(WmVideoItem, CoversTheVideoOnThePanelHidesOnAnEmptySourceAndKeepsCapturingA
     test::TempDir dir;
     const std::string file = dir.Write(
         "wide.avi", test::WriteClip({.width = 200, .height = 100, .colours = {0xFF0000}, .toneHz = 0}));
+    CreateFileSystem();
+    struct TFreeFileSystem {
+        ~TFreeFileSystem() { FreeFileSystem(); }
+    } freeFileSystem;
+    VrFileManager()->SetBaseDir(dir.Path().string());
     test::FakeDisplay display;
     TScreenManager screen(display, 64, 48, 64, 48, false);
     ScreenManager = &screen;
     platform::TSoundOutput output(false);
     TVideoManager manager(true, &output, false);
+    // A movie outside the project, named as it lies on the disk, is not opened.
+    test::TempDir outside;
+    auto& away = dynamic_cast<TWmVideoItem&>(manager.CreateItem(
+        outside.Write("away.avi", test::WriteClip({.colours = {0xFF0000}, .toneHz = 0})), false));
+    platform::PostedCalls().RunDue(0);
+    platform::PostedCalls().RunDue(60);
+    EXPECT_FALSE(away.Opened());
+    EXPECT_FALSE(away.Movie()->Control().IsOpen());
+    EXPECT_TRUE(away.IsEnd());
+    manager.Clear();
+
     auto& item = dynamic_cast<TWmVideoItem&>(manager.CreateItem(file, false));
     platform::PostedCalls().RunDue(0);
     platform::PostedCalls().RunDue(60);  // the open event waits for the poll

@@ -225,33 +225,102 @@ TEST_F(MidiPlayer, RepeatsASongThatEndsWithARest) {
     EXPECT_TRUE(player.IsEnd());
 }
 
-// A million notes at one instant: a tick sends a bounded part of them, so Stop, which waits for a running
-// tick, returns after that part; the rest of the burst goes out over the following ticks.
-TEST_F(MidiPlayer, SendsABurstABoundedPartATick) {
+// Every event that is due goes out in the tick that finds it due: a song that sets all 2,048 controllers
+// before its first notes starts them on time, and after a stall of a second a dense song sends the whole
+// second at once.
+TEST_F(MidiPlayer, SendsEveryOverdueEventInOneBurst) {
+    TSmfTrack setUp;
+    for (int channel = 0; channel < 16; ++channel)
+        for (int controller = 0; controller < 128; ++controller)
+            setUp.Control(0, channel, controller, 64);
+    for (int channel = 0; channel < 16; ++channel)
+        setUp.NoteOn(0, channel, 60, 100);
+    LoadAndOpen(WriteSmf(96, {setUp.End(96)}));
+    player.Play(0, 0, -1);
+    Run(10);
+    Log sent = out.Take();
+    ASSERT_EQ(sent.size(), 2048u + 16u);
+    EXPECT_EQ(sent.back(), "9F 3C 64");
+
+    TSmfTrack dense;  // 4,000 notes a second, four every millisecond
+    for (int i = 0; i < 8000; ++i)
+        dense.NoteOn(i > 0 && i % 4 == 0 ? 1 : 0, i % 16, i % 128, 1 + i % 127);
+    LoadAndOpen(WriteSmf(500, {dense.End()}));  // a tick of a millisecond
+    player.Play(0, 0, -1);
+    out.Take();  // the notes off of a new song
+    clock.now += 60000;
+    player.RunTick();
+    EXPECT_EQ(player.SongPosition(), 1000);
+    EXPECT_EQ(out.Take().size(), 4000u);
+}
+
+// An output that, at its nth message, waits until the sequencer is told to stop: what the tick sends
+// after that is what Stop and Close have to wait for.
+class TStallingMidiOut : public platform::TFakeMidiOut {
+public:
+    TMidiPlayV* player = nullptr;
+    size_t stallAt = 0;
+    std::atomic<bool> stalled{false};
+    std::atomic<size_t> sent{0};
+
+    void ShortMessage(uint32_t message) override {
+        TFakeMidiOut::ShortMessage(message);
+        if (++sent != stallAt) return;
+        stalled = true;
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (player->IsPlaying() && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::yield();
+    }
+};
+
+// A million notes at one instant go out in one burst, which Stop and Close end between two events: they
+// do not wait for the rest of it. Played again, the burst goes out whole.
+TEST(MidiPlayerBurst, StopAndCloseEndABurstBetweenTwoEvents) {
     constexpr int kNotes = 1'000'000;
+    TStallingMidiOut out;
+    TFakeMidiClock clock;
+    TMidiPlayV player(out, clock, false);
+    out.player = &player;
     TSmfTrack burst;
     for (int i = 0; i < kNotes; ++i)
         burst.NoteOn(0, i % 16, i % 128, 1 + i % 127);
-    LoadAndOpen(WriteSmf(96, {burst.End(96)}));
-    player.Play(0, 0, -1);
-    Run(10);
-    EXPECT_EQ(out.Take().size(), static_cast<size_t>(TMidiPlayV::kMaxTickEvents));
-    Run(20);
-    EXPECT_EQ(out.Take().size(), static_cast<size_t>(2 * TMidiPlayV::kMaxTickEvents));
-    player.Stop();
-    EXPECT_EQ(out.Take(), NotesOff());
-    Run(100);
-    EXPECT_EQ(out.Take(), Log{});
-    // Played on, the burst ends and the song after it.
-    player.Play(0, 0, -1);
-    out.Take();
-    size_t sent = 0;
-    for (int tick = 0; tick < kNotes / TMidiPlayV::kMaxTickEvents + 50; ++tick) {
-        Run(10);
-        sent += out.Take().size();
+    TMemoryStream stream(WriteSmf(96, {burst.End(96)}));
+    player.LoadFromStream(stream);
+    ASSERT_TRUE(player.Open(-1));
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "Close" : "Stop");
+        out.stallAt = 5000;
+        player.Play(0, 0, -1);
+        out.Take();
+        out.sent = 0;
+        out.stalled = false;
+        clock.now += 10;
+        std::atomic<bool> ticked{false};
+        std::thread tick([&] {
+            player.RunTick();
+            ticked = true;
+        });
+        while (!out.stalled && !ticked)
+            std::this_thread::yield();
+        close ? player.Close() : player.Stop();
+        tick.join();
+        const Log log = out.Take();
+        ASSERT_TRUE(out.stalled);
+        // The burst ended with the event the tick was sending; then the notes off or the reset.
+        ASSERT_EQ(log.size(), close ? 5000u + 2 : 5000u + 16);
+        EXPECT_EQ(Log(log.begin() + 5000, log.end()), (close ? Log{"reset", "close"} : NotesOff()));
+        EXPECT_FALSE(player.IsPlaying());
+        if (close) break;
+        // Played again from the start, the whole burst goes out in one tick.
+        player.Play(0, 0, -1);
+        out.Take();
+        out.stallAt = 0;
+        clock.now += 10;
+        player.RunTick();
+        EXPECT_EQ(out.Take().size(), static_cast<size_t>(kNotes));
+        EXPECT_TRUE(player.IsEnd());
+        player.Stop();
     }
-    EXPECT_EQ(sent, static_cast<size_t>(kNotes));
-    EXPECT_TRUE(player.IsEnd());
 }
 
 TEST_F(MidiPlayer, ScalesControllersByTheirPercentage) {

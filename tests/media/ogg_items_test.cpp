@@ -226,9 +226,43 @@ TEST_F(OggItems, OtherWavEncodingsPlayAndWhatNothingDecodesIsSaidOncePerFile) {
         << trace[1];
 }
 
-TEST_F(OggItems, AbsoluteNamesAreReadFromTheDisk) {
-    TDMediaItem& item = Create(dir.File("SE/Hit.wav"));
-    item.Play();
+// The real file names the file system hands out are read from the disk: a loose file and an extracted
+// archive entry.
+TEST_F(OggItems, RealFileNamesAreReadFromTheDisk) {
+    for (const std::string& name :
+         {dir.File("SE/Hit.wav"), VrFileManager()->GetRealFileName("se\\packed.wav")}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(name[0], '/');
+        TDMediaItem& item = Create(name);
+        item.Play();
+        EXPECT_EQ(PeakOf(Mix(1000), 0, 1000), kLevel);
+        OggMan()->FreeItem(&item);
+    }
+}
+
+// A name of the project that leaves it, given straight to an item, opens nothing outside: absolute, with
+// ".." above the base folder, or through a link that leads out.
+TEST_F(OggItems, NamesLeavingTheProjectAreNotOpened) {
+    test::TempDir outside;
+    const std::string away = outside.Write("away.wav", kWav);
+    const std::string folder = outside.Path().filename().string();
+    std::filesystem::create_directory_symlink(outside.Path(), dir.Path() / "link");
+    const std::string missing = platform::Utf8ToCp932(":ファイルがありません");
+    for (const std::string& name :
+         {away, dir.File("../" + folder + "/away.wav"), "..\\" + folder + "\\away.wav",
+          dir.File("link/away.wav"), std::string("link\\away.wav")}) {
+        try {
+            Create(name);
+            ADD_FAILURE() << name << " was opened";
+        } catch (const EKavoError& e) {
+            EXPECT_EQ(e.what(), name + missing);
+        }
+    }
+    EXPECT_EQ(OggMan()->Count(), 0);
+    EXPECT_EQ(library.Library().VoiceCount(), 0);
+    // A leading separator stays below the base folder, where the availability check finds the file too.
+    ASSERT_TRUE(VrFileManager()->HasFile("\\se\\hit.wav"));
+    Create("\\se\\hit.wav").Play();
     EXPECT_EQ(PeakOf(Mix(1000), 0, 1000), kLevel);
 }
 

@@ -116,6 +116,12 @@ TEST_F(AvItems, RefusesMissingAndUnplayableFilesWithTheirMessages) {
     EXPECT_EQ(ErrorOf([this] { Movie("gone.avi"); }), "gone.avi" + missing);
     // A Windows Media movie found nowhere is missing, not a name handed to the library.
     EXPECT_EQ(ErrorOf([this] { Movie("gone.wmv"); }), "gone.wmv" + missing);
+    // Nor is a movie outside the project, named as it lies on the disk.
+    test::TempDir outside;
+    for (const char* file : {"away.avi", "away.wmv"}) {
+        const std::string away = outside.Write(file, clip_);
+        EXPECT_EQ(ErrorOf([&] { Movie(away); }), away + missing);
+    }
     EXPECT_EQ(ErrorOf([this] { Movie("noise.avi"); }), bad);
     // A stream over 2 GiB (a file in segments of 1 GiB, sparse here) cannot pass the 32-bit callbacks.
     std::filesystem::resize_file(dir.Write("huge.avi", clip_), int64_t{1} << 30);

@@ -11,7 +11,7 @@ namespace {
 
 constexpr WavEncoding kEncodings[] = {WavEncoding::MsAdpcm, WavEncoding::ImaAdpcm, WavEncoding::MuLaw,
                                       WavEncoding::ALaw,    WavEncoding::Pcm24,    WavEncoding::Pcm32,
-                                      WavEncoding::Float32};
+                                      WavEncoding::Float32, WavEncoding::Float64};
 
 using MediaEncodedWav = TMediaFixture;
 
@@ -33,6 +33,60 @@ TEST_F(MediaEncodedWav, EveryEncodingPlaysAtItsLevelAndPitch) {
             EXPECT_EQ(v.PositionMs(), v.LengthMs());
             library.DeleteVoice(h);
         }
+    }
+}
+
+// Sounds of every length, their last block part filled or not: the length is what the header tells (the
+// "fact" count of ADPCM, else what its blocks decode to), every frame of it is decoded, and at the end
+// the position equals the length; a sound shorter than a millisecond plays with length 0.
+TEST_F(MediaEncodedWav, EndsAtItsExactLength) {
+    const struct {
+        WavEncoding encoding;
+        int channels, rate, frames;
+        bool fact;
+    } cases[] = {
+        {WavEncoding::MuLaw, 1, 11025, 11025, true},     {WavEncoding::Float64, 2, 44100, 44100, true},
+        {WavEncoding::ALaw, 2, 22050, 22061, true},      {WavEncoding::Pcm24, 1, 48000, 47993, true},
+        {WavEncoding::Float32, 2, 32000, 32017, true},   {WavEncoding::ImaAdpcm, 1, 22050, 44784, true},
+        {WavEncoding::ImaAdpcm, 1, 22050, 44784, false}, {WavEncoding::MsAdpcm, 2, 44100, 89567, false},
+        {WavEncoding::MsAdpcm, 1, 22050, 44784, true},   {WavEncoding::MuLaw, 1, 44100, 20, true},
+        {WavEncoding::ImaAdpcm, 2, 44100, 20, true},     {WavEncoding::Pcm32, 2, 8000, 3, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << WavEncodingName(c.encoding) << " " << c.channels << "ch " << c.rate
+                                        << " Hz, " << c.frames << " frames" << (c.fact ? "" : ", no fact"));
+        std::string wav =
+            WriteEncodedWav(c.encoding, c.channels, c.rate,
+                            std::vector<float>(static_cast<size_t>(c.frames * c.channels), 0.25f));
+        if (!c.fact) wav = WithoutFactChunk(wav);
+        const int64_t written = int64_t{c.frames} * 1000 / c.rate;
+        const kavo_handle h = Add(wav);
+        ASSERT_NE(h, 0);
+        auto& v = Voice(h);
+        if (c.fact) {
+            EXPECT_EQ(v.LengthMs(), written);
+        } else {
+            // Without a fact chunk the filled last block is part of the sound.
+            EXPECT_GE(v.LengthMs(), written);
+            EXPECT_LT(v.LengthMs(), written + 50);
+        }
+        v.Play();
+        for (int i = 0; i < 100 && !v.IsEnd(); ++i)
+            Mix(4410);
+        EXPECT_TRUE(v.IsEnd());
+        EXPECT_EQ(v.PositionMs(), v.LengthMs());
+        // Decoded as PCM, the sound is as long as its length says to the frame.
+        const kavo_handle s = library.AddStream(NewStream(wav), false);
+        ASSERT_NE(s, 0);
+        auto stream = library.Stream(s);
+        EXPECT_EQ(stream->LengthMs(), v.LengthMs());
+        std::vector<char> bytes(static_cast<size_t>(stream->Size()) + 4096);
+        int32_t read = 0;
+        while (const int32_t n = stream->Read(bytes.data() + read, 4096))
+            read += n;
+        EXPECT_EQ(read, stream->Size());
+        library.DeleteStream(s);
+        library.DeleteVoice(h);
     }
 }
 

@@ -38,6 +38,8 @@ TEST_F(MediaWma, PlaysAToneResampledAtItsLevelAndPitch) {
         EXPECT_NEAR(Rms(out, 4000, 36000), 0.3536 * 32767, 0.1 * 11585);
         EXPECT_NEAR(Crossings(out, 4000, 22050), 441, 6);
         EXPECT_TRUE(v.IsEnd());
+        // Every frame of it was heard, the resampler's last ones included.
+        EXPECT_EQ(v.PositionMs(), v.LengthMs());
         EXPECT_EQ(Rms(out, 55000, 4000), 0.0);
         library.DeleteWmaVoice(h);
         EXPECT_EQ(library.WmaVoice(h), nullptr);

@@ -136,6 +136,9 @@ void EncodeAudio(TMuxer& muxer, TEncoder& encoder, const std::vector<float>& sam
                 case AV_SAMPLE_FMT_FLT:
                     reinterpret_cast<float*>(frame->data[0])[i * channels + c] = v;
                     break;
+                case AV_SAMPLE_FMT_DBL:
+                    reinterpret_cast<double*>(frame->data[0])[i * channels + c] = v;
+                    break;
                 case AV_SAMPLE_FMT_S32:
                     reinterpret_cast<int32_t*>(frame->data[0])[i * channels + c] =
                         static_cast<int32_t>(std::lround(v * 2147483392.0));
@@ -207,8 +210,8 @@ void FillRaw(AVFrame& frame, uint32_t rgb) {
     }
 }
 
-// The samples through the encoder into the container, in whole frames of the encoder (the last filled
-// with silence).
+// The samples through the encoder into the container, in frames of the encoder; the last holds what is
+// left (an encoder of fixed frames fills it up with silence itself).
 std::string WriteSound(const char* format, AVCodecID id, int channels, int rate,
                        const std::vector<float>& samples) {
     av_log_set_level(AV_LOG_QUIET);
@@ -224,7 +227,7 @@ std::string WriteSound(const char* format, AVCodecID id, int channels, int rate,
     const int size = AudioFrameSize(encoder);
     const auto total = static_cast<int64_t>(samples.size()) / channels;
     for (int64_t at = 0; at < total; at += size)
-        EncodeAudio(muxer, encoder, samples, at, size, at);
+        EncodeAudio(muxer, encoder, samples, at, static_cast<int>(std::min<int64_t>(size, total - at)), at);
     muxer.Encode(encoder, nullptr);
     return muxer.Finish();
 }
@@ -236,21 +239,45 @@ std::string WriteWma(int channels, int rate, const std::vector<float>& samples) 
 }
 
 const char* WavEncodingName(WavEncoding encoding) {
-    static const char* const names[] = {"MS-ADPCM",   "IMA-ADPCM",  "mu-law",      "A-law",
-                                        "24-bit PCM", "32-bit PCM", "32-bit float"};
+    static const char* const names[] = {"MS-ADPCM",   "IMA-ADPCM",  "mu-law",       "A-law",
+                                        "24-bit PCM", "32-bit PCM", "32-bit float", "64-bit float"};
     return names[static_cast<int>(encoding)];
 }
 
 std::string WriteEncodedWav(WavEncoding encoding, int channels, int rate, const std::vector<float>& samples) {
-    static const AVCodecID ids[] = {AV_CODEC_ID_ADPCM_MS, AV_CODEC_ID_ADPCM_IMA_WAV, AV_CODEC_ID_PCM_MULAW,
-                                    AV_CODEC_ID_PCM_ALAW, AV_CODEC_ID_PCM_S24LE,     AV_CODEC_ID_PCM_S32LE,
-                                    AV_CODEC_ID_PCM_F32LE};
-    return WriteSound("wav", ids[static_cast<int>(encoding)], channels, rate, samples);
+    static const AVCodecID ids[] = {AV_CODEC_ID_ADPCM_MS,  AV_CODEC_ID_ADPCM_IMA_WAV, AV_CODEC_ID_PCM_MULAW,
+                                    AV_CODEC_ID_PCM_ALAW,  AV_CODEC_ID_PCM_S24LE,     AV_CODEC_ID_PCM_S32LE,
+                                    AV_CODEC_ID_PCM_F32LE, AV_CODEC_ID_PCM_F64LE};
+    std::string wav = WriteSound("wav", ids[static_cast<int>(encoding)], channels, rate, samples);
+    // The muxer counts the silence that fills the last block; the fact chunk tells the frames written.
+    const size_t fact = wav.find("fact");
+    if (fact != std::string::npos && fact + 12 <= wav.size()) {
+        const auto frames = static_cast<uint32_t>(samples.size() / static_cast<size_t>(channels));
+        for (int i = 0; i < 4; ++i)
+            wav[fact + 8 + i] = static_cast<char>((frames >> (8 * i)) & 255);
+    }
+    return wav;
 }
 
 std::string WriteEncodedWavTone(WavEncoding encoding, int channels, int rate, double seconds,
                                 double frequency, double amplitude) {
     return WriteEncodedWav(encoding, channels, rate, Tone(channels, rate, seconds, frequency, amplitude));
+}
+
+std::string WithoutFactChunk(const std::string& wav) {
+    std::string out = wav.substr(0, std::min<size_t>(wav.size(), 12));
+    for (size_t at = 12; at + 8 <= wav.size();) {
+        uint32_t length = 0;
+        for (int i = 0; i < 4; ++i)
+            length |= uint32_t{static_cast<uint8_t>(wav[at + 4 + i])} << (8 * i);
+        const size_t end = std::min(wav.size(), at + 8 + length + (length & 1));
+        if (wav.compare(at, 4, "fact") != 0) out += wav.substr(at, end - at);
+        at = end;
+    }
+    const auto riff = static_cast<uint32_t>(out.size() - 8);
+    for (int i = 0; i < 4; ++i)
+        out[4 + i] = static_cast<char>((riff >> (8 * i)) & 255);
+    return out;
 }
 
 std::string WriteWmaTone(int channels, int rate, double seconds, double frequency, double amplitude) {

@@ -15,12 +15,16 @@ std::string WriteWmaTone(int channels, int rate, double seconds, double frequenc
 // The same file marked as protected: a content encryption object joins its header.
 std::string ProtectWma(const std::string& asf);
 
-// WAV files in the encodings other than 8- and 16-bit PCM that projects ship, by FFmpeg's encoders.
-enum class WavEncoding { MsAdpcm, ImaAdpcm, MuLaw, ALaw, Pcm24, Pcm32, Float32 };
+// WAV files in the encodings other than 8- and 16-bit PCM that projects ship, by FFmpeg's encoders. The
+// samples are written as they are, no more: a last block of ADPCM is filled with silence, and the
+// "fact" chunk tells the samples written.
+enum class WavEncoding { MsAdpcm, ImaAdpcm, MuLaw, ALaw, Pcm24, Pcm32, Float32, Float64 };
 const char* WavEncodingName(WavEncoding encoding);
 std::string WriteEncodedWav(WavEncoding encoding, int channels, int rate, const std::vector<float>& samples);
 std::string WriteEncodedWavTone(WavEncoding encoding, int channels, int rate, double seconds,
                                 double frequency, double amplitude = 0.5);
+// The same file without its "fact" chunk, as many writers of ADPCM leave it.
+std::string WithoutFactChunk(const std::string& wav);
 
 enum class ClipFormat { Avi, Asf };
 
