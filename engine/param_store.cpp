@@ -55,6 +55,7 @@ std::unique_ptr<THashCollectionItem> TParamCollection::NewItem() {
 
 TParamCollectionItem& TParamCollection::AddVariable(uint8_t typeCode) {
     if ((typeCode & 0x7F) > PT_STR) throw EKavoError(ScriptMessage(ScriptText::BadValueType));
+    JoinWaiting();
     newItemType_ = typeCode;
     TParamCollectionItem& item = Add();
     newItemType_ = PT_INT;
@@ -64,6 +65,11 @@ TParamCollectionItem& TParamCollection::AddVariable(uint8_t typeCode) {
 int TParamCollection::IndexOf(std::string_view name) const { return IndexOf(name, HashOfName(name)); }
 
 int TParamCollection::IndexOf(std::string_view name, uint8_t bucket) const {
+    JoinWaiting();
+    return IndexOfJoined(name, bucket);
+}
+
+int TParamCollection::IndexOfJoined(std::string_view name, uint8_t bucket) const {
     int found = -1;
     for (const THashCollectionItem* head = BucketHead(bucket); head != nullptr; head = head->NextInBucket()) {
         const auto* item = static_cast<const TParamCollectionItem*>(head);
@@ -86,7 +92,13 @@ TParamCollectionItem* TParamCollection::FindVariable(std::string_view name, uint
     return index < 0 ? nullptr : &Item(index);
 }
 
+TParamCollectionItem* TParamCollection::FindJoined(std::string_view name, uint8_t bucket) const {
+    const int index = IndexOfJoined(name, bucket);
+    return index < 0 ? nullptr : &Item(index);
+}
+
 TParamCollectionItem* TParamCollection::FindScoped(std::string_view name, bool local) const {
+    JoinWaiting();
     TParamCollectionItem* found = nullptr;
     for (THashCollectionItem* head = BucketHead(HashOfName(name)); head != nullptr; head = head->NextInBucket()) {
         auto* item = static_cast<TParamCollectionItem*>(head);
@@ -98,6 +110,29 @@ TParamCollectionItem* TParamCollection::FindScoped(std::string_view name, bool l
         }
     }
     return found;
+}
+
+void TParamCollection::AddWaiting(std::unique_ptr<TParamCollectionItem>& owner) {
+    waiting_.push_back(&owner);
+}
+
+void TParamCollection::RemoveWaiting(const std::unique_ptr<TParamCollectionItem>& owner) {
+    // The latest comes first: runs end in the reverse order of their start.
+    for (size_t i = waiting_.size(); i > 0; --i) {
+        if (waiting_[i - 1] == &owner) {
+            waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(i - 1));
+            return;
+        }
+    }
+}
+
+// Joining changes how the store holds the waiting temporaries, not what a lookup can find: they belong
+// to it already, which is why a const lookup may let them join.
+void TParamCollection::JoinAllWaiting() {
+    std::vector<std::unique_ptr<TParamCollectionItem>*> waiting;
+    waiting.swap(waiting_);
+    for (std::unique_ptr<TParamCollectionItem>* owner : waiting)
+        Adopt(std::move(*owner));
 }
 
 std::unique_ptr<TCustomParam> TParamCollection::CopyValue(std::string_view name) const {
