@@ -1,5 +1,7 @@
 #include "engine/param_store.h"
 
+#include <algorithm>
+
 #include "engine/script_messages.h"
 #include "engine/vocabulary.h"
 #include "files/error.h"
@@ -112,18 +114,9 @@ TParamCollectionItem* TParamCollection::FindScoped(std::string_view name, bool l
     return found;
 }
 
-void TParamCollection::AddWaiting(std::unique_ptr<TParamCollectionItem>& owner) {
-    waiting_.push_back(&owner);
-}
-
-void TParamCollection::RemoveWaiting(const std::unique_ptr<TParamCollectionItem>& owner) {
-    // The latest comes first: runs end in the reverse order of their start.
-    for (size_t i = waiting_.size(); i > 0; --i) {
-        if (waiting_[i - 1] == &owner) {
-            waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(i - 1));
-            return;
-        }
-    }
+void TParamCollection::RemoveEarlierWaiting(const std::unique_ptr<TParamCollectionItem>& owner) {
+    const auto found = std::find(waiting_.rbegin(), waiting_.rend(), &owner);
+    if (found != waiting_.rend()) waiting_.erase(std::next(found).base());
 }
 
 // Joining changes how the store holds the waiting temporaries, not what a lookup can find: they belong

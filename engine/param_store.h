@@ -118,9 +118,15 @@ public:
     // when somebody may meet them: every lookup and every new variable first lets them join, in the
     // order they came. A run whose functions look for nothing by name so neither adds nor removes them.
     // owner holds the item while it waits and gives it up when it joins.
-    void AddWaiting(std::unique_ptr<TParamCollectionItem>& owner);
+    void AddWaiting(std::unique_ptr<TParamCollectionItem>& owner) { waiting_.push_back(&owner); }
     // The item of owner stops waiting without joining.
-    void RemoveWaiting(const std::unique_ptr<TParamCollectionItem>& owner);
+    void RemoveWaiting(const std::unique_ptr<TParamCollectionItem>& owner) {
+        // Runs end in the reverse order of their start: the latest first.
+        if (!waiting_.empty() && waiting_.back() == &owner)
+            waiting_.pop_back();
+        else
+            RemoveEarlierWaiting(owner);
+    }
     // The scoped lookup among the items that have joined: for an evaluation's own lookups, which take
     // another run's temporary for no variable (and a waiting temporary is one).
     TParamCollectionItem* FindJoined(std::string_view name, uint8_t bucket) const;
@@ -166,6 +172,7 @@ private:
         if (!waiting_.empty()) const_cast<TParamCollection*>(this)->JoinAllWaiting();
     }
     void JoinAllWaiting();
+    void RemoveEarlierWaiting(const std::unique_ptr<TParamCollectionItem>& owner);
 
     TSystemValueFactory factory_;
     // The owners of the waiting temporaries, in the order they came.
