@@ -10,9 +10,9 @@
 //   around its calls: each call's result is a temporary that stands in the variable store while the
 //   call runs and starts each run as new, literal arguments go as copies, the result is converted into
 //   its variable, and SetProp's value is copied out as the expression's result. In instructions
-//   (callgrind) a pair costs the script about 4,950, of which about 2,850 are the calls themselves (the
-//   C++ side costs 2,750 in all) and 2,100 the stepping through the four operations with that work:
-//   1.8 times.
+//   (callgrind) a pair and the loop around it cost the script about 4,950, of which about 2,850 are the
+//   calls themselves (the C++ side costs 2,800 in all) and 2,100 the stepping through the four
+//   operations with that work: 1.77 times.
 #include <benchmark/benchmark.h>
 
 #include <array>
