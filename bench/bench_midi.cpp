@@ -1,12 +1,14 @@
-// MIDI: loading an SMF of 16 tracks and a million events beside a plain reader of the same model (goal:
-// no slower; the ratio to a bare loop reading the events into a vector is printed too); stepping a song
-// by the sequencer's tick on a fake clock beside a plain loop sending the same events and as many bare
-// ticks (1.5); a 3-minute GM song through the sequencer and FluidSynth beside FluidSynth's own player
-// with the same settings, no audio driver, the same output length (1.1); the spread of the timer
-// thread's wakes on a loaded machine beside a plain sleeping thread's (0.5). Each pair runs interleaved
-// in one loop (the timers at once); the ratio ours / theirs is printed.
+// MIDI: loading an SMF of 16 tracks and a million events beside the least plain reader of the same model
+// (goal: at most 1.1 times; the ratio to a bare loop reading the events into a vector is printed too);
+// stepping a song by the sequencer's tick on a fake clock beside as many ticks of the least sequencer,
+// written here (1.1); a 3-minute GM song through the sequencer and FluidSynth beside FluidSynth's own
+// player with the same settings, no audio driver, the same output length (1.1); the spread of the timer
+// thread's wakes on a loaded machine beside a plain sleeping thread's (0.5). Each pair runs in one loop,
+// the side that goes first turning from iteration to iteration (the timers at once); the ratio ours /
+// theirs is printed.
 #include <benchmark/benchmark.h>
 #include <fluidsynth.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <array>
@@ -15,11 +17,13 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/side_by_side.h"
 #include "media/midi_player.h"
 #include "platform/midi_out.h"
 #include "platform/sound_output.h"
@@ -69,6 +73,8 @@ inline void PlainEventStart(const uint8_t*& q, int64_t& tick, uint8_t& status) {
 // The bare read: the chunks walked and every event's tick and bytes kept, nothing else.
 void PlainRead(const std::string& file, std::vector<TPlainEvent>& events) {
     events.clear();
+    // An event takes at least two bytes of its track.
+    events.reserve(file.size() / 2);
     const auto* p = reinterpret_cast<const uint8_t*>(file.data());
     const uint8_t* end = p + file.size();
     p += 14;
@@ -92,14 +98,19 @@ void PlainRead(const std::string& file, std::vector<TPlainEvent>& events) {
     }
 }
 
-// The reference proper: the model a loader has to build, written plainly over a trusted file. Each
-// event's tick, time, track, read number, type and stored bytes (meta events too); each track's notes
-// per channel with their ends; the events in time order (a stable sort of the tracks read one after the
-// other); the times at the tempo of the moment; the beats of a 4/4 grid (the song has no time
-// signature) and their times.
+// The reference proper: the least reader of the model a loader has to build, written plainly over a
+// trusted file. Each event's tick, time, delta, track, read number, type and stored bytes (meta events
+// too);
+// each track's notes per channel with their ends; the events in time order, the earlier track first at
+// one tick; the times at the tempo of the moment; the beats of a 4/4 grid (the song has no time
+// signature) and their times. The tracks, each in time order already, are read side by side straight
+// into their places in the time order, the track with the earliest next event on top of a heap, each
+// event numbered within its track and given the tracks before it with its time; every list is reserved
+// once, the events and notes by what the bytes can hold, the beats by the end tick.
 struct TModelEvent {
     int64_t tick;
     int32_t time;
+    int32_t delta;
     uint32_t read;
     int32_t track;
     uint32_t offset, size;
@@ -117,65 +128,127 @@ struct TPlainModel {
     std::vector<int32_t> beatTimes;
 };
 
+// One track read side by side with the others: where its next event's bytes start, that event's tick,
+// the running status and the latest note of each key.
+struct TPlainTrack {
+    const uint8_t* at;
+    const uint8_t* end;
+    int64_t tick = 0;
+    int32_t delta = 0;
+    int32_t index;
+    uint32_t read = 0;  // the track's events so far: the read number within the track
+    uint8_t status = 0;
+    std::array<std::array<int32_t, 128>, 16> latest;
+};
+
+// Reads the track's next delta; false at the track's end.
+inline bool PlainNextTick(TPlainTrack& track) {
+    if (track.at >= track.end) return false;
+    uint32_t delta = 0;
+    do
+        delta = delta << 7 | (*track.at & 0x7F);
+    while (*track.at++ & 0x80);
+    track.tick += delta;
+    track.delta = static_cast<int32_t>(delta);
+    return true;
+}
+
 void PlainModelRead(const std::string& file, TPlainModel& model) {
     const auto* p = reinterpret_cast<const uint8_t*>(file.data());
     const uint8_t* end = p + file.size();
     const int32_t division = p[12] << 8 | p[13];
     p += 14;
     model.bytes.reserve(file.size());
-    uint32_t read = 0;
-    int64_t endTick = 0;
-    for (int32_t track = 0; p + 8 <= end; ++track) {
+    model.events.reserve(file.size() / 2);  // an event takes at least two bytes
+    std::vector<TPlainTrack> tracks;
+    for (int32_t index = 0; p + 8 <= end; ++index) {
         const uint32_t length = uint32_t{p[4]} << 24 | p[5] << 16 | p[6] << 8 | p[7];
-        const uint8_t* q = p + 8;
-        const uint8_t* chunkEnd = q + length;
-        auto& notes = model.notes.emplace_back();
-        std::array<std::array<int32_t, 128>, 16> latest;
-        for (auto& keys : latest)
+        TPlainTrack& track = tracks.emplace_back();
+        track.at = p + 8;
+        track.end = track.at + length;
+        track.index = index;
+        model.notes.emplace_back();
+        for (auto& keys : track.latest)
             keys.fill(-1);
-        int64_t tick = 0;
-        uint8_t status = 0;
-        while (q < chunkEnd) {
-            PlainEventStart(q, tick, status);
-            TModelEvent event{tick, 0, read++, track, static_cast<uint32_t>(model.bytes.size()), 0, 0};
-            if (status == 0xFF) {
-                const uint8_t meta = *q++;
-                const uint32_t size = *q++;
-                model.bytes.push_back(0xFF);
-                model.bytes.push_back(meta);
-                model.bytes.insert(model.bytes.end(), q, q + size);
-                q += size;
-                event.size = size + 2;
-                event.type = meta == 0x2F ? 18 : meta == 0x51 ? 9 : 0;
-            } else {
-                const uint8_t d1 = *q++;
-                const bool two = (status & 0xE0) != 0xC0;
-                const uint8_t d2 = two ? *q++ : 0;
-                model.bytes.push_back(status);
-                model.bytes.push_back(d1);
-                if (two) model.bytes.push_back(d2);
-                event.size = two ? 3 : 2;
-                const int kind = status >> 4, channel = status & 0x0F;
-                const bool on = kind == 0x9 && d2 != 0;
-                event.type = on ? 1 : kind == 0x8 || kind == 0x9 ? 2 : static_cast<uint8_t>(kind - 7);
-                if (on) {
-                    latest[channel][d1 & 0x7F] = static_cast<int32_t>(notes[channel].size());
-                    notes[channel].push_back({d2, d1, tick / (division / 48), 0});
-                } else if (event.type == 2 && latest[channel][d1 & 0x7F] >= 0) {
-                    notes[channel][latest[channel][d1 & 0x7F]].end = tick / (division / 48);
-                }
-            }
-            model.events.push_back(event);
-        }
-        endTick = std::max(endTick, tick);
-        p = chunkEnd;
+        p = track.end;
     }
-    std::stable_sort(model.events.begin(), model.events.end(),
-                     [](const TModelEvent& a, const TModelEvent& b) { return a.tick < b.tick; });
+    std::vector<TPlainTrack*> heap;
+    for (TPlainTrack& track : tracks)
+        if (PlainNextTick(track)) heap.push_back(&track);
+    const auto later = [](const TPlainTrack* a, const TPlainTrack* b) {
+        return a->tick != b->tick ? a->tick > b->tick : a->index > b->index;
+    };
+    std::make_heap(heap.begin(), heap.end(), later);
+    int64_t endTick = 0;
+    while (!heap.empty()) {
+        TPlainTrack& track = *heap.front();
+        const uint8_t*& q = track.at;
+        if (*q & 0x80) track.status = *q++;
+        const uint8_t status = track.status;
+        // Written in its place: made aside and copied in, its narrow stores would stall the wide copy.
+        TModelEvent& event = model.events.emplace_back();
+        event.tick = track.tick;
+        event.delta = track.delta;
+        event.read = track.read++;
+        event.track = track.index;
+        event.offset = static_cast<uint32_t>(model.bytes.size());
+        if (status == 0xFF) {
+            const uint8_t meta = *q++;
+            const uint32_t size = *q++;
+            model.bytes.push_back(0xFF);
+            model.bytes.push_back(meta);
+            model.bytes.insert(model.bytes.end(), q, q + size);
+            q += size;
+            event.size = size + 2;
+            event.type = meta == 0x2F ? 18 : meta == 0x51 ? 9 : 0;
+        } else {
+            const uint8_t d1 = *q++;
+            const bool two = (status & 0xE0) != 0xC0;
+            const uint8_t d2 = two ? *q++ : 0;
+            model.bytes.push_back(status);
+            model.bytes.push_back(d1);
+            if (two) model.bytes.push_back(d2);
+            event.size = two ? 3 : 2;
+            const int kind = status >> 4, channel = status & 0x0F;
+            const bool on = kind == 0x9 && d2 != 0;
+            event.type = on ? 1 : kind == 0x8 || kind == 0x9 ? 2 : static_cast<uint8_t>(kind - 7);
+            auto& notes = model.notes[static_cast<size_t>(track.index)][channel];
+            int32_t& latest = track.latest[channel][d1 & 0x7F];
+            if (on) {
+                // A note-on takes at least three bytes of what is left of the track.
+                if (notes.capacity() == 0) notes.reserve(static_cast<size_t>(track.end - q) / 3 + 1);
+                latest = static_cast<int32_t>(notes.size());
+                notes.push_back({d2, d1, track.tick / (division / 48), 0});
+            } else if (event.type == 2 && latest >= 0) {
+                notes[latest].end = track.tick / (division / 48);
+            }
+        }
+        if (!PlainNextTick(track)) {
+            endTick = std::max(endTick, track.tick);
+            std::pop_heap(heap.begin(), heap.end(), later);
+            heap.pop_back();
+            continue;
+        }
+        // The track read on sinks below every track now ahead of it.
+        TPlainTrack* const top = heap.front();
+        size_t at = 0;
+        for (size_t child = 1; child < heap.size(); child = 2 * at + 1) {
+            if (child + 1 < heap.size() && later(heap[child], heap[child + 1])) ++child;
+            if (!later(top, heap[child])) break;
+            heap[at] = heap[child];
+            at = child;
+        }
+        heap[at] = top;
+    }
+    // The read numbers over the whole file: each track's count after the tracks before it.
+    std::vector<uint32_t> before(tracks.size() + 1, 0);
+    for (size_t t = 0; t < tracks.size(); ++t)
+        before[t + 1] = before[t] + tracks[t].read;
     int32_t tempo = 500000;
     double time = 0;
     int64_t previous = 0;
     for (TModelEvent& event : model.events) {
+        event.read += before[static_cast<size_t>(event.track)];
         const auto msPerTick = static_cast<float>(1.0 / division * tempo / 1000.0);
         time += std::nearbyint(static_cast<double>(event.tick - previous) * msPerTick);
         event.time = static_cast<int32_t>(time);
@@ -185,6 +258,7 @@ void PlainModelRead(const std::string& file, TPlainModel& model) {
         }
         previous = event.tick;
     }
+    model.beatTicks.reserve(static_cast<size_t>(endTick / division + 1));
     for (int64_t position = 0; position < endTick; position += division)
         model.beatTicks.push_back(position);
     model.beatTimes.assign(model.beatTicks.size(), 0);
@@ -194,36 +268,54 @@ void PlainModelRead(const std::string& file, TPlainModel& model) {
             model.beatTimes[beat] = event.time;
 }
 
-// Loading beside the plain reader of the same model (goal: no slower). For information, beside
-// the bare read as well: the chunks walked and every event's tick and bytes kept, nothing else.
+// The events of both models in one order, with the same ticks, deltas, tracks, times and read numbers.
+bool SameOrder(const kavo::TMidiV& midi, const TPlainModel& model) {
+    const auto& events = midi.Events();
+    if (events.size() != model.events.size()) return false;
+    for (size_t i = 0; i < events.size(); ++i)
+        if (events[i].tick != model.events[i].tick || events[i].delta != model.events[i].delta ||
+            events[i].track != model.events[i].track || events[i].time != model.events[i].time ||
+            events[i].readNumber != model.events[i].read)
+            return false;
+    return true;
+}
+
+// Loading beside the least plain reader of the same model (goal: at most 1.1 times). For information,
+// beside the bare read as well: the chunks walked and every event's tick and bytes kept, nothing else.
+// Each side makes its memory afresh, none of it left by the side before, and each iteration starts with
+// the next side.
 void BM_LoadBesidePlainModelRead(benchmark::State& state) {
     const std::string& file = MillionEventSong();
     const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(file.data()), file.size());
-    double ours = 0, theirs = 0, bare = 0;
+    std::array<double, 3> seconds{};
+    size_t first = 0;
     for (auto _ : state) {
-        // Each makes its memory afresh.
+        kavo::TMidiV midi;
         TPlainModel model;
         std::vector<TPlainEvent> plain;
-        const auto t0 = Clock::now();
-        kavo::TMidiV midi;
-        midi.LoadFromBytes(bytes);
-        benchmark::DoNotOptimize(midi.SongLength());
-        const auto t1 = Clock::now();
-        PlainModelRead(file, model);
-        benchmark::DoNotOptimize(model.events.data());
-        const auto t2 = Clock::now();
-        PlainRead(file, plain);
-        benchmark::DoNotOptimize(plain.data());
-        const auto t3 = Clock::now();
-        ours += Seconds(t1 - t0);
-        theirs += Seconds(t2 - t1);
-        bare += Seconds(t3 - t2);
-        if (midi.Events().size() != model.events.size() || midi.Events().size() != plain.size() + 16 ||
-            midi.SongLength() != model.events.back().time || midi.Vibrants().size() != model.beatTicks.size())
+        const auto load = [&] {
+            midi.LoadFromBytes(bytes);
+            benchmark::DoNotOptimize(midi.SongLength());
+        };
+        const auto read = [&] {
+            PlainModelRead(file, model);
+            benchmark::DoNotOptimize(model.events.data());
+        };
+        const auto bareRead = [&] {
+            PlainRead(file, plain);
+            benchmark::DoNotOptimize(plain.data());
+        };
+        const std::array<std::function<void()>, 3> sides = {load, read, bareRead};
+        // What the sides before freed goes back to the system: each side's memory is new to it.
+        kavo::bench::RunInTurns(first, sides, seconds, [] { malloc_trim(0); });
+        first = (first + 1) % sides.size();
+        if (!SameOrder(midi, model) || midi.Events().size() != plain.size() + 16 ||
+            midi.Vibrants().size() != model.beatTicks.size())
             state.SkipWithError("the models differ");
     }
+    const auto [ours, theirs, bare] = seconds;
     state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
-    state.counters["goal"] = 1;
+    state.counters["goal"] = 1.1;
     state.counters["ratio_to_bare_read"] = bare > 0 ? ours / bare : 0;
     state.counters["plain_model_to_bare_read"] = bare > 0 ? theirs / bare : 0;
 }
@@ -247,10 +339,55 @@ public:
     void Sleep(uint32_t) override {}
 };
 
-// The sequencer's ticks through a million events beside a plain send of the same events through the
-// output's interface plus as many bare ticks of a sequencer with nothing due: the lock that Stop and
-// Close wait for, the clock and the progress stores every tick must take (at about fourteen events a
-// tick, a sixth of the ticks' time) (goal: at most 1.5 times).
+// The least sequencer's state, written plainly: the lock that Stop and Close wait for, the progress
+// other threads read, the clock's last reading, the controllers' values and the percentages they are
+// sent at.
+struct TPlainSequencer {
+    TPlainSequencer() {
+        for (auto& channel : percents)
+            channel.fill(100);
+    }
+    std::mutex lock;
+    std::atomic<int64_t> index{0};
+    std::atomic<int64_t> position{0};
+    uint32_t previous = 0;
+    std::array<std::array<int32_t, 128>, 16> values{};
+    std::array<std::array<int32_t, 128>, 16> percents;
+};
+
+// A plain tick: under the lock, the clock read through its interface, the events due sent through the
+// output's interface (a controller's value kept and sent at its percentage), the progress stored. due
+// holds each event's time and channel message (0: none).
+// The compiler is kept from guessing the output's class and inlining its send behind a test: the
+// sequencer cannot know it either.
+__attribute__((optimize("no-devirtualize-speculatively"))) void PlainTick(
+    TPlainSequencer& sequencer, kavo::IMidiClock& clock, kavo::platform::IMidiOut& out,
+    const std::vector<std::pair<int32_t, uint32_t>>& due) {
+    std::lock_guard hold(sequencer.lock);
+    const uint32_t now = clock.Now();
+    int64_t index = sequencer.index.load(std::memory_order_relaxed);
+    const int64_t position = sequencer.position.load(std::memory_order_relaxed) +
+                             std::min(kavo::TMidiPlayV::kMaxTickStep, now - sequencer.previous);
+    sequencer.previous = now;
+    const auto count = static_cast<int64_t>(due.size());
+    for (; index < count && due[static_cast<size_t>(index)].first < position; ++index) {
+        uint32_t message = due[static_cast<size_t>(index)].second;
+        if ((message & 0xF0) == 0xB0) {
+            const uint32_t channel = message & 0x0F, controller = message >> 8 & 0x7F;
+            int32_t& value = sequencer.values[channel][controller];
+            value = static_cast<int32_t>(message >> 16 & 0xFF);
+            const int64_t scaled = int64_t{value} * sequencer.percents[channel][controller] / 100;
+            message = (message & 0xFFFF) | static_cast<uint32_t>(std::clamp<int64_t>(scaled, 0, 127)) << 16;
+        }
+        if (message != 0) out.ShortMessage(message);
+    }
+    sequencer.index.store(index, std::memory_order_release);
+    sequencer.position.store(position, std::memory_order_release);
+}
+
+// The sequencer's ticks through a million events beside the least sequencer's: as many plain ticks,
+// each sending what is due through the output's interface (goal: at most 1.1 times). Both sides' lists
+// of what to send are made before, as a load makes ours.
 void BM_TicksBesidePlainSend(benchmark::State& state) {
     TCountingOut out;
     TStepClock clock;
@@ -258,44 +395,58 @@ void BM_TicksBesidePlainSend(benchmark::State& state) {
     kavo::TMemoryStream stream(MillionEventSong());
     player.LoadFromStream(stream);
     player.Open(-1);
-    TCountingOut idleOut;
-    TStepClock idleClock;
-    kavo::TMidiPlayV idle(idleOut, idleClock, false);
-    kavo::test::TSmfTrack far;
-    far.NoteOn(0, 0, 60, 1).NoteOn(0x0FFFFFFF, 0, 60, 0).NoteOn(1, 0, 60, 1);
-    kavo::TMemoryStream idleStream(kavo::test::WriteSmf(480, {far.End()}));
-    idle.LoadFromStream(idleStream);
-    idle.Open(-1);
-    double ours = 0, theirs = 0;
+    std::vector<std::pair<int32_t, uint32_t>> due;
+    due.reserve(player.Events().size());
+    for (const kavo::TMidiMsgEvent& event : player.Events())
+        due.emplace_back(event.time, event.kind == kavo::TMidiKind::Channel ? event.GetShortMessage() : 0);
+    TCountingOut plainOut;
+    TStepClock plainClock;
+    // Through the interfaces, as the sequencer must call them: calls the compiler cannot inline.
+    kavo::platform::IMidiOut* sink = &plainOut;
+    kavo::IMidiClock* plainTime = &plainClock;
+    benchmark::DoNotOptimize(sink);
+    benchmark::DoNotOptimize(plainTime);
+    TPlainSequencer sequencer;
+    int64_t ticks = 0, plainTicks = 0;
+    std::array<double, 2> seconds{};
+    size_t first = 0;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        player.Play(0, 0, -1);
-        int64_t ticks = 0;
-        while (!player.IsEnd()) {
-            clock.now += 10;
-            player.RunTick();
-            ++ticks;
-        }
-        player.Stop();
-        const auto t1 = Clock::now();
-        // Through the output's interface, as the sequencer must send: a call the compiler cannot inline.
-        kavo::platform::IMidiOut* sink = &out;
-        benchmark::DoNotOptimize(sink);
-        for (const kavo::TMidiMsgEvent& event : player.Events())
-            if (event.kind == kavo::TMidiKind::Channel) sink->ShortMessage(event.GetShortMessage());
-        idle.Play(0, 0, -1);
-        for (int64_t i = 0; i < ticks; ++i) {
-            idleClock.now += 10;
-            idle.RunTick();
-        }
-        idle.Stop();
-        const auto t2 = Clock::now();
-        ours += Seconds(t1 - t0);
-        theirs += Seconds(t2 - t1);
+        const std::array<std::function<void()>, 2> sides = {
+            [&] {
+                player.Play(0, 0, -1);
+                ticks = 0;
+                while (!player.IsEnd()) {
+                    clock.now += 10;
+                    player.RunTick();
+                    ++ticks;
+                }
+                player.Stop();
+            },
+            [&] {
+                sequencer.index = 0;
+                sequencer.position = 0;
+                sequencer.previous = plainTime->Now();
+                plainTicks = 0;
+                while (sequencer.index.load(std::memory_order_relaxed) <
+                       static_cast<int64_t>(due.size()) - 1) {
+                    plainClock.now += 10;
+                    PlainTick(sequencer, *plainTime, *sink, due);
+                    ++plainTicks;
+                }
+            }};
+        kavo::bench::RunInTurns(first, sides, seconds);
+        first = (first + 1) % sides.size();
     }
+    if (ticks != plainTicks) state.SkipWithError("the sides tick differently");
     benchmark::DoNotOptimize(out.sum);
-    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
-    state.counters["goal"] = 1.5;
+    benchmark::DoNotOptimize(plainOut.sum);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = seconds[0] / n * 1e3;
+    state.counters["reference_ms"] = seconds[1] / n * 1e3;
+    state.counters["ratio"] = seconds[1] > 0 ? seconds[0] / seconds[1] : 0;
+    state.counters["goal"] = 1.1;
+    state.counters["events_per_tick"] =
+        static_cast<double>(due.size()) / static_cast<double>(std::max<int64_t>(ticks, 1));
 }
 
 // Eight instruments playing eighths and chords for three minutes at 120 beats a minute.
@@ -327,10 +478,8 @@ void BM_SongThroughSynthBesideFluidPlayer(benchmark::State& state) {
     constexpr int kBlock = 441;  // 10 ms
     constexpr int kBlocks = 18000 + 100;
     std::vector<int16_t> samples(kBlock * 2);
-    double ours = 0, theirs = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        {
+    const std::array<std::function<void()>, 2> sides = {
+        [&] {
             kavo::platform::TSoundOutput output(false);
             const auto synth = kavo::platform::CreateSynthMidiOut(output);
             TStepClock clock;
@@ -345,9 +494,8 @@ void BM_SongThroughSynthBesideFluidPlayer(benchmark::State& state) {
                 output.Mix(samples.data(), kBlock);
             }
             player.Close();
-        }
-        const auto t1 = Clock::now();
-        {
+        },
+        [&] {
             fluid_settings_t* settings = SynthSettings();
             fluid_synth_t* synth = new_fluid_synth(settings);
             for (const std::string& path : kavo::platform::DefaultSoundFonts())
@@ -360,11 +508,14 @@ void BM_SongThroughSynthBesideFluidPlayer(benchmark::State& state) {
             delete_fluid_player(player);
             delete_fluid_synth(synth);
             delete_fluid_settings(settings);
-        }
-        const auto t2 = Clock::now();
-        ours += Seconds(t1 - t0);
-        theirs += Seconds(t2 - t1);
+        }};
+    std::array<double, 2> seconds{};
+    size_t first = 0;
+    for (auto _ : state) {
+        kavo::bench::RunInTurns(first, sides, seconds);
+        first ^= 1;
     }
+    const auto [ours, theirs] = seconds;
     benchmark::DoNotOptimize(samples.data());
     state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
     state.counters["goal"] = 1.1;
@@ -453,7 +604,7 @@ void BM_TimerJitterBesideSleepingThreadUnderLoad(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_LoadBesidePlainModelRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadBesidePlainModelRead)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_TicksBesidePlainSend)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SongThroughSynthBesideFluidPlayer)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_TimerJitterBesideSleepingThreadUnderLoad)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -1,17 +1,21 @@
 // A 640 x 480 MPEG-4 clip of 300 pictures played through the media library as the movie component shows
 // it (demux, decode, conversion to 32-bit rows, the component's copy into its surface and the draw onto an
-// 800 x 600 screen), interleaved in one loop with libavcodec decoding the same packets alone, and both far
-// faster than the clip's 10 s.
+// 800 x 600 screen), beside the same work done by the libraries alone, and both far faster than the
+// clip's 10 s.
 //
-// The plain decode leaves out what the movie cannot: reading its packets out of the container as it goes
-// (the plain decode's were read once before the loop), and three passes over every picture, the
-// conversion to 32-bit rows, the copy into the component's surface and the draw onto the screen. Those
-// passes alone cost more than half the decode (the two copies of 1.2 MB a picture most), and their share
-// depends on the machine's memory more than on its processor. So the first pair also times that work done
-// by the libraries alone (libavformat demuxing the clip from memory, swscale's conversion, then the two
-// copies as plain memcpy rows) in the same loop, and its goal against the plain decode is the second
-// pair's own allowance over that work: 1.2 times its ratio to the plain decode. The second pair holds our
-// code to that work directly.
+// The pair with a goal holds our code to the least program doing that work (goal: at most 1.1 times):
+// libavformat demuxing the clip from memory as the movie reads its stream, libavcodec decoding it on one
+// thread, swscale converting each picture to 32-bit rows as our decoder does, then the rows copied into
+// a 640 x 480 picture and those onto the screen as plain memcpy rows. Each side makes, per play, what a
+// movie makes (the converter's output, the component's surface); the screen exists before, as the
+// scene's does. The copy into the component's surface stays on both sides: the library converts
+// pictures ahead of their time into a queue of its own, and the component takes the one due when it
+// draws, into a surface of the screen's depth.
+//
+// For information only, the first pair sets the movie beside libavcodec decoding the same packets
+// alone (read out of the container once before the loop): the passes over every picture that the
+// plain decode leaves out cost more than half the decode, and their share depends on the machine's
+// memory more than on its processor; the work by the libraries alone is timed beside it.
 #include <benchmark/benchmark.h>
 
 extern "C" {
@@ -20,9 +24,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <chrono>
-#include <cstdio>
+#include <array>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,24 +40,27 @@ extern "C" {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using kavo::bench::Clip;
 using kavo::bench::DecodeAlone;
 using kavo::bench::kFps;
 using kavo::bench::kPictures;
 using kavo::bench::Packets;
 
+// The scene's screen, made once: both sides draw onto one of their own.
+constexpr int kScreenWidth = 800, kScreenHeight = 600;
+
 // Ours: the movie played picture by picture, each one copied and drawn as the component does.
 int PlayThroughLibrary() {
+    static kavo::TDIBX screen;
+    if (screen.GetWidth() != kScreenWidth) screen.SetSize(kScreenWidth, kScreenHeight, 32);
     using kavo::test::TCallbackStream;
     TCallbackStream stream(Clip());
     kavo::medialib::TMediaLibrary library({false, false});
     library.SetStreamCallbacks({TCallbackStream::GetSize, TCallbackStream::Read, TCallbackStream::GetPosition,
                                 TCallbackStream::SetPosition});
     const auto movie = library.Movie(library.AddMovie(nullptr, &stream, true));
-    kavo::TDIBX surface, screen;
+    kavo::TDIBX surface;
     surface.SetSize(640, 480, 32);
-    screen.SetSize(800, 600, 32);
     movie->Voice()->Play();
     std::vector<int16_t> out(44100 / kFps * 2);
     int shown = 0;
@@ -76,7 +83,8 @@ int PlayThroughLibrary() {
 // The same work by the libraries: the clip demuxed, each picture decoded, converted to 32-bit rows by
 // swscale, its rows copied into a 640 x 480 picture and those onto an 800 x 600 screen at (80, 60).
 int DemuxDecodeConvertAndCopy() {
-    static std::vector<uint8_t> converted(640 * 480 * 4), surface(640 * 480 * 4), screen(800 * 600 * 4);
+    static std::vector<uint8_t> screen(size_t{kScreenWidth} * kScreenHeight * 4);
+    std::vector<uint8_t> converted(640 * 480 * 4), surface(640 * 480 * 4);
     SwsContext* scaler = nullptr;
     const int decoded = kavo::bench::DemuxAndDecode([&](const AVFrame& frame) {
         scaler = sws_getCachedContext(scaler, frame.width, frame.height,
@@ -88,44 +96,35 @@ int DemuxDecodeConvertAndCopy() {
         for (size_t y = 0; y < 480; ++y)
             std::memcpy(&surface[(479 - y) * 640 * 4], &converted[y * 640 * 4], 640 * 4);
         for (size_t y = 0; y < 480; ++y)
-            std::memcpy(&screen[((599 - 60 - y) * 800 + 80) * 4], &surface[(479 - y) * 640 * 4], 640 * 4);
+            std::memcpy(&screen[((kScreenHeight - 1 - 60 - y) * kScreenWidth + 80) * 4],
+                        &surface[(479 - y) * 640 * 4], 640 * 4);
     });
     sws_freeContext(scaler);
     return decoded;
 }
 
-// Our overhead over the work the libraries do alone (the second pair's goal).
-constexpr double kOverheadGoal = 1.2;
-
+// For information: the movie beside the plain decode, and the work by the libraries alone beside it too.
 void BM_MovieAgainstDecodeAlone(benchmark::State& state) {
     static const Packets packets;
-    double ours = 0, reference = 0, required = 0;
     int shown = 0, decoded = 0;
+    const std::array<std::function<void()>, 3> sides = {[&] { shown = PlayThroughLibrary(); },
+                                                        [&] { decoded = DecodeAlone(packets); },
+                                                        [] { DemuxDecodeConvertAndCopy(); }};
+    std::array<double, 3> seconds{};
+    size_t first = 0;
     for (auto _ : state) {
-        auto t0 = Clock::now();
-        shown = PlayThroughLibrary();
-        auto t1 = Clock::now();
-        decoded = DecodeAlone(packets);
-        auto t2 = Clock::now();
-        DemuxDecodeConvertAndCopy();
-        auto t3 = Clock::now();
-        ours += std::chrono::duration<double, std::milli>(t1 - t0).count();
-        reference += std::chrono::duration<double, std::milli>(t2 - t1).count();
-        required += std::chrono::duration<double, std::milli>(t3 - t2).count();
+        kavo::bench::RunInTurns(first, sides, seconds);
+        first = (first + 1) % sides.size();
     }
+    const auto [ours, reference, required] = seconds;
     const double n = static_cast<double>(state.iterations());
-    const double goal = kOverheadGoal * required / reference;
-    state.counters["ours_ms"] = ours / n;
-    state.counters["decode_ms"] = reference / n;
-    state.counters["required_ms"] = required / n;
+    state.counters["ours_ms"] = ours / n * 1e3;
+    state.counters["decode_ms"] = reference / n * 1e3;
+    state.counters["required_ms"] = required / n * 1e3;
     state.counters["ratio"] = ours / reference;
-    state.counters["goal"] = goal;
+    state.counters["required_to_decode"] = required / reference;
     state.counters["shown"] = shown;
     state.counters["decoded"] = decoded;
-    std::printf(
-        "ratio movie / decode alone = %.2f (goal: at most %.2f, %.1f times the %.2f of the required work by "
-        "the libraries alone); %.0f ms, %.0f ms and %.0f ms for a 10 s clip\n",
-        ours / reference, goal, kOverheadGoal, required / reference, ours / n, reference / n, required / n);
 }
 
 BENCHMARK(BM_MovieAgainstDecodeAlone)->Unit(benchmark::kMillisecond)->Iterations(6);
@@ -134,8 +133,7 @@ void BM_MovieAgainstDemuxDecodeConvertAndCopies(benchmark::State& state) {
     Clip();  // written before the loop, not in its first turn
     int shown = 0, decoded = 0;
     kavo::bench::Compare(
-        state, kOverheadGoal, [&] { shown = PlayThroughLibrary(); },
-        [&] { decoded = DemuxDecodeConvertAndCopy(); });
+        state, 1.1, [&] { shown = PlayThroughLibrary(); }, [&] { decoded = DemuxDecodeConvertAndCopy(); });
     state.counters["shown"] = shown;
     state.counters["decoded"] = decoded;
 }

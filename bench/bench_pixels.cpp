@@ -1,13 +1,14 @@
 // Surface draws on 800 x 600 32-bit surfaces, each beside its reference interleaved in one loop: Draw
 // beside each way this processor offers to copy the same rows (the C library's memcpy, the string moves
 // REP MOVSB and REP MOVSQ, an AVX2 loop; the row length known only at run time, as in a draw, and the
-// rows in the order of their addresses), at most 1.1 times every one, so 1.1 times the best. Each side
-// of those pairs then touches every line of the two surfaces, as the work after a draw does (the next
-// draw reads the source, the frame's presentation the destination): a copy that leaves them costlier to
-// touch pays for it in its own time, not in the other side's (on the AMD processor measured, the string
-// moves' own time looked half the C library's while the copy beside them took twice its time); DrawAlpha
-// at opacity 128, DrawMask and DrawMaskColor beside pixman's nearest composite (OVER with a solid or an
-// a8 mask), at most as slow. pixman is only a speed reference: its arithmetic differs.
+// rows in the order of their addresses), at most 1.05 times every one, so 1.05 times the best. A copy
+// may also leave the surfaces costlier to touch afterwards (on the AMD processor measured, the string
+// moves' own time looked half the C library's while the work after them took twice as long), so each
+// copy has a second pair of its own: reading a word of every line of the two surfaces, as the next draw
+// reads the source and the frame's presentation the destination, after our draw beside after that copy
+// (at most 1.05 times). DrawAlpha at opacity 128, DrawMask and DrawMaskColor beside pixman's nearest
+// composite (OVER with a solid or an a8 mask), at most as slow. pixman is only a speed reference: its
+// arithmetic differs.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -15,8 +16,11 @@
 #include <immintrin.h>
 #endif
 
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 
@@ -142,38 +146,74 @@ void TouchLines(Surfaces& s) {
     benchmark::DoNotOptimize(sum);
 }
 
+// Copies the rows of the source onto the destination with copy. The surfaces are stored bottom-up: the
+// last row has the lowest address.
+void CopyRows(Surfaces& s, RowCopy copy) {
+    const size_t n = RowBytes();
+    for (int y = kHeight - 1; y >= 0; --y)
+        copy(s.dst.Image().ScanLine(y), s.src.Image().ScanLine(y), n);
+}
+
 void DrawBesideRowCopy(benchmark::State& state, RowCopy copy) {
     Surfaces& s = Shared();
     const kavo::TRect all{0, 0, kWidth, kHeight};
-    const size_t n = RowBytes();
     Compare(
-        state, 1.1,
-        [&] {
-            s.dst.Draw(0, 0, s.src, all, false, false, false);
-            TouchLines(s);
-        },
-        [&] {
-            // The surfaces are stored bottom-up: the last row has the lowest address.
-            for (int y = kHeight - 1; y >= 0; --y)
-                copy(s.dst.Image().ScanLine(y), s.src.Image().ScanLine(y), n);
-            TouchLines(s);
-        });
+        state, 1.05, [&] { s.dst.Draw(0, 0, s.src, all, false, false, false); }, [&] { CopyRows(s, copy); });
     Count(state);
+}
+
+// The touch after our draw beside the touch after the copy: only the touches are timed.
+void TouchAfterDrawBesideAfterRowCopy(benchmark::State& state, RowCopy copy) {
+    using Clock = std::chrono::steady_clock;
+    Surfaces& s = Shared();
+    const kavo::TRect all{0, 0, kWidth, kHeight};
+    const std::array<std::function<void()>, 2> copies = {
+        [&] { s.dst.Draw(0, 0, s.src, all, false, false, false); }, [&] { CopyRows(s, copy); }};
+    std::array<double, 2> seconds{};
+    size_t first = 0;
+    for (auto _ : state) {
+        for (size_t k = 0; k < 2; ++k) {
+            const size_t side = (first + k) % 2;
+            copies[side]();
+            benchmark::ClobberMemory();
+            const auto start = Clock::now();
+            TouchLines(s);
+            seconds[side] += std::chrono::duration<double>(Clock::now() - start).count();
+        }
+        first ^= 1;
+    }
+    state.counters["ours_ms"] = seconds[0] / static_cast<double>(state.iterations()) * 1e3;
+    state.counters["reference_ms"] = seconds[1] / static_cast<double>(state.iterations()) * 1e3;
+    state.counters["ratio"] = seconds[0] / seconds[1];
+    state.counters["goal"] = 1.05;
 }
 
 void BM_Draw_BesideMemcpyRows(benchmark::State& state) {
     DrawBesideRowCopy(state, CopyMemcpy);
 }
+void BM_TouchAfterDraw_BesideAfterMemcpyRows(benchmark::State& state) {
+    TouchAfterDrawBesideAfterRowCopy(state, CopyMemcpy);
+}
 #if defined(__x86_64__)
 void BM_Draw_BesideRepMovsbRows(benchmark::State& state) {
     DrawBesideRowCopy(state, CopyRepMovsb);
 }
+void BM_TouchAfterDraw_BesideAfterRepMovsbRows(benchmark::State& state) {
+    TouchAfterDrawBesideAfterRowCopy(state, CopyRepMovsb);
+}
 void BM_Draw_BesideRepMovsqRows(benchmark::State& state) {
     DrawBesideRowCopy(state, CopyRepMovsq);
+}
+void BM_TouchAfterDraw_BesideAfterRepMovsqRows(benchmark::State& state) {
+    TouchAfterDrawBesideAfterRowCopy(state, CopyRepMovsq);
 }
 void BM_Draw_BesideAvx2LoopRows(benchmark::State& state) {
     if (!__builtin_cpu_supports("avx2")) return state.SkipWithError("no AVX2");
     DrawBesideRowCopy(state, CopyAvx2);
+}
+void BM_TouchAfterDraw_BesideAfterAvx2LoopRows(benchmark::State& state) {
+    if (!__builtin_cpu_supports("avx2")) return state.SkipWithError("no AVX2");
+    TouchAfterDrawBesideAfterRowCopy(state, CopyAvx2);
 }
 #endif
 
@@ -219,6 +259,12 @@ BENCHMARK(BM_Draw_BesideMemcpyRows);
 BENCHMARK(BM_Draw_BesideRepMovsbRows);
 BENCHMARK(BM_Draw_BesideRepMovsqRows);
 BENCHMARK(BM_Draw_BesideAvx2LoopRows);
+#endif
+BENCHMARK(BM_TouchAfterDraw_BesideAfterMemcpyRows);
+#if defined(__x86_64__)
+BENCHMARK(BM_TouchAfterDraw_BesideAfterRepMovsbRows);
+BENCHMARK(BM_TouchAfterDraw_BesideAfterRepMovsqRows);
+BENCHMARK(BM_TouchAfterDraw_BesideAfterAvx2LoopRows);
 #endif
 BENCHMARK(BM_DrawAlpha128_BesidePixmanOverSolidMask);
 BENCHMARK(BM_DrawMask_BesidePixmanOverA8Mask);

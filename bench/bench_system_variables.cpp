@@ -1,19 +1,23 @@
 // System variables and the scene functions against their plain counterparts, each pair timed in one
-// loop in alternating blocks; the ratio is the counter "ratio".
+// loop in alternating blocks, the order of the sides turning from block to block; the ratio is the
+// counter "ratio".
 // - One million "x = @MouseX + @TickCount" beside "x = a + b" on plain variables (goal: at most 1.5).
 // - SetProp and GetProp of PR_LEFT on a scene of 200 boxes, from expressions, beside FindComponent with
-//   SetComponentProp and GetComponentProp called from C++ (goal: at most 2.5). Each function finds its
+//   SetComponentProp and GetComponentProp called from C++ (goal: at most 2). Each function finds its
 //   box by name, so the like-for-like side looks the box up for each call too ("ratio");
 //   "ratio_one_lookup" is against a single lookup for both calls, where the second search of the 200
 //   names counts against the script. The C++ side does none of the work an expression's run must do
-//   around its calls: each call's result is a temporary that joins the variable store and leaves it
-//   again, literal arguments go as copies, the result is converted into its variable, and SetProp's value
-//   is copied out as the expression's result. In instructions (callgrind) a pair costs the script about
-//   5,400, of which about 2,700 are the calls themselves (what the C++ side costs in all), 1,200 that
-//   work and 1,100 the stepping through the operations: about 2 times, and 2.1 to 2.4 times in time.
+//   around its calls: each call's result is a temporary that stands in the variable store while the
+//   call runs and starts each run as new, literal arguments go as copies, the result is converted into
+//   its variable, and SetProp's value is copied out as the expression's result. In instructions
+//   (callgrind) a pair and the loop around it cost the script about 4,950, of which about 2,850 are the
+//   calls themselves (the C++ side costs 2,800 in all) and 2,100 the stepping through the four
+//   operations with that work: 1.77 times.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -38,6 +42,20 @@ constexpr int kBlocks = 100;  // a million evaluations of each side per iteratio
 constexpr int kBoxes = 200;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Runs every side once a block, each block starting at the next side, and adds up each side's time.
+template <size_t N>
+void RunBlocks(int blocks, const std::array<std::function<void()>, N>& sides,
+               std::array<Clock::duration, N>& times) {
+    for (int block = 0; block < blocks; ++block) {
+        for (size_t k = 0; k < N; ++k) {
+            const size_t side = (static_cast<size_t>(block) + k) % N;
+            const auto start = Clock::now();
+            sides[side]();
+            times[side] += Clock::now() - start;
+        }
+    }
+}
 
 std::unique_ptr<TKavoParser> Compile(const std::string& text) {
     auto parser = std::make_unique<TKavoParser>();
@@ -76,18 +94,18 @@ void BM_SystemVariablesVersusPlain(benchmark::State& state) {
     auto ours = Compile("x = @MouseX + @TickCount");
     auto reference = Compile("x = a + b");
     if (!ours || !reference) return state.SkipWithError("does not compile");
-    Clock::duration oursTime{}, referenceTime{};
-    for (auto _ : state) {
-        for (int block = 0; block < kBlocks; ++block) {
-            const auto t0 = Clock::now();
-            for (int i = 0; i < kBlock; ++i) ours->Execute(run.store, &run.functions);
-            const auto t1 = Clock::now();
-            for (int i = 0; i < kBlock; ++i) reference->Execute(run.store, &run.functions);
-            const auto t2 = Clock::now();
-            oursTime += t1 - t0;
-            referenceTime += t2 - t1;
-        }
-    }
+    const auto oursBlock = [&] {
+        for (int i = 0; i < kBlock; ++i)
+            ours->Execute(run.store, &run.functions);
+    };
+    const auto referenceBlock = [&] {
+        for (int i = 0; i < kBlock; ++i)
+            reference->Execute(run.store, &run.functions);
+    };
+    std::array<Clock::duration, 2> times{};
+    for (auto _ : state)
+        RunBlocks<2>(kBlocks, {oursBlock, referenceBlock}, times);
+    const Clock::duration oursTime = times[0], referenceTime = times[1];
     if (run.store.FindVariable("x")->GetAsInt() != 7) state.SkipWithError("wrong sum");
     state.counters["ratio"] = Seconds(oursTime) / Seconds(referenceTime);
     state.counters["goal"] = 1.5;
@@ -110,44 +128,42 @@ void BM_SetGetPropVersusDirect(benchmark::State& state) {
     if (!set || !get) return state.SkipWithError("does not compile");
     std::string names[kBoxes];
     for (int k = 0; k < kBoxes; ++k) names[k] = "box" + std::to_string(k);
-    Clock::duration oursTime{}, referenceTime{}, oneLookupTime{};
     int64_t sums[3] = {};
-    for (auto _ : state) {
-        for (int block = 0; block < kBlocks / 10; ++block) {
-            const auto t0 = Clock::now();
-            for (int i = 0; i < kBlock; ++i) {
-                name.SetAsStr(names[i % kBoxes]);
-                value.SetAsInt(i & 255);
-                set->Execute(run.store, &run.functions);
-                get->Execute(run.store, &run.functions);
-                sums[0] += read.GetAsInt();
-            }
-            const auto t1 = Clock::now();
-            for (int i = 0; i < kBlock; ++i) {
-                name.SetAsStr(names[i % kBoxes]);
-                value.SetAsInt(i & 255);
-                SetComponentProp(*Bases->FindComponent(name.GetAsStr()), PR_LEFT, value.Value());
-                GetComponentProp(read.Value(), *Bases->FindComponent(name.GetAsStr()), PR_LEFT);
-                sums[1] += read.GetAsInt();
-            }
-            const auto t2 = Clock::now();
-            for (int i = 0; i < kBlock; ++i) {
-                name.SetAsStr(names[i % kBoxes]);
-                value.SetAsInt(i & 255);
-                TKavoObject* box = Bases->FindComponent(name.GetAsStr());
-                SetComponentProp(*box, PR_LEFT, value.Value());
-                GetComponentProp(read.Value(), *box, PR_LEFT);
-                sums[2] += read.GetAsInt();
-            }
-            const auto t3 = Clock::now();
-            oursTime += t1 - t0;
-            referenceTime += t2 - t1;
-            oneLookupTime += t3 - t2;
+    const auto oursBlock = [&] {
+        for (int i = 0; i < kBlock; ++i) {
+            name.SetAsStr(names[i % kBoxes]);
+            value.SetAsInt(i & 255);
+            set->Execute(run.store, &run.functions);
+            get->Execute(run.store, &run.functions);
+            sums[0] += read.GetAsInt();
         }
-    }
+    };
+    const auto referenceBlock = [&] {
+        for (int i = 0; i < kBlock; ++i) {
+            name.SetAsStr(names[i % kBoxes]);
+            value.SetAsInt(i & 255);
+            SetComponentProp(*Bases->FindComponent(name.GetAsStr()), PR_LEFT, value.Value());
+            GetComponentProp(read.Value(), *Bases->FindComponent(name.GetAsStr()), PR_LEFT);
+            sums[1] += read.GetAsInt();
+        }
+    };
+    const auto oneLookupBlock = [&] {
+        for (int i = 0; i < kBlock; ++i) {
+            name.SetAsStr(names[i % kBoxes]);
+            value.SetAsInt(i & 255);
+            TKavoObject* box = Bases->FindComponent(name.GetAsStr());
+            SetComponentProp(*box, PR_LEFT, value.Value());
+            GetComponentProp(read.Value(), *box, PR_LEFT);
+            sums[2] += read.GetAsInt();
+        }
+    };
+    std::array<Clock::duration, 3> times{};
+    for (auto _ : state)
+        RunBlocks<3>(kBlocks / 10, {oursBlock, referenceBlock, oneLookupBlock}, times);
+    const Clock::duration oursTime = times[0], referenceTime = times[1], oneLookupTime = times[2];
     if (sums[0] != sums[1] || sums[0] != sums[2]) state.SkipWithError("the sides disagree");
     state.counters["ratio"] = Seconds(oursTime) / Seconds(referenceTime);
-    state.counters["goal"] = 2.5;
+    state.counters["goal"] = 2;
     state.counters["ratio_one_lookup"] = Seconds(oursTime) / Seconds(oneLookupTime);
 }
 

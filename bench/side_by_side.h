@@ -1,32 +1,46 @@
 #pragma once
 // Runs our code and its reference in turns within one loop and reports both times, their ratio and the
 // goal (a goal of 0: none, the ratio is for information): on a shared, noisy machine only the ratio
-// counts. scripts/bench.sh gathers every ratio and goal into one table.
+// counts. The side that runs first in an iteration alternates, so that neither always finds the caches
+// and the allocator as the other left them. scripts/bench.sh gathers every ratio and goal into one table.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
+#include <cstddef>
+#include <functional>
 
 namespace kavo::bench {
 
+// Runs each side once, starting with side first and going round, and adds each one's seconds; before,
+// when given, runs untimed before each side.
+template <size_t N>
+void RunInTurns(size_t first, const std::array<std::function<void()>, N>& sides,
+                std::array<double, N>& seconds, const std::function<void()>& before = {}) {
+    using Clock = std::chrono::steady_clock;
+    for (size_t k = 0; k < N; ++k) {
+        const size_t side = (first + k) % N;
+        if (before) before();
+        const auto start = Clock::now();
+        sides[side]();
+        benchmark::ClobberMemory();
+        seconds[side] += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+}
+
 template <typename Ours, typename Reference>
 void Compare(benchmark::State& state, double goal, Ours ours, Reference reference) {
-    using Clock = std::chrono::steady_clock;
-    double oursSeconds = 0, referenceSeconds = 0;
+    const std::array<std::function<void()>, 2> sides = {ours, reference};
+    std::array<double, 2> seconds{};
+    size_t first = 0;
     for (auto _ : state) {
-        auto t0 = Clock::now();
-        ours();
-        benchmark::ClobberMemory();
-        auto t1 = Clock::now();
-        reference();
-        benchmark::ClobberMemory();
-        auto t2 = Clock::now();
-        oursSeconds += std::chrono::duration<double>(t1 - t0).count();
-        referenceSeconds += std::chrono::duration<double>(t2 - t1).count();
+        RunInTurns(first, sides, seconds);
+        first ^= 1;
     }
     const double n = static_cast<double>(state.iterations());
-    state.counters["ours_ms"] = oursSeconds / n * 1e3;
-    state.counters["reference_ms"] = referenceSeconds / n * 1e3;
-    state.counters["ratio"] = oursSeconds / referenceSeconds;
+    state.counters["ours_ms"] = seconds[0] / n * 1e3;
+    state.counters["reference_ms"] = seconds[1] / n * 1e3;
+    state.counters["ratio"] = seconds[0] / seconds[1];
     if (goal > 0) state.counters["goal"] = goal;
 }
 

@@ -1,5 +1,7 @@
 #include "engine/param_store.h"
 
+#include <algorithm>
+
 #include "engine/script_messages.h"
 #include "engine/vocabulary.h"
 #include "files/error.h"
@@ -55,6 +57,7 @@ std::unique_ptr<THashCollectionItem> TParamCollection::NewItem() {
 
 TParamCollectionItem& TParamCollection::AddVariable(uint8_t typeCode) {
     if ((typeCode & 0x7F) > PT_STR) throw EKavoError(ScriptMessage(ScriptText::BadValueType));
+    JoinWaiting();
     newItemType_ = typeCode;
     TParamCollectionItem& item = Add();
     newItemType_ = PT_INT;
@@ -64,6 +67,11 @@ TParamCollectionItem& TParamCollection::AddVariable(uint8_t typeCode) {
 int TParamCollection::IndexOf(std::string_view name) const { return IndexOf(name, HashOfName(name)); }
 
 int TParamCollection::IndexOf(std::string_view name, uint8_t bucket) const {
+    JoinWaiting();
+    return IndexOfJoined(name, bucket);
+}
+
+int TParamCollection::IndexOfJoined(std::string_view name, uint8_t bucket) const {
     int found = -1;
     for (const THashCollectionItem* head = BucketHead(bucket); head != nullptr; head = head->NextInBucket()) {
         const auto* item = static_cast<const TParamCollectionItem*>(head);
@@ -86,7 +94,13 @@ TParamCollectionItem* TParamCollection::FindVariable(std::string_view name, uint
     return index < 0 ? nullptr : &Item(index);
 }
 
+TParamCollectionItem* TParamCollection::FindJoined(std::string_view name, uint8_t bucket) const {
+    const int index = IndexOfJoined(name, bucket);
+    return index < 0 ? nullptr : &Item(index);
+}
+
 TParamCollectionItem* TParamCollection::FindScoped(std::string_view name, bool local) const {
+    JoinWaiting();
     TParamCollectionItem* found = nullptr;
     for (THashCollectionItem* head = BucketHead(HashOfName(name)); head != nullptr; head = head->NextInBucket()) {
         auto* item = static_cast<TParamCollectionItem*>(head);
@@ -98,6 +112,20 @@ TParamCollectionItem* TParamCollection::FindScoped(std::string_view name, bool l
         }
     }
     return found;
+}
+
+void TParamCollection::RemoveEarlierWaiting(const std::unique_ptr<TParamCollectionItem>& owner) {
+    const auto found = std::find(waiting_.rbegin(), waiting_.rend(), &owner);
+    if (found != waiting_.rend()) waiting_.erase(std::next(found).base());
+}
+
+// Joining changes how the store holds the waiting temporaries, not what a lookup can find: they belong
+// to it already, which is why a const lookup may let them join.
+void TParamCollection::JoinAllWaiting() {
+    std::vector<std::unique_ptr<TParamCollectionItem>*> waiting;
+    waiting.swap(waiting_);
+    for (std::unique_ptr<TParamCollectionItem>* owner : waiting)
+        Adopt(std::move(*owner));
 }
 
 std::unique_ptr<TCustomParam> TParamCollection::CopyValue(std::string_view name) const {

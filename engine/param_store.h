@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/param_system.h"
 #include "engine/param_value.h"
@@ -113,6 +114,23 @@ public:
     // With local: the local item of the current call level; without: the non-local item.
     TParamCollectionItem* FindScoped(std::string_view name, bool local) const;
 
+    // Temporaries of running evaluations that stand in the store for whoever looks, yet join it only
+    // when somebody may meet them: every lookup and every new variable first lets them join, in the
+    // order they came. A run whose functions look for nothing by name so neither adds nor removes them.
+    // owner holds the item while it waits and gives it up when it joins.
+    void AddWaiting(std::unique_ptr<TParamCollectionItem>& owner) { waiting_.push_back(&owner); }
+    // The item of owner stops waiting without joining.
+    void RemoveWaiting(const std::unique_ptr<TParamCollectionItem>& owner) {
+        // Runs end in the reverse order of their start: the latest first.
+        if (!waiting_.empty() && waiting_.back() == &owner)
+            waiting_.pop_back();
+        else
+            RemoveEarlierWaiting(owner);
+    }
+    // The scoped lookup among the items that have joined: for an evaluation's own lookups, which take
+    // another run's temporary for no variable (and a waiting temporary is one).
+    TParamCollectionItem* FindJoined(std::string_view name, uint8_t bucket) const;
+
     // A new value of the variable's type holding its elements; nullptr when there is no such variable.
     // A variable without a value type 1 ... 4 raises "%s:不正な変数です".
     std::unique_ptr<TCustomParam> CopyValue(std::string_view name) const;
@@ -149,7 +167,16 @@ protected:
     std::unique_ptr<THashCollectionItem> NewItem() override;
 
 private:
+    int IndexOfJoined(std::string_view name, uint8_t bucket) const;
+    void JoinWaiting() const {
+        if (!waiting_.empty()) const_cast<TParamCollection*>(this)->JoinAllWaiting();
+    }
+    void JoinAllWaiting();
+    void RemoveEarlierWaiting(const std::unique_ptr<TParamCollectionItem>& owner);
+
     TSystemValueFactory factory_;
+    // The owners of the waiting temporaries, in the order they came.
+    std::vector<std::unique_ptr<TParamCollectionItem>*> waiting_;
     uint8_t newItemType_ = PT_INT;
     int32_t callLevel_ = 0;
     int32_t textDelay_ = kDefaultTextDelay;

@@ -1,6 +1,7 @@
 #include "engine/param_value.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "engine/number_text.h"
 #include "engine/param_store.h"
@@ -256,6 +257,11 @@ void TParamElements<T, Code>::Assign(const TCustomParam& other) {
     if (other.Class() == Class()) {
         auto* same = static_cast<const TParamElements*>(&other);
         if (same == this) return;
+        // The common case, one plain element on each side, without copying the lists.
+        if (dims_.empty() && same->dims_.empty() && items_.size() == 1 && same->items_.size() == 1) {
+            items_.front() = same->items_.front();
+            return;
+        }
         dims_ = same->dims_;
         items_ = same->items_;
         return;
@@ -473,7 +479,56 @@ void AssignConverted(TCustomParam& dest, const TCustomParam& src) {
     }
 }
 
+namespace {
+
+// dest's first element := element index of from, both of the final class TValue; false when from has
+// no such element.
+template <typename TValue>
+bool SetFirstOfSameClass(TCustomParam& dest, const TCustomParam& from, int32_t index) {
+    const auto& items = static_cast<const TValue&>(from).Items();
+    if (index < 0 || static_cast<size_t>(index) >= items.size()) return false;
+    auto& typed = static_cast<TValue&>(dest);
+    if constexpr (std::is_same_v<TValue, TParamStr>)
+        typed.SetAsStr(items[static_cast<size_t>(index)]);
+    else if constexpr (std::is_same_v<TValue, TParamFloat>)
+        typed.SetAsFloat(items[static_cast<size_t>(index)]);
+    else if constexpr (std::is_same_v<TValue, TParamFlag>)
+        typed.SetAsBool(items[static_cast<size_t>(index)] != 0);
+    else
+        typed.SetAsInt(items[static_cast<size_t>(index)]);
+    return true;
+}
+
+}  // namespace
+
 void SetScalarConverted(TCustomParam& dest, const TCustomParam& src) {
+    // An element of dest's own class goes across as it stands, through the final classes' setters:
+    // the assignment of every expression.
+    const TCustomParam* from = &src;
+    int32_t index = 0;
+    if (const TParamVar* reference = AsReference(src);
+        reference != nullptr && reference->Target() != nullptr) {
+        from = &reference->Target()->Value();
+        index = reference->Index();
+    }
+    if (from->Class() == dest.Class()) {
+        switch (dest.Class()) {
+            case ParamClass::Int:
+                if (SetFirstOfSameClass<TParamInt>(dest, *from, index)) return;
+                break;
+            case ParamClass::Float:
+                if (SetFirstOfSameClass<TParamFloat>(dest, *from, index)) return;
+                break;
+            case ParamClass::Flag:
+                if (SetFirstOfSameClass<TParamFlag>(dest, *from, index)) return;
+                break;
+            case ParamClass::Str:
+                if (SetFirstOfSameClass<TParamStr>(dest, *from, index)) return;
+                break;
+            default:
+                break;
+        }
+    }
     SetScalarAs(dest, dest.GetValueType(), src);
 }
 

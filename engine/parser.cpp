@@ -28,12 +28,13 @@ constexpr std::string_view kArgName = "____arg";
 bool IsTempName(std::string_view name) { return name.substr(0, kTempPrefix.size()) == kTempPrefix; }
 
 // The store's lookup, asked again only when the store may answer otherwise since the last one: the
-// temporaries that come and go at every run leave the lookups of other buckets standing.
+// temporaries that come and go at every run leave the lookups of other buckets standing. Waiting
+// temporaries are left waiting: whatever the lookup would find of them is no variable for a run.
 TParamCollectionItem* FindCached(const TParamCollection& store, std::string_view name, uint8_t bucket,
                                  TLookupCache& cache) {
     if (cache.store != &store || cache.scopeGeneration != store.ScopeGeneration() ||
         cache.bucketGeneration != store.BucketGeneration(bucket)) {
-        cache.item = store.FindVariable(name, bucket);
+        cache.item = store.FindJoined(name, bucket);
         cache.store = &store;
         cache.scopeGeneration = store.ScopeGeneration();
         cache.bucketGeneration = store.BucketGeneration(bucket);
@@ -327,6 +328,14 @@ public:
     ~TRun() {
         while (ownedCount_ > 0) {
             const TOwned owned = owned_[--ownedCount_];
+            if (owned.waiting) {
+                std::unique_ptr<TParamCollectionItem>& parked = parked_[static_cast<size_t>(owned.slot)];
+                if (parked != nullptr) {
+                    store_.RemoveWaiting(parked);
+                    continue;
+                }
+                // Somebody looked: it joined the store, and leaves it as the others do.
+            }
             const int index = owned.item->Index();
             if (index < 0 || index >= store_.Count() || &store_.Item(index) != owned.item) continue;
             std::unique_ptr<THashCollectionItem> item = store_.Release(index);
@@ -340,19 +349,23 @@ public:
     TParamCollectionItem*& Slot(int32_t i) { return slots_[static_cast<size_t>(i)]; }
     // A temporary that joined the store for this run, to be kept for slot i (-1: not kept, as one whose
     // name the store refused).
-    void Own(TParamCollectionItem& item, int32_t slot) { owned_[ownedCount_++] = {&item, slot}; }
+    void Own(TParamCollectionItem& item, int32_t slot) { owned_[ownedCount_++] = {&item, slot, false}; }
     void KeepLastOwnedFor(int32_t slot) { owned_[ownedCount_ - 1].slot = slot; }
-    // The temporary of slot i that the last run left, when it belongs to this run's store.
-    std::unique_ptr<TParamCollectionItem> TakeParked(int32_t slot) {
+    // The temporary of slot i that the last run left, when it belongs to this run's store: it stands in
+    // the store for this run, waiting to join it until somebody looks.
+    TParamCollectionItem* StandParked(int32_t slot) {
         std::unique_ptr<TParamCollectionItem>& parked = parked_[static_cast<size_t>(slot)];
         if (parked == nullptr || &parked->Collection() != &store_) return nullptr;
-        return std::move(parked);
+        store_.AddWaiting(parked);
+        owned_[ownedCount_++] = {parked.get(), slot, true};
+        return parked.get();
     }
 
 private:
     struct TOwned {
         TParamCollectionItem* item;
         int32_t slot;
+        bool waiting;
     };
     TParamCollection& store_;
     TSysFuncExecutor* executor_;
@@ -569,12 +582,10 @@ void TKavoParser::RunOperation(TOpeData& op, TRun& run) {
 TParamCollectionItem& TKavoParser::MakeTemporary(TOpeData& op, TRun& run) {
     const uint8_t type = TemporaryType(op, run.Executor());
     if (temporaries_ == nullptr || temporaries_->items[static_cast<size_t>(op.targetSlot_)] == nullptr) {
-        if (std::unique_ptr<TParamCollectionItem> parked = run.TakeParked(op.targetSlot_)) {
+        if (TParamCollectionItem* parked = run.StandParked(op.targetSlot_)) {
             // As new: a fresh value of the type, whatever the last run left in it.
             if (!ResetToFresh(parked->Value(), type)) parked->SetValueType(type);
-            auto& item = static_cast<TParamCollectionItem&>(run.Store().Adopt(std::move(parked)));
-            run.Own(item, op.targetSlot_);
-            return item;
+            return *parked;
         }
         TParamCollectionItem& item = run.Store().AddVariable(type);
         item.SetTemporary(true);

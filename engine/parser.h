@@ -115,12 +115,13 @@ private:
     bool running_ = false;
     // By slot, the temporaries that live out of the store, since nothing can look for them there while
     // they stand: where the expression reads no @Temp, those its operations after the last function
-    // call make (all where it calls none). The others join the store for the run.
+    // call make (all where it calls none). The others stand in the store for the run.
     std::unique_ptr<TTemporaries> temporaries_;
     // The previous Result, kept to take the next one without allocating.
     std::unique_ptr<TCustomParam> spareResult_;
-    // By slot: the temporaries that joined the store in the last run, kept with their names and values
-    // to join it again rather than be made anew.
+    // By slot: the temporaries that stood in the store in the last run, kept with their names to stand
+    // in it again rather than be made anew. They wait outside it until somebody looks there
+    // (TParamCollection::AddWaiting), so that a run whose functions never look pays nothing for them.
     std::vector<std::unique_ptr<TParamCollectionItem>> parked_;
 };
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in release mode and runs them all; pass a filter regex to run fewer. Each pair runs
 # our code and its reference interleaved in one loop and reports their ratio (and its goal, where there is
-# one); the run ends with one table of every pair, followed, when no filter is given, by the demo's
-# costs from scripts/measure-demo.sh against their goals.
+# one); benchmarks that load the whole machine run last, alone. The run ends with one table of every pair,
+# followed, when no filter is given, by the demo's costs from scripts/measure-demo.sh against their goals.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -10,10 +10,28 @@ cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKAVO_TESTS=OFF -
 cmake --build build/bench -j "$(nproc)"
 results=$(mktemp)
 trap 'rm -f "$results"' EXIT
+# Benchmarks that keep every core busy and would disturb whatever runs beside or after them: they run
+# after every other program, alone.
+alone='TimerJitter'
+# A filter that matches exactly the given benchmark names, one a line.
+exactly() {
+  printf '^(%s)$' "$(sed 's/[][\\.*^$(){}?+|]/\\&/g' <<<"$1" | paste -sd '|')"
+}
+run() {
+  echo "== $(basename "$1")" | tee -a "$results"
+  "$1" --benchmark_color=false --benchmark_filter="$(exactly "$2")" | tee -a "$results"
+}
+later=()
 for b in build/bench/bench/bench_*; do
   [ -x "$b" ] || continue
-  echo "== $(basename "$b")" | tee -a "$results"
-  "$b" --benchmark_color=false ${1:+--benchmark_filter="$1"} | tee -a "$results"
+  names=$("$b" --benchmark_list_tests ${1:+--benchmark_filter="$1"})
+  quiet=$(grep -Ev "$alone" <<<"$names" || true)
+  loud=$(grep -E "$alone" <<<"$names" || true)
+  if [ -n "$quiet" ]; then run "$b" "$quiet"; fi
+  if [ -n "$loud" ]; then later+=("$b" "$loud"); fi
+done
+for ((i = 0; i < ${#later[@]}; i += 2)); do
+  run "${later[i]}" "${later[i + 1]}"
 done
 echo
 awk '

@@ -112,6 +112,43 @@ TEST(ParamStoreTest, ALocalOfTheCurrentLevelHidesAGlobal) {
     EXPECT_EQ(store.FindVariable("onlyLocal"), nullptr);
 }
 
+// Items waiting outside the store join it, in the order they came, before a lookup or a new variable
+// could miss them; one that stops waiting leaves no trace.
+TEST(ParamStoreTest, WaitingItemsJoinBeforeAnybodyLooks) {
+    TParamCollection store;
+    auto made = [&](std::string_view name) {
+        AddNamed(store, name);
+        return std::unique_ptr<TParamCollectionItem>(
+            static_cast<TParamCollectionItem*>(store.Release(store.Count() - 1).release()));
+    };
+    auto first = made("first"), second = made("second"), third = made("third");
+    TParamCollectionItem* const items[] = {first.get(), second.get(), third.get()};
+    store.AddWaiting(first);
+    store.AddWaiting(second);
+    store.AddWaiting(third);
+    store.RemoveWaiting(third);
+    EXPECT_EQ(store.FindJoined("second", HashOfName("second")), nullptr);
+    EXPECT_EQ(store.Count(), 50);
+    EXPECT_EQ(store.FindVariable("SECOND"), items[1]);
+    EXPECT_EQ(first, nullptr);
+    EXPECT_EQ(second, nullptr);
+    EXPECT_EQ(items[0]->Index(), 50);
+    EXPECT_EQ(items[1]->Index(), 51);
+    EXPECT_EQ(store.FindVariable("third"), nullptr);
+
+    store.AddWaiting(third);
+    TParamCollectionItem& fourth = AddNamed(store, "fourth");
+    EXPECT_EQ(third, nullptr);
+    EXPECT_EQ(items[2]->Index(), 52);
+    EXPECT_EQ(fourth.Index(), 53);
+
+    auto again = std::unique_ptr<TParamCollectionItem>(
+        static_cast<TParamCollectionItem*>(store.Release(52).release()));
+    store.AddWaiting(again);
+    EXPECT_EQ(store.FindScoped("third", false), items[2]);
+    EXPECT_EQ(store.Count(), 54);
+}
+
 TEST(ParamStoreTest, FreeLevelFreesOnlyThatLevel) {
     TParamCollection store;
     AddScoped(store, "global", false);

@@ -259,6 +259,63 @@ TEST(ParamValueTest, AssignOfAnotherClassConvertsInsteadOfReinterpreting) {
     EXPECT_EQ(n.GetAsInt(), -1);
 }
 
+// Assign takes the other's whole value, one element or many; an assignment of a scalar takes one element,
+// as it stands from a value of its own class and converted from another, and drops the dimensions.
+TEST(ParamValueTest, AssignTakesTheWholeValueAndAScalarAssignmentOneElement) {
+    TParamInt many, one;
+    many.SetCount(3);
+    one.SetAsInt(5);
+    many.Assign(one);
+    EXPECT_EQ(many.GetCount(), 1);
+    EXPECT_EQ(many.GetAsInt(), 5);
+    const int32_t sizes[] = {2, 2};
+    many.SetDims(sizes);
+    many.SetIntAt(3, 9);
+    one.Assign(many);
+    EXPECT_EQ(one.GetDimCount(), 2);
+    EXPECT_EQ(one.GetIntAt(3), 9);
+
+    TParamCollection store;
+    TParamCollectionItem& array = store.AddVariable(PT_INT);
+    array.SetName("a");
+    array.SetDims(sizes);
+    array.SetIntAt(3, 7);
+    TParamVar element("a");
+    element.Bind(array);
+    element.SetIndex(3);
+    TParamStr text, sameText;
+    text.SetAsStr("12");
+    sameText.SetAsStr("ab");
+    TParamFloat real;
+    real.SetAsFloat(2.5L);
+    TParamFlag flag;
+    flag.SetAsBool(true);
+    const struct {
+        std::unique_ptr<TCustomParam> dest;
+        const TCustomParam& src;
+        const char* value;
+    } cases[] = {
+        {CreateValue(PT_INT), element, "7"},   {CreateValue(PT_INT), text, "12"},
+        {CreateValue(PT_STR), sameText, "ab"}, {CreateValue(PT_STR), element, "7"},
+        {CreateValue(PT_FLOAT), real, "2.5"},  {CreateValue(PT_BOOL), flag, "TRUE"},
+    };
+    for (const auto& c : cases) {
+        c.dest->SetDims(sizes);
+        SetScalarConverted(*c.dest, c.src);
+        EXPECT_EQ(c.dest->GetAsStr(), c.value);
+        EXPECT_EQ(c.dest->GetCount(), 1) << c.value;
+    }
+    // Beyond the elements, onto itself.
+    const std::string beyond = ErrorOf([&] { array.GetIntAt(4); });
+    EXPECT_NE(beyond, "(no error)");
+    element.SetIndex(4);
+    EXPECT_EQ(ErrorOf([&] { SetScalarConverted(one, element); }), beyond);
+    array.SetIntAt(0, 6);
+    SetScalarConverted(array.Value(), array.Value());
+    EXPECT_EQ(array.GetCount(), 1);
+    EXPECT_EQ(array.GetAsInt(), 6);
+}
+
 TEST(ParamValueTest, CreateValueByCode) {
     EXPECT_NE(dynamic_cast<TParamVar*>(CreateValue(0).get()), nullptr);
     EXPECT_NE(dynamic_cast<TParamInt*>(CreateValue(1).get()), nullptr);

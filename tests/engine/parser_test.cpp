@@ -633,13 +633,56 @@ TEST_F(ParserTest, AFunctionSeesItsExpressionsTemporaries) {
                           {ocPlus, "____0", {Int(1), Int(1)}},
                           {ocFunc, "____1", {Text("____0")}, exists},
                           {ocTo, "____arg", {Var("____1")}}});
-    for (int run = 0; run < 2; ++run) {
-        for (TKavoParser* p : {parser.get(), twoCalls.get()}) {
+    // Its own target, and the temporary of a call that does not look, named to the one after.
+    auto own = Load({{ocFunc, "____0", {Text("x")}, exists},
+                     {ocFunc, "____1", {Text("____1")}, exists},
+                     {ocFunc, "____2", {Text("____0")}, exists},
+                     {ocAnd, "____3", {Var("____1"), Var("____2")}},
+                     {ocTo, "____arg", {Var("____3")}}});
+    for (int run = 0; run < 3; ++run) {
+        for (TKavoParser* p : {parser.get(), twoCalls.get(), own.get()}) {
             Run(*p);
             ASSERT_NE(p->Result(), nullptr);
-            EXPECT_TRUE(p->Result()->GetAsBool());
+            EXPECT_TRUE(p->Result()->GetAsBool()) << run;
             EXPECT_EQ(store.FindVariable("____0"), nullptr);
+            EXPECT_EQ(store.Count(), 51);
         }
+    }
+}
+
+// A run's temporaries stand in the store while a function started from inside it runs another
+// expression, and each run finds only its own.
+TEST_F(ParserTest, TemporariesStandInTheStoreForANestedRun) {
+    Add("x");
+    Add("y");
+    const auto exists = static_cast<uint8_t>(SysFunc::VarExists);
+    const auto calc = static_cast<uint8_t>(SysFunc::Calc);
+    executor.resultTypes[exists] = PT_BOOL;
+    executor.bodies[exists] = [&](TParamCollectionItem& target, std::span<TCustomParam* const> operands) {
+        target.SetAsBool(store.FindVariable(operands[0]->GetAsStr()) != nullptr);
+    };
+    // y = VarExists("____1") + ____0 of its own, ____0 of the outer run being no variable of it.
+    auto inner = Load({{ocFunc, "____0", {Text("____1")}, exists}, {ocTo, "y", {Var("____0")}}});
+    auto reader = Load({{ocTo, "y", {Var("____1")}}});
+    TKavoParser* nested = inner.get();
+    executor.bodies[calc] = [&](TParamCollectionItem& target, std::span<TCustomParam* const>) {
+        target.SetAsInt(7);
+        Run(*nested);
+    };
+    auto outer = Load({{ocFunc, "____0", {Int(1)}, calc},
+                       {ocFunc, "____1", {Int(2)}, calc},
+                       {ocPlus, "x", {Var("____0"), Var("____1")}}});
+    for (int run = 0; run < 3; ++run) {
+        Get("x").SetAsInt(0);
+        Get("y").SetAsInt(5);
+        nested = inner.get();
+        Run(*outer);
+        EXPECT_EQ(Get("x").GetAsInt(), 14) << run;
+        EXPECT_EQ(Get("y").GetAsInt(), 1) << run;  // the second call's own target stands
+        nested = reader.get();
+        Run(*outer);
+        EXPECT_EQ(Get("y").GetAsInt(), 1) << run;  // another run's temporary: the reader ends
+        EXPECT_EQ(store.Count(), 52);
     }
 }
 
