@@ -157,7 +157,9 @@ TVrFileManager::TVrFileManager() = default;
 TVrFileManager::~TVrFileManager() = default;
 
 void TVrFileManager::SetBaseDir(std::string_view dir) {
-    baseDir_ = dir;
+    // Kept as its real path: the paths handed out stay absolute and good whatever the current folder
+    // becomes, and hold no link the base was named through.
+    baseDir_ = dir.empty() ? std::string() : platform::RealFolderPath(std::string(dir));
     if (!baseDir_.empty() && baseDir_.back() != '/') baseDir_ += '/';
 }
 

@@ -64,8 +64,9 @@ public:
     TVrFileManager(const TVrFileManager&) = delete;
     TVrFileManager& operator=(const TVrFileManager&) = delete;
 
-    // A disk path, stored with a trailing "/"; an empty directory stays empty (names resolve below the
-    // current folder).
+    // A disk path, stored as its real path (absolute, links resolved; made absolute from the current
+    // folder where it does not resolve) with a trailing "/"; an empty directory stays empty (names
+    // resolve below the current folder).
     void SetBaseDir(std::string_view dir);
     const std::string& BaseDir() const { return baseDir_; }
     // Where a name lies on disk below the base directory (a leading "\\" included); "" for an empty name

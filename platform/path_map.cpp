@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -312,6 +313,14 @@ std::string MapNameBelow(const std::string& diskFolder, std::string_view name) {
     // The folder itself for an empty name; a file's path without its last "/".
     if (result.size() > root && !trailing) result.pop_back();
     return result;
+}
+
+std::string RealFolderPath(const std::string& diskFolder) {
+    const std::string real = RealPath(diskFolder);
+    if (!real.empty()) return real;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(diskFolder, error);
+    return error ? diskFolder : absolute.string();
 }
 
 std::string MatchLetterCase(const std::string& diskPath) {

@@ -21,6 +21,10 @@ std::string MapPathToDisk(std::string_view path);
 // followed. An empty name gives the folder itself.
 std::string MapNameBelow(const std::string& diskFolder, std::string_view name);
 
+// A folder as it is kept for later use: its real path (absolute, no link, no "." or ".."), else, when
+// it does not resolve, its path made absolute from the current folder.
+std::string RealFolderPath(const std::string& diskFolder);
+
 // The same name reached by a walk on open folders instead of a path: each component is looked up in the
 // folder reached so far and a link is followed only by walking its text in the same way (a ".." in it
 // steps back to a folder already held, an absolute one must lie below the folder's real path). So what is

@@ -340,8 +340,14 @@ TEST(FileManagerSources, RegistrationAndDirectories) {
     manager.DeleteArchive(1);
     EXPECT_EQ(manager.ArchiveCount(), 1);
     EXPECT_THROW(manager.GetArchive(5), EKavoError);
+    // The base is kept absolute and without the link it was named through; one that is not there yet
+    // is made absolute from the current folder.
+    fs::create_directory(dir.Path() / "real");
+    fs::create_directory_symlink("real", dir.Path() / "named");
+    manager.SetBaseDir((dir.Path() / "named").string());
+    EXPECT_EQ(manager.BaseDir(), (fs::canonical(dir.Path()) / "real").string() + "/");
     manager.SetBaseDir("proj");
-    EXPECT_EQ(manager.BaseDir(), "proj/");
+    EXPECT_EQ(manager.BaseDir(), (fs::current_path() / "proj").string() + "/");
     manager.SetBaseDir("");
     EXPECT_EQ(manager.BaseDir(), "");
     EXPECT_EQ(TVrFileManager::ExtractDir("img\\a.png"), "img\\");

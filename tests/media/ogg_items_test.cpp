@@ -240,6 +240,24 @@ TEST_F(OggItems, RealFileNamesAreReadFromTheDisk) {
     }
 }
 
+// A project folder given relative to the current folder (as on the command line) hands out absolute
+// real file names: the disk route takes them, and they still name the file once the current folder
+// has changed.
+TEST_F(OggItems, RealFileNamesOfAProjectGivenRelativelyAreAbsolute) {
+    struct TCurrentFolder {
+        std::filesystem::path saved = std::filesystem::current_path();
+        ~TCurrentFolder() { std::filesystem::current_path(saved); }
+    } current;
+    std::filesystem::current_path(dir.Path().parent_path());
+    VrFileManager()->SetBaseDir(dir.Path().filename().string());
+    const std::string real = VrFileManager()->GetRealFileName("se\\hit.wav");
+    std::filesystem::current_path(current.saved);
+    ASSERT_EQ(real, std::filesystem::canonical(dir.Path() / "SE" / "Hit.wav").string());
+    TDMediaItem& item = Create(real);
+    item.Play();
+    EXPECT_EQ(PeakOf(Mix(1000), 0, 1000), kLevel);
+}
+
 // A name of the project that leaves it, given straight to an item, opens nothing outside: absolute, with
 // ".." above the base folder, or through a link that leads out.
 TEST_F(OggItems, NamesLeavingTheProjectAreNotOpened) {
