@@ -226,11 +226,12 @@ TEST_F(OggItems, OtherWavEncodingsPlayAndWhatNothingDecodesIsSaidOncePerFile) {
         << trace[1];
 }
 
-// The real file names the file system hands out are read from the disk: a loose file and an extracted
-// archive entry.
+// The real file names the file system hands out are read from the disk: a loose file, one reached
+// through a link and an extracted archive entry.
 TEST_F(OggItems, RealFileNamesAreReadFromTheDisk) {
-    for (const std::string& name :
-         {dir.File("SE/Hit.wav"), VrFileManager()->GetRealFileName("se\\packed.wav")}) {
+    std::filesystem::create_symlink("SE/Hit.wav", dir.Path() / "alias.wav");
+    for (const std::string& name : {dir.File("SE/Hit.wav"), VrFileManager()->GetRealFileName("ALIAS.wav"),
+                                    VrFileManager()->GetRealFileName("se\\packed.wav")}) {
         SCOPED_TRACE(name);
         ASSERT_EQ(name[0], '/');
         TDMediaItem& item = Create(name);
