@@ -157,7 +157,9 @@ TVrFileManager::TVrFileManager() = default;
 TVrFileManager::~TVrFileManager() = default;
 
 void TVrFileManager::SetBaseDir(std::string_view dir) {
-    baseDir_ = dir;
+    // Kept as its real path: the paths handed out stay absolute and good whatever the current folder
+    // becomes, and hold no link the base was named through.
+    baseDir_ = dir.empty() ? std::string() : platform::RealFolderPath(std::string(dir));
     if (!baseDir_.empty() && baseDir_.back() != '/') baseDir_ += '/';
 }
 
@@ -251,8 +253,10 @@ std::unique_ptr<TRangeStream> TVrFileManager::OpenRange(std::string_view name) {
 }
 
 std::string TVrFileManager::GetRealFileName(std::string_view name) {
-    const std::string disk = DiskPathOf(name);
-    if (platform::IsRegularFile(disk)) return disk;
+    // The file the walk below the base directory reached, by a path without links: whoever opens it
+    // later by that path follows none of the links the check went through, which may have been turned
+    // to the outside since.
+    if (std::string loose = platform::RealFilePathBelow(baseDir_, name); !loose.empty()) return loose;
     if (FindEntry(name)) {
         if (TVrLockData* lock = locks_.Find(name)) {
             // A file removed behind our back is extracted again rather than handed out missing.
@@ -265,7 +269,7 @@ std::string TVrFileManager::GetRealFileName(std::string_view name) {
         return ExtractToTemp(name);
     }
     // A name that would leave the project is no path on disk at all, not even unchanged.
-    if (disk.empty()) return {};
+    if (DiskPathOf(name).empty()) return {};
     return std::string(name);
 }
 

@@ -64,8 +64,9 @@ public:
     TVrFileManager(const TVrFileManager&) = delete;
     TVrFileManager& operator=(const TVrFileManager&) = delete;
 
-    // A disk path, stored with a trailing "/"; an empty directory stays empty (names resolve below the
-    // current folder).
+    // A disk path, stored as its real path (absolute, links resolved; made absolute from the current
+    // folder where it does not resolve) with a trailing "/"; an empty directory stays empty (names
+    // resolve below the current folder).
     void SetBaseDir(std::string_view dir);
     const std::string& BaseDir() const { return baseDir_; }
     // Where a name lies on disk below the base directory (a leading "\\" included); "" for an empty name
@@ -94,9 +95,10 @@ public:
     // A window with its own handle over the whole loose file, else over the entry's bytes in the first
     // archive holding it (inflated when stored compressed; entries held in memory are not offered).
     std::unique_ptr<TRangeStream> OpenRange(std::string_view name);
-    // A path on disk: the loose file, else the entry extracted once per requested name to a temporary
-    // file; a name found nowhere comes back unchanged, except one that would leave the base directory
-    // (empty). A failed extraction is not remembered.
+    // A path on disk: the loose file (by the path the check reached, with the links on the way and at
+    // the end replaced by what they lead to), else the entry extracted once per requested name to a
+    // temporary file; a name found nowhere comes back unchanged, except one that would leave the base
+    // directory (empty). A failed extraction is not remembered.
     std::string GetRealFileName(std::string_view name);
     std::string ExtractToTemp(std::string_view name);
     // The private folder of the extracted files, with a trailing "/"; empty before the first extraction.

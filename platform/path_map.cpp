@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -159,10 +160,12 @@ std::string ReadLinkAt(int folderFd, const std::string& name) {
 }
 
 // Where a walk below a folder ends: the folder it reached, held open, and the entry's name there ("" for
-// that folder itself).
+// that folder itself); route names the folders stepped into from the first to the one reached, none of
+// them a link.
 struct TWalkEnd {
     TDescriptor folder;
     std::string entry;
+    std::vector<std::string> route;
 };
 
 constexpr int kMaxLinksOnAWalk = 40;  // as many as the system follows on one path
@@ -187,6 +190,7 @@ std::optional<TWalkEnd> WalkBelow(const std::string& diskFolder, std::string_vie
     folders.emplace_back(
         ::open(diskFolder.empty() ? "." : diskFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!folders.back().IsOpen()) return std::nullopt;
+    std::vector<std::string> route;  // the names of folders[1..]
     std::string realFolder;
     int links = 0;
     while (!pending.empty()) {
@@ -196,6 +200,7 @@ std::optional<TWalkEnd> WalkBelow(const std::string& diskFolder, std::string_vie
         if (step.text == "..") {
             if (folders.size() == 1) return std::nullopt;
             folders.pop_back();
+            route.pop_back();
             continue;
         }
         const int at = folders.back().Get();
@@ -216,6 +221,7 @@ std::optional<TWalkEnd> WalkBelow(const std::string& diskFolder, std::string_vie
                 if (!LiesBelow(target, realFolder)) return std::nullopt;
                 if (realFolder != "/") target.erase(0, realFolder.size());
                 folders.resize(1);
+                route.clear();
             }
             // The link's components go before the rest of the name.
             std::vector<TStep> steps;
@@ -229,14 +235,22 @@ std::optional<TWalkEnd> WalkBelow(const std::string& diskFolder, std::string_vie
         }
         if (pending.empty()) {
             if (trailing && !S_ISDIR(info.st_mode)) return std::nullopt;
-            return TWalkEnd{std::move(folders.back()), entry};
+            return TWalkEnd{std::move(folders.back()), entry, std::move(route)};
         }
         if (!S_ISDIR(info.st_mode)) return std::nullopt;
         TDescriptor next(::openat(at, entry.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!next.IsOpen()) return std::nullopt;
         folders.push_back(std::move(next));
+        route.push_back(std::move(entry));
     }
-    return TWalkEnd{std::move(folders.back()), std::string()};
+    return TWalkEnd{std::move(folders.back()), std::string(), std::move(route)};
+}
+
+// Whether the walk ended on a regular file, not through a link; its status in info.
+bool IsRegularFileAt(const TWalkEnd& end, struct stat& info) {
+    return !end.entry.empty() &&
+           ::fstatat(end.folder.Get(), end.entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(info.st_mode);
 }
 
 }  // namespace
@@ -314,6 +328,14 @@ std::string MapNameBelow(const std::string& diskFolder, std::string_view name) {
     return result;
 }
 
+std::string RealFolderPath(const std::string& diskFolder) {
+    const std::string real = RealPath(diskFolder);
+    if (!real.empty()) return real;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(diskFolder, error);
+    return error ? diskFolder : absolute.string();
+}
+
 std::string MatchLetterCase(const std::string& diskPath) {
     if (diskPath.empty() || Exists(diskPath)) return diskPath;
     const size_t slash = diskPath.rfind('/');
@@ -340,13 +362,23 @@ int OpenFileBelow(const std::string& diskFolder, std::string_view name, int flag
 }
 
 int64_t RegularFileSizeBelow(const std::string& diskFolder, std::string_view name) {
-    std::optional<TWalkEnd> end = WalkBelow(diskFolder, name);
+    const std::optional<TWalkEnd> end = WalkBelow(diskFolder, name);
     struct stat info;
-    if (!end || end->entry.empty() ||
-        ::fstatat(end->folder.Get(), end->entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(info.st_mode))
-        return -1;
+    if (!end || !IsRegularFileAt(*end, info)) return -1;
     return static_cast<int64_t>(info.st_size);
+}
+
+std::string RealFilePathBelow(const std::string& diskFolder, std::string_view name) {
+    const std::optional<TWalkEnd> end = WalkBelow(diskFolder, name);
+    struct stat info;
+    if (!end || !IsRegularFileAt(*end, info)) return {};
+    // The walk stepped only into folders that are no links, so their names below the folder's real
+    // path make a path without a link.
+    std::string path = RealPath(diskFolder.empty() ? "." : diskFolder);
+    if (path.empty()) return {};
+    for (const std::string& folder : end->route)
+        path += (path.back() == '/' ? "" : "/") + folder;
+    return path + (path.back() == '/' ? "" : "/") + end->entry;
 }
 
 }  // namespace kavo::platform

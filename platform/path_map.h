@@ -21,6 +21,10 @@ std::string MapPathToDisk(std::string_view path);
 // followed. An empty name gives the folder itself.
 std::string MapNameBelow(const std::string& diskFolder, std::string_view name);
 
+// A folder as it is kept for later use: its real path (absolute, no link, no "." or ".."), else, when
+// it does not resolve, its path made absolute from the current folder.
+std::string RealFolderPath(const std::string& diskFolder);
+
 // The same name reached by a walk on open folders instead of a path: each component is looked up in the
 // folder reached so far and a link is followed only by walking its text in the same way (a ".." in it
 // steps back to a folder already held, an absolute one must lie below the folder's real path). So what is
@@ -32,6 +36,10 @@ std::string MapNameBelow(const std::string& diskFolder, std::string_view name);
 int OpenFileBelow(const std::string& diskFolder, std::string_view name, int flags);
 // The size of the regular file the name reaches; −1 for anything else.
 int64_t RegularFileSizeBelow(const std::string& diskFolder, std::string_view name);
+// The path of the regular file the name reaches, for those that open it later by its path: the
+// folder's real path and the entries the walk went through, so no link is left in it (one that stays
+// inside, the last component included, gives way to the entry it leads to); "" for anything else.
+std::string RealFilePathBelow(const std::string& diskFolder, std::string_view name);
 
 // The path itself when it exists, else the entry of its folder whose name equals its last component
 // but for letter case, else the path itself.

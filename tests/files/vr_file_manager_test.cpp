@@ -227,6 +227,29 @@ TEST(FileManagerNames, LinksLeadingOutOfTheProjectAreMissing) {
     EXPECT_EQ(list, std::vector<std::string>{"images\\b.txt"});
 }
 
+// A real file name is the path the check reached with no link left in it, a link on the way or at the
+// end included: whoever opens it later by that path reads what was checked, even once the link has been
+// turned to the outside.
+TEST(FileManagerNames, RealFileNamesHoldNoLink) {
+    test::TempDir dir;
+    dir.Write("secret.txt", "private");
+    const fs::path proj = dir.Path() / "proj";
+    fs::create_directories(proj / "pic");
+    dir.Write("proj/pic/b.txt", "inside");
+    fs::create_directory_symlink("pic", proj / "images");
+    fs::create_symlink("images/b.txt", proj / "alias.txt");
+    TVrFileManager manager;
+    manager.SetBaseDir(proj.string());
+    const std::string target = (fs::canonical(proj) / "pic" / "b.txt").string();
+    EXPECT_EQ(manager.GetRealFileName("IMAGES\\b.TXT"), target);
+    const std::string real = manager.GetRealFileName("Alias.txt");
+    EXPECT_EQ(real, target);
+    fs::remove(proj / "alias.txt");
+    fs::create_symlink("../secret.txt", proj / "alias.txt");
+    EXPECT_EQ(test::FileBytes(real), "inside");
+    EXPECT_EQ(manager.GetRealFileName("alias.txt"), "");
+}
+
 // What a lookup checks is what it reads: while links are swapped to and fro between the inside and the
 // outside of the project, a folder on the way as well as the file itself, no load or window ever shows
 // the outside file.
@@ -340,8 +363,14 @@ TEST(FileManagerSources, RegistrationAndDirectories) {
     manager.DeleteArchive(1);
     EXPECT_EQ(manager.ArchiveCount(), 1);
     EXPECT_THROW(manager.GetArchive(5), EKavoError);
+    // The base is kept absolute and without the link it was named through; one that is not there yet
+    // is made absolute from the current folder.
+    fs::create_directory(dir.Path() / "real");
+    fs::create_directory_symlink("real", dir.Path() / "named");
+    manager.SetBaseDir((dir.Path() / "named").string());
+    EXPECT_EQ(manager.BaseDir(), (fs::canonical(dir.Path()) / "real").string() + "/");
     manager.SetBaseDir("proj");
-    EXPECT_EQ(manager.BaseDir(), "proj/");
+    EXPECT_EQ(manager.BaseDir(), (fs::current_path() / "proj").string() + "/");
     manager.SetBaseDir("");
     EXPECT_EQ(manager.BaseDir(), "");
     EXPECT_EQ(TVrFileManager::ExtractDir("img\\a.png"), "img\\");

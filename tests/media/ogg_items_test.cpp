@@ -226,11 +226,12 @@ TEST_F(OggItems, OtherWavEncodingsPlayAndWhatNothingDecodesIsSaidOncePerFile) {
         << trace[1];
 }
 
-// The real file names the file system hands out are read from the disk: a loose file and an extracted
-// archive entry.
+// The real file names the file system hands out are read from the disk: a loose file, one reached
+// through a link and an extracted archive entry.
 TEST_F(OggItems, RealFileNamesAreReadFromTheDisk) {
-    for (const std::string& name :
-         {dir.File("SE/Hit.wav"), VrFileManager()->GetRealFileName("se\\packed.wav")}) {
+    std::filesystem::create_symlink("SE/Hit.wav", dir.Path() / "alias.wav");
+    for (const std::string& name : {dir.File("SE/Hit.wav"), VrFileManager()->GetRealFileName("ALIAS.wav"),
+                                    VrFileManager()->GetRealFileName("se\\packed.wav")}) {
         SCOPED_TRACE(name);
         ASSERT_EQ(name[0], '/');
         TDMediaItem& item = Create(name);
@@ -238,6 +239,24 @@ TEST_F(OggItems, RealFileNamesAreReadFromTheDisk) {
         EXPECT_EQ(PeakOf(Mix(1000), 0, 1000), kLevel);
         OggMan()->FreeItem(&item);
     }
+}
+
+// A project folder given relative to the current folder (as on the command line) hands out absolute
+// real file names: the disk route takes them, and they still name the file once the current folder
+// has changed.
+TEST_F(OggItems, RealFileNamesOfAProjectGivenRelativelyAreAbsolute) {
+    struct TCurrentFolder {
+        std::filesystem::path saved = std::filesystem::current_path();
+        ~TCurrentFolder() { std::filesystem::current_path(saved); }
+    } current;
+    std::filesystem::current_path(dir.Path().parent_path());
+    VrFileManager()->SetBaseDir(dir.Path().filename().string());
+    const std::string real = VrFileManager()->GetRealFileName("se\\hit.wav");
+    std::filesystem::current_path(current.saved);
+    ASSERT_EQ(real, std::filesystem::canonical(dir.Path() / "SE" / "Hit.wav").string());
+    TDMediaItem& item = Create(real);
+    item.Play();
+    EXPECT_EQ(PeakOf(Mix(1000), 0, 1000), kLevel);
 }
 
 // A name of the project that leaves it, given straight to an item, opens nothing outside: absolute, with

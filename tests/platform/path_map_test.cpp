@@ -139,6 +139,10 @@ TEST(PathMap, NamesThroughLinksStayBelowTheirFolder) {
             EXPECT_EQ(file.IsOpen(), IsRegularFile(mapped)) << folder << " " << c.name;
             EXPECT_EQ(RegularFileSizeBelow(folder, c.name), IsRegularFile(mapped) ? 6 : -1)
                 << folder << " " << c.name;
+            // Handed out, its path is the file's own, with no link left on the way or at the end.
+            EXPECT_EQ(RealFilePathBelow(folder, c.name),
+                      IsRegularFile(mapped) ? fs::canonical(mapped).string() : std::string())
+                << folder << " " << c.name;
             if (file.IsOpen()) {
                 std::string bytes(6, '\0');
                 EXPECT_EQ(file.Read(bytes.data(), 6), 6);

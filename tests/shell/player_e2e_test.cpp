@@ -326,7 +326,8 @@ TEST_F(PlayerTest, DamagedAndMissingProjectFilesAreReported) {
          "game", true, "警告: kavo.kpb:ファイルが大きすぎます\n"},
         {"start page of 9 MiB", "start.ksb", SmallProject()[1].data + std::string(9 << 20, '\0'), "game",
          true, "警告: start.ksb:ファイルが大きすぎます\n"},
-        {"missing project file", "kavo.kpb", "", "game", false, "警告: game/\r\nkavo.kpbがありません"},
+        {"missing project file", "kavo.kpb", "", "game", false,
+         "警告: " + (fs::canonical(dir.Path()) / "game").string() + "/\r\nkavo.kpbがありません"},
         {"missing folder", "kavo.kpb", "", "nowhere", false,
          "警告: nowhere\r\nフォルダがありません\n警告: " + dir.Path().string() + "/\r\nkavo.kpbがありません"},
     };
