@@ -6,7 +6,7 @@
 // each driven through the emitter's one film (TKavoMotionParticle) in control mode.
 //
 // Time runs in frames of 16 ms. Every count of time is 64-bit, every position, zoom and priority made from
-// a real saturates to int32, and an emitter never keeps more than kMaxParticles alive: a script's values
+// a real saturates to int32, and an emitter never keeps more than MaxParticles alive: a script's values
 // may be anything, and the clock may hand one tick minutes after the machine slept.
 #include <cstdint>
 #include <memory>

@@ -18,7 +18,7 @@ inline constexpr int kNewestVersion = 112;
 // The player neither writes nor reads saved games or status files; kept so the numbers stay known.
 inline constexpr int kGameSaveVersion = 138;
 inline constexpr int kStatusVersion = 103;
-// Version of the archives the player writes.
+// The archive version the authoring tool writes, the newest the player reads.
 inline constexpr int kArchiveVersion = 102;
 inline constexpr int kPrevMenuVersion = 106;
 
