@@ -11,17 +11,14 @@ TWipeFrameList::TWipeFrameList(TFilmManager& manager) : TCustomFrameList(manager
     Frames.push_back(std::make_unique<TBoxFrame>(*this));
 }
 
-template <typename T>
-void TWipeFrameList::Change(T& field, const T& value) {
-    if (field == value) return;
-    field = value;
+void TWipeFrameList::ForgetWipe() {
     Manager->ForgetCurrentWipe();
 }
 
 void TWipeFrameList::SetMaskFile(std::string_view value) {
     if (value == maskFile_) return;
     maskFile_ = value;
-    Manager->ForgetCurrentWipe();
+    ForgetWipe();
 }
 
 uint8_t TWipeFrameList::GetWipeByte(int index) const {

@@ -40,7 +40,12 @@ public:
 
 private:
     template <typename T>
-    void Change(T& field, const T& value);
+    void Change(T& field, const T& value) {
+        if (field == value) return;
+        field = value;
+        ForgetWipe();
+    }
+    void ForgetWipe();
 
     uint8_t wipeType_ = 1;
     std::array<uint8_t, 31> wipeBytes_{};

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz/av_fuzz_input.h"
-#include "platform/av_decoder/av_source.h"
+#include "platform/av_decoder/av_memory_source.h"
 #include "platform/media_library/media_library.h"
 #include "tests/support/av_writer.h"
 #include "tests/support/callback_stream.h"

@@ -170,6 +170,7 @@ void CombineRow(const RotateJob& job, uint8_t* d, const uint32_t* s, const uint8
         uint32_t out;
         switch (job.combine) {
             case Combine::Copy:
+            default:
                 out = s[i];
                 break;
             case Combine::RowCopy:

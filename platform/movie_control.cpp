@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/av_decoder/av_audio_decoder.h"
+#include "platform/av_decoder/av_file_source.h"
 #include "platform/av_decoder/av_video_decoder.h"
 #include "platform/posted_calls.h"
 

@@ -74,6 +74,7 @@ std::optional<std::string> TakeQuoted(std::string_view& line) {
     return text;
 }
 
+// The values are made in place: gcc 12 at -O2 under ASan takes a moved variant's string for uninitialized.
 std::optional<TRegistryValue> ParseValue(std::string_view text) {
     if (text.substr(0, kDwordPrefix.size()) == kDwordPrefix) {
         text.remove_prefix(kDwordPrefix.size());
@@ -84,11 +85,12 @@ std::optional<TRegistryValue> ParseValue(std::string_view text) {
             if (digit < 0) return std::nullopt;
             value = value * 16 + static_cast<uint32_t>(digit);
         }
-        return TRegistryValue(static_cast<int32_t>(value));
+        return std::optional<TRegistryValue>(std::in_place, std::in_place_type<int32_t>,
+                                             static_cast<int32_t>(value));
     }
     std::optional<std::string> quoted = TakeQuoted(text);
     if (!quoted || !text.empty()) return std::nullopt;
-    return TRegistryValue(std::move(*quoted));
+    return std::optional<TRegistryValue>(std::in_place, std::in_place_type<std::string>, std::move(*quoted));
 }
 
 std::string KeyPath(std::string_view key) {

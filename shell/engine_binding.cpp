@@ -2,11 +2,17 @@
 
 #include "components/kavo_base_list.h"
 #include "engine/midi_devices.h"
+#include "engine/param_store.h"
 #include "engine/project.h"
+#include "engine/shared_random.h"
+#include "engine/sys_func_man.h"
+#include "engine/system_variables.h"
+#include "files/vr_file_manager.h"
 #include "graphics/screen_manager.h"
 #include "graphics/vesk_collection.h"
 #include "media/media_managers.h"
 #include "media/media_startup.h"
+#include "shell/file_sources.h"
 
 namespace kavo {
 
@@ -32,6 +38,33 @@ TMidiManagerDevices midiManagerDevices;
 
 TProjectBinding::~TProjectBinding() {
     Free();
+}
+
+void TProjectBinding::SeedRandom(uint32_t seed) {
+    kavo::SeedRandom(seed);
+}
+
+bool TProjectBinding::AddFileSources(const std::optional<std::string>& folder,
+                                     const std::string& executablePath) {
+    return VrFileManager() == nullptr || RegisterFileSources(*VrFileManager(), folder, executablePath);
+}
+
+void TProjectBinding::CreateVariables() {
+    ParamMan = new TParamCollection(MakeSystemValue);
+}
+
+void TProjectBinding::CreateFunctions() {
+    SysFuncMan = new TSysFuncMan();
+}
+
+void TProjectBinding::FreeFunctions() {
+    delete SysFuncMan;
+    SysFuncMan = nullptr;
+}
+
+void TProjectBinding::FreeVariables() {
+    delete ParamMan;
+    ParamMan = nullptr;
 }
 
 void TProjectBinding::Create() {
@@ -72,6 +105,10 @@ int32_t TProjectBinding::FullScreenHeight() const {
 
 std::string TProjectBinding::Title() const {
     return Project ? Project->Title() : std::string();
+}
+
+void TProjectBinding::DeleteTempFiles() {
+    kavo::DeleteTempFiles();
 }
 
 void TProjectBinding::Run() {

@@ -11,10 +11,17 @@ class IDisplay;
 }
 class IPresentScene;
 
-// The global project (engine/project.h).
+// The global project (engine/project.h), the file system (files/vr_file_manager.h), the variable store
+// (engine/param_store.h), the system functions (engine/sys_func_man.h) and the shared random generator.
 class TProjectBinding : public IProjectPort {
 public:
     ~TProjectBinding() override;
+    void SeedRandom(uint32_t seed) override;
+    bool AddFileSources(const std::optional<std::string>& folder, const std::string& executablePath) override;
+    void CreateVariables() override;
+    void CreateFunctions() override;
+    void FreeFunctions() override;
+    void FreeVariables() override;
     void Create() override;
     void Free() override;
     bool Exists() const override;
@@ -23,6 +30,7 @@ public:
     int32_t FullScreenWidth() const override;
     int32_t FullScreenHeight() const override;
     std::string Title() const override;
+    void DeleteTempFiles() override;
     void Run() override;
     bool ProcessPending() override;
 };

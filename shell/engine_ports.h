@@ -1,9 +1,10 @@
 #pragma once
 // What the main window and the tick drive of the other subsystems, one narrow interface each: the
-// project with its interpreter, the scene and its globals, and the media start-up with the screen
-// manager. The player binds each to the real subsystem (engine_binding.h); tests bind fakes that record
-// the order of the calls.
+// project with its interpreter, its files, variables and random numbers, the scene and its globals, and
+// the media start-up with the screen manager. The player binds each to the real subsystem (engine_binding.h);
+// tests bind fakes that record the order of the calls.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace kavo {
@@ -11,6 +12,19 @@ namespace kavo {
 class IProjectPort {
 public:
     virtual ~IProjectPort() = default;
+    // Window creation, before anything else: the script's random numbers start from the seed.
+    virtual void SeedRandom(uint32_t seed) = 0;
+    // Registers where the project's files come from (shell/file_sources.h): the folder named on the
+    // command line, else the program's folder and the archives it carries. False when the folder named
+    // is not there; a damaged archive raises its error.
+    virtual bool AddFileSources(const std::optional<std::string>& folder,
+                                const std::string& executablePath) = 0;
+    // The variable store and the system functions, made with the drawing panel, before the project; freed
+    // after it, the functions first.
+    virtual void CreateVariables() = 0;
+    virtual void CreateFunctions() = 0;
+    virtual void FreeFunctions() = 0;
+    virtual void FreeVariables() = 0;
     // Creates the global project, which reads "kavo.kpb" and starts the start page.
     virtual void Create() = 0;
     // Frees it; the project first runs its exit page.
@@ -22,6 +36,8 @@ public:
     virtual int32_t FullScreenHeight() const = 0;
     // The project's title (CP932); it becomes the window caption.
     virtual std::string Title() const = 0;
+    // The tick's first step: the extracted files queued for deletion are deleted.
+    virtual void DeleteTempFiles() = 0;
     // One tick of the script.
     virtual void Run() = 0;
     // Takes the pending game save and load requests; true when a load was requested.

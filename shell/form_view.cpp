@@ -5,15 +5,10 @@
 #include <exception>
 #include <filesystem>
 
-#include "engine/param_store.h"
 #include "engine/run_state.h"
-#include "engine/shared_random.h"
 #include "engine/shell_state.h"
-#include "engine/sys_func_man.h"
-#include "engine/system_variables.h"
 #include "files/error.h"
 #include "files/trace_hook.h"
-#include "files/vr_file_manager.h"
 #include "platform/local_time.h"
 #include "platform/message_box.h"
 #include "platform/posted_calls.h"
@@ -61,7 +56,7 @@ bool TFormView::FormCreate() {
     TraceHook("FormCreate", 0);
     const platform::TLocalDateTime now = platform::LocalDateTimeNow();
     const int32_t secondOfDay = (now.hour * 60 + now.minute) * 60 + now.second;
-    SeedRandom(static_cast<uint32_t>(secondOfDay * 1000 + now.millisecond));
+    parts_.project->SeedRandom(static_cast<uint32_t>(secondOfDay * 1000 + now.millisecond));
     firstMouseX_ = -1;
     firstMouseY_ = -1;
     panelLeft_ = 0;
@@ -71,8 +66,7 @@ bool TFormView::FormCreate() {
     saverDriver_ = !options_.preview;
 
     try {
-        if (VrFileManager() != nullptr &&
-            !RegisterFileSources(*VrFileManager(), options_.secondArgument, options_.executablePath) &&
+        if (!parts_.project->AddFileSources(options_.secondArgument, options_.executablePath) &&
             !options_.preview) {
             // The project then comes from the program's own folder; the user is told that the folder
             // asked for is not there, not left to think it was searched.
@@ -89,8 +83,8 @@ bool TFormView::FormCreate() {
     TraceHook("TBasePanel.Create", 0);
     panelWidth_ = parts_.window->ClientWidth();
     panelHeight_ = parts_.window->ClientHeight();
-    ParamMan = new TParamCollection(MakeSystemValue);
-    SysFuncMan = new TSysFuncMan();
+    parts_.project->CreateVariables();
+    parts_.project->CreateFunctions();
     created_ = true;
 
     // The preview's entry starts the engine itself.
@@ -172,11 +166,9 @@ void TFormView::ShutdownEngine() {
     TraceHook("Project.Free", 0);
     parts_.project->Free();
     TraceHook("SysFuncMan.Free", 0);
-    delete SysFuncMan;
-    SysFuncMan = nullptr;
+    parts_.project->FreeFunctions();
     TraceHook("ParamMan.Free", 0);
-    delete ParamMan;
-    ParamMan = nullptr;
+    parts_.project->FreeVariables();
     TraceHook("KavoFinalize", 0);
     if (parts_.scene) parts_.scene->Finalize();
     TraceHook("MediaFinal", 0);
@@ -214,7 +206,7 @@ void TFormView::TickSteps() {
     if (!parts_.project->Exists()) return;
     // Delayed releases of extracted files are never made on this player: every extracted file stays
     // until shut-down, so only the deletion list is worked off.
-    DeleteTempFiles();
+    parts_.project->DeleteTempFiles();
     if (parts_.scene) parts_.scene->ProcessInput();
     parts_.project->Run();
     if (TerminateFlag) return;

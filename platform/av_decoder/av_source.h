@@ -1,12 +1,10 @@
 #pragma once
 // The bytes a movie or a sound is read from. Readers ask for bytes at an offset of their own, so that
 // several demuxers of one file never disturb each other's position; a source serves them one at a time.
+// Both sides of the decoder module share this header: it holds no code, so the module needs no library of
+// its callers.
 #include <cstdint>
-#include <memory>
-#include <mutex>
 #include <stdexcept>
-#include <string>
-#include <vector>
 
 namespace kavo::av {
 
@@ -34,31 +32,6 @@ public:
     virtual int64_t Size() = 0;
     // Reads up to count bytes at offset; gives the bytes read, 0 at the end or on failure.
     virtual int64_t ReadAt(int64_t offset, void* buffer, int64_t count) = 0;
-};
-
-// Bytes of its own, copied in.
-class TMemoryAvSource : public IAvSource {
-public:
-    TMemoryAvSource(const void* data, size_t size);
-    int64_t Size() override { return static_cast<int64_t>(bytes_.size()); }
-    int64_t ReadAt(int64_t offset, void* buffer, int64_t count) override;
-
-private:
-    std::vector<uint8_t> bytes_;
-};
-
-// A file on disk, opened for reading only; Open gives nullptr when it cannot be opened.
-class TFileAvSource : public IAvSource {
-public:
-    static std::unique_ptr<TFileAvSource> Open(const std::string& path);
-    ~TFileAvSource() override;
-    int64_t Size() override { return size_; }
-    int64_t ReadAt(int64_t offset, void* buffer, int64_t count) override;
-
-private:
-    TFileAvSource(int fd, int64_t size) : fd_(fd), size_(size) {}
-    int fd_;
-    int64_t size_;
 };
 
 }  // namespace kavo::av

@@ -5,7 +5,8 @@
 #include <memory>
 #include <new>
 
-#include "platform/av_decoder/av_source.h"
+#include "platform/av_decoder/av_file_source.h"
+#include "platform/av_decoder/av_memory_source.h"
 #include "platform/media_library/kavo_api.h"
 #include "platform/media_library/media_library.h"
 

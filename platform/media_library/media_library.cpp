@@ -4,7 +4,8 @@
 #include <exception>
 #include <limits>
 
-#include "platform/av_decoder/av_source.h"
+#include "platform/av_decoder/av_file_source.h"
+#include "platform/av_decoder/av_memory_source.h"
 #include "platform/media_library/av_pcm_decoder.h"
 #include "platform/media_library/player_stream_source.h"
 #include "platform/media_library/source_stream.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "files/error.h"
+#include "platform/media_library/media_error.h"
 #include "platform/media_library/player_stream.h"
 
 namespace kavo::medialib {
@@ -55,11 +55,11 @@ TOggDecoder::TOggDecoder(std::unique_ptr<TPlayerStream> stream)
     : stream_(std::move(stream)), state_(std::make_unique<TState>()) {
     const ov_callbacks callbacks{ReadCallback, SeekCallback, nullptr, TellCallback};
     if (ov_open_callbacks(stream_.get(), &state_->file, nullptr, 0, callbacks) != 0)
-        throw EStreamError("Ogg: not an Ogg Vorbis stream");
+        throw EMediaError("Ogg: not an Ogg Vorbis stream");
     state_->open = true;
     const vorbis_info* info = ov_info(&state_->file, -1);
     if (!info || (info->channels != 1 && info->channels != 2) || info->rate <= 0 || info->rate > 1'000'000)
-        throw EStreamError("Ogg: only mono and stereo play");
+        throw EMediaError("Ogg: only mono and stereo play");
     channels_ = info->channels;
     rate_ = static_cast<int>(info->rate);
     length_frames_ = std::max<ogg_int64_t>(ov_pcm_total(&state_->file, -1), 0);

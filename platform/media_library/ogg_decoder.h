@@ -8,7 +8,7 @@ namespace kavo::medialib {
 
 class TOggDecoder : public TPcmDecoder {
 public:
-    // Raises EStreamError when the stream is not Ogg Vorbis of one or two channels.
+    // Raises EMediaError when the stream is not Ogg Vorbis of one or two channels.
     explicit TOggDecoder(std::unique_ptr<TPlayerStream> stream);
     ~TOggDecoder() override;
 

@@ -1,8 +1,8 @@
 #include "platform/media_library/pcm_decoder.h"
 
-#include "files/error.h"
 #include "platform/av_decoder/av_source.h"
 #include "platform/media_library/av_pcm_decoder.h"
+#include "platform/media_library/media_error.h"
 #include "platform/media_library/ogg_decoder.h"
 #include "platform/media_library/player_stream.h"
 #include "platform/media_library/player_stream_source.h"
@@ -22,7 +22,7 @@ std::unique_ptr<TPcmDecoder> OpenPcmDecoder(std::unique_ptr<TPlayerStream> strea
             return TAvPcmDecoder::OpenSound(std::move(source), frames, layout.rate);
         return TAvPcmDecoder::OpenSound(std::move(source), true);
     } catch (const av::EAvError& e) {
-        throw EStreamError(std::string("WAV: ") + e.what());
+        throw EMediaError(std::string("WAV: ") + e.what());
     }
 }
 

@@ -29,7 +29,7 @@ protected:
     int64_t length_frames_ = 0;
 };
 
-// Opens an Ogg Vorbis or a WAV decoder on the stream, which must outlive it; raises EStreamError when the
+// Opens an Ogg Vorbis or a WAV decoder on the stream, which must outlive it; raises EMediaError when the
 // stream holds no sound that can be decoded. A WAV file in another encoding than 8- or 16-bit PCM is
 // decoded by FFmpeg at the mixer's 44,100 Hz stereo.
 std::unique_ptr<TPcmDecoder> OpenPcmDecoder(std::unique_ptr<TPlayerStream> stream, bool is_ogg);

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "files/error.h"
+#include "platform/media_library/media_error.h"
 #include "platform/media_library/player_stream.h"
 
 namespace kavo::medialib {
@@ -30,7 +30,7 @@ uint16_t Le16(const uint8_t* p) {
 }
 
 [[noreturn]] void Damaged(const char* what) {
-    throw EStreamError(std::string("WAV: ") + what);
+    throw EMediaError(std::string("WAV: ") + what);
 }
 
 void ReadFormat(TPlayerStream& stream, int64_t offset, uint32_t length, TWavLayout& layout) {

@@ -34,7 +34,7 @@ TWavLayout ReadWavLayout(TPlayerStream& stream);
 
 class TWavDecoder : public TPcmDecoder {
 public:
-    // Raises EStreamError for anything but a plain PCM file.
+    // Raises EMediaError for anything but a plain PCM file.
     explicit TWavDecoder(std::unique_ptr<TPlayerStream> stream);
     ~TWavDecoder() override;
 

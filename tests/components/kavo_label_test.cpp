@@ -262,6 +262,9 @@ TEST_F(Label, AMotionFileStartsOnTheSource) {
     label.SetMotion(std::move(finished));
     label.SetRepeat(true);
     EXPECT_EQ(raw->restarts, 1);
+    // The motion goes before the flag it reports to.
+    label.SetMotion(nullptr);
+    EXPECT_TRUE(gone);
 }
 
 TEST_F(Label, HugeFontHeightsAreBounded) {

@@ -122,6 +122,8 @@ protected:
 
     test::TempDir dir;
     TVeskCollection cache;
+    // Outlives the scene: an emitter's film reports to it until the emitter goes.
+    FilmLog filmLog;
     std::unique_ptr<TKavoBaseList> scene;
 };
 
@@ -476,7 +478,7 @@ TEST_F(ParticleTest, NewSourceDuringTheUpdateSkipsNoObject) {
 // The film of a ".kmt" source is shared by the particles, applied at each particle's age, and names no
 // particle once a step is done; a particle ends with the film's last frame.
 TEST_F(ParticleTest, FilmParticlesShareOneFilm) {
-    FilmLog log;
+    FilmLog& log = filmLog;
     gFilmLog = &log;
     MotionFilmFactory = [] {
         return std::unique_ptr<IMotionFilm>(std::make_unique<TRecordingFilm>(*gFilmLog));

@@ -1,5 +1,6 @@
 // The movie host over the player control, on a sound output the test pulls: the movie's clock moves
 // only with Mix, its pictures only with Decode, and the posted calls run when the test says.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -211,7 +211,7 @@ TEST_F(ActiveMovieTest, CapturesBitmapsAndFilesWithoutOverwriting) {
     // By the time: prefix, "yymmdd_hhmmss_zzz", extension.
     movie.AutoFileName = fnDateTime;
     const std::string timed = std::filesystem::path(movie.MakeCaptureFileName("bmp")).filename().string();
-    EXPECT_TRUE(std::regex_match(timed, std::regex(R"(am\d{6}_\d{6}_\d{3}\.bmp)"))) << timed;
+    EXPECT_THAT(timed, testing::MatchesRegex("am[0-9]{6}_[0-9]{6}_[0-9]{3}\\.bmp"));
     movie.AutoFileName = fnSequential;
 
     // The burst of the rendering path: every picture, none to a file.

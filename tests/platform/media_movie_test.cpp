@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "platform/av_decoder/av_memory_source.h"
 #include "platform/av_decoder/av_video_decoder.h"
 #include "tests/platform/media_fixture.h"
 #include "tests/support/av_writer.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "files/error.h"
+#include "platform/media_library/media_error.h"
 #include "platform/media_library/player_stream.h"
 #include "platform/media_library/rate_converter.h"
 #include "platform/media_library/wav_reader.h"
@@ -133,7 +133,7 @@ TEST(WavReader, RefusesWhatItCannotPlay) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TCallbackStream stream(c.file);
-        EXPECT_THROW(OpenWav(stream), EStreamError);
+        EXPECT_THROW(OpenWav(stream), medialib::EMediaError);
     }
 }
 

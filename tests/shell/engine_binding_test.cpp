@@ -1,13 +1,16 @@
-// The media port's activation steps on the CD line: deactivation writes the user's volume back after
-// the items were paused; activation reads it again before they resume.
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "files/error.h"
+#include "files/vr_file_manager.h"
 #include "media/cdda_items.h"
 #include "media/media_startup.h"
 #include "media/midi_player.h"
 #include "platform/fake_cd_audio.h"
 #include "platform/fake_midi_out.h"
 #include "shell/engine_binding.h"
+#include "tests/support/temp_dir.h"
 
 namespace kavo {
 namespace {
@@ -18,6 +21,22 @@ public:
     void Sleep(uint32_t) override {}
 };
 
+// A folder named that is not there gives false (the program's own folder stands in); an archive whose
+// trailer points outside the program raises.
+TEST(ProjectBinding, FileSourcesTellAMissingFolderAndRaiseForADamagedArchive) {
+    test::TempDir dir;
+    TProjectBinding project;
+    CreateFileSystem();
+    EXPECT_FALSE(project.AddFileSources(dir.File("missing"), dir.File("KavoPlayerSS")));
+    FreeFileSystem();
+    CreateFileSystem();
+    dir.Write("KavoPlayerSS", std::string("\177ELF", 4) + std::string(20, '\0') + "\xFF\xFF\xFF\x7Fkv");
+    EXPECT_THROW(project.AddFileSources(std::nullopt, dir.File("KavoPlayerSS")), EKavoError);
+    FreeFileSystem();
+}
+
+// The media port's activation steps on the CD line: deactivation writes the user's volume back after
+// the items were paused; activation reads it again before they resume.
 TEST(MediaStartupPort, ActivationSavesAndDeactivationRestoresTheCdLine) {
     platform::TFakeCdAudio audio;
     audio.drives = {{"/dev/sr0", std::vector<int32_t>{750}}};

@@ -6,11 +6,8 @@
 #include <filesystem>
 #include <new>
 
-#include "engine/param_store.h"
 #include "engine/run_state.h"
 #include "engine/shell_state.h"
-#include "engine/sys_func_executor.h"
-#include "files/vr_file_manager.h"
 #include "platform/fake_window.h"
 #include "platform/text_encoding.h"
 #include "tests/shell/shell_fakes.h"
@@ -41,18 +38,12 @@ TWindowEvent Key(WindowEventKind kind, uint8_t key) {
 class FormViewTest : public ::testing::Test {
 protected:
     FormViewTest() {
-        CreateFileSystem();
         TerminateFlag = false;
         UpdateCount = 0;
         GlobalClock = 0;
     }
     ~FormViewTest() override {
         form.reset();
-        delete ParamMan;
-        ParamMan = nullptr;
-        delete SysFuncMan;
-        SysFuncMan = nullptr;
-        FreeFileSystem();
         TerminateFlag = false;
     }
 
@@ -61,6 +52,7 @@ protected:
         TFormOptions options;
         options.preview = preview;
         options.executablePath = dir.File("KavoPlayerSS");
+        options.secondArgument = folderArgument;
         TFormParts parts;
         parts.window = window.get();
         parts.clock = [this] { return now; };
@@ -79,6 +71,7 @@ protected:
     }
 
     test::TempDir dir;
+    std::optional<std::string> folderArgument;
     test::FakeMessageBox box;
     CallLog log;
     test::FakeProject project{log};
@@ -93,9 +86,9 @@ TEST_F(FormViewTest, AFullRunStartsTheEngineWhileTheWindowIsCreated) {
     project.title = platform::Utf8ToCp932("デモ");
     TFormView& f = Make(false);
     ASSERT_TRUE(f.FormCreate());
-    EXPECT_EQ(log, (CallLog{"scene.CreateGlobals", "project.Create", "media.Init 640x480 1024x768", "scene.InitColor",
-                            "scene.SetSize 640x480"}));
-    EXPECT_NE(ParamMan, nullptr);
+    EXPECT_EQ(log, (CallLog{"project.SeedRandom", "project.AddFileSources", "project.CreateVariables",
+                            "project.CreateFunctions", "scene.CreateGlobals", "project.Create",
+                            "media.Init 640x480 1024x768", "scene.InitColor", "scene.SetSize 640x480"}));
     EXPECT_FALSE(window->cursorVisible);
     EXPECT_EQ(window->title, "デモ");
     EXPECT_EQ(f.Zoom(), 100);
@@ -123,7 +116,8 @@ TEST_F(FormViewTest, TheScreenSaverDriverKeepsToTheDisplaysRefresh) {
 TEST_F(FormViewTest, ThePreviewLeavesTheEngineToTheEntryAndZoomsThePanel) {
     TFormView& f = Make(true, 152, 112);
     ASSERT_TRUE(f.FormCreate());
-    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(log, (CallLog{"project.SeedRandom", "project.AddFileSources", "project.CreateVariables",
+                            "project.CreateFunctions"}));
     EXPECT_TRUE(window->cursorVisible);
     project.width = 800;
     project.height = 600;
@@ -174,9 +168,9 @@ TEST_F(FormViewTest, AProjectLargerThanTheWindowStartsLeftOfIt) {
 TEST_F(FormViewTest, TheTickRunsItsStepsInOrder) {
     TFormView& f = Running();
     f.DoTick();
-    EXPECT_EQ(log, (CallLog{"scene.ProcessInput", "project.Run", "scene.Update", "project.ProcessPending", "scene.Draw",
-                            "media.Present", "scene.ClearDirtyLists 0", "scene.ClearDirtyLists 1",
-                            "media.ReleaseFrames"}));
+    EXPECT_EQ(log, (CallLog{"project.DeleteTempFiles", "scene.ProcessInput", "project.Run", "scene.Update",
+                            "project.ProcessPending", "scene.Draw", "media.Present",
+                            "scene.ClearDirtyLists 0", "scene.ClearDirtyLists 1", "media.ReleaseFrames"}));
     EXPECT_EQ(UpdateCount, 1);
 }
 
@@ -200,7 +194,7 @@ TEST_F(FormViewTest, TheTerminateFlagSetByTheScriptEndsTheTickBeforeTheUpdate) {
     TFormView& f = Running();
     project.terminateOnRun = true;
     f.DoTick();
-    EXPECT_EQ(log, (CallLog{"scene.ProcessInput", "project.Run"}));
+    EXPECT_EQ(log, (CallLog{"project.DeleteTempFiles", "scene.ProcessInput", "project.Run"}));
     EXPECT_EQ(UpdateCount, 0);
 }
 
@@ -241,11 +235,12 @@ TEST_F(FormViewTest, ALoadRequestSkipsTheDrawingOfExactlyOneTick) {
     TFormView& f = Running();
     project.loadRequest = true;
     f.DoTick();
-    EXPECT_EQ(log, (CallLog{"scene.ProcessInput", "project.Run", "scene.Update", "project.ProcessPending"}));
+    EXPECT_EQ(log, (CallLog{"project.DeleteTempFiles", "scene.ProcessInput", "project.Run", "scene.Update",
+                            "project.ProcessPending"}));
     EXPECT_EQ(UpdateCount, 1);
     log.clear();
     f.DoTick();
-    EXPECT_EQ(log.size(), 9u);
+    EXPECT_EQ(log.size(), 10u);
     EXPECT_EQ(UpdateCount, 2);
 }
 
@@ -254,7 +249,8 @@ TEST_F(FormViewTest, WithoutSceneAndMediaTheTickRunsTheScript) {
     ASSERT_TRUE(f.FormCreate());
     log.clear();
     f.DoTick();
-    EXPECT_EQ(log, (CallLog{"project.Run", "project.ProcessPending", "media.Present", "media.ReleaseFrames"}));
+    EXPECT_EQ(log, (CallLog{"project.DeleteTempFiles", "project.Run", "project.ProcessPending",
+                            "media.Present", "media.ReleaseFrames"}));
 }
 
 TEST_F(FormViewTest, ClosingAFullRunShutsTheEngineDown) {
@@ -264,8 +260,8 @@ TEST_F(FormViewTest, ClosingAFullRunShutsTheEngineDown) {
     EXPECT_TRUE(TerminateFlag);
     EXPECT_TRUE(window->cursorVisible);
     EXPECT_TRUE(window->hidden);
-    EXPECT_EQ(log, (CallLog{"project.Free", "scene.Finalize", "media.Final"}));
-    EXPECT_EQ(ParamMan, nullptr);
+    EXPECT_EQ(log, (CallLog{"project.Free", "project.FreeFunctions", "project.FreeVariables",
+                            "scene.Finalize", "media.Final"}));
     EXPECT_EQ(f.Drivers(), nullptr);
     log.clear();
     f.Close();
@@ -283,14 +279,15 @@ TEST_F(FormViewTest, ClosingThePreviewLeavesTheShutDownToTheEntry) {
     EXPECT_TRUE(TerminateFlag);
     EXPECT_TRUE(log.empty());
     f.ShutdownEngine();
-    EXPECT_EQ(log, (CallLog{"project.Free", "scene.Finalize", "media.Final"}));
+    EXPECT_EQ(log, (CallLog{"project.Free", "project.FreeFunctions", "project.FreeVariables",
+                            "scene.Finalize", "media.Final"}));
 }
 
 TEST_F(FormViewTest, AFormGoneWithoutClosingStillShutsTheEngineDownInOrder) {
     Running();
     form.reset();
-    EXPECT_EQ(log, (CallLog{"project.Free", "scene.Finalize", "media.Final"}));
-    EXPECT_EQ(ParamMan, nullptr);
+    EXPECT_EQ(log, (CallLog{"project.Free", "project.FreeFunctions", "project.FreeVariables",
+                            "scene.Finalize", "media.Final"}));
 }
 
 TEST_F(FormViewTest, AFailingEngineStartShowsAWarningAndClosesTheWindow) {
@@ -302,16 +299,39 @@ TEST_F(FormViewTest, AFailingEngineStartShowsAWarningAndClosesTheWindow) {
     EXPECT_EQ(box.shown[0].text, platform::Utf8ToCp932("だめです"));
     EXPECT_EQ(box.shown[0].caption, platform::Utf8ToCp932("警告"));
     EXPECT_EQ(box.shown[0].buttons, platform::MessageButtons::Ok);
-    EXPECT_EQ(log, (CallLog{"scene.CreateGlobals", "project.Create", "project.Free", "scene.Finalize", "media.Final"}));
+    EXPECT_EQ(log,
+              (CallLog{"project.SeedRandom", "project.AddFileSources", "project.CreateVariables",
+                       "project.CreateFunctions", "scene.CreateGlobals", "project.Create", "project.Free",
+                       "project.FreeFunctions", "project.FreeVariables", "scene.Finalize", "media.Final"}));
 }
 
-TEST_F(FormViewTest, ADamagedArchiveBesideTheProgramIsReportedAndClosesTheWindow) {
-    // An executable whose "kv" trailer points outside it.
-    dir.Write("KavoPlayerSS", std::string("\x7F" "ELF", 4) + std::string(20, '\0') + "\xFF\xFF\xFF\x7Fkv");
+TEST_F(FormViewTest, FileSourcesThatFailAreReportedAndCloseTheWindow) {
+    project.sourcesError = platform::Utf8ToCp932("壊れています");
     TFormView& f = Make(false);
     EXPECT_FALSE(f.FormCreate());
     EXPECT_TRUE(f.Closed());
-    EXPECT_EQ(box.shown.size(), 1u);
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].text, platform::Utf8ToCp932("壊れています"));
+    // Nothing was made; the close still runs the shut-down steps, which find nothing to free.
+    EXPECT_EQ(
+        log, (CallLog{"project.SeedRandom", "project.AddFileSources", "project.Free", "project.FreeFunctions",
+                      "project.FreeVariables", "scene.Finalize", "media.Final"}));
+}
+
+// The program's own folder then stands in; a full run says that the folder asked for is not there.
+TEST_F(FormViewTest, AMissingFolderIsSaidInAFullRunOnly) {
+    project.folderMissing = true;
+    folderArgument = "/no/such/folder";
+    for (const bool preview : {false, true}) {
+        box.shown.clear();
+        EXPECT_TRUE(Make(preview).FormCreate());
+        if (preview) {
+            EXPECT_TRUE(box.shown.empty());
+        } else {
+            ASSERT_EQ(box.shown.size(), 1u);
+            EXPECT_EQ(box.shown[0].text, platform::Utf8ToCp932("/no/such/folder\r\nフォルダがありません"));
+        }
+    }
 }
 
 TEST_F(FormViewTest, TheStaleLogBesideTheProgramIsDeleted) {
@@ -423,7 +443,9 @@ TEST_F(FormViewTest, ACloseRequestedByTheScriptWaitsForTheTickToEnd) {
     now += 1;  // the loop driver's first wait
     f.RunOnce(0);
     EXPECT_TRUE(f.Closed());
-    EXPECT_EQ(log, (CallLog{"scene.ProcessInput", "project.Run", "project.Free", "scene.Finalize", "media.Final"}));
+    EXPECT_EQ(log,
+              (CallLog{"project.DeleteTempFiles", "scene.ProcessInput", "project.Run", "project.Free",
+                       "project.FreeFunctions", "project.FreeVariables", "scene.Finalize", "media.Final"}));
 }
 
 TEST_F(FormViewTest, TheCursorSettersTakePanelCoordinates) {

@@ -1,5 +1,6 @@
 // The real KavoPlayerSS on generated projects: a folder, an archive appended to a copy of the program,
 // the archive in the program's ELF section. The player runs without a display or a sound device.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -14,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -249,8 +249,8 @@ protected:
 
     void ExpectSmallProjectTrace() {
         const std::vector<std::string> trace = Trace();
-        const std::regex line("[0-9a-f]{8} : [a-z]+\\.ksb\\([0-9]+\\)");
-        for (const std::string& l : trace) EXPECT_TRUE(std::regex_match(l, line)) << l;
+        for (const std::string& l : trace)
+            EXPECT_THAT(l, testing::MatchesRegex("[0-9a-f]{8} : [a-z]+\\.ksb\\([0-9]+\\)"));
         EXPECT_EQ(Steps(), (std::vector<std::string>{"start.ksb(1)", "start.ksb(2)", "sub.ksb(1)",
                                                      "sub.ksb(2)", "start.ksb(3)", "start.ksb(4)"}));
         // The clock reached the end of the 300 ms wait.

@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,6 +21,19 @@ class FakeProject : public IProjectPort {
 public:
     explicit FakeProject(CallLog& log) : log_(log) {}
 
+    void SeedRandom(uint32_t value) override {
+        log_.push_back("project.SeedRandom");
+        seed = value;
+    }
+    bool AddFileSources(const std::optional<std::string>& folder, const std::string&) override {
+        log_.push_back("project.AddFileSources");
+        if (!sourcesError.empty()) throw EKavoError(sourcesError);
+        return !(folder && folderMissing);
+    }
+    void CreateVariables() override { log_.push_back("project.CreateVariables"); }
+    void CreateFunctions() override { log_.push_back("project.CreateFunctions"); }
+    void FreeFunctions() override { log_.push_back("project.FreeFunctions"); }
+    void FreeVariables() override { log_.push_back("project.FreeVariables"); }
     void Create() override {
         log_.push_back("project.Create");
         if (!createError.empty()) throw EKavoError(createError);
@@ -35,6 +49,7 @@ public:
     int32_t FullScreenWidth() const override { return 1024; }
     int32_t FullScreenHeight() const override { return 768; }
     std::string Title() const override { return title; }
+    void DeleteTempFiles() override { log_.push_back("project.DeleteTempFiles"); }
     void Run() override {
         log_.push_back("project.Run");
         if (terminateOnRun) TerminateFlag = true;
@@ -50,6 +65,9 @@ public:
     bool exists = false;
     int32_t width = 640, height = 480;
     std::string title;
+    uint32_t seed = 0;
+    std::string sourcesError;
+    bool folderMissing = false;
     std::string createError;
     bool terminateOnRun = false;
     bool loadRequest = false;

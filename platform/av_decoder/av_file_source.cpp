@@ -1,4 +1,4 @@
-#include "platform/av_decoder/av_source.h"
+#include "platform/av_decoder/av_file_source.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,19 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 namespace kavo::av {
-
-TMemoryAvSource::TMemoryAvSource(const void* data, size_t size)
-    : bytes_(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size) {}
-
-int64_t TMemoryAvSource::ReadAt(int64_t offset, void* buffer, int64_t count) {
-    if (offset < 0 || count <= 0 || offset >= Size()) return 0;
-    const int64_t n = std::min(count, Size() - offset);
-    std::memcpy(buffer, bytes_.data() + offset, static_cast<size_t>(n));
-    return n;
-}
 
 std::unique_ptr<TFileAvSource> TFileAvSource::Open(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
