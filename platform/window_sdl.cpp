@@ -333,16 +333,19 @@ SDL_Window* AdoptForeignWindow(uint64_t id, std::unique_ptr<TX11WindowWatch>& wa
     return window;
 }
 
-// Where no video driver is asked for, SDL that cannot reach the X server DISPLAY names goes on with a
-// driver that shows nothing: a window nobody sees is no window.
-bool XDisplayMissed(std::string& error) {
+// Where no video driver is asked for, SDL that reaches no display (DISPLAY unset, or naming no X server)
+// goes on with a driver that shows nothing: a window nobody sees is no window.
+bool NoDisplayReached(std::string& error) {
     const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
-    const char* display = SDL_getenv("DISPLAY");
-    if ((wanted != nullptr && *wanted != '\0') || display == nullptr || *display == '\0') return false;
+    if (wanted != nullptr && *wanted != '\0') return false;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0))
         return false;
-    error = std::string("the X display \"") + display + "\" cannot be opened";
+    const char* display = SDL_getenv("DISPLAY");
+    if (display != nullptr && *display != '\0')
+        error = std::string("the X display \"") + display + "\" cannot be opened";
+    else
+        error = "no display is set (DISPLAY is empty)";
     return true;
 }
 
@@ -353,7 +356,7 @@ std::unique_ptr<IWindow> CreateSdlWindow(const TWindowOptions& options, std::str
         error = SDL_GetError();
         return nullptr;
     }
-    if (XDisplayMissed(error)) {
+    if (NoDisplayReached(error)) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
