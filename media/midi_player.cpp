@@ -103,8 +103,7 @@ void TMidiPlayV::EventsChanged() {
     sends_.clear();
     sends_.reserve(Events().size());
     for (const TMidiMsgEvent& event : Events()) {
-        const bool shortMessage = event.kind == TMidiKind::Channel && event.type != mtControl;
-        sends_.push_back({event.time, shortMessage ? event.GetShortMessage() : 0});
+        sends_.push_back({event.time, event.kind == TMidiKind::Channel ? event.GetShortMessage() : 0});
     }
 }
 
@@ -148,18 +147,21 @@ void TMidiPlayV::SendLongMessage(std::span<const uint8_t> bytes) {
     if (out_.IsOpen()) out_.LongMessage(bytes);
 }
 
-void TMidiPlayV::SendEvent(const TMidiMsgEvent& event) {
-    const auto bytes = event.Bytes();
-    if (event.type == mtControl && bytes.size() >= 3) {
-        const int channel = bytes[0] & 0x0F;
-        const int controller = bytes[1] & 0x7F;
-        values_[channel][controller] = bytes[2];
-        SendController(channel, controller);
+void TMidiPlayV::SendShortMessage(uint32_t message) {
+    if ((message & 0xF0) != 0xB0) {
+        out_.ShortMessage(message);
         return;
     }
+    const uint32_t channel = message & 0x0F;
+    const uint32_t controller = message >> 8 & 0x7F;
+    values_[channel][controller] = static_cast<int32_t>(message >> 16 & 0xFF);
+    SendController(static_cast<int>(channel), static_cast<int>(controller));
+}
+
+void TMidiPlayV::SendEvent(const TMidiMsgEvent& event) {
     switch (event.kind) {
-        case TMidiKind::Channel: out_.ShortMessage(event.GetShortMessage()); break;
-        case TMidiKind::SysEx: SendLongMessage(bytes); break;
+        case TMidiKind::Channel: SendShortMessage(event.GetShortMessage()); break;
+        case TMidiKind::SysEx: SendLongMessage(event.Bytes()); break;
         case TMidiKind::Meta: break;
     }
 }
@@ -181,7 +183,7 @@ void TMidiPlayV::RunTick() {
     while (sends[index].time < position) {
         if (index < last) {
             if (const uint32_t message = sends[index].message; message != 0)
-                out_.ShortMessage(message);
+                SendShortMessage(message);
             else
                 SendEvent(Events()[index]);
             ++index;

@@ -92,6 +92,8 @@ private:
     // Stop, Close, Play and a load wait for one event, not for a burst. True when it was on.
     bool TurnOff();
     void SendEvent(const TMidiMsgEvent& event);
+    // A channel message; a controller's value is kept and sent at its percentage.
+    void SendShortMessage(uint32_t message);
     void Chase(int64_t target);
     void Enable(bool value);
     void TimerLoop();
@@ -105,9 +107,9 @@ private:
     std::atomic<int64_t> index_{0};
     std::atomic<int64_t> position_{0};
     uint32_t previousTick_ = 0;
-    // Each event as the tick takes it, in the event list's order: its time and, for a channel message
-    // other than a controller, the message packed (never 0: its status byte is set); else 0, and
-    // SendEvent handles it. A tick reads these 8 bytes an event and nothing else.
+    // Each event as the tick takes it, in the event list's order: its time and, for a channel message,
+    // the message packed (never 0: its status byte is set); else 0, and SendEvent handles it. A tick
+    // reads these 8 bytes a channel message and nothing else.
     struct TSend {
         int32_t time;
         uint32_t message;
