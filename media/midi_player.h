@@ -86,8 +86,9 @@ protected:
     void EventsChanged() override;
 
 private:
-    // Holding the tick: no tick runs and none starts until it is released. It nests.
-    using THold = std::lock_guard<std::recursive_mutex>;
+    // Holding the tick: no tick runs and none starts until it is released. It does not nest: nothing
+    // that runs with it held (a tick, a chase, a load, the output, the clock) calls a method that holds it.
+    using THold = std::lock_guard<std::mutex>;
     // Turns the timer off before the tick is held: a running tick ends its burst at the next event, so
     // Stop, Close, Play and a load wait for one event, not for a burst. True when it was on.
     bool TurnOff();
@@ -101,7 +102,7 @@ private:
     platform::IMidiOut& out_;
     IMidiClock& clock_;
     std::vector<TMidiDevice> devices_;
-    std::recursive_mutex tick_;
+    std::mutex tick_;
     std::atomic<bool> enabled_{false};
     std::atomic<bool> autoRepeat_{false};
     std::atomic<int64_t> index_{0};
