@@ -109,8 +109,10 @@ private:
     std::atomic<int64_t> position_{0};
     uint32_t previousTick_ = 0;
     // Each event as the tick takes it, in the event list's order: its time and, for a channel message,
-    // the message packed (never 0: its status byte is set); else 0, and SendEvent handles it. A tick
-    // reads these 8 bytes a channel message and nothing else.
+    // the message packed. The tick sends a message as it stands unless kLook is set: on a controller
+    // (whose value it keeps and scales), on SysEx and meta events (0 besides, SendEvent sends them) and
+    // on the last event, which is never sent. It reads these 8 bytes a channel message and nothing else.
+    static constexpr uint32_t kLook = 1u << 31;
     struct TSend {
         int32_t time;
         uint32_t message;
