@@ -359,8 +359,9 @@ struct TPlainSequencer {
 // output's interface (a controller's value kept and sent at its percentage), the progress stored. due
 // holds each event's time and channel message (0: none).
 // The compiler is kept from guessing the output's class and inlining its send behind a test: the
-// sequencer cannot know it either.
-__attribute__((optimize("no-devirtualize-speculatively"))) void PlainTick(
+// sequencer cannot know it either. The function starts on a cache line, so its loop does not move with
+// the size of the code linked before it: 16 bytes further it took a third longer.
+__attribute__((optimize("no-devirtualize-speculatively"), aligned(64))) void PlainTick(
     TPlainSequencer& sequencer, kavo::IMidiClock& clock, kavo::platform::IMidiOut& out,
     const std::vector<std::pair<int32_t, uint32_t>>& due) {
     std::lock_guard hold(sequencer.lock);

@@ -103,9 +103,11 @@ void TMidiPlayV::EventsChanged() {
     sends_.clear();
     sends_.reserve(Events().size());
     for (const TMidiMsgEvent& event : Events()) {
-        const bool shortMessage = event.kind == TMidiKind::Channel && event.type != mtControl;
-        sends_.push_back({event.time, shortMessage ? event.GetShortMessage() : 0});
+        const uint32_t message = event.kind == TMidiKind::Channel ? event.GetShortMessage() : 0;
+        const bool asItStands = message != 0 && (message & 0xF0) != 0xB0;
+        sends_.push_back({event.time, asItStands ? message : message | kLook});
     }
+    if (!sends_.empty()) sends_.back().message |= kLook;
 }
 
 void TMidiPlayV::Stop() {
@@ -148,18 +150,21 @@ void TMidiPlayV::SendLongMessage(std::span<const uint8_t> bytes) {
     if (out_.IsOpen()) out_.LongMessage(bytes);
 }
 
-void TMidiPlayV::SendEvent(const TMidiMsgEvent& event) {
-    const auto bytes = event.Bytes();
-    if (event.type == mtControl && bytes.size() >= 3) {
-        const int channel = bytes[0] & 0x0F;
-        const int controller = bytes[1] & 0x7F;
-        values_[channel][controller] = bytes[2];
-        SendController(channel, controller);
+void TMidiPlayV::SendShortMessage(uint32_t message) {
+    if ((message & 0xF0) != 0xB0) {
+        out_.ShortMessage(message);
         return;
     }
+    const uint32_t channel = message & 0x0F;
+    const uint32_t controller = message >> 8 & 0x7F;
+    values_[channel][controller] = static_cast<int32_t>(message >> 16 & 0xFF);
+    SendController(static_cast<int>(channel), static_cast<int>(controller));
+}
+
+void TMidiPlayV::SendEvent(const TMidiMsgEvent& event) {
     switch (event.kind) {
-        case TMidiKind::Channel: out_.ShortMessage(event.GetShortMessage()); break;
-        case TMidiKind::SysEx: SendLongMessage(bytes); break;
+        case TMidiKind::Channel: SendShortMessage(event.GetShortMessage()); break;
+        case TMidiKind::SysEx: SendLongMessage(event.Bytes()); break;
         case TMidiKind::Meta: break;
     }
 }
@@ -177,23 +182,26 @@ void TMidiPlayV::RunTick() {
     int64_t position =
         position_.load(std::memory_order_relaxed) + std::min(kMaxTickStep, now - previousTick_);
     previousTick_ = now;
-    // Every overdue event goes out in this one burst, unless the timer is turned off meanwhile.
+    // Every overdue event goes out in this one burst, unless the timer is turned off meanwhile. The last
+    // event is marked like a controller, so a plain message costs one test, not a test of the index too.
     while (sends[index].time < position) {
-        if (index < last) {
-            if (const uint32_t message = sends[index].message; message != 0)
-                out_.ShortMessage(message);
-            else
-                SendEvent(Events()[index]);
-            ++index;
-            if (!enabled_.load(std::memory_order_relaxed)) break;
-            continue;
+        const uint32_t message = sends[index].message;
+        if ((message & kLook) == 0) {
+            out_.ShortMessage(message);
+        } else if (index == last) {
+            if (autoRepeat_) {
+                AllNotesOff();
+                index = 0;
+                position = sends[0].time;
+            }
+            break;
+        } else if (message != kLook) {
+            SendShortMessage(message & ~kLook);
+        } else {
+            SendEvent(Events()[index]);
         }
-        if (autoRepeat_) {
-            AllNotesOff();
-            index = 0;
-            position = sends[0].time;
-        }
-        break;
+        ++index;
+        if (!enabled_.load(std::memory_order_relaxed)) break;
     }
     // Other threads only read these as progress: release stores, not a full fence a tick.
     index_.store(index, std::memory_order_release);

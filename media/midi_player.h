@@ -86,12 +86,15 @@ protected:
     void EventsChanged() override;
 
 private:
-    // Holding the tick: no tick runs and none starts until it is released. It nests.
-    using THold = std::lock_guard<std::recursive_mutex>;
+    // Holding the tick: no tick runs and none starts until it is released. It does not nest: nothing
+    // that runs with it held (a tick, a chase, a load, the output, the clock) calls a method that holds it.
+    using THold = std::lock_guard<std::mutex>;
     // Turns the timer off before the tick is held: a running tick ends its burst at the next event, so
     // Stop, Close, Play and a load wait for one event, not for a burst. True when it was on.
     bool TurnOff();
     void SendEvent(const TMidiMsgEvent& event);
+    // A channel message; a controller's value is kept and sent at its percentage.
+    void SendShortMessage(uint32_t message);
     void Chase(int64_t target);
     void Enable(bool value);
     void TimerLoop();
@@ -99,15 +102,17 @@ private:
     platform::IMidiOut& out_;
     IMidiClock& clock_;
     std::vector<TMidiDevice> devices_;
-    std::recursive_mutex tick_;
+    std::mutex tick_;
     std::atomic<bool> enabled_{false};
     std::atomic<bool> autoRepeat_{false};
     std::atomic<int64_t> index_{0};
     std::atomic<int64_t> position_{0};
     uint32_t previousTick_ = 0;
-    // Each event as the tick takes it, in the event list's order: its time and, for a channel message
-    // other than a controller, the message packed (never 0: its status byte is set); else 0, and
-    // SendEvent handles it. A tick reads these 8 bytes an event and nothing else.
+    // Each event as the tick takes it, in the event list's order: its time and, for a channel message,
+    // the message packed. The tick sends a message as it stands unless kLook is set: on a controller
+    // (whose value it keeps and scales), on SysEx and meta events (0 besides, SendEvent sends them) and
+    // on the last event, which is never sent. It reads these 8 bytes a channel message and nothing else.
+    static constexpr uint32_t kLook = 1u << 31;
     struct TSend {
         int32_t time;
         uint32_t message;

@@ -96,7 +96,8 @@ TEST_F(MidiPlayer, SendsEachEventOnceItsTimeHasPassed) {
 
 // Each 10 ms step sends, in the list's order, every event before the new position but the last: a
 // channel message as it stands, a SysEx as a long message, a meta event not at all. A second song loaded
-// into the same player is sent from its own list.
+// into the same player is sent from its own list; a third, whose track lacks its end, ends with a note
+// due in the same tick as the one before it, which is not sent either.
 TEST_F(MidiPlayer, SendsEveryKindOfEventByTheList) {
     const std::string songs[] = {
         WriteSmf(
@@ -110,6 +111,7 @@ TEST_F(MidiPlayer, SendsEveryKindOfEventByTheList) {
                      .End(9),
                  TSmfTrack().Program(7, 2, 9).NoteOn(0, 2, 40, 1).Tempo(2, 250000).NoteOff(40, 2, 40).End()}),
         WriteSmf(48, {TSmfTrack().NoteOn(1, 4, 50, 2).Event(30, {0xE4, 1, 2}).NoteOn(0, 4, 50, 0).End(60)}),
+        WriteSmf(96, {TSmfTrack().Control(0, 5, 7, 90).NoteOn(20, 5, 60, 1).NoteOn(0, 5, 61, 1)}),
     };
     ASSERT_TRUE(player.Open(-1));
     for (const std::string& song : songs) {
@@ -128,6 +130,8 @@ TEST_F(MidiPlayer, SendsEveryKindOfEventByTheList) {
         Run(static_cast<uint32_t>(position));
         EXPECT_EQ(out.Take(), expected);
         EXPECT_TRUE(player.IsEnd());
+        Run(1000);
+        EXPECT_EQ(out.Take(), Log{});
     }
 }
 
