@@ -1,7 +1,7 @@
 #pragma once
-// The MIDI manager's output devices as the script sees them (@MidiPort, @MidiPorts). The media layer
-// stands beside the engine, not below it, so the shell installs the list; nullptr means that there is
-// no MIDI manager: no device is named and a choice by name is ignored.
+// The MIDI manager's output devices as the script sees them (@MidiPort, @MidiPorts). The shell installs
+// the list from the MIDI manager; nullptr means that there is no MIDI manager: no device is named and
+// a choice by name is ignored.
 #include <cstdint>
 #include <string>
 #include <string_view>

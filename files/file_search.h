@@ -30,8 +30,8 @@ using TDiskPathMapper = std::function<std::string(std::string_view playerPath)>;
 // them, or when they have none and includePlainFiles is set. Files must also match a non-empty
 // extension filter (dot included, case-insensitive). Folders get a trailing "\" with markFolders.
 // With recursive every folder found is searched right after its own entry, folders marked. Names are
-// sorted case-insensitively within a folder. Unreadable folders list nothing, and a folder reached
-// again through a link is not searched twice.
+// sorted case-insensitively within a folder. Unreadable folders list nothing, and a link back into a
+// folder being searched is not followed, so no loop.
 // clearAttributes is accepted for the callers' sake: the search never changes anything on disk.
 void FindFiles(std::string_view folder, int32_t attributeMask, bool includePlainFiles,
                std::string_view extensionFilter, bool clearAttributes, bool markFolders, bool recursive,

@@ -49,7 +49,7 @@ private:
     int32_t length_ = 0;
 };
 
-// The whole file in memory: an absolute name straight from the disk, else through the file system.
+// The whole file in memory, found as OpenSoundSource finds it.
 TByteBuffer ReadMidiFile(std::string_view fileName);
 
 }  // namespace kavo

@@ -13,7 +13,7 @@
 
 namespace kavo {
 
-// The file of a sound as a stream: an absolute name ("\" or "/" first, or ":" second) straight from the
+// The file of a sound as a stream: a name the file system handed out as a real file straight from the
 // disk, anything else through the virtual file system. Raises "%s:ファイルがありません" for a missing file.
 std::unique_ptr<TStream> OpenSoundSource(std::string_view fileName);
 // Ogg when the extension is ".ogg" in any case; everything else is taken for WAV.

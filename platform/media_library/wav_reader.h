@@ -28,7 +28,7 @@ struct TWavLayout {
     int64_t EncodedFrames() const;
 };
 
-// Walks the chunks; raises EStreamError for anything that is not a RIFF WAVE file with a format and a
+// Walks the chunks; raises EMediaError for anything that is not a RIFF WAVE file with a format and a
 // data chunk. A data chunk that claims more than the stream holds is cut to what it holds.
 TWavLayout ReadWavLayout(TPlayerStream& stream);
 

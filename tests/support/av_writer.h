@@ -1,7 +1,7 @@
 #pragma once
-// Windows Media audio and movie clips made with libavcodec's encoders, for the tests, the benchmarks and
-// the demo project: sounds in ASF, and clips of plain colours with a tone, in AVI (MPEG-4 Part 2 and
-// PCM) or in ASF (WMV2 and WMAv2).
+// Windows Media audio, WAV in the encodings other than 8- and 16-bit PCM, and movie clips made with
+// libavcodec's encoders, for the tests, the benchmarks and the demo project: sounds in ASF, and clips of
+// plain colours with a tone, in AVI (MPEG-4 Part 2 and PCM) or in ASF (WMV2 and WMAv2).
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -22,7 +22,7 @@ Expr Join(std::initializer_list<Expr> parts);
 // Every command but the waits runs within the tick it starts in.
 Base Step(int32_t indent = 0);
 
-// The scenes, in the order they play.
+// The scenes; demo_project.cpp sets the order they play in.
 void DemoBackdrop(DemoBuilder& demo);
 void DemoFunctions(DemoBuilder& demo);
 void DemoTables(DemoBuilder& demo);
