@@ -121,7 +121,9 @@ struct DirectDraw {
 void BM_SceneTickMovingBoxes(benchmark::State& state) {
     Scene s;
     DirectDraw direct(s);
-    int32_t shift = 0;
+    // Each side keeps its own count, as the side that runs first alternates: the boxes of both go one
+    // pixel right and back.
+    int directTick = 0;
     Compare(
         state, 1.3,
         [&] {
@@ -130,10 +132,7 @@ void BM_SceneTickMovingBoxes(benchmark::State& state) {
                 box->SetLeft(box->GetLeft() + step);
             s.Tick();
         },
-        [&] {
-            shift += (s.tick & 1) ? 1 : -1;
-            direct.Frame(shift);
-        });
+        [&] { direct.Frame((directTick++ & 1) ? 0 : 1); });
     benchmark::DoNotOptimize(s.scene.GetImage()->GetPixel(0, 0));
 }
 BENCHMARK(BM_SceneTickMovingBoxes)->Unit(benchmark::kMicrosecond);

@@ -13,8 +13,10 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -40,7 +42,18 @@ void BM_SoftBlindFrame(benchmark::State& state) {
     blind.SetParam(1, 10);
     blind.TotalTime = 48000;  // 48 steps of 1000 ms
     blind.Prepare();
+    // The reference's masks, one a step, made before: it goes through the steps on its own count, as
+    // the side that runs first alternates and the blind's own mask may already be a step on.
+    constexpr int kSteps = 48;
+    std::vector<std::vector<uint8_t>> masks(kSteps);
+    for (int k = 0; k < kSteps; ++k) {
+        blind.ElapsedTime = k * 1000;
+        blind.Step();
+        const uint8_t* row = blind.Mask().Image().Bits();
+        masks[k].assign(row, row + kWidth);
+    }
     int32_t e = 0;
+    int referenceStep = 0;
     pixman_image_t* dest = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, nullptr, 0);
     pixman_image_t* to = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, nullptr, 0);
     pixman_image_t* mask = pixman_image_create_bits(PIXMAN_a8, kWidth, 1, nullptr, 0);
@@ -55,7 +68,8 @@ void BM_SoftBlindFrame(benchmark::State& state) {
             blind.Step();
         },
         [&] {
-            std::memcpy(pixman_image_get_data(mask), blind.Mask().Image().Bits(), kWidth);
+            referenceStep = (referenceStep + 1) % kSteps;
+            std::memcpy(pixman_image_get_data(mask), masks[referenceStep].data(), kWidth);
             std::memcpy(destBits, s.Bits(s.from), s.Bytes());
             pixman_image_composite32(PIXMAN_OP_OVER, to, mask, dest, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
         });
@@ -113,8 +127,8 @@ void BM_DitherFrame(benchmark::State& state) {
 
 // The same dither frame beside a reference that, like it, reads both pictures: a copy of the old
 // picture, then pixman's OVER of the new one through the frame's own binary mask (its 64-row tile,
-// repeated). The floor is BM_DitherFrame's (timed beside pixman here, the least pass fares as unevenly as
-// the caches that pixman's pass leaves it), so the goal is 1.3 times the 0.11 measured on a quiet machine.
+// repeated). The floor, the least pass over both pictures, runs in the same turns, so the goal is 1.1
+// times the least pass over pixman's, as BM_DitherFrame holds the frame to 1.1 times the least pass.
 void BM_DitherFrameOver(benchmark::State& state) {
     Screens& s = Shared();
     kavo::TWipeDither dither(s.dest, s.from, s.to);
@@ -128,20 +142,34 @@ void BM_DitherFrameOver(benchmark::State& state) {
     pixman_image_set_repeat(mask, PIXMAN_REPEAT_NORMAL);
     std::memcpy(pixman_image_get_data(to), s.Bits(s.to), s.Bytes());
     auto* destBits = reinterpret_cast<uint8_t*>(pixman_image_get_data(dest));
-    Compare(
-        state, 0.14,
+    const std::array<std::function<void()>, 3> sides = {
         [&] {
             e = (e + 997) % (4096 * 100);
             dither.ElapsedTime = e;
             dither.Step();
         },
         [&] {
+            // When it runs before ours, the mask is a step behind: a few pixels of 4,096, no measurable
+            // difference to pixman's pass.
             std::memcpy(pixman_image_get_data(mask), dither.Mask().Image().Bits(), kWidth * kTile);
             std::memcpy(destBits, s.Bits(s.from), s.Bytes());
             pixman_image_composite32(PIXMAN_OP_OVER, to, mask, dest, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
-        });
+        },
+        [&] { OrPictures(s.Bits(s.dest), s.Bits(s.from), s.Bits(s.to), s.Bytes()); }};
+    std::array<double, 3> seconds{};
+    size_t first = 0;
+    for (auto _ : state) {
+        kavo::bench::RunInTurns(first, sides, seconds);
+        first = (first + 1) % sides.size();
+    }
     for (auto* image : {dest, to, mask})
         pixman_image_unref(image);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = seconds[0] / n * 1e3;
+    state.counters["reference_ms"] = seconds[1] / n * 1e3;
+    state.counters["least_pass_ms"] = seconds[2] / n * 1e3;
+    state.counters["ratio"] = seconds[0] / seconds[1];
+    state.counters["goal"] = 1.1 * seconds[2] / seconds[1];
 }
 
 // The least pass beside a memcpy of one picture: what any frame of two pictures costs over the copy of
