@@ -1,7 +1,12 @@
 #include "graphics/font_pixel.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "graphics/font_pixel_manager.h"
@@ -114,14 +119,47 @@ void ForRows(const TCoverage& cov, const TView& dest, int64_t x, int64_t y, F&& 
 
 void PaintSolid(const TCoverage& cov, const TView& colour, int64_t x, int64_t y, uint32_t value) {
     ForRows(cov, colour, x, y, [&](uint8_t* d, const uint8_t* m, int32_t n) {
+        // A few pixels at a time, the covered ones chosen by a select: a store on a test per pixel
+        // mispredicts all along a glyph's edges.
+        int32_t i = 0;
         if (colour.bytes == 4) {
             Pixel32* p = Pixels32(d);
-            for (int32_t i = 0; i < n; ++i)
+#if defined(__SSE2__)
+            const __m128i v = _mm_set1_epi32(static_cast<int32_t>(value));
+            for (; i + 4 <= n; i += 4) {
+                int32_t four;
+                std::memcpy(&four, m + i, 4);
+                if (four == 0) continue;
+                __m128i lanes = _mm_cvtsi32_si128(four);
+                lanes = _mm_unpacklo_epi8(lanes, lanes);
+                lanes = _mm_unpacklo_epi16(lanes, lanes);
+                const __m128i bare = _mm_cmpeq_epi32(lanes, _mm_setzero_si128());
+                const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i),
+                                 _mm_or_si128(_mm_and_si128(bare, old), _mm_andnot_si128(bare, v)));
+            }
+#endif
+            for (; i < n; ++i)
                 if (m[i]) p[i] = value;
         } else {
             Pixel16* p = Pixels16(d);
-            for (int32_t i = 0; i < n; ++i)
-                if (m[i]) p[i] = static_cast<uint16_t>(value);
+            const auto v16 = static_cast<uint16_t>(value);
+#if defined(__SSE2__)
+            const __m128i v = _mm_set1_epi16(static_cast<int16_t>(v16));
+            for (; i + 8 <= n; i += 8) {
+                int64_t eight;
+                std::memcpy(&eight, m + i, 8);
+                if (eight == 0) continue;
+                __m128i lanes = _mm_cvtsi64_si128(eight);
+                lanes = _mm_unpacklo_epi8(lanes, lanes);
+                const __m128i bare = _mm_cmpeq_epi16(lanes, _mm_setzero_si128());
+                const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i),
+                                 _mm_or_si128(_mm_and_si128(bare, old), _mm_andnot_si128(bare, v)));
+            }
+#endif
+            for (; i < n; ++i)
+                if (m[i]) p[i] = v16;
         }
     });
 }

@@ -268,7 +268,21 @@ void TWipeDither::ComposeThroughTile() {
         Pixel32* dr = Pixels32(d.Row(y));
         const Pixel32* fr = Pixels32(f.Row(y));
         const Pixel32* tr = Pixels32(t.Row(y));
-        for (int32_t x = 0; x < width; x += kTile) {
+        int32_t x = 0;
+#if defined(__x86_64__)
+        // The row's 64 lanes stay in registers across the whole tiles of the row.
+        __m256i keep[kTile / 8];
+        for (int32_t k = 0; k < kTile / 8; ++k)
+            keep[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lane + 8 * k));
+        for (; x + kTile <= width; x += kTile)
+            for (int32_t k = 0; k < kTile / 8; ++k) {
+                const __m256i from = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fr + x + 8 * k));
+                const __m256i to = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tr + x + 8 * k));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dr + x + 8 * k),
+                                    _mm256_blendv_epi8(from, to, keep[k]));
+            }
+#endif
+        for (; x < width; x += kTile) {
             const int32_t n = std::min(kTile, width - x);
             int32_t j = 0;
 #if defined(__x86_64__)

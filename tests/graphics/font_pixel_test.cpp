@@ -433,6 +433,36 @@ TEST_F(GlyphDraw, SixteenBitSurfacesMixOnTheirOwnChannels) {
     EXPECT_EQ(A(0, 0), 143u);
 }
 
+// Covered pixels take the text colour and bare ones keep theirs, on rows long enough for the vector
+// steps (4 pixels of 32 bits, 8 of 16) and their remainders, where a step holds both or neither.
+TEST_F(GlyphDraw, SolidTextCoversExactlyTheCoveredPixelsOnEveryRowLength) {
+    uint16_t code = 0x41;  // a code of its own for each glyph, as the cache keeps them
+    for (int32_t bits : {32, 16})
+        for (int32_t width : {3, 4, 9, 13, 17}) {
+            SCOPED_TRACE(testing::Message() << bits << " bits, " << width << " wide");
+            ++code;
+            TFakeGlyph g = TFakeGlyph::Solid(width, 3, 0, 12, width);
+            for (size_t i = 0; i < g.levels.size(); ++i)
+                g.levels[i] = (i % 7 == 0 || i % 5 == 3 || (i / 8) % 3 == 1) ? 0 : 64;
+            fake.glyphs[code] = g;
+            colour = MakeSurface(bits, 24, 16, 0);
+            for (int32_t y = 0; y < 16; ++y)
+                for (int32_t x = 0; x < 24; ++x)
+                    colour->SetPixel(x, y, static_cast<uint32_t>(x * 16 + y) & 0x7FFF);
+            const uint32_t text = colour->GetRedMask();
+            Glyph(code).Draw(*colour, *alpha, Bounds(1, 0, width, 16), 0, 0, true, true, text, 0, 0, covered);
+            ASSERT_EQ(covered.Right - covered.Left, width);
+            for (int32_t y = 0; y < 16; ++y)
+                for (int32_t x = 0; x < 24; ++x) {
+                    const int32_t gx = x - covered.Left, gy = y - covered.Top;
+                    const bool inside = gx >= 0 && gx < width && gy >= 0 && gy < 3;
+                    const bool on = inside && g.levels[static_cast<size_t>(gy * width + gx)] != 0;
+                    EXPECT_EQ(C(x, y), on ? text : static_cast<uint32_t>(x * 16 + y) & 0x7FFF)
+                        << x << "," << y;
+                }
+        }
+}
+
 TEST_F(GlyphDraw, HugeBordersAndCellsStayBoundedByTheSurface) {
     fake.glyphs[0x41] = TFakeGlyph::Solid(2, 2, 0, 12, 2);
     Draw(0x41, Bounds(0, 0, 2, 16), 100000, 0);  // only the offsets that reach the surface are walked
