@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <span>
+#include <string>
+#include <unordered_map>
 
 #include "engine/number_text.h"
 #include "engine/param_store.h"
@@ -377,10 +379,12 @@ private:
 
 // --- TKavoParser
 
-// Temporaries kept from run to run, by slot (none for a slot whose temporary joins the store). Their
-// names sit in a collection of their own that nobody searches, so that messages still name them.
+// Temporaries kept from run to run, by slot (none for a slot whose temporary joins the store), each
+// made at its first run: a page holds thousands of expressions, most of which never run. Their names
+// sit in a collection of their own that nobody searches, so that messages still name them.
 struct TKavoParser::TTemporaries {
     THashCollection names;
+    std::vector<bool> outOfStore;
     std::vector<std::unique_ptr<TParamCollectionItem>> items;
 };
 
@@ -425,11 +429,13 @@ void TKavoParser::Assign(const TKavoParser& other) {
 // finds its own temporaries without asking the store.
 void TKavoParser::PrepareSlots() {
     tempNames_.clear();
-    auto slotOf = [this](const std::string& name) -> int32_t {
-        for (size_t i = 0; i < tempNames_.size(); ++i)
-            if (SameTextCp932(tempNames_[i], name)) return static_cast<int32_t>(i);
-        tempNames_.push_back(name);
-        return static_cast<int32_t>(tempNames_.size() - 1);
+    // Keyed by the folded name: a page may hold thousands of temporaries.
+    std::unordered_map<std::string, int32_t> slots;
+    auto slotOf = [this, &slots](const std::string& name) -> int32_t {
+        const auto [at, added] =
+            slots.try_emplace(LowerCaseCp932(name), static_cast<int32_t>(tempNames_.size()));
+        if (added) tempNames_.push_back(name);
+        return at->second;
     };
     // A function may look for a temporary by name, and @Temp may name one.
     bool tempAliasRead = false;
@@ -463,21 +469,9 @@ void TKavoParser::PrepareSlots() {
     temporaries_.reset();
     if (std::find(seen.begin(), seen.end(), false) != seen.end()) {
         temporaries_ = std::make_unique<TTemporaries>();
-        try {
-            for (size_t slot = 0; slot < tempNames_.size(); ++slot) {
-                if (seen[slot]) {
-                    temporaries_->items.push_back(nullptr);
-                    continue;
-                }
-                auto item = std::make_unique<TParamCollectionItem>(temporaries_->names);
-                item->SetName(tempNames_[slot]);
-                item->SetTemporary(true);
-                temporaries_->items.push_back(std::move(item));
-            }
-        } catch (const EKavoError&) {
-            // A name the store refuses ends the run where the store refuses it.
-            temporaries_.reset();
-        }
+        temporaries_->outOfStore = std::move(seen);
+        temporaries_->outOfStore.flip();
+        temporaries_->items.resize(tempNames_.size());
     }
     argSlot_ = -1;
     if (!operations_.empty()) {
@@ -581,7 +575,19 @@ void TKavoParser::RunOperation(TOpeData& op, TRun& run) {
 
 TParamCollectionItem& TKavoParser::MakeTemporary(TOpeData& op, TRun& run) {
     const uint8_t type = TemporaryType(op, run.Executor());
-    if (temporaries_ == nullptr || temporaries_->items[static_cast<size_t>(op.targetSlot_)] == nullptr) {
+    const auto slot = static_cast<size_t>(op.targetSlot_);
+    if (temporaries_ != nullptr && temporaries_->outOfStore[slot] && temporaries_->items[slot] == nullptr) {
+        auto made = std::make_unique<TParamCollectionItem>(temporaries_->names);
+        try {
+            made->SetName(tempNames_[slot]);
+            made->SetTemporary(true);
+            temporaries_->items[slot] = std::move(made);
+        } catch (const EKavoError&) {
+            // A name the store refuses ends the run where the store refuses it, below.
+            temporaries_->outOfStore[slot] = false;
+        }
+    }
+    if (temporaries_ == nullptr || temporaries_->items[slot] == nullptr) {
         if (TParamCollectionItem* parked = run.StandParked(op.targetSlot_)) {
             // As new: a fresh value of the type, whatever the last run left in it.
             if (!ResetToFresh(parked->Value(), type)) parked->SetValueType(type);
@@ -596,7 +602,7 @@ TParamCollectionItem& TKavoParser::MakeTemporary(TOpeData& op, TRun& run) {
     }
     // The last run's value serves when it has the type: every operation but a function call (which
     // makes none of these) writes its target whole before anything reads it.
-    TParamCollectionItem& item = *temporaries_->items[static_cast<size_t>(op.targetSlot_)];
+    TParamCollectionItem& item = *temporaries_->items[slot];
     if (type < PT_INT || type > PT_STR || item.Value().Class() != static_cast<ParamClass>(type))
         item.SetValueType(type);
     return item;
