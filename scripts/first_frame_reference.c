@@ -1,8 +1,41 @@
 // The reference of scripts/measure-demo.sh: the least a program of the same kind does before its first
-// frame on the same display (SDL's video, a window covering the display, a renderer chosen as the player
-// chooses it there, one picture of the demo's size uploaded, scaled and presented), then it ends. Its
-// first frame is noted by the same preloaded probe.
+// frame on the same display (SDL's video, a window covering the display, the sound device opened as the
+// player opens it at start, a renderer chosen as the player chooses it there, one picture of the demo's
+// size uploaded, scaled and presented), then it ends. Its first frame is noted by the same preloaded
+// probe.
 #include <SDL.h>
+#include <string.h>
+
+static void Silence(void* userdata, Uint8* stream, int len) {
+    (void)userdata;
+    SDL_memset(stream, 0, (size_t)len);
+}
+
+// SDL's drivers in its order, those writing to a file or to nothing left out and ALSA last, until one
+// opens its default device: 16-bit stereo at 44,100 Hz, as the player asks. As in the player, the last
+// driver tried stays started.
+static void OpenSound(void) {
+    int started = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+            const char* driver = SDL_GetAudioDriver(i);
+            if (strcmp(driver, "disk") == 0 || strcmp(driver, "dummy") == 0) continue;
+            if ((strcmp(driver, "alsa") == 0) != (pass == 1)) continue;
+            if (started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            SDL_SetHint(SDL_HINT_AUDIODRIVER, driver);
+            started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+            if (!started) continue;
+            SDL_AudioSpec want, have;
+            SDL_zero(want);
+            want.freq = 44100;
+            want.format = AUDIO_S16SYS;
+            want.channels = 2;
+            want.samples = 1024;
+            want.callback = Silence;
+            if (SDL_OpenAudioDevice(NULL, 0, &want, &have, 0) != 0) return;
+        }
+    }
+}
 
 int main(int argc, char** argv) {
     const int width = argc > 2 ? SDL_atoi(argv[1]) : 800;
@@ -13,6 +46,7 @@ int main(int argc, char** argv) {
     SDL_Window* window = SDL_CreateWindow("reference", bounds.x, bounds.y, bounds.w, bounds.h,
                                           SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS);
     if (window == NULL) return 1;
+    OpenSound();
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     SDL_Texture* texture =

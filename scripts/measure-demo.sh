@@ -3,9 +3,10 @@
 # processor time as a share of one core, the time from start to the first frame shown, the peak resident
 # memory and the most threads seen. Goals for the demo: below 25 % of a core, first frame within 200 ms,
 # at most 40 MB. Start-up time depends on the machine (loading SDL's libraries alone takes a good part of
-# it), so each round also starts a reference program that only opens the same window, uploads one picture
-# and presents it (scripts/first_frame_reference.c), and the player's first frame is given as a ratio to
-# that reference's; the figures are the medians over the rounds.
+# it), so each round also starts a reference program that only opens the same window and the sound
+# device, uploads one picture and presents it (scripts/first_frame_reference.c), and the player's first
+# frame is given as a ratio to that reference's in the same round; the figures are the medians over the
+# rounds.
 # Usage: scripts/measure-demo.sh [seconds per round, default 5] [rounds, default 3] [project folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,12 +41,13 @@ for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; 
 
 ticks=$(getconf CLK_TCK)
 
-# Runs a program with the probe; the milliseconds from start to its first frame go to $work/first_ms.
+# Runs a program with the probe, its standard error to $errors; first_ms then gives the milliseconds
+# from its start to its first frame.
 start_probed() {
   rm -f "$work/first"
   start=$(date +%s%N)
   env -u WAYLAND_DISPLAY DISPLAY=":$display" KAVO_MEASURE_FIRST_FRAME="$work/first" \
-    LD_PRELOAD="$work/probe.so" "$@" 2>>"$work/stderr" &
+    LD_PRELOAD="$work/probe.so" "$@" 2>>"$errors" &
   pid=$!
 }
 first_ms() {
@@ -61,11 +63,12 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR ? v[int((NR + 1) / 2)] 
 
 : >"$work/stderr"
 for round in $(seq "$rounds"); do
-  start_probed "$work/reference"
+  # Only the player's standard error is shown: the reference's sound drivers that find no device talk.
+  errors=/dev/null start_probed "$work/reference"
   wait "$pid" || true
   first_ms >>"$work/reference_first"
 
-  start_probed "$build/shell/KavoPlayerSS" /S "$project"
+  errors=$work/stderr start_probed "$build/shell/KavoPlayerSS" /S "$project"
   player=$pid
   # Sampled until the time is up or the demo ends by itself; the last sample counts.
   cpu=0 peak=0 threads=0 elapsed=0
@@ -89,6 +92,10 @@ for round in $(seq "$rounds"); do
   wait "$player" 2>/dev/null || true
   player=
   first_ms >>"$work/player_first"
+  # Each round's own ratio: the two programs ran back to back, so a slower stretch of the machine
+  # weighs on both.
+  awk -v p="$(tail -n 1 "$work/player_first")" -v r="$(tail -n 1 "$work/reference_first")" \
+    'BEGIN { print (r > 0 ? p / r : 0) }' >>"$work/ratio"
   awk -v c="$cpu" -v t="$ticks" -v ms="$elapsed" 'BEGIN { print (ms > 0 ? 100 * c / t / (ms / 1000) : 0) }' >>"$work/share"
   echo "$peak" >>"$work/peak"
   echo "$threads" >>"$work/threads"
@@ -96,10 +103,11 @@ done
 
 awk -v share="$(median <"$work/share")" -v player="$(median <"$work/player_first")" \
     -v reference="$(median <"$work/reference_first")" -v kb="$(median <"$work/peak")" \
-    -v threads="$(median <"$work/threads")" -v rounds="$rounds" -v seconds="$seconds" 'BEGIN {
+    -v threads="$(median <"$work/threads")" -v ratio="$(median <"$work/ratio")" -v rounds="$rounds" \
+    -v seconds="$seconds" 'BEGIN {
   printf "processor share   %5.1f %% of one core over %d s (goal: below 25 %%)\n", share, seconds
   printf "first frame       %5d ms, reference %d ms, ratio %.2f (goal: within 200 ms and 1.3 times the reference)\n", player, reference,
-         (reference > 0 ? player / reference : 0)
+         ratio
   printf "peak resident     %5.1f MB (goal: at most 40 MB)\n", kb / 1024
   printf "threads           %5d\n", threads
   printf "(medians of %d rounds)\n", rounds
