@@ -7,7 +7,6 @@
 
 #include "engine/run_state.h"
 #include "engine/shell_state.h"
-#include "files/error.h"
 #include "files/trace_hook.h"
 #include "platform/local_time.h"
 #include "platform/message_box.h"
