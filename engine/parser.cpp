@@ -383,7 +383,7 @@ private:
 // made at its first run: a page holds thousands of expressions, most of which never run. Their names
 // sit in a collection of their own that nobody searches, so that messages still name them.
 struct TKavoParser::TTemporaries {
-    THashCollection names;
+    std::unique_ptr<THashCollection> names;
     std::vector<bool> outOfStore;
     std::vector<std::unique_ptr<TParamCollectionItem>> items;
 };
@@ -577,7 +577,8 @@ TParamCollectionItem& TKavoParser::MakeTemporary(TOpeData& op, TRun& run) {
     const uint8_t type = TemporaryType(op, run.Executor());
     const auto slot = static_cast<size_t>(op.targetSlot_);
     if (temporaries_ != nullptr && temporaries_->outOfStore[slot] && temporaries_->items[slot] == nullptr) {
-        auto made = std::make_unique<TParamCollectionItem>(temporaries_->names);
+        if (!temporaries_->names) temporaries_->names = std::make_unique<THashCollection>();
+        auto made = std::make_unique<TParamCollectionItem>(*temporaries_->names);
         try {
             made->SetName(tempNames_[slot]);
             made->SetTemporary(true);

@@ -253,8 +253,14 @@ TFontPixel::TFontPixel(TFontPixelManager& manager, uint16_t code, std::string fa
 int64_t TFontPixel::CentringOffset(int64_t cellWidth) {
     const int64_t g = std::min<int64_t>(cellWidth, height_) - GetWidth();
     if (int64_t{OriginX} + RightRest >= g) return 0;
-    const platform::TAbcWidths abc = manager_.GetAbcWidths(code_, face_, height_, style_);
-    const int64_t a = abc.A, b = abc.B, c = abc.C;
+    if (!abcKnown_) {
+        const platform::TAbcWidths abc = manager_.GetAbcWidths(code_, face_, height_, style_);
+        abcA_ = abc.A;
+        abcB_ = abc.B;
+        abcC_ = abc.C;
+        abcKnown_ = true;
+    }
+    const int64_t a = abcA_, b = abcB_, c = abcC_;
     int64_t xo;
     // A zero total would divide by zero: such widths centre like a glyph without side bearings.
     if (a + c != 0 && a + b + c != 0) {

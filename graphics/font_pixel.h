@@ -61,6 +61,9 @@ private:
 
     TFontPixelManager& manager_;
     TDIBX coverage_;
+    // The font's A, B and C widths of the character, asked once: a narrow glyph centres on every draw.
+    bool abcKnown_ = false;
+    int64_t abcA_ = 0, abcB_ = 0, abcC_ = 0;
     const uint16_t code_;
     const std::string face_;
     const int32_t height_;
