@@ -4,8 +4,6 @@
 #include <array>
 #include <cmath>
 #include <span>
-#include <string>
-#include <unordered_map>
 
 #include "engine/number_text.h"
 #include "engine/param_store.h"
@@ -429,13 +427,12 @@ void TKavoParser::Assign(const TKavoParser& other) {
 // finds its own temporaries without asking the store.
 void TKavoParser::PrepareSlots() {
     tempNames_.clear();
-    // Keyed by the folded name: a page may hold thousands of temporaries.
-    std::unordered_map<std::string, int32_t> slots;
-    auto slotOf = [this, &slots](const std::string& name) -> int32_t {
-        const auto [at, added] =
-            slots.try_emplace(LowerCaseCp932(name), static_cast<int32_t>(tempNames_.size()));
-        if (added) tempNames_.push_back(name);
-        return at->second;
+    // An expression names a handful of temporaries: a search of those before is the cheapest.
+    auto slotOf = [this](const std::string& name) -> int32_t {
+        for (size_t i = 0; i < tempNames_.size(); ++i)
+            if (SameTextCp932(tempNames_[i], name)) return static_cast<int32_t>(i);
+        tempNames_.push_back(name);
+        return static_cast<int32_t>(tempNames_.size() - 1);
     };
     // A function may look for a temporary by name, and @Temp may name one.
     bool tempAliasRead = false;

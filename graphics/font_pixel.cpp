@@ -147,10 +147,10 @@ void PaintSolid(const TCoverage& cov, const TView& colour, int64_t x, int64_t y,
 #if defined(__SSE2__)
             const __m128i v = _mm_set1_epi16(static_cast<int16_t>(v16));
             for (; i + 8 <= n; i += 8) {
-                int64_t eight;
+                uint64_t eight;
                 std::memcpy(&eight, m + i, 8);
                 if (eight == 0) continue;
-                __m128i lanes = _mm_cvtsi64_si128(eight);
+                __m128i lanes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + i));
                 lanes = _mm_unpacklo_epi8(lanes, lanes);
                 const __m128i bare = _mm_cmpeq_epi16(lanes, _mm_setzero_si128());
                 const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));

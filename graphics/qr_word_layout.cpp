@@ -424,7 +424,13 @@ void TQrWord::Layout(std::vector<std::unique_ptr<TWdPage>>& pages, int first, in
     // character of a run counted as a glyph, as the position is) the last glyph.
     int lastGlyph = count - 1;
     int32_t lastOffset = -1;
-    if (last >= 0 && last < GetPlaceCount()) lastGlyph = GlyphAtTextPos(last, &lastOffset);
+    if (last >= 0 && last < GetPlaceCount()) {
+        // Past the characters (inserted values count none): the last glyph.
+        if (const int at = GlyphAtTextPos(last, &lastOffset); at >= 0)
+            lastGlyph = at;
+        else
+            lastOffset = -1;
+    }
 
     const size_t firstNew = pages.size();
     // Kept from layout to layout, so that its memory is not asked for and touched anew each time; a

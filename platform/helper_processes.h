@@ -11,7 +11,8 @@ namespace kavo::platform {
 void EndWithParent(pid_t parent);
 
 // Every child forked from now on, by the player or a library it uses (SDL's message box), ends with it.
-// Once is enough; later calls do nothing.
+// The signal follows the forking thread: a library's child that outlived the thread that forked it
+// would end with that thread (none here does). Once is enough; later calls do nothing.
 void EndForkedChildrenWithPlayer();
 
 }  // namespace kavo::platform
