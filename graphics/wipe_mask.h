@@ -35,9 +35,10 @@ protected:
     bool CanDraw() override;
     // The common rule of the pattern kinds: false when s is LastStep, else LastStep := s and true.
     bool NewStep(int64_t s);
+    // The frame through the mask on the fast path (16 or 32 bits, UseMMX on).
+    virtual void ComposeFast();
 
 private:
-    void ComposeFast();
     void ComposeEachPixel();
 
     std::unique_ptr<TDIBX> mask_;

@@ -240,12 +240,11 @@ bool TWipeDither::DrawMaskStep() {
     return true;
 }
 
-bool TWipeDither::Step() {
-    if (!UseMMX || !kHasAvx2 || Dest().GetNativeBitCount() != 32) return TWipeMask::Step();
-    if (BeginStep()) return true;
-    if (!CanDraw() || !DrawMaskStep()) return false;
-    ComposeThroughTile();
-    return false;
+void TWipeDither::ComposeFast() {
+    if (kHasAvx2 && Dest().GetNativeBitCount() == 32)
+        ComposeThroughTile();
+    else
+        TWipeMask::ComposeFast();
 }
 
 #if defined(__x86_64__)

@@ -114,13 +114,14 @@ public:
 
     using TWipeMask::TWipeMask;
     void Prepare() override;
-    bool Step() override;
     // Tile pixel (v mod 64, v div 64) is the i-th to open.
     const std::array<int16_t, kTile * kTile>& Order() const { return order_; }
 
 protected:
     int32_t GetMaskHeight() override { return kTile; }
     bool DrawMaskStep() override;
+    // 32 bits with AVX2: the frame chosen through the tile; else the mask's own.
+    void ComposeFast() override;
 
 private:
     // The 32-bit frame chosen through the tile, eight pixels a step with AVX2.
