@@ -5,13 +5,13 @@
 # at most 40 MB. Start-up time depends on the machine (loading SDL's libraries alone takes a good part of
 # it), so each round also starts a reference program that only opens the same window and the sound
 # device, uploads one picture and presents it (scripts/first_frame_reference.c), and the player's first
-# frame is given as a ratio to that reference's in the same round; the figures are the medians over the
-# rounds.
-# Usage: scripts/measure-demo.sh [seconds per round, default 5] [rounds, default 3] [project folder]
+# frame is given as a ratio to that reference's in the same round, the median over the rounds. The other
+# figures come from one run of the given seconds.
+# Usage: scripts/measure-demo.sh [seconds of the run, default 5] [rounds, default 15] [project folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-5}
-rounds=${2:-3}
+rounds=${2:-15}
 build=build/release
 project=${3:-$build/shell/demo}
 
@@ -45,6 +45,9 @@ ticks=$(getconf CLK_TCK)
 # from its start to its first frame.
 start_probed() {
   rm -f "$work/first"
+  # The X server frees the last program's window after that program has ended; a program started
+  # meanwhile waits for it. Each starts on a settled server.
+  sleep 1
   start=$(date +%s%N)
   env -u WAYLAND_DISPLAY DISPLAY=":$display" KAVO_MEASURE_FIRST_FRAME="$work/first" \
     LD_PRELOAD="$work/probe.so" "$@" 2>>"$errors" &
@@ -62,7 +65,10 @@ first_ms() {
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR ? v[int((NR + 1) / 2)] : 0) }'; }
 
 : >"$work/stderr"
-for round in $(seq "$rounds"); do
+# The first frame: in each round the reference and then the player, each started alone on a settled
+# server; the player is ended once its first frame is shown. A start varies by a fifth from one run to
+# the next, so there are many rounds.
+for _ in $(seq "$rounds"); do
   # Only the player's standard error is shown: the reference's sound drivers that find no device talk.
   errors=/dev/null start_probed "$work/reference"
   wait "$pid" || true
@@ -70,22 +76,10 @@ for round in $(seq "$rounds"); do
 
   errors=$work/stderr start_probed "$build/shell/KavoPlayerSS" /S "$project"
   player=$pid
-  # Sampled until the time is up or the demo ends by itself; the last sample counts.
-  cpu=0 peak=0 threads=0 elapsed=0
-  while kill -0 "$player" 2>/dev/null; do
-    now=$(date +%s%N)
-    if stat=$(cat "/proc/$player/stat" 2>/dev/null) &&
-      status=$(cat "/proc/$player/status" 2>/dev/null); then
-      # shellcheck disable=SC2206
-      fields=(${stat##*) })
-      cpu=$((fields[11] + fields[12]))
-      elapsed=$(((now - start) / 1000000))
-      hwm=$(awk '/^VmHWM:/ {print $2}' <<<"$status")
-      peak=${hwm:-$peak}
-      count=$(awk '/^Threads:/ {print $2}' <<<"$status")
-      [ "${count:-0}" -gt "$threads" ] && threads=$count
-    fi
-    [ "$elapsed" -ge $((seconds * 1000)) ] && break
+  # Nothing else is started while the player starts: a process started beside it slows its start.
+  sleep 0.5
+  for _ in $(seq 50); do
+    [ -s "$work/first" ] || ! kill -0 "$player" 2>/dev/null && break
     sleep 0.1
   done
   kill "$player" 2>/dev/null || true
@@ -96,21 +90,46 @@ for round in $(seq "$rounds"); do
   # weighs on both.
   awk -v p="$(tail -n 1 "$work/player_first")" -v r="$(tail -n 1 "$work/reference_first")" \
     'BEGIN { print (r > 0 ? p / r : 0) }' >>"$work/ratio"
-  awk -v c="$cpu" -v t="$ticks" -v ms="$elapsed" 'BEGIN { print (ms > 0 ? 100 * c / t / (ms / 1000) : 0) }' >>"$work/share"
-  echo "$peak" >>"$work/peak"
-  echo "$threads" >>"$work/threads"
 done
 
-awk -v share="$(median <"$work/share")" -v player="$(median <"$work/player_first")" \
-    -v reference="$(median <"$work/reference_first")" -v kb="$(median <"$work/peak")" \
-    -v threads="$(median <"$work/threads")" -v ratio="$(median <"$work/ratio")" -v rounds="$rounds" \
+# The costs of playing: one run of the given seconds, sampled from its second second on (the samples
+# are totals and peaks, which a later start does not change).
+errors=$work/stderr start_probed "$build/shell/KavoPlayerSS" /S "$project"
+player=$pid
+sleep 1
+cpu=0 peak=0 threads=0 elapsed=0
+# Until the time is up or the demo ends by itself; the last sample counts.
+while kill -0 "$player" 2>/dev/null; do
+  now=$(date +%s%N)
+  if stat=$(cat "/proc/$player/stat" 2>/dev/null) &&
+    status=$(cat "/proc/$player/status" 2>/dev/null); then
+    # shellcheck disable=SC2206
+    fields=(${stat##*) })
+    cpu=$((fields[11] + fields[12]))
+    elapsed=$(((now - start) / 1000000))
+    hwm=$(awk '/^VmHWM:/ {print $2}' <<<"$status")
+    peak=${hwm:-$peak}
+    count=$(awk '/^Threads:/ {print $2}' <<<"$status")
+    [ "${count:-0}" -gt "$threads" ] && threads=$count
+  fi
+  [ "$elapsed" -ge $((seconds * 1000)) ] && break
+  sleep 0.1
+done
+kill "$player" 2>/dev/null || true
+wait "$player" 2>/dev/null || true
+player=
+share=$(awk -v c="$cpu" -v t="$ticks" -v ms="$elapsed" 'BEGIN { print (ms > 0 ? 100 * c / t / (ms / 1000) : 0) }')
+
+awk -v share="$share" -v player="$(median <"$work/player_first")" \
+    -v reference="$(median <"$work/reference_first")" -v kb="$peak" \
+    -v threads="$threads" -v ratio="$(median <"$work/ratio")" -v rounds="$rounds" \
     -v seconds="$seconds" 'BEGIN {
   printf "processor share   %5.1f %% of one core over %d s (goal: below 25 %%)\n", share, seconds
   printf "first frame       %5d ms, reference %d ms, ratio %.2f (goal: within 200 ms and 1.3 times the reference)\n", player, reference,
          ratio
   printf "peak resident     %5.1f MB (goal: at most 40 MB)\n", kb / 1024
   printf "threads           %5d\n", threads
-  printf "(medians of %d rounds)\n", rounds
+  printf "(first frames: medians of %d rounds)\n", rounds
 }'
 if [ -s "$work/stderr" ]; then
   echo "standard error:"
