@@ -209,25 +209,27 @@ private:
     std::vector<TRowChild> rowChildren_;
     // The row's last slice, which the run's next characters extend.
     TWdCharSlice* rowSlice_ = nullptr;
-    // Room for the next row's glyphs: as many as the last row held, and as many of its own.
+    // Room for the next row's glyphs: as many as the last row held, and as many slices.
     size_t rowCapacity_ = 0;
-    size_t rowOwned_ = 0;
+    size_t rowSlices_ = 0;
+    TWdPage* lastPage_ = nullptr;
 };
 
 void TLayoutRun::OpenRow() {
     if (page_ == nullptr) {
         pages_.push_back(std::make_unique<TWdPage>(document_));
         page_ = pages_.back().get();
+        // Room for as many rows as the page before held.
+        if (lastPage_ != nullptr) page_->ReserveRows(static_cast<size_t>(lastPage_->GetChildCount()));
+        lastPage_ = page_;
         y_ = 0;
         // Floats belong to the page they stand on.
         floats_.Clear();
     }
-    auto row = std::make_unique<TWdRow>(document_);
-    row_ = row.get();
-    row_->Reserve(rowCapacity_, rowOwned_);
+    row_ = &page_->AddRow();
+    row_->Reserve(rowCapacity_, rowSlices_);
     rowChildren_.clear();
     rowSlice_ = nullptr;
-    row_->SetParent(page_);
     row_->SetY(y_);
     row_->SetAlign(alignment_);
     row_->SetWidth(indent_);
@@ -245,8 +247,6 @@ void TLayoutRun::OpenRow() {
         row_->AddOwned(std::move(blank));
         rowChildren_.push_back({indent_, 0, kAlignNone, false});
     }
-    page_->AddChild(row_);
-    page_->AddOwned(std::move(row));
 }
 
 void TLayoutRun::TakeSpan() {
@@ -262,13 +262,13 @@ void TLayoutRun::CloseRow(int64_t extra) {
 
 void TLayoutRun::ArrangeRow() {
     rowCapacity_ = static_cast<size_t>(row_->GetChildCount());
-    rowOwned_ = row_->OwnedCount();
+    rowSlices_ = row_->SliceCount();
     row_->Arrange(rowChildren_);
     row_ = nullptr;
 }
 
 void TLayoutRun::DropRow() {
-    page_->RemoveOwned(row_);
+    page_->DropLastRow();
     row_ = nullptr;
     page_ = nullptr;
 }
@@ -301,12 +301,10 @@ void TLayoutRun::PlaceCharacters(const TEntry& entry, TPos at, int32_t count) {
         rowChildren_.back().width = rowSlice_->GetWidth();
         return;
     }
-    auto slice = std::make_unique<TWdCharSlice>(run, at.offset, count);
-    rowSlice_ = slice.get();
-    slice->SetParent(row_);
-    row_->Append(slice.get(), entry.height, kAlignNone, false);
-    rowChildren_.push_back({slice->GetWidth(), entry.height, kAlignNone, false});
-    row_->AddOwned(std::move(slice));
+    TWdCharSlice& slice = row_->MakeSlice(run, at.offset, count);
+    rowSlice_ = &slice;
+    row_->Append(&slice, entry.height, kAlignNone, false);
+    rowChildren_.push_back({slice.GetWidth(), entry.height, kAlignNone, false});
 }
 
 void TLayoutRun::Run(TPos last) {

@@ -1,6 +1,7 @@
 #include "graphics/wd_glyph.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "graphics/qr_word.h"
 #include "graphics/wd_text_glyphs.h"
@@ -196,6 +197,24 @@ void TWdComposite::CollectVariables(std::vector<std::string>& lines) const {
         child->CollectVariables(lines);
 }
 
+TWdRow::TWdRow(TQrWord& document) : TWdComposite(document) {}
+
+TWdRow::~TWdRow() {
+    // The slices go before the composite's own end: let them find no row to leave.
+    TWdComposite::ClearChildren();
+}
+
+void TWdRow::Reserve(size_t count, size_t slices) {
+    children_.reserve(count);
+    slices_.Reserve(slices);
+}
+
+TWdCharSlice& TWdRow::MakeSlice(TWdCharRun& run, int32_t first, int32_t count) {
+    TWdCharSlice& slice = slices_.Emplace(run, first, count);
+    slice.SetParent(this);
+    return slice;
+}
+
 void TWdRow::AddChild(TWdGlyph* child) {
     children_.push_back(child);
     if (!IsFloat(*child)) Widen(child->GetHeight(), child->GetAlign());
@@ -290,6 +309,27 @@ void TWdRow::Arrange(const std::vector<TRowChild>& measured) {
     }
 }
 
+TWdPage::~TWdPage() {
+    // The rows go before the composite's own end: let them find no page to leave.
+    TWdComposite::ClearChildren();
+}
+
+TWdRow& TWdPage::AddRow() {
+    TWdRow& row = rows_.Emplace(Document());
+    row.SetParent(this);
+    children_.push_back(&row);
+    return row;
+}
+
+void TWdPage::DropLastRow() {
+    if (rows_.Size() == 0) return;
+    TWdRow& row = rows_.Back();
+    const auto it = std::find(children_.rbegin(), children_.rend(), &row);
+    if (it != children_.rend()) children_.erase(std::next(it).base());
+    row.SetParent(nullptr);
+    rows_.PopBack();
+}
+
 int32_t TWdPage::GetWidth() const {
     return Document().width;
 }
@@ -318,6 +358,7 @@ int64_t TWdPage::TakeRows(TWdPage& source, int64_t dy, int64_t top) {
         height_ = std::max(height_, AddClamped(bottom, 0));
     }
     source.children_.clear();
+    rows_.Splice(source.rows_);
     return bottom;
 }
 
