@@ -4,6 +4,7 @@
 // destroyed in the reverse order of their making.
 #include <algorithm>
 #include <cstddef>
+#include <memory_resource>
 #include <new>
 #include <utility>
 
@@ -12,11 +13,14 @@ namespace kavo {
 template <typename T>
 class TBlockList {
 public:
-    TBlockList() = default;
+    explicit TBlockList(std::pmr::memory_resource* memory = std::pmr::get_default_resource())
+        : memory_(memory) {}
     TBlockList(const TBlockList&) = delete;
     TBlockList& operator=(const TBlockList&) = delete;
     ~TBlockList() { Clear(); }
 
+    // Blocks made from now on come from the memory; each goes back to the memory it came from.
+    void SetMemory(std::pmr::memory_resource* memory) { memory_ = memory; }
     size_t Size() const { return size_; }
     // Room for count more objects without another allocation.
     void Reserve(size_t count) {
@@ -67,20 +71,22 @@ private:
     static constexpr size_t kLeast = 4;
     struct alignas(T) TBlock {
         TBlock* previous;
+        std::pmr::memory_resource* memory;
         size_t capacity;
         size_t used;
         T* Items() { return reinterpret_cast<T*>(this + 1); }
     };
+    static size_t Bytes(size_t capacity) { return sizeof(TBlock) + capacity * sizeof(T); }
+
     size_t Room() const { return last_ == nullptr ? 0 : last_->capacity - last_->used; }
     void AddBlock(size_t capacity) {
-        static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-        void* memory = ::operator new(sizeof(TBlock) + capacity * sizeof(T));
-        last_ = new (memory) TBlock{last_, capacity, 0};
+        void* bytes = memory_->allocate(Bytes(capacity), alignof(TBlock));
+        last_ = new (bytes) TBlock{last_, memory_, capacity, 0};
     }
     void FreeLast() {
-        TBlock* previous = last_->previous;
-        ::operator delete(last_);
-        last_ = previous;
+        TBlock* block = last_;
+        last_ = block->previous;
+        block->memory->deallocate(block, Bytes(block->capacity), alignof(TBlock));
     }
     // Blocks made room in before their time are empty.
     TBlock* LastUsed() const {
@@ -90,6 +96,7 @@ private:
         return block;
     }
 
+    std::pmr::memory_resource* memory_;
     TBlock* last_ = nullptr;
     size_t size_ = 0;
 };

@@ -1,5 +1,6 @@
 // Breaking a range of the glyph list into rows and pages.
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "graphics/line_break.h"
@@ -161,6 +162,24 @@ struct TEntrySequence {
     }
 };
 
+// The words of the run that follow one another from its character from on while they fit in the room,
+// as a row of the width would take them one by one; the width grows by theirs. Answers the character
+// after the last taken. Out of line, so that the loop keeps its state in registers.
+[[gnu::noinline]] int32_t TakeWords(const TRunCharacters& run, int32_t from, int64_t room, int32_t& width) {
+    int32_t taken = from;
+    int32_t w = width;
+    while (taken < run.count) {
+        const int32_t n = WordInRun(run, taken);
+        if (n == 0) break;
+        const int64_t more = int64_t{run.width} * n;
+        if (w != 0 && int64_t{w} + more > room) break;
+        w = AddClamped(w, more);
+        taken += n;
+    }
+    width = w;
+    return taken;
+}
+
 // The state of one layout: the open page and row and where the next row starts.
 class TLayoutRun {
 public:
@@ -209,7 +228,8 @@ private:
     std::vector<TRowChild> rowChildren_;
     // The row's last slice, which the run's next characters extend.
     TWdCharSlice* rowSlice_ = nullptr;
-    // Room for the next row's glyphs: as many as the last row held, and as many slices.
+    // Room for the next row's glyphs: as many as the fullest row so far held, and as many slices as the
+    // last row.
     size_t rowCapacity_ = 0;
     size_t rowSlices_ = 0;
     TWdPage* lastPage_ = nullptr;
@@ -261,7 +281,7 @@ void TLayoutRun::CloseRow(int64_t extra) {
 }
 
 void TLayoutRun::ArrangeRow() {
-    rowCapacity_ = static_cast<size_t>(row_->GetChildCount());
+    rowCapacity_ = std::max(rowCapacity_, static_cast<size_t>(row_->GetChildCount()));
     rowSlices_ = row_->SliceCount();
     row_->Arrange(rowChildren_);
     row_ = nullptr;
@@ -365,18 +385,10 @@ void TLayoutRun::Run(TPos last) {
         TPos end = firstEnd;
         int32_t rowWidth = AddClamped(row_->GetWidth(), first);
         if (entry.codes != nullptr && end.entry == i.entry && end.offset > 0) {
-            const TRunCharacters run = sequence.Characters(i, last);
-            int32_t taken = end.offset - i.offset;
-            while (taken < run.count) {
-                const int32_t n = WordInRun(run, taken);
-                if (n == 0) break;
-                const int64_t more = int64_t{run.width} * n;
-                if (rowWidth != 0 && document_.width != 0 &&
-                    int64_t{rowWidth} + more > int64_t{row_->GetRightLimit()} - row_->GetLeftLimit())
-                    break;
-                rowWidth = AddClamped(rowWidth, more);
-                taken += n;
-            }
+            const int64_t room =
+                document_.width == 0 ? INT64_MAX : int64_t{row_->GetRightLimit()} - row_->GetLeftLimit();
+            const int32_t taken =
+                TakeWords(sequence.Characters(i, last), end.offset - i.offset, room, rowWidth);
             end = sequence.Skip(i, taken);
         }
         bool moved = false;

@@ -197,7 +197,8 @@ void TWdComposite::CollectVariables(std::vector<std::string>& lines) const {
         child->CollectVariables(lines);
 }
 
-TWdRow::TWdRow(TQrWord& document) : TWdComposite(document) {}
+TWdRow::TWdRow(TQrWord& document, std::pmr::memory_resource* memory)
+    : TWdComposite(document, memory), slices_(memory) {}
 
 TWdRow::~TWdRow() {
     // The slices go before the composite's own end: let them find no row to leave.
@@ -314,8 +315,25 @@ TWdPage::~TWdPage() {
     TWdComposite::ClearChildren();
 }
 
+std::pmr::memory_resource& TWdPage::RowMemory(size_t bytes) {
+    if (rowMemory_ == nullptr) {
+        rowMemory_ = std::make_unique<TRowMemory>(bytes);
+        rows_.SetMemory(rowMemory_.get());
+    }
+    return *rowMemory_;
+}
+
+void TWdPage::ReserveRows(size_t count) {
+    // A row of a long text: its list of glyphs and a few slices.
+    constexpr size_t kRowBytes = sizeof(TWdRow) + 8 * sizeof(TWdGlyph*) + 3 * sizeof(TWdCharSlice);
+    RowMemory(count * kRowBytes);
+    children_.reserve(children_.size() + count);
+    rows_.Reserve(count);
+}
+
 TWdRow& TWdPage::AddRow() {
-    TWdRow& row = rows_.Emplace(Document());
+    std::pmr::memory_resource& memory = RowMemory();
+    TWdRow& row = rows_.Emplace(Document(), &memory);
     row.SetParent(this);
     children_.push_back(&row);
     return row;
@@ -359,6 +377,11 @@ int64_t TWdPage::TakeRows(TWdPage& source, int64_t dy, int64_t top) {
     }
     source.children_.clear();
     rows_.Splice(source.rows_);
+    // Their memory comes along; the source makes its own anew for any row it makes later.
+    if (source.rowMemory_ != nullptr) takenMemory_.push_back(std::move(source.rowMemory_));
+    for (auto& memory : source.takenMemory_)
+        takenMemory_.push_back(std::move(memory));
+    source.takenMemory_.clear();
     return bottom;
 }
 

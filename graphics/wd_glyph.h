@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "files/stream.h"
 #include "graphics/block_list.h"
 #include "graphics/geometry.h"
+#include "graphics/row_memory.h"
 
 namespace kavo {
 
@@ -192,7 +194,10 @@ private:
 
 class TWdComposite : public TWdGlyph {
 public:
-    using TWdGlyph::TWdGlyph;
+    // The list of glyphs is kept in the memory given.
+    explicit TWdComposite(TQrWord& document,
+                          std::pmr::memory_resource* memory = std::pmr::get_default_resource())
+        : TWdGlyph(document), children_(memory) {}
     ~TWdComposite() override;
 
     int GetChildCount() const override { return static_cast<int>(children_.size()); }
@@ -219,7 +224,7 @@ public:
     void ForgetChild(const TWdGlyph* child);
 
 protected:
-    std::vector<TWdGlyph*> children_;
+    std::pmr::vector<TWdGlyph*> children_;
     std::vector<std::unique_ptr<TWdGlyph>> owned_;
 };
 
@@ -235,8 +240,9 @@ struct TRowChild {
 // line. The bands above and below the base band make room for centred, top- and bottom-aligned images.
 class TWdRow final : public TWdComposite {
 public:
-    // Out of line, where the slices are a complete class.
-    explicit TWdRow(TQrWord& document);
+    // Its list of glyphs and its slices are kept in the memory given. Out of line, where the slices are
+    // a complete class.
+    explicit TWdRow(TQrWord& document, std::pmr::memory_resource* memory = std::pmr::get_default_resource());
     ~TWdRow() override;
 
     uint8_t GetAlign() const override { return alignment_; }
@@ -312,17 +318,22 @@ public:
     int64_t TakeRows(TWdPage& source, int64_t dy, int64_t top);
 
     // Room for count rows more.
-    void ReserveRows(size_t count) {
-        children_.reserve(children_.size() + count);
-        rows_.Reserve(count);
-    }
+    void ReserveRows(size_t count);
     // A new empty row at the end of the page, owned by it.
     TWdRow& AddRow();
     // Frees the last row AddRow made, which must be the page's last child.
     void DropLastRow();
 
 private:
+    // Where the rows are made, with their slices and lists of glyphs, made with the first row (bytes: what
+    // the rows are expected to take).
+    std::pmr::memory_resource& RowMemory(size_t bytes = 0);
+
     int32_t scroll_ = 0;
+    std::unique_ptr<TRowMemory> rowMemory_;
+    // The memory of the rows taken from other pages.
+    std::vector<std::unique_ptr<TRowMemory>> takenMemory_;
+    // After the memory, so that the rows go first.
     TBlockList<TWdRow> rows_;
 };
 
