@@ -1,6 +1,7 @@
 // Breaking a range of the glyph list into rows and pages.
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "graphics/line_break.h"
@@ -166,6 +167,17 @@ struct TEntrySequence {
 // as a row of the width would take them one by one; the width grows by theirs. Answers the character
 // after the last taken. Out of line, so that the loop keeps its state in registers.
 [[gnu::noinline]] int32_t TakeWords(const TRunCharacters& run, int32_t from, int64_t room, int32_t& width) {
+    // Where no sum saturates (sizes are never negative), the words fit while their characters do.
+    int64_t stop = -1;
+    if (room == INT64_MAX && run.width >= 0)
+        stop = INT64_MAX;
+    else if (run.width > 0 && width > 0 && room <= INT32_MAX)
+        stop = from + (room >= width ? static_cast<int32_t>(room - width) / run.width : 0);
+    if (stop >= 0) {
+        const int32_t taken = WordsInRunTo(run, from, stop);
+        width = AddClamped(width, int64_t{run.width} * (taken - from));
+        return taken;
+    }
     int32_t taken = from;
     int32_t w = width;
     while (taken < run.count) {
@@ -220,6 +232,9 @@ private:
     // Of the open row: the place of its first glyph, the alignment and indent it began with, and
     // whether it holds a character or an image.
     TPos rowFirst_;
+    // The last run that must stay on one line, and where it starts.
+    std::pair<int32_t, TPos> word_;
+    TPos wordAt_{-1, 0};
     bool rowStarted_ = false;
     bool rowHasBlank_ = false;
     bool rowHasReal_ = false;
@@ -375,7 +390,12 @@ void TLayoutRun::Run(TPos last) {
             continue;
         }
 
-        const auto [first, firstEnd] = WordRunOf(sequence, i, last);
+        // A row closed because the run did not fit asks for the same run at once.
+        if (!(wordAt_ == i)) {
+            word_ = WordRunOf(sequence, i, last);
+            wordAt_ = i;
+        }
+        const auto [first, firstEnd] = word_;
         if (!Fits(first)) {
             CloseRow(document_.lineSpacing);
             continue;

@@ -111,9 +111,10 @@ TRowMemory::~TRowMemory() {
 }
 
 void* TRowMemory::do_allocate(size_t bytes, size_t alignment) {
+    // Alignments are powers of two.
     const auto at = [&](std::byte* p) {
         const auto address = reinterpret_cast<uintptr_t>(p);
-        return p + ((alignment - address % alignment) % alignment);
+        return p + ((alignment - (address & (alignment - 1))) & (alignment - 1));
     };
     if (next_ != nullptr) {
         std::byte* p = at(next_);
