@@ -35,7 +35,7 @@ public:
         return *item;
     }
     // The last object made; the list must hold one.
-    T& Back() const {
+    T& Back() {
         TBlock* block = LastUsed();
         return block->Items()[block->used - 1];
     }

@@ -165,8 +165,8 @@ struct TEntrySequence {
 
 // The words of the run that follow one another from its character from on while they fit in the room,
 // as a row of the width would take them one by one; the width grows by theirs. Answers the character
-// after the last taken. Out of line, so that the loop keeps its state in registers.
-[[gnu::noinline]] int32_t TakeWords(const TRunCharacters& run, int32_t from, int64_t room, int32_t& width) {
+// after the last taken.
+int32_t TakeWords(const TRunCharacters& run, int32_t from, int64_t room, int32_t& width) {
     // Where no sum saturates (sizes are never negative), the words fit while their characters do.
     int64_t stop = -1;
     if (room == INT64_MAX && run.width >= 0)
