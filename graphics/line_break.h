@@ -78,19 +78,16 @@ struct TRunCharacters {
     bool toLast = false;
 };
 
-// The number of characters of the word that starts at the run's character from, when the word ends
-// among the run's characters (then they alone decide it); 0 when it may run on past them.
-inline int32_t WordInRun(const TRunCharacters& run, int32_t from) {
-    if (from + 1 >= run.count) return run.toLast && from < run.count ? 1 : 0;
-    // The characters share their style: no break at all between them when it keeps them together.
-    if (run.shared.noBreak != 0 || run.shared.ruby != nullptr) return run.toLast ? run.count - from : 0;
-    const uint8_t* const classes = CodeClassTable();
-    uint8_t previous = classes[run.codes[from]];
+// Characters of a run that may break apart (no style keeps them together): the end of the word that starts
+// at the character from, which is not the last, as the codes alone decide it (count when it reaches the
+// run's end).
+inline int32_t WordEndByCodes(const uint16_t* codes, int32_t count, int32_t from, const uint8_t* classes) {
+    uint8_t previous = classes[codes[from]];
     const bool opening = (previous & TBreakGlyph::kNoEnd) != 0;
     int32_t n = from + 1;
     auto join = [&] {
-        for (; n < run.count; ++n) {
-            const uint8_t current = classes[run.codes[n]];
+        for (; n < count; ++n) {
+            const uint8_t current = classes[codes[n]];
             if (CodesAllowBreak(current, previous)) break;
             previous = current;
         }
@@ -98,11 +95,43 @@ inline int32_t WordInRun(const TRunCharacters& run, int32_t from) {
     join();
     // An opening bracket is glued to what follows it.
     if (n == from + 1 && opening) {
-        previous = classes[run.codes[n]];
+        previous = classes[codes[n]];
         ++n;
         join();
     }
+    return n;
+}
+
+// The characters share their style: no break at all between them when it keeps them together.
+inline bool RunHoldsTogether(const TRunCharacters& run) {
+    return run.shared.noBreak != 0 || run.shared.ruby != nullptr;
+}
+
+// The number of characters of the word that starts at the run's character from, when the word ends
+// among the run's characters (then they alone decide it); 0 when it may run on past them.
+inline int32_t WordInRun(const TRunCharacters& run, int32_t from) {
+    if (from + 1 >= run.count) return run.toLast && from < run.count ? 1 : 0;
+    if (RunHoldsTogether(run)) return run.toLast ? run.count - from : 0;
+    const int32_t n = WordEndByCodes(run.codes, run.count, from, CodeClassTable());
     return n < run.count || run.toLast ? n - from : 0;
+}
+
+// The end of the words of the run that follow one another from the character from on, as WordInRun
+// finds them one after the other, while each ends at stop or before.
+inline int32_t WordsInRunTo(const TRunCharacters& run, int32_t from, int64_t stop) {
+    if (RunHoldsTogether(run)) {
+        const int32_t n = WordInRun(run, from);
+        return n > 0 && from + n <= stop ? from + n : from;
+    }
+    const uint8_t* const classes = CodeClassTable();
+    int32_t taken = from;
+    while (taken + 1 < run.count) {
+        const int32_t n = WordEndByCodes(run.codes, run.count, taken, classes);
+        if ((n == run.count && !run.toLast) || n > stop) return taken;
+        taken = n;
+    }
+    if (taken + 1 == run.count && run.toLast && run.count <= stop) taken = run.count;
+    return taken;
 }
 
 // The run of a sequence of glyphs that starts at start and must stay on one line, within start .. last:

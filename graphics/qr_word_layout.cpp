@@ -1,5 +1,7 @@
 // Breaking a range of the glyph list into rows and pages.
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "graphics/line_break.h"
@@ -161,6 +163,35 @@ struct TEntrySequence {
     }
 };
 
+// The words of the run that follow one another from its character from on while they fit in the room,
+// as a row of the width would take them one by one; the width grows by theirs. Answers the character
+// after the last taken.
+int32_t TakeWords(const TRunCharacters& run, int32_t from, int64_t room, int32_t& width) {
+    // Where no sum saturates (sizes are never negative), the words fit while their characters do.
+    int64_t stop = -1;
+    if (room == INT64_MAX && run.width >= 0)
+        stop = INT64_MAX;
+    else if (run.width > 0 && width > 0 && room <= INT32_MAX)
+        stop = from + (room >= width ? static_cast<int32_t>(room - width) / run.width : 0);
+    if (stop >= 0) {
+        const int32_t taken = WordsInRunTo(run, from, stop);
+        width = AddClamped(width, int64_t{run.width} * (taken - from));
+        return taken;
+    }
+    int32_t taken = from;
+    int32_t w = width;
+    while (taken < run.count) {
+        const int32_t n = WordInRun(run, taken);
+        if (n == 0) break;
+        const int64_t more = int64_t{run.width} * n;
+        if (w != 0 && int64_t{w} + more > room) break;
+        w = AddClamped(w, more);
+        taken += n;
+    }
+    width = w;
+    return taken;
+}
+
 // The state of one layout: the open page and row and where the next row starts.
 class TLayoutRun {
 public:
@@ -201,6 +232,9 @@ private:
     // Of the open row: the place of its first glyph, the alignment and indent it began with, and
     // whether it holds a character or an image.
     TPos rowFirst_;
+    // The last run that must stay on one line, and where it starts.
+    std::pair<int32_t, TPos> word_;
+    TPos wordAt_{-1, 0};
     bool rowStarted_ = false;
     bool rowHasBlank_ = false;
     bool rowHasReal_ = false;
@@ -209,25 +243,28 @@ private:
     std::vector<TRowChild> rowChildren_;
     // The row's last slice, which the run's next characters extend.
     TWdCharSlice* rowSlice_ = nullptr;
-    // Room for the next row's glyphs: as many as the last row held, and as many of its own.
+    // Room for the next row's glyphs: as many as the fullest row so far held, and as many slices as the
+    // last row.
     size_t rowCapacity_ = 0;
-    size_t rowOwned_ = 0;
+    size_t rowSlices_ = 0;
+    TWdPage* lastPage_ = nullptr;
 };
 
 void TLayoutRun::OpenRow() {
     if (page_ == nullptr) {
         pages_.push_back(std::make_unique<TWdPage>(document_));
         page_ = pages_.back().get();
+        // Room for as many rows as the page before held.
+        if (lastPage_ != nullptr) page_->ReserveRows(static_cast<size_t>(lastPage_->GetChildCount()));
+        lastPage_ = page_;
         y_ = 0;
         // Floats belong to the page they stand on.
         floats_.Clear();
     }
-    auto row = std::make_unique<TWdRow>(document_);
-    row_ = row.get();
-    row_->Reserve(rowCapacity_, rowOwned_);
+    row_ = &page_->AddRow();
+    row_->Reserve(rowCapacity_, rowSlices_);
     rowChildren_.clear();
     rowSlice_ = nullptr;
-    row_->SetParent(page_);
     row_->SetY(y_);
     row_->SetAlign(alignment_);
     row_->SetWidth(indent_);
@@ -245,8 +282,6 @@ void TLayoutRun::OpenRow() {
         row_->AddOwned(std::move(blank));
         rowChildren_.push_back({indent_, 0, kAlignNone, false});
     }
-    page_->AddChild(row_);
-    page_->AddOwned(std::move(row));
 }
 
 void TLayoutRun::TakeSpan() {
@@ -261,14 +296,14 @@ void TLayoutRun::CloseRow(int64_t extra) {
 }
 
 void TLayoutRun::ArrangeRow() {
-    rowCapacity_ = static_cast<size_t>(row_->GetChildCount());
-    rowOwned_ = row_->OwnedCount();
+    rowCapacity_ = std::max(rowCapacity_, static_cast<size_t>(row_->GetChildCount()));
+    rowSlices_ = row_->SliceCount();
     row_->Arrange(rowChildren_);
     row_ = nullptr;
 }
 
 void TLayoutRun::DropRow() {
-    page_->RemoveOwned(row_);
+    page_->DropLastRow();
     row_ = nullptr;
     page_ = nullptr;
 }
@@ -301,12 +336,10 @@ void TLayoutRun::PlaceCharacters(const TEntry& entry, TPos at, int32_t count) {
         rowChildren_.back().width = rowSlice_->GetWidth();
         return;
     }
-    auto slice = std::make_unique<TWdCharSlice>(run, at.offset, count);
-    rowSlice_ = slice.get();
-    slice->SetParent(row_);
-    row_->Append(slice.get(), entry.height, kAlignNone, false);
-    rowChildren_.push_back({slice->GetWidth(), entry.height, kAlignNone, false});
-    row_->AddOwned(std::move(slice));
+    TWdCharSlice& slice = row_->MakeSlice(run, at.offset, count);
+    rowSlice_ = &slice;
+    row_->Append(&slice, entry.height, kAlignNone, false);
+    rowChildren_.push_back({slice.GetWidth(), entry.height, kAlignNone, false});
 }
 
 void TLayoutRun::Run(TPos last) {
@@ -357,7 +390,12 @@ void TLayoutRun::Run(TPos last) {
             continue;
         }
 
-        const auto [first, firstEnd] = WordRunOf(sequence, i, last);
+        // A row closed because the run did not fit asks for the same run at once.
+        if (!(wordAt_ == i)) {
+            word_ = WordRunOf(sequence, i, last);
+            wordAt_ = i;
+        }
+        const auto [first, firstEnd] = word_;
         if (!Fits(first)) {
             CloseRow(document_.lineSpacing);
             continue;
@@ -367,18 +405,10 @@ void TLayoutRun::Run(TPos last) {
         TPos end = firstEnd;
         int32_t rowWidth = AddClamped(row_->GetWidth(), first);
         if (entry.codes != nullptr && end.entry == i.entry && end.offset > 0) {
-            const TRunCharacters run = sequence.Characters(i, last);
-            int32_t taken = end.offset - i.offset;
-            while (taken < run.count) {
-                const int32_t n = WordInRun(run, taken);
-                if (n == 0) break;
-                const int64_t more = int64_t{run.width} * n;
-                if (rowWidth != 0 && document_.width != 0 &&
-                    int64_t{rowWidth} + more > int64_t{row_->GetRightLimit()} - row_->GetLeftLimit())
-                    break;
-                rowWidth = AddClamped(rowWidth, more);
-                taken += n;
-            }
+            const int64_t room =
+                document_.width == 0 ? INT64_MAX : int64_t{row_->GetRightLimit()} - row_->GetLeftLimit();
+            const int32_t taken =
+                TakeWords(sequence.Characters(i, last), end.offset - i.offset, room, rowWidth);
             end = sequence.Skip(i, taken);
         }
         bool moved = false;

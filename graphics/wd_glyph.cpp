@@ -1,6 +1,7 @@
 #include "graphics/wd_glyph.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "graphics/qr_word.h"
 #include "graphics/wd_text_glyphs.h"
@@ -196,6 +197,25 @@ void TWdComposite::CollectVariables(std::vector<std::string>& lines) const {
         child->CollectVariables(lines);
 }
 
+TWdRow::TWdRow(TQrWord& document, std::pmr::memory_resource* memory)
+    : TWdComposite(document, memory), slices_(memory) {}
+
+TWdRow::~TWdRow() {
+    // The slices go before the composite's own end: let them find no row to leave.
+    TWdComposite::ClearChildren();
+}
+
+void TWdRow::Reserve(size_t count, size_t slices) {
+    children_.reserve(count);
+    slices_.Reserve(slices);
+}
+
+TWdCharSlice& TWdRow::MakeSlice(TWdCharRun& run, int32_t first, int32_t count) {
+    TWdCharSlice& slice = slices_.Emplace(run, first, count);
+    slice.SetParent(this);
+    return slice;
+}
+
 void TWdRow::AddChild(TWdGlyph* child) {
     children_.push_back(child);
     if (!IsFloat(*child)) Widen(child->GetHeight(), child->GetAlign());
@@ -290,6 +310,44 @@ void TWdRow::Arrange(const std::vector<TRowChild>& measured) {
     }
 }
 
+TWdPage::~TWdPage() {
+    // The rows go before the composite's own end: let them find no page to leave.
+    TWdComposite::ClearChildren();
+}
+
+std::pmr::memory_resource& TWdPage::RowMemory(size_t bytes) {
+    if (rowMemory_ == nullptr) {
+        rowMemory_ = std::make_unique<TRowMemory>(bytes);
+        rows_.SetMemory(rowMemory_.get());
+    }
+    return *rowMemory_;
+}
+
+void TWdPage::ReserveRows(size_t count) {
+    // A row of a long text: its list of glyphs and a few slices.
+    constexpr size_t kRowBytes = sizeof(TWdRow) + 8 * sizeof(TWdGlyph*) + 3 * sizeof(TWdCharSlice);
+    RowMemory(count * kRowBytes);
+    children_.reserve(children_.size() + count);
+    rows_.Reserve(count);
+}
+
+TWdRow& TWdPage::AddRow() {
+    std::pmr::memory_resource& memory = RowMemory();
+    TWdRow& row = rows_.Emplace(Document(), &memory);
+    row.SetParent(this);
+    children_.push_back(&row);
+    return row;
+}
+
+void TWdPage::DropLastRow() {
+    if (rows_.Size() == 0) return;
+    TWdRow& row = rows_.Back();
+    const auto it = std::find(children_.rbegin(), children_.rend(), &row);
+    if (it != children_.rend()) children_.erase(std::next(it).base());
+    row.SetParent(nullptr);
+    rows_.PopBack();
+}
+
 int32_t TWdPage::GetWidth() const {
     return Document().width;
 }
@@ -318,6 +376,12 @@ int64_t TWdPage::TakeRows(TWdPage& source, int64_t dy, int64_t top) {
         height_ = std::max(height_, AddClamped(bottom, 0));
     }
     source.children_.clear();
+    rows_.Splice(source.rows_);
+    // Their memory comes along; the source makes its own anew for any row it makes later.
+    if (source.rowMemory_ != nullptr) takenMemory_.push_back(std::move(source.rowMemory_));
+    for (auto& memory : source.takenMemory_)
+        takenMemory_.push_back(std::move(memory));
+    source.takenMemory_.clear();
     return bottom;
 }
 

@@ -1,21 +1,27 @@
 #pragma once
 // The glyph tree of rich text. A document holds a flat list of glyphs (characters, images, line breaks
 // and operators); layout groups the same glyphs into rows, and rows into pages, which are glyphs too.
-// Rows and pages list their glyphs without owning them; a page owns its rows, a row its indent blank.
+// Rows and pages list their glyphs without owning them; a page owns its rows, a row its indent blank and
+// its slices of character runs.
 // Every operation has a plain default here; each glyph class overrides the ones it keeps.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "files/stream.h"
+#include "graphics/block_list.h"
 #include "graphics/geometry.h"
+#include "graphics/row_memory.h"
 
 namespace kavo {
 
 class TQrWord;
+class TWdCharRun;
+class TWdCharSlice;
 class TWdPage;
 
 // Kind bytes, shared with the glyph stream.
@@ -188,7 +194,10 @@ private:
 
 class TWdComposite : public TWdGlyph {
 public:
-    using TWdGlyph::TWdGlyph;
+    // The list of glyphs is kept in the memory given.
+    explicit TWdComposite(TQrWord& document,
+                          std::pmr::memory_resource* memory = std::pmr::get_default_resource())
+        : TWdGlyph(document), children_(memory) {}
     ~TWdComposite() override;
 
     int GetChildCount() const override { return static_cast<int>(children_.size()); }
@@ -215,7 +224,7 @@ public:
     void ForgetChild(const TWdGlyph* child);
 
 protected:
-    std::vector<TWdGlyph*> children_;
+    std::pmr::vector<TWdGlyph*> children_;
     std::vector<std::unique_ptr<TWdGlyph>> owned_;
 };
 
@@ -231,7 +240,10 @@ struct TRowChild {
 // line. The bands above and below the base band make room for centred, top- and bottom-aligned images.
 class TWdRow final : public TWdComposite {
 public:
-    using TWdComposite::TWdComposite;
+    // Its list of glyphs and its slices are kept in the memory given. Out of line, where the slices are
+    // a complete class.
+    explicit TWdRow(TQrWord& document, std::pmr::memory_resource* memory = std::pmr::get_default_resource());
+    ~TWdRow() override;
 
     uint8_t GetAlign() const override { return alignment_; }
     void SetAlign(uint8_t alignment) override { alignment_ = alignment; }
@@ -252,12 +264,11 @@ public:
     void Arrange() override;
     // Arrange with what it reads of the children given, one entry per child in order.
     void Arrange(const std::vector<TRowChild>& children);
-    // Room for count glyphs, owned of them.
-    void Reserve(size_t count, size_t owned) {
-        children_.reserve(count);
-        owned_.reserve(owned);
-    }
-    size_t OwnedCount() const { return owned_.size(); }
+    // Room for count glyphs, slices of them.
+    void Reserve(size_t count, size_t slices);
+    // A new slice of the run's characters first .. first + count - 1, owned by the row and not yet listed.
+    TWdCharSlice& MakeSlice(TWdCharRun& run, int32_t first, int32_t count);
+    size_t SliceCount() const { return slices_.Size(); }
 
     int32_t Above() const { return above_; }
     int32_t Base() const { return base_; }
@@ -281,12 +292,14 @@ private:
     int32_t above_ = 0;
     int32_t base_ = 0;
     int32_t below_ = 0;
+    TBlockList<TWdCharSlice> slices_;
 };
 
 // A page of rows. The reveal state beside the scroll offset belongs to the reveal of the page.
 class TWdPage final : public TWdComposite {
 public:
     using TWdComposite::TWdComposite;
+    ~TWdPage() override;
 
     TWdPage* GetPage() override { return this; }
     int32_t GetWidth() const override;
@@ -304,8 +317,24 @@ public:
     // page's height grows to hold them. Answers the bottom of the last row moved, or top when none.
     int64_t TakeRows(TWdPage& source, int64_t dy, int64_t top);
 
+    // Room for count rows more.
+    void ReserveRows(size_t count);
+    // A new empty row at the end of the page, owned by it.
+    TWdRow& AddRow();
+    // Frees the last row AddRow made, which must be the page's last child.
+    void DropLastRow();
+
 private:
+    // Where the rows are made, with their slices and lists of glyphs, made with the first row (bytes: what
+    // the rows are expected to take).
+    std::pmr::memory_resource& RowMemory(size_t bytes = 0);
+
     int32_t scroll_ = 0;
+    std::unique_ptr<TRowMemory> rowMemory_;
+    // The memory of the rows taken from other pages.
+    std::vector<std::unique_ptr<TRowMemory>> takenMemory_;
+    // After the memory, so that the rows go first.
+    TBlockList<TWdRow> rows_;
 };
 
 // The blank at the start of an indented row.
