@@ -134,14 +134,6 @@ void TWdComposite::AddOwned(std::unique_ptr<TWdGlyph> glyph) {
     owned_.push_back(std::move(glyph));
 }
 
-void TWdComposite::RemoveOwned(TWdGlyph* glyph) {
-    const auto it =
-        std::find_if(owned_.begin(), owned_.end(), [&](const auto& g) { return g.get() == glyph; });
-    if (it == owned_.end()) return;
-    std::unique_ptr<TWdGlyph> freed = std::move(*it);
-    owned_.erase(it);
-}
-
 void TWdComposite::DeleteChild(int index) {
     if (index < 0 || index >= GetChildCount()) return;
     TWdGlyph* child = children_[static_cast<size_t>(index)];

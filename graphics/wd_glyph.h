@@ -141,8 +141,6 @@ public:
     virtual int IndexOfChild(const TWdGlyph* /*child*/) const { return -1; }
     virtual void AddChild(TWdGlyph* /*child*/) {}
     virtual void AddOwned(std::unique_ptr<TWdGlyph> /*glyph*/) {}
-    // Frees the glyph when this composite owns it.
-    virtual void RemoveOwned(TWdGlyph* /*glyph*/) {}
     virtual void DeleteChild(int /*index*/) {}
     virtual void ClearChildren() {}
     virtual void Measure() {}
@@ -209,7 +207,6 @@ public:
     int IndexOfChild(const TWdGlyph* child) const override;
     void AddChild(TWdGlyph* child) override { children_.push_back(child); }
     void AddOwned(std::unique_ptr<TWdGlyph> glyph) override;
-    void RemoveOwned(TWdGlyph* glyph) override;
     void DeleteChild(int index) override;
     void ClearChildren() override;
     void SetAlphaAll(int32_t alpha) override;
