@@ -47,12 +47,13 @@ private:
     int32_t borderWidth_ = 0;
     int32_t borderColor_ = 0;
     int32_t alpha_ = 255;
+    // Beside the handler, both read by every tick's update.
+    bool paused_ = false;
     std::string onIdle_;
     std::string source_;
     bool repeat_ = false;
     bool autoScrap_ = false;
     std::string onPlayEnd_;
-    bool paused_ = false;
 };
 
 }  // namespace kavo

@@ -461,8 +461,9 @@ bool TKavoControl::HasDescendant(const TKavoObject* object) const {
 }
 
 bool TKavoControl::IsInCabinet() const {
-    if (!parent_) return false;
-    return IsCabinet(parent_) || parent_->IsInCabinet();
+    for (const TKavoControl* parent = parent_; parent; parent = parent->parent_)
+        if (IsCabinet(parent)) return true;
+    return false;
 }
 
 void TKavoControl::AddChild(TKavoControl* control) {

@@ -184,15 +184,30 @@ private:
     void FireKeyEvent(std::string_view handler, uint8_t eventId, std::span<const uint8_t> codes);
     void DropFocusIfInside();
 
+    // What a tick reads of every control (the pointer's hit test, the placement, the update) comes
+    // first, together: an idle scene of many controls costs the cache lines it touches.
+    TKavoControl* parent_ = nullptr;
     int32_t left_ = 0;
     int32_t top_ = 0;
     int32_t width_ = 0;
     int32_t height_ = 0;
     int32_t offsetX_ = 0;
     int32_t offsetY_ = 0;
+    int32_t plusX_ = 0;
+    int32_t plusY_ = 0;
+    int32_t motionLeft_ = 0;
+    int32_t motionTop_ = 0;
+    std::unique_ptr<TKavoMotion> motion_;
     bool visible_ = true;
-    TKavoControl* parent_ = nullptr;
+    bool posZoomed_ = false;
+    uint8_t ignoreMouse_ = IM_NONE;
+    bool aniPaused_ = false;
+    bool handleKey_ = false;
     int32_t color_ = 0;
+    int32_t clipLeft_ = 0;
+    int32_t clipTop_ = 0;
+    int32_t clipWidth_ = 0;
+    int32_t clipHeight_ = 0;
     // Bottom first; the scene owns them.
     TChildList children_;
     // The child's index, children_.size() when it is not there.
@@ -209,19 +224,7 @@ private:
     bool childrenUnsorted_ = false;
     const TKavoObject* renamed_ = nullptr;
     std::string renamedFrom_;
-    uint8_t ignoreMouse_ = IM_NONE;
     std::string cursor_;
-    bool posZoomed_ = false;
-    int32_t clipLeft_ = 0;
-    int32_t clipTop_ = 0;
-    int32_t clipWidth_ = 0;
-    int32_t clipHeight_ = 0;
-    int32_t motionLeft_ = 0;
-    int32_t motionTop_ = 0;
-    int32_t plusX_ = 0;
-    int32_t plusY_ = 0;
-    bool aniPaused_ = false;
-    bool handleKey_ = false;
     // Most controls have no handler at all: the texts are made with the first one, which keeps a control
     // small in a scene of many.
     struct THandlers {
@@ -230,7 +233,6 @@ private:
 #undef KAVO_CONTROL_HANDLER_FIELD
     };
     std::unique_ptr<THandlers> handlers_;
-    std::unique_ptr<TKavoMotion> motion_;
 };
 
 }  // namespace kavo

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in release mode and runs them all; pass a filter regex to run fewer. Each pair runs
 # our code and its reference interleaved in one loop and reports their ratio (and its goal, where there is
-# one); benchmarks that load the whole machine run last, alone. The run ends with one table of every pair,
-# followed, when no filter is given, by the demo's costs from scripts/measure-demo.sh against their goals.
+# one); benchmarks that load the whole machine run last, alone. Each benchmark runs three times
+# (KAVO_BENCH_REPETITIONS) and the table takes the median ratio: a burst of load from elsewhere on a
+# shared machine moves one run, not the median. The run ends with one table of every pair, followed,
+# when no filter is given, by the demo's costs from scripts/measure-demo.sh against their goals.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -13,13 +15,15 @@ trap 'rm -f "$results"' EXIT
 # Benchmarks that keep every core busy and would disturb whatever runs beside or after them: they run
 # after every other program, alone.
 alone='TimerJitter'
+repetitions=${KAVO_BENCH_REPETITIONS:-3}
 # A filter that matches exactly the given benchmark names, one a line.
 exactly() {
   printf '^(%s)$' "$(sed 's/[][\\.*^$(){}?+|]/\\&/g' <<<"$1" | paste -sd '|')"
 }
 run() {
   echo "== $(basename "$1")" | tee -a "$results"
-  "$1" --benchmark_color=false --benchmark_filter="$(exactly "$2")" | tee -a "$results"
+  "$1" --benchmark_color=false --benchmark_filter="$(exactly "$2")" \
+    --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true | tee -a "$results"
 }
 later=()
 for b in build/bench/bench/bench_*; do
@@ -45,14 +49,17 @@ awk '
     return text + 0
   }
   /^== / { program = $2 }
-  /^BM_/ && / ratio=/ {
+  # Of the repetitions, the median; a single repetition prints no aggregates.
+  /^BM_/ && / ratio=/ && ($1 ~ /_median$/ || $1 !~ /_(mean|median|stddev|cv)$/) {
+    name = $1
+    sub(/_median$/, "", name)
     ratio = ""; goal = ""
     for (i = 2; i <= NF; ++i) {
       if ($i ~ /^ratio=/) ratio = substr($i, 7)
       if ($i ~ /^goal=/) goal = substr($i, 6)
     }
     met = goal == "" ? "-" : (value(ratio) <= value(goal) ? "met" : "NOT MET")
-    rows[++n] = sprintf("%-84s %9.3g %7s  %s", program "/" $1, value(ratio), goal == "" ? "-" : goal, met)
+    rows[++n] = sprintf("%-84s %9.3g %7s  %s", program "/" name, value(ratio), goal == "" ? "-" : goal, met)
   }
   END {
     printf "%-84s %9s %7s  %s\n", "pair (ours / reference)", "ratio", "goal", "met"

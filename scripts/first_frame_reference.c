@@ -1,9 +1,10 @@
 // The reference of scripts/measure-demo.sh: the least a program of the same kind does before its first
 // frame on the same display (SDL's video, a window covering the display, the sound device opened as the
-// player opens it at start, a renderer chosen as the player chooses it there, one picture of the demo's
-// size uploaded, scaled and presented), then it ends. Its first frame is noted by the same preloaded
-// probe.
+// player opens it at start, a renderer chosen as the player chooses it there, a frame of the demo's size
+// made off-screen, zeroed as a new picture is, and copied into a texture row by row, scaled and
+// presented), then it ends. Its first frame is noted by the same preloaded probe.
 #include <SDL.h>
+#include <stdlib.h>
 #include <string.h>
 
 static void Silence(void* userdata, Uint8* stream, int len) {
@@ -38,8 +39,9 @@ static void OpenSound(void) {
 }
 
 int main(int argc, char** argv) {
-    const int width = argc > 2 ? SDL_atoi(argv[1]) : 800;
-    const int height = argc > 2 ? SDL_atoi(argv[2]) : 600;
+    // The demo's screen unless told otherwise.
+    const int width = argc > 2 ? SDL_atoi(argv[1]) : 640;
+    const int height = argc > 2 ? SDL_atoi(argv[2]) : 480;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
     SDL_Rect bounds = {0, 0, 640, 480};
     SDL_GetDisplayBounds(0, &bounds);
@@ -51,14 +53,20 @@ int main(int argc, char** argv) {
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     SDL_Texture* texture =
         SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    // The player draws its frame off-screen and copies it in; its first frame is black.
+    unsigned char* frame = calloc((size_t)width * height, 4);
     void* pixels = NULL;
     int pitch = 0;
-    if (renderer == NULL || texture == NULL || SDL_LockTexture(texture, NULL, &pixels, &pitch) != 0) return 1;
-    SDL_memset(pixels, 0x40, (size_t)pitch * height);
+    if (renderer == NULL || texture == NULL || frame == NULL ||
+        SDL_LockTexture(texture, NULL, &pixels, &pitch) != 0)
+        return 1;
+    for (int y = 0; y < height; ++y)
+        memcpy((unsigned char*)pixels + (size_t)y * pitch, frame + (size_t)y * width * 4, (size_t)width * 4);
     SDL_UnlockTexture(texture);
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, texture, NULL, NULL);
     SDL_RenderPresent(renderer);
     SDL_Quit();
+    free(frame);
     return 0;
 }

@@ -4,16 +4,19 @@
 # memory and the most threads seen. Goals for the demo: below 25 % of a core, first frame within 200 ms,
 # at most 40 MB. Start-up time depends on the machine (loading SDL's libraries alone takes a good part of
 # it), so each round also starts a reference program that only opens the same window and the sound
-# device, uploads one picture and presents it (scripts/first_frame_reference.c), and the player's first
-# frame is given as a ratio to that reference's in the same round, the median over the rounds. The other
-# figures come from one run of the given seconds.
-# Usage: scripts/measure-demo.sh [seconds of the run, default 5] [rounds, default 15] [project folder]
+# device, copies a black frame of the project's screen size into a texture and presents it
+# (scripts/first_frame_reference.c), and the player's first frame is given as a ratio to that
+# reference's in the same round, the median over the rounds. The other figures come from one run of the
+# given seconds.
+# Usage: scripts/measure-demo.sh [seconds of the run, default 5] [rounds, default 15]
+#        [project folder, default the demo] [its screen size, default the demo's 640x480]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-5}
 rounds=${2:-15}
 build=build/release
 project=${3:-$build/shell/demo}
+size=${4:-640x480}
 
 if [ -z "${KAVO_MEASURE_NO_BUILD:-}" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKAVO_TESTS=OFF >/dev/null
@@ -70,7 +73,7 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR ? v[int((NR + 1) / 2)] 
 # the next, so there are many rounds.
 for _ in $(seq "$rounds"); do
   # Only the player's standard error is shown: the reference's sound drivers that find no device talk.
-  errors=/dev/null start_probed "$work/reference"
+  errors=/dev/null start_probed "$work/reference" "${size%x*}" "${size#*x}"
   wait "$pid" || true
   first_ms >>"$work/reference_first"
 
