@@ -1,12 +1,13 @@
 // A tile of 800 x 600 on a 32-bit screen, its 64 x 64 picture scrolled a pixel per frame: seamless and
 // opaque (the plain tile fill), seamless at opacity 128, and spaced in 96-pixel cells drawing only the
-// picture's content rectangle. Each loop draws ours, then pixman's repeat-normal composite of the same
-// picture (SRC, or OVER through a solid half mask), then the least program doing the same drawing (the
-// floor): the picture's rows copied with the C library's memcpy across the frame, or blended across it in
-// a plain AVX2 loop, or the content rectangle's rows copied into each cell; it reads, as ours does, a
-// picture that stays in the first-level cache and writes a surface laid out as the scene's. Each loop
-// reports the time of each, "ratio" (ours over the floor) and ours over pixman. pixman is a speed
-// reference only: its arithmetic differs.
+// picture's content rectangle. Beside ours run pixman's repeat-normal composite of the same picture (SRC,
+// or OVER through a solid half mask) and the least program doing the same drawing (the floor): the
+// picture's rows copied with the C library's memcpy across the frame, or blended across it in a plain
+// AVX2 loop, or the content rectangle's rows copied into each cell; it reads, as ours does, a picture that
+// stays in the first-level cache and writes a surface laid out as the scene's. The three run in turns,
+// the one that goes first going round, as each finds the caches as the one before left them. Each
+// benchmark reports the time of each, "ratio" (ours over the floor) and ours over pixman. pixman is a
+// speed reference only: its arithmetic differs.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -15,12 +16,15 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <vector>
 
+#include "bench/side_by_side.h"
 #include "components/kavo_base.h"
 #include "components/kavo_base_list.h"
 #include "components/kavo_tile.h"
@@ -159,40 +163,43 @@ struct Fixture {
     }
 };
 
-// Ours, pixman and the floor interleaved, one frame each per iteration, the scroll moving on by a pixel.
+// Ours, pixman and the floor in turns, one frame each per turn, the side that goes first going round, the
+// scroll moving on by a pixel each turn.
 void Run(benchmark::State& state, int32_t alpha, int32_t distance, double goal) {
     Fixture f;
     f.tile->SetAlpha(alpha);
     f.tile->SetDistanceX(distance);
     f.tile->SetDistanceY(distance);
     const bool blend = alpha != 255;
-    double ours = 0, reference = 0, floor = 0;
     int32_t scroll = 0;
+    const std::array<std::function<void()>, 3> sides = {
+        [&] {
+            f.tile->SetScrollX(scroll);
+            f.tile->SetScrollY(scroll);
+            f.tile->Draw();
+        },
+        [&] {
+            pixman_image_composite32(blend ? PIXMAN_OP_OVER : PIXMAN_OP_SRC, f.psrc,
+                                     blend ? f.halfMask : nullptr, f.pdst, scroll, scroll, 0, 0, 0, 0, kWidth,
+                                     kHeight);
+        },
+        [&] {
+            if (distance > 0)
+                f.CopyContent(scroll, distance);
+            else if (blend)
+                f.Tiled(scroll, BlendHalf);
+            else
+                f.Tiled(scroll, CopyBytes);
+        }};
+    std::array<double, 3> seconds{};
+    size_t first = 0;
     for (auto _ : state) {
         ++scroll;
-        const auto t0 = Clock::now();
-        f.tile->SetScrollX(scroll);
-        f.tile->SetScrollY(scroll);
-        f.tile->Draw();
-        benchmark::ClobberMemory();
-        const auto t1 = Clock::now();
-        pixman_image_composite32(blend ? PIXMAN_OP_OVER : PIXMAN_OP_SRC, f.psrc, blend ? f.halfMask : nullptr,
-                                 f.pdst, scroll, scroll, 0, 0, 0, 0, kWidth, kHeight);
-        benchmark::ClobberMemory();
-        const auto t2 = Clock::now();
-        if (distance > 0)
-            f.CopyContent(scroll, distance);
-        else if (blend)
-            f.Tiled(scroll, BlendHalf);
-        else
-            f.Tiled(scroll, CopyBytes);
-        benchmark::ClobberMemory();
-        const auto t3 = Clock::now();
-        ours += std::chrono::duration<double, std::micro>(t1 - t0).count();
-        reference += std::chrono::duration<double, std::micro>(t2 - t1).count();
-        floor += std::chrono::duration<double, std::micro>(t3 - t2).count();
+        kavo::bench::RunInTurns(first, sides, seconds);
+        first = (first + 1) % sides.size();
     }
     const double n = static_cast<double>(state.iterations());
+    const double ours = seconds[0] * 1e6, reference = seconds[1] * 1e6, floor = seconds[2] * 1e6;
     state.counters["ours_us"] = ours / n;
     state.counters["pixman_us"] = reference / n;
     state.counters["floor_us"] = floor / n;

@@ -187,6 +187,7 @@ private:
     // What a tick reads of every control (the pointer's hit test, the placement, the update) comes
     // first, together: an idle scene of many controls costs the cache lines it touches.
     TKavoControl* parent_ = nullptr;
+    std::unique_ptr<TKavoMotion> motion_;
     int32_t left_ = 0;
     int32_t top_ = 0;
     int32_t width_ = 0;
@@ -197,7 +198,6 @@ private:
     int32_t plusY_ = 0;
     int32_t motionLeft_ = 0;
     int32_t motionTop_ = 0;
-    std::unique_ptr<TKavoMotion> motion_;
     bool visible_ = true;
     bool posZoomed_ = false;
     uint8_t ignoreMouse_ = IM_NONE;

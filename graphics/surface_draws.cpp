@@ -101,6 +101,21 @@ bool ForBlitRows(TCustomDIBX& dest, TCustomDIBX* source, TCustomDIBX* mask, cons
                                 rowBytes, bytes);
     };
     const bool upward = dl.Pitch() < 0 && !overlaps(sl, rowBytes) && !overlaps(ml, static_cast<size_t>(n));
+    if (!a.flipH && sl && !ml) {
+        // The common draw, rows at fixed steps: a tiled picture's cells are many short rows, where the
+        // general loop's work per row weighs.
+        const ptrdiff_t dPitch = dl.Pitch(), sPitch = a.flipV ? -ptrdiff_t{sl->Pitch()} : sl->Pitch();
+        uint8_t* const d0 = dl.Row(0);
+        const uint8_t* const s0 = sl->Row(0);
+        auto rowAt = [&](ptrdiff_t j) {
+            row(d0 + j * dPitch, s0 + j * sPitch, static_cast<const uint8_t*>(nullptr), n);
+        };
+        if (upward)
+            for (ptrdiff_t j = h - 1; j >= 0; --j) rowAt(j);
+        else
+            for (ptrdiff_t j = 0; j < h; ++j) rowAt(j);
+        return true;
+    }
     for (int32_t k = 0; k < h; ++k) {
         const int32_t j = upward ? h - 1 - k : k;
         const ptrdiff_t sj = a.flipV ? -j : j;
