@@ -1,32 +1,38 @@
 // Rotated, stretched and tiled draws on 800 x 600 32-bit surfaces, each beside its reference interleaved
 // in one loop: DrawRotateZoom beside pixman's affine transform with nearest filtering clipped to the same
-// pixels, the stretched draws beside pixman's nearest scaling (SRC for the copy, OVER with a solid mask
-// for the blend), TileRect beside the C library's memcpy of the tile's rows. pixman is a speed reference
-// only: its arithmetic differs.
+// pixels, the stretched copy beside pixman's nearest scaling, the stretched blend beside the least program
+// doing it, TileRect beside the C library's memcpy of the tile's rows. pixman is a speed reference only:
+// its arithmetic differs.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <numbers>
 #include <random>
 #include <vector>
 
+#include "bench/plain_rows.h"
 #include "bench/side_by_side.h"
 #include "graphics/dibx.h"
 
 namespace {
 
+using kavo::bench::BlendHalf;
 using kavo::bench::Compare;
+using kavo::bench::CopyBytes;
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 constexpr int32_t kAngle = 21;  // about 30 degrees
 
 struct Images {
-    kavo::TDIBX dst, src, half, tile;
+    // floorDst: where the least programs draw, laid out as dst.
+    kavo::TDIBX dst, src, half, tile, floorDst;
     pixman_image_t* pdst;
     pixman_image_t* psrc;
     pixman_image_t* phalf;
@@ -50,7 +56,8 @@ struct Images {
         src.SetSize(kWidth, kHeight, 32);
         half.SetSize(kWidth / 2, kHeight / 2, 32);
         tile.SetSize(64, 64, 32);
-        for (kavo::TDIBX* s : {&dst, &src, &half, &tile})
+        floorDst.SetSize(kWidth, kHeight, 32);
+        for (kavo::TDIBX* s : {&dst, &src, &half, &tile, &floorDst})
             for (int y = 0; y < s->GetHeight(); ++y)
                 for (int x = 0; x < s->GetWidth(); ++x)
                     s->SetPixel(x, y, rng() & 0xFFFFFF);
@@ -162,39 +169,67 @@ void BM_DrawRotateZoom_Blend128_BesidePixmanAffineNearestOverSolidMask(benchmark
 }
 
 // Ours stretched beside pixman's nearest scaling of the same half-size picture. The copy widens each
-// source row once and copies it to the row that repeats it (goal: at most 1.3 times pixman). The blend
-// samples and mixes every pixel with no lesser program at hand to measure beside it: its goal is 1.3 times
-// the 0.34 it took on a quiet machine.
-void Stretch(benchmark::State& state, int32_t opacity, double goal) {
+// source row once and copies it to the row that repeats it (goal: at most 1.3 times pixman).
+void BM_StretchDrawAlpha_Copy_BesidePixmanNearestScaleSrc(benchmark::State& state) {
     Images& s = Shared();
-    const bool blend = opacity != 255;
     SetScale(s.phalf, 0.5);
     Compare(
-        state, goal,
+        state, 1.3,
         [&] {
             s.dst.StretchDrawAlpha({0, 0, kWidth, kHeight}, s.half, {0, 0, kWidth / 2, kHeight / 2}, false,
-                                   false, false, opacity);
+                                   false, false, 255);
         },
         [&] {
-            pixman_image_composite32(blend ? PIXMAN_OP_OVER : PIXMAN_OP_SRC, s.phalf,
-                                     blend ? s.solidMask : nullptr, s.pdst, 0, 0, 0, 0, 0, 0, kWidth,
+            pixman_image_composite32(PIXMAN_OP_SRC, s.phalf, nullptr, s.pdst, 0, 0, 0, 0, 0, 0, kWidth,
                                      kHeight);
         });
     ClearTransform(s.phalf);
     Count(state);
 }
 
-void BM_StretchDrawAlpha_Copy_BesidePixmanNearestScaleSrc(benchmark::State& state) {
-    Stretch(state, 255, 1.3);
-}
-void BM_StretchDrawAlpha_Blend128_BesidePixmanNearestScaleOverSolidMask(benchmark::State& state) {
-    Stretch(state, 128, 0.44);
-}
-
-// The C library's memcpy, called: inlined where the compiler knows a bound of the size, these short
-// copies become string moves that take longer than the call.
-__attribute__((noinline)) void CopyBytes(uint8_t* d, const uint8_t* s, size_t n) {
-    std::memcpy(d, s, n);
+// The stretched blend at 128 beside the least program doing it (the floor): each source row widened
+// once, every pixel twice, and blended by a plain AVX2 loop into the two rows that repeat it, the rows
+// taken in the order of their addresses as ours takes them, into a surface laid out as ours. Goal: at
+// most 1.3 times the floor, as for the blended tile (the blend goes through the scaled draws' column
+// table). pixman's nearest scaling through a solid half mask runs in the same turns, for speed only.
+void BM_StretchDrawAlpha_Blend128_BesideWidenedRowsBlend(benchmark::State& state) {
+    Images& s = Shared();
+    SetScale(s.phalf, 0.5);
+    std::vector<uint32_t> wide(kWidth);
+    const std::array<std::function<void()>, 3> sides = {
+        [&] {
+            s.dst.StretchDrawAlpha({0, 0, kWidth, kHeight}, s.half, {0, 0, kWidth / 2, kHeight / 2}, false,
+                                   false, false, 128);
+        },
+        [&] {
+            pixman_image_composite32(PIXMAN_OP_OVER, s.phalf, s.solidMask, s.pdst, 0, 0, 0, 0, 0, 0, kWidth,
+                                     kHeight);
+        },
+        [&] {
+            for (int sy = kHeight / 2 - 1; sy >= 0; --sy) {
+                const auto* in = reinterpret_cast<const uint32_t*>(s.half.Image().ScanLine(sy));
+                for (int x = 0; x < kWidth; ++x)
+                    wide[static_cast<size_t>(x)] = in[x / 2];
+                for (int y : {2 * sy + 1, 2 * sy})
+                    BlendHalf(s.floorDst.Image().ScanLine(y),
+                              reinterpret_cast<const uint8_t*>(wide.data()), size_t{kWidth} * 4);
+            }
+        }};
+    std::array<double, 3> seconds{};
+    size_t first = 0;
+    for (auto _ : state) {
+        kavo::bench::RunInTurns(first, sides, seconds);
+        first = (first + 1) % sides.size();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = seconds[0] / n * 1e3;
+    state.counters["pixman_ms"] = seconds[1] / n * 1e3;
+    state.counters["floor_ms"] = seconds[2] / n * 1e3;
+    state.counters["ours/pixman"] = seconds[0] / seconds[1];
+    state.counters["ratio"] = seconds[0] / seconds[2];
+    state.counters["goal"] = 1.3;
+    ClearTransform(s.phalf);
+    Count(state);
 }
 
 // TileRect beside memcpy of the tile's rows across the same rectangle (reading, as TileRect does, a
@@ -229,5 +264,5 @@ void BM_TileRect_BesideMemcpyTileRows(benchmark::State& state) {
 BENCHMARK(BM_DrawRotateZoom_Copy_BesidePixmanAffineNearestSrc);
 BENCHMARK(BM_DrawRotateZoom_Blend128_BesidePixmanAffineNearestOverSolidMask);
 BENCHMARK(BM_StretchDrawAlpha_Copy_BesidePixmanNearestScaleSrc);
-BENCHMARK(BM_StretchDrawAlpha_Blend128_BesidePixmanNearestScaleOverSolidMask);
+BENCHMARK(BM_StretchDrawAlpha_Blend128_BesideWidenedRowsBlend);
 BENCHMARK(BM_TileRect_BesideMemcpyTileRows);

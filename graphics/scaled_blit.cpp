@@ -205,7 +205,15 @@ void DrawScaledRows(TCustomDIBX& dest, const TRect& destRect, TCustomDIBX& sourc
     const bool repeatRows = mode.op == ScaledOp::Copy && !mode.keyed && &dest != &source;
     const uint8_t* drawnRow = nullptr;
     int32_t drawnSource = -1;
-    for (size_t j = 0; j < rows.size(); ++j) {
+    // Any other op gathers a source row once for the rows that repeat it, unless the draw changes the
+    // source or the mask it gathered from.
+    const bool reuseGathered = &dest != &source && &dest != mask;
+    int32_t gatheredSource = -1;
+    // The rows in the order of their addresses, which the memory system streams fastest (a bottom-up
+    // surface from its last row up), unless the draw reads what it writes: then top to bottom.
+    const bool upward = dl.Pitch() < 0 && &dest != &source && &dest != mask;
+    for (size_t step = 0; step < rows.size(); ++step) {
+        const size_t j = upward ? rows.size() - 1 - step : step;
         const int32_t r = rows[j];
         if (r < 0) continue;
         uint8_t* drow = dl.Row(static_cast<ptrdiff_t>(j));
@@ -222,6 +230,8 @@ void DrawScaledRows(TCustomDIBX& dest, const TRect& destRect, TCustomDIBX& sourc
         }
         const uint8_t* srow = sl.Row(r);
         const uint8_t* mrow = ml ? ml->Row(r) : nullptr;
+        const bool gathered = r == gatheredSource;
+        if (reuseGathered) gatheredSource = r;
         for (const auto& [first, last, consecutive] : stretches) {
             if constexpr (Bpp == 4) {
                 const Pixel32* sp = Pixels32(srow);
@@ -237,14 +247,15 @@ void DrawScaledRows(TCustomDIBX& dest, const TRect& destRect, TCustomDIBX& sourc
                         dp[i] = sp[col[i]];
                     continue;
                 }
-                for (int i = first; i < last; ++i)
-                    sbuf[i] = sp[col[i]];
-            } else {
+                if (!gathered)
+                    for (int i = first; i < last; ++i)
+                        sbuf[i] = sp[col[i]];
+            } else if (!gathered) {
                 const Pixel16* sp = Pixels16(srow);
                 for (int i = first; i < last; ++i)
                     sbuf[i] = sp[col[i]];
             }
-            if (mrow)
+            if (mrow && !gathered)
                 for (int i = first; i < last; ++i)
                     mbuf[i] = mrow[col[i]];
             const uint8_t* mp = mrow ? mbuf.data() + first : nullptr;
