@@ -205,13 +205,13 @@ void DrawScaledRows(TCustomDIBX& dest, const TRect& destRect, TCustomDIBX& sourc
     const bool repeatRows = mode.op == ScaledOp::Copy && !mode.keyed && &dest != &source;
     const uint8_t* drawnRow = nullptr;
     int32_t drawnSource = -1;
-    // Any other op gathers a source row once for the rows that repeat it, unless the draw changes the
-    // source or the mask it gathered from.
-    const bool reuseGathered = &dest != &source && &dest != mask;
+    // A draw onto its own source or mask reads what the rows drawn before it wrote: it goes top to bottom
+    // and gathers every row anew. Any other goes in the order of the rows' addresses, which the memory
+    // system streams fastest (a bottom-up surface from its last row up), and gathers a source row once for
+    // the rows that repeat it.
+    const bool readsItsOwnRows = &dest == &source || &dest == mask;
+    const bool upward = dl.Pitch() < 0 && !readsItsOwnRows;
     int32_t gatheredSource = -1;
-    // The rows in the order of their addresses, which the memory system streams fastest (a bottom-up
-    // surface from its last row up), unless the draw reads what it writes: then top to bottom.
-    const bool upward = dl.Pitch() < 0 && &dest != &source && &dest != mask;
     for (size_t step = 0; step < rows.size(); ++step) {
         const size_t j = upward ? rows.size() - 1 - step : step;
         const int32_t r = rows[j];
@@ -231,7 +231,7 @@ void DrawScaledRows(TCustomDIBX& dest, const TRect& destRect, TCustomDIBX& sourc
         const uint8_t* srow = sl.Row(r);
         const uint8_t* mrow = ml ? ml->Row(r) : nullptr;
         const bool gathered = r == gatheredSource;
-        if (reuseGathered) gatheredSource = r;
+        if (!readsItsOwnRows) gatheredSource = r;
         for (const auto& [first, last, consecutive] : stretches) {
             if constexpr (Bpp == 4) {
                 const Pixel32* sp = Pixels32(srow);
