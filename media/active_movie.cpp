@@ -104,12 +104,9 @@ int64_t HighestCapture(const std::string& folder, const std::string& prefix, con
     return highest;
 }
 
+// Whole or not at all: a capture the disk refused was left cut short under its name.
 bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    platform::TNewFile file(path);
-    if (!file.IsOpen()) return false;
-    const bool written =
-        file.Write(bytes.data(), static_cast<int64_t>(bytes.size())) == static_cast<int64_t>(bytes.size());
-    return file.Close() && written;
+    return platform::CreateFileWhole(path, bytes.data(), static_cast<int64_t>(bytes.size()));
 }
 
 }  // namespace

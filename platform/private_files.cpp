@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -55,6 +56,31 @@ pid_t OwnerOf(std::string_view name) {
     return pid <= INT32_MAX ? static_cast<pid_t>(pid) : 0;
 }
 
+// The folders of TPrivateTempFolder that exist. Each is made and removed under the lock, so that the
+// end of a stuck process and its ordinary shut-down never remove one twice or half.
+std::mutex foldersLock;
+std::vector<std::string> liveFolders;
+
+// A new file beside path holding the bytes, flushed to the disk and given mode (below 0: as created,
+// 0666 less the umask); its name in temp. False, with nothing left, when it cannot be written whole.
+bool WriteBeside(const std::string& path, const void* data, int64_t size, int mode, std::string& temp) {
+    static std::atomic<unsigned> counter{0};
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = path + ".~" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    mode >= 0 ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
+    if (fd < 0) return false;
+    bool ok = WriteFully(fd, data, size) == size;
+    if (ok && mode >= 0) ok = ::fchmod(fd, static_cast<mode_t>(mode)) == 0;
+    if (ok) ok = ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
 }  // namespace
 
 // --- TPrivateTempFolder
@@ -65,7 +91,10 @@ TPrivateTempFolder::TPrivateTempFolder() {
         TemporaryBase() + std::string(kFolderPrefix) + std::to_string(::getpid()) + "-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
-    if (::mkdtemp(buffer.data())) path_ = std::string(buffer.data()) + "/";
+    std::lock_guard lock(foldersLock);
+    if (!::mkdtemp(buffer.data())) return;
+    path_ = std::string(buffer.data()) + "/";
+    liveFolders.push_back(path_);
 }
 
 void RemoveStaleTempFolders() {
@@ -93,8 +122,34 @@ void RemoveStaleTempFolders() {
 
 TPrivateTempFolder::~TPrivateTempFolder() {
     if (path_.empty()) return;
+    std::lock_guard lock(foldersLock);
+    const auto live = std::find(liveFolders.begin(), liveFolders.end(), path_);
+    if (live == liveFolders.end()) return;
+    liveFolders.erase(live);
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
+}
+
+void RemoveTempFoldersBeforeExit() {
+    // Never unlocked: a folder made or removed after this would race the end of the process.
+    foldersLock.lock();
+    for (const std::string& live : liveFolders) {
+        // The main thread may still be creating files in it by name: moved first onto an empty folder
+        // of the same kind, it takes no new file, so its removal is whole. (Where the move fails, the
+        // folder is removed where it is.)
+        const std::string path = live.substr(0, live.size() - 1);
+        std::string aside = path.substr(0, path.rfind('/') + 1) + std::string(kFolderPrefix) +
+                            std::to_string(::getpid()) + "-XXXXXX";
+        std::error_code ignored;
+        if (::mkdtemp(aside.data()) == nullptr) {
+            std::filesystem::remove_all(path, ignored);
+        } else if (::rename(path.c_str(), aside.c_str()) == 0) {
+            std::filesystem::remove_all(aside, ignored);
+        } else {
+            ::rmdir(aside.c_str());
+            std::filesystem::remove_all(path, ignored);
+        }
+    }
 }
 
 // --- TNewFile
@@ -136,25 +191,24 @@ bool ReplaceFileContents(const std::string& path, const void* data, int64_t size
     struct stat old;
     const bool existed = ::stat(path.c_str(), &old) == 0;
     if (existed && (!S_ISREG(old.st_mode) || ::access(path.c_str(), W_OK) != 0)) return false;
-    static std::atomic<unsigned> counter{0};
+    if (mode < 0 && existed) mode = static_cast<int>(old.st_mode & 07777);
     std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = path + ".~" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode >= 0 ? 0600 : 0666);
-        if (fd < 0 && errno != EEXIST) return false;
-    }
-    if (fd < 0) return false;
-    bool ok = WriteFully(fd, data, size) == size;
-    if (ok && mode >= 0)
-        ok = ::fchmod(fd, static_cast<mode_t>(mode)) == 0;
-    else if (ok && existed)
-        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
-    if (ok) ok = ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    if (!WriteBeside(path, data, size, mode, temp)) return false;
+    if (::rename(temp.c_str(), path.c_str()) == 0) return true;
+    ::unlink(temp.c_str());
+    return false;
+}
+
+bool CreateFileWhole(const std::string& path, const void* data, int64_t size) {
+    struct stat existing;
+    if (::lstat(path.c_str(), &existing) == 0) return false;
+    std::string temp;
+    if (!WriteBeside(path, data, size, 0600, temp)) return false;
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return true;
+    // A file system that cannot promise not to replace takes a second name, which fails on an existing one.
+    const bool linked = (errno == EINVAL || errno == ENOSYS) && ::link(temp.c_str(), path.c_str()) == 0;
+    ::unlink(temp.c_str());
+    return linked;
 }
 
 bool RemoveFile(const std::string& path) {

@@ -8,7 +8,8 @@
 namespace kavo::platform {
 
 // A folder only we can enter, made with mkdtemp under $TMPDIR (else /tmp) and named after the process
-// ("KavoPlayerSS-<pid>-XXXXXX"); removed with everything in it when the object goes.
+// ("KavoPlayerSS-<pid>-XXXXXX"); removed with everything in it when the object goes, or by
+// RemoveTempFoldersBeforeExit, whichever comes first.
 class TPrivateTempFolder {
 public:
     TPrivateTempFolder();
@@ -27,6 +28,10 @@ private:
 // Removes the folders of TPrivateTempFolder that a run ended without removing (killed, the power lost):
 // only this user's private folders of that name whose process no longer exists.
 void RemoveStaleTempFolders();
+
+// For a process about to end without its destructors (on any thread, once): removes every folder of
+// TPrivateTempFolder that exists and lets no other be made or removed until the process ends.
+void RemoveTempFoldersBeforeExit();
 
 // A file created for writing that did not exist before (links are not followed), mode 0600.
 class TNewFile {
@@ -50,9 +55,14 @@ private:
 };
 
 // Writes the bytes into a new file beside path and renames it over path, so that path always holds
-// either its old or its new contents. A path that exists but is not writable by us is refused. The file
-// keeps its mode (a new one: 0666 less the umask), or takes mode when one is given.
+// either its old or its new contents, whenever the process ends. A path that exists but is not writable
+// by us is refused. The file keeps its mode (a new one: 0666 less the umask), or takes mode when one is
+// given.
 bool ReplaceFileContents(const std::string& path, const void* data, int64_t size, int mode = -1);
+
+// A new file of mode 0600 that holds the bytes whole or does not exist: written beside path, then moved
+// there unless path exists by then. False when path exists or the bytes could not be written.
+bool CreateFileWhole(const std::string& path, const void* data, int64_t size);
 
 bool RemoveFile(const std::string& path);
 

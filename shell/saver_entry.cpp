@@ -179,8 +179,9 @@ int RunSaverCommandLine(const std::vector<std::string>& arguments) {
         case SaverMode::Run:
             break;
     }
-    // From here on a termination signal ends the run in order, whatever the script is doing.
-    platform::CatchTerminationSignals(&TerminateFlag);
+    // From here on a termination signal ends the run in order, whatever the script is doing; a run stuck
+    // inside one command ends as an ordered end does.
+    platform::CatchTerminationSignals(&TerminateFlag, 0);
     // A player that is killed or crashes takes the boxes and dialogs it shows with it.
     platform::EndForkedChildrenWithPlayer();
     // Boxes before the window exists (a media library that cannot be loaded) have no owner.

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -511,6 +514,39 @@ TEST_F(ActiveMovieTest, ACustomSizeLargerThanTheControlGetsScrollBars) {
     movie.SetShowScrollBars(true);
     movie.SetDisplaySize(mpFitToSize);
     EXPECT_FALSE(across.visible || down.visible || movie.CornerVisible());
+}
+
+// A capture the disk takes only part of is said to have failed and leaves no file cut short, under its
+// name or the next ones.
+TEST_F(ActiveMovieTest, ACaptureTheDiskRefusesLeavesNoFile) {
+    std::vector<bool> saved;
+    movie.OnFGrabberCaptureCompleted = [&](const TDIBSurface&, int32_t, const std::string&, bool success) {
+        saved.push_back(success);
+    };
+    movie.FGrabber_Enabled = true;
+    movie.AutoStart = false;
+    OpenClip(clip_);
+    ASSERT_TRUE(movie.GrabberReady());
+    movie.Play();
+    Run(100);
+    movie.Pause();
+    Run(20);
+    // Files may grow to 1,000 bytes; the bitmap of 32 x 24 takes 2,358.
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit kept = limit;
+    limit.rlim_cur = 1000;
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    movie.StartCapture(1);
+    Run(300);
+    setrlimit(RLIMIT_FSIZE, &kept);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(saved, std::vector<bool>{false});
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"clip.avi"});
 }
 
 TEST_F(ActiveMovieTest, JpegCapturesFollowThePerformanceAndProgressiveSettings) {

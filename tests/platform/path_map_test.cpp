@@ -1,7 +1,10 @@
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -248,6 +251,31 @@ TEST(PrivateFiles, ReplaceFileContents) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), {}), 1);
     EXPECT_TRUE(RemoveFile(path));
     EXPECT_FALSE(RemoveFile(path));
+}
+
+// A process that ends in a hurry removes its temporary folder whole, though another thread of it is still
+// creating files there.
+TEST(PrivateFiles, TheFoldersGoBeforeAHurriedEndWhileFilesAreMadeInThem) {
+    test::TempDir dir;
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("TMPDIR", dir.Path().c_str(), 1);
+        TPrivateTempFolder folder;
+        if (!folder.IsValid()) _exit(2);
+        std::atomic<int> made{0};
+        std::thread maker([&] {
+            for (int i = 0;; ++i)
+                if (TNewFile(folder.Path() + std::to_string(i)).IsOpen()) made.store(i + 1);
+        });
+        while (made.load() < 1000) {
+        }
+        RemoveTempFoldersBeforeExit();
+        _exit(0);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), {}), 0);
 }
 
 }  // namespace

@@ -572,6 +572,65 @@ TEST_F(EndlessScriptTest, AKilledRunsTemporaryFolderIsRemovedByTheNextRun) {
     EXPECT_EQ(TemporaryFolders(), std::vector<std::string>{});
 }
 
+// A project that gets stuck in one command: after a box whose cursor is extracted into the temporary
+// folder, a table of 1,024 equal records of 4,096-byte texts is sorted on its text field named
+// 100,000 times over, so that every comparison walks every key: minutes even in a release build.
+std::vector<ArchiveEntry> StuckProject(int32_t& sortLine) {
+    PageWriter start;
+    start.Component(CommandCode::BoxNew, {{PR_NAME, Value(Text("cover"))},
+                                          {PR_PARENT, Value(Text(""))},
+                                          {PR_WIDTH, Value(Int(640))},
+                                          {PR_HEIGHT, Value(Int(480))},
+                                          {PR_CURSOR, Value(Text("hand.cur"))}});
+    start.Wait(None(), Value(Int(300)));
+    start.VarNew("s", PT_STR, Value(Text("abcdefgh")));
+    start.VarNew("keys", PT_STR);
+    start.VarNew("down", PT_BOOL);
+    for (int i = 0; i < 9; ++i)
+        start.Calc(Compiled("s = s ++ s"));
+    start.Calc(Compiled("DBCreateTable(\"t\", FALSE)"));
+    start.Calc(Compiled("DBAddField(\"text\", 4, 4096)"));
+    start.Calc(Compiled("DBInsert(s)"));
+    for (int i = 0; i < 10; ++i)
+        start.Calc(Compiled("DBInsertTable(\"t\")"));
+    start.Calc(Compiled("SetArray(keys, 100000)"));
+    start.Calc(Compiled("FillMem(keys, \"text\")"));
+    start.Calc(Compiled("SetArray(down, 100000)"));
+    sortLine = start.Next() + 1;
+    start.Calc(Compiled("DBSort(keys, down)"));
+    start.Terminate();
+    return {{"kavo.kpb", ProjectFileBytes(ProjectFile{})},
+            {"start.ksb", start.Bytes()},
+            {"hand.cur", std::string(326, '\0')}};
+}
+
+// When the script is stuck inside one command, which checks for no signal, the last resort ends the
+// player two seconds after the signal, with the status of an ordered end, its temporary folder removed
+// and its trace kept to the command it was stuck in.
+TEST_F(EndlessScriptTest, ASignalEndsAPlayerStuckInOneCommand) {
+    int32_t sortLine = 0;
+    AppendProject(StuckProject(sortLine));
+    const std::string sortStep = "start.ksb(" + std::to_string(sortLine) + ")";
+    bool folderMade = false;
+    const SignalledRun run = RunAndSignalWhen({"/S"}, SIGTERM, "", [&] {
+        const std::vector<std::string> trace = Trace();
+        if (trace.empty() || !trace.back().ends_with(" : " + sortStep)) return false;
+        folderMade = TemporaryFolders().size() == 1;
+        // Well inside the sort, not at its start.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return true;
+    });
+    ASSERT_TRUE(run.scriptRan) << run.errors;
+    EXPECT_TRUE(folderMade);
+    EXPECT_TRUE(run.ended) << "still running 10 s after the signal";
+    EXPECT_LT(run.secondsAfterSignal, 2.5);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(TemporaryFolders(), std::vector<std::string>{});
+    const std::vector<std::string> steps = Steps();
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.back(), sortStep);
+}
+
 // Under a display a warning box or a desktop dialog waits for the user; a termination signal (the
 // session locking or ending) still ends the player within two seconds, and the box or the dialog goes
 // with it, as it does when the player is killed.
