@@ -65,8 +65,7 @@ struct TPlainEvent {
 // Steps over an event's delta (added to tick) and its status byte, if it has one (else the running one).
 inline void PlainEventStart(const uint8_t*& q, int64_t& tick, uint8_t& status) {
     uint32_t delta = 0;
-    do
-        delta = delta << 7 | (*q & 0x7F);
+    do delta = delta << 7 | (*q & 0x7F);
     while (*q++ & 0x80);
     tick += delta;
     if (*q & 0x80) status = *q++;

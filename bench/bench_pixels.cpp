@@ -233,9 +233,9 @@ void BlendBesideFloor(benchmark::State& state, const std::function<void()>& ours
     for (int y = 0; y < kHeight; ++y)
         std::memcpy(floorDst.Image().ScanLine(y), s.dst.Image().ScanLine(y), size_t{kWidth} * 4);
     const std::array<std::function<void()>, 3> sides = {ours, pixman, [&] {
-                                                            for (int y = kHeight - 1; y >= 0; --y)
-                                                                row(floorDst, y);
-                                                        }};
+        for (int y = kHeight - 1; y >= 0; --y)
+            row(floorDst, y);
+    }};
     std::array<double, 3> seconds{};
     size_t first = 0;
     for (auto _ : state) {
@@ -280,8 +280,7 @@ void BM_DrawMask_BesidePlainAvx2MaskBlend(benchmark::State& state) {
     BlendBesideFloor(
         state, [&] { s.dst.DrawMask(0, 0, s.src, all, false, false, s.mask); },
         [&] {
-            pixman_image_composite32(PIXMAN_OP_OVER, s.psrc, s.pmask, s.pdst, 0, 0, 0, 0, 0, 0, kWidth,
-                                     kHeight);
+            pixman_image_composite32(PIXMAN_OP_OVER, s.psrc, s.pmask, s.pdst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
         },
         [&](kavo::TDIBX& to, int y) {
             kavo::bench::BlendMask(Row32(to, y), Row32(s.src, y), s.mask.Image().ScanLine(y), kWidth);

@@ -6,10 +6,9 @@
 // frame's width once a frame and blended whole into the frame's rows in a plain AVX2 loop (as the
 // stretched blend's floor does); or the content rectangle's rows copied into each cell. It reads, as ours
 // does, a picture (or its widened rows) that stays in the caches and writes a surface laid out as the
-// scene's. The three run in turns,
-// the one that goes first going round, as each finds the caches as the one before left them. Each
-// benchmark reports the time of each, "ratio" (ours over the floor) and ours over pixman. pixman is a
-// speed reference only: its arithmetic differs.
+// scene's. The three run in turns, the one that goes first going round, as each finds the caches as the
+// one before left them. Each benchmark reports the time of each, "ratio" (ours over the floor) and ours
+// over pixman. pixman is a speed reference only: its arithmetic differs.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -143,25 +142,25 @@ void Run(benchmark::State& state, int32_t alpha, int32_t distance, double goal) 
     f.tile->SetDistanceY(distance);
     const bool blend = alpha != 255;
     int32_t scroll = 0;
-    const std::array<std::function<void()>, 3> sides = {[&] {
-                                                            f.tile->SetScrollX(scroll);
-                                                            f.tile->SetScrollY(scroll);
-                                                            f.tile->Draw();
-                                                        },
-                                                        [&] {
-                                                            pixman_image_composite32(
-                                                                blend ? PIXMAN_OP_OVER : PIXMAN_OP_SRC,
-                                                                f.psrc, blend ? f.halfMask : nullptr, f.pdst,
-                                                                scroll, scroll, 0, 0, 0, 0, kWidth, kHeight);
-                                                        },
-                                                        [&] {
-                                                            if (distance > 0)
-                                                                f.CopyContent(scroll, distance);
-                                                            else if (blend)
-                                                                f.WidenedBlend(scroll);
-                                                            else
-                                                                f.Tiled(scroll);
-                                                        }};
+    const std::array<std::function<void()>, 3> sides = {
+        [&] {
+            f.tile->SetScrollX(scroll);
+            f.tile->SetScrollY(scroll);
+            f.tile->Draw();
+        },
+        [&] {
+            pixman_image_composite32(blend ? PIXMAN_OP_OVER : PIXMAN_OP_SRC, f.psrc,
+                                     blend ? f.halfMask : nullptr, f.pdst, scroll, scroll, 0, 0, 0, 0, kWidth,
+                                     kHeight);
+        },
+        [&] {
+            if (distance > 0)
+                f.CopyContent(scroll, distance);
+            else if (blend)
+                f.WidenedBlend(scroll);
+            else
+                f.Tiled(scroll);
+        }};
     std::array<double, 3> seconds{};
     size_t first = 0;
     for (auto _ : state) {
