@@ -56,7 +56,7 @@ function figure(x) {
 function demo(name, text, goal, reason) {
     if (reason == "" && text == "") reason = demoBlock in failure ? failure[demoBlock] : "not measured"
     if (reason != "") row("demo: " name, "-", goal, "-", "NOT MET", reason)
-    else row("demo: " name, figure(text), goal, figure(text / goal), text + 0 <= goal ? "met" : "NOT MET", "")
+    else row("demo: " name, figure(text), goal, sprintf("%.3f", text / goal), text + 0 <= goal ? "met" : "NOT MET", "")
 }
 
 # What follows "none: " in a line of measure-demo.sh, up to its goal: why a figure is missing.
@@ -153,7 +153,7 @@ END {
             continue
         }
         slack = median(slacks, key, runs[key])
-        row(key, ratio, goal, figure(slack), slack <= 1 ? "met" : "NOT MET", "")
+        row(key, ratio, goal, sprintf("%.3f", slack), slack <= 1 ? "met" : "NOT MET", "")
     }
     if (demoBlock) {
         split(share, f)
