@@ -48,6 +48,10 @@ function row(name, ratio, goal, slack, verdict, reason) {
     else ++informative
 }
 
+function verdict(met) {
+    return met ? "met" : "NOT MET"
+}
+
 function figure(x) {
     return sprintf("%.3g", x)
 }
@@ -56,7 +60,7 @@ function figure(x) {
 function demo(name, text, goal, reason) {
     if (reason == "" && text == "") reason = demoBlock in failure ? failure[demoBlock] : "not measured"
     if (reason != "") row("demo: " name, "-", goal, "-", "NOT MET", reason)
-    else row("demo: " name, figure(text), goal, sprintf("%.3f", text / goal), text + 0 <= goal ? "met" : "NOT MET", "")
+    else row("demo: " name, figure(text), goal, sprintf("%.3f", text / goal), verdict(text + 0 <= goal), "")
 }
 
 # What follows "none: " in a line of measure-demo.sh, up to its goal: why a figure is missing.
@@ -153,7 +157,7 @@ END {
             continue
         }
         slack = median(slacks, key, runs[key])
-        row(key, ratio, goal, sprintf("%.3f", slack), slack <= 1 ? "met" : "NOT MET", "")
+        row(key, ratio, goal, sprintf("%.3f", slack), verdict(slack <= 1), "")
     }
     if (demoBlock) {
         split(share, f)

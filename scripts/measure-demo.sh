@@ -137,12 +137,12 @@ awk -v share="$share" -v player="$(median <"$work/player_first")" \
     printf "processor share   %5.1f %% of one core over %d s (goal: below 25 %%)\n", share, seconds
   else
     printf "processor share   none: the player ended before it was sampled (goal: below 25 %%)\n"
+  goal = "(goal: within 200 ms and 1.3 times the reference)"
   if (unshown || unshownReference)
-    printf "first frame       none: no frame from the player in %d of %d rounds, from the reference in %d (goal: within 200 ms and 1.3 times the reference)\n",
-           unshown, rounds, unshownReference
+    printf "first frame       none: no frame in %d of %d rounds from the player, %d from the reference %s\n",
+           unshown, rounds, unshownReference, goal
   else
-    printf "first frame       %5d ms, reference %d ms, ratio %.2f (goal: within 200 ms and 1.3 times the reference)\n",
-           player, reference, ratio
+    printf "first frame       %5d ms, reference %d ms, ratio %.2f %s\n", player, reference, ratio, goal
   if (sampled)
     printf "peak resident     %5.1f MB (goal: at most 40 MB)\n", kb / 1024
   else
