@@ -1,13 +1,16 @@
 // A tick (update and draw) of an 800 x 600 cinema playing in its own scene, whose scene holds 200
-// moving 64 x 64 boxes, against the same boxes moving in the main scene, the two taking turns in one
-// loop. The own scene costs the copy of its changed rectangles onto the screen, which the boxes' moves
-// make nearly the whole screen: the loop also times a plain copy of the area the main screen redrew
-// (the rows of its dirty rectangles, with memcpy, between two surfaces), and the goal is the main scene's
-// tick plus 1.1 times that copy.
+// moving 64 x 64 boxes, against the same boxes moving in the main scene. The own scene costs the copy of
+// its changed rectangles onto the screen, which the boxes' moves make nearly the whole screen: the floor
+// is the main scene's tick and a plain copy of what it redrew (the rows of its own dirty rectangles, with
+// memcpy, from the picture it has just drawn to another surface), and the goal is the main scene's tick
+// plus 1.1 times that copy. The three run in turns, the one that goes first going round (the copy always
+// follows the main scene's tick it copies); as the goal is measured in the loop, the pair reports its
+// slack, ours over the goal's time.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <array>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -66,21 +69,17 @@ struct Stage {
     }
 };
 
-// The rows of the rectangles copied from one surface to another of the screen's size.
+// The rows of the rectangles copied from a picture to a surface of the screen's size.
 struct AreaCopy {
-    kavo::TDIBX from, to;
-    AreaCopy() {
-        from.SetSize(kWidth, kHeight, 32);
-        from.Clear(0x123456);
-        to.SetSize(kWidth, kHeight, 32);
-    }
-    void Copy(const std::vector<kavo::TRect>& rects) {
+    kavo::TDIBX to;
+    AreaCopy() { to.SetSize(kWidth, kHeight, 32); }
+    void Copy(kavo::TCustomDIBX& from, const std::vector<kavo::TRect>& rects) {
         const uint8_t* source = from.Lock(0, 0);
         uint8_t* target = to.Lock(0, 0);
-        const ptrdiff_t pitch = from.GetPitch();
+        const ptrdiff_t pitch = from.GetPitch(), targetPitch = to.GetPitch();
         for (const kavo::TRect& r : rects)
             for (int32_t y = r.Top; y < r.Bottom; ++y)
-                std::memcpy(target + y * pitch + r.Left * 4, source + y * pitch + r.Left * 4,
+                std::memcpy(target + y * targetPitch + r.Left * 4, source + y * pitch + r.Left * 4,
                             static_cast<size_t>(r.Right - r.Left) * 4);
     }
 };
@@ -104,31 +103,27 @@ void BM_OwnSceneCinemaTick(benchmark::State& state) {
         kavo::TKavoBaseList& own = cinema.OwnScene();
         withCinema.AddBoxes(own, *own.GetBase(0));
         plain.AddBoxes(plain.scene, *plain.scene.GetBase(0));
-        using Clock = std::chrono::steady_clock;
+        // The picture the main scene draws into, which the copy reads four bytes a pixel.
+        kavo::TCustomDIBX& picture = *plain.scene.ActiveBase()->GetImage();
+        if (picture.GetBitCount() != 32) state.SkipWithError("the screen is not of 32 bits");
         AreaCopy area;
         std::vector<kavo::TRect> drawn;
-        double ours = 0, reference = 0, copy = 0;
+        const std::array<std::function<void()>, 3> sides = {
+            [&] { withCinema.Tick(); }, [&] { plain.Tick(&drawn); }, [&] { area.Copy(picture, drawn); }};
+        std::array<double, 3> seconds{};
+        size_t first = 0;
         for (auto _ : state) {
-            const auto t0 = Clock::now();
-            withCinema.Tick(&drawn);
-            benchmark::ClobberMemory();
-            const auto t1 = Clock::now();
-            plain.Tick();
-            benchmark::ClobberMemory();
-            const auto t2 = Clock::now();
-            area.Copy(drawn);
-            benchmark::ClobberMemory();
-            const auto t3 = Clock::now();
-            ours += std::chrono::duration<double>(t1 - t0).count();
-            reference += std::chrono::duration<double>(t2 - t1).count();
-            copy += std::chrono::duration<double>(t3 - t2).count();
+            kavo::bench::RunInTurns(first, sides, seconds);
+            first = (first + 1) % sides.size();
         }
+        const auto [ours, reference, copy] = seconds;
         const double n = static_cast<double>(state.iterations());
         state.counters["ours_ms"] = ours / n * 1e3;
         state.counters["reference_ms"] = reference / n * 1e3;
         state.counters["copy_ms"] = copy / n * 1e3;
         state.counters["ratio"] = ours / reference;
         state.counters["goal"] = (reference + 1.1 * copy) / reference;
+        state.counters["slack"] = ours / (reference + 1.1 * copy);
     }
     kavo::FreeFileSystem();
 }

@@ -1,9 +1,8 @@
 // A zlib round trip of 10 MB: CompressStream + DecompressStream beside zlib's own calls on the same
-// bytes (compress2 at the same level 1, and at zlib's default level), interleaved in one loop.
+// bytes (compress2 at the same level 1, and at zlib's default level), in turns in one loop.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -51,9 +50,9 @@ void ZlibRoundTrip(const std::vector<uint8_t>& input, int level) {
     benchmark::DoNotOptimize(back.get());
 }
 
-// Beside zlib at the same level 1, the floor of the work (goal: at most 1.1 times), and at zlib's default
-// level, which compresses harder: there the floor is timed in the same loop and the goal is 1.1 times the
-// floor's time over the default level's.
+// Beside zlib at the same level 1, the floor of the work (goal: at most 1.1 times). Beside zlib's default
+// level, which compresses harder, for information: what it holds ours to, at most 1.1 times level 1, is
+// the level-1 pair's check.
 void BM_RoundTripBesideZlibLevel1(benchmark::State& state) {
     const std::vector<uint8_t>& input = Input();
     Compare(
@@ -62,27 +61,9 @@ void BM_RoundTripBesideZlibLevel1(benchmark::State& state) {
 }
 
 void BM_RoundTripBesideZlibDefaultLevel(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
     const std::vector<uint8_t>& input = Input();
-    double ours = 0, reference = 0, floor = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        OursRoundTrip(input);
-        const auto t1 = Clock::now();
-        ZlibRoundTrip(input, Z_DEFAULT_COMPRESSION);
-        const auto t2 = Clock::now();
-        ZlibRoundTrip(input, 1);
-        const auto t3 = Clock::now();
-        ours += std::chrono::duration<double>(t1 - t0).count();
-        reference += std::chrono::duration<double>(t2 - t1).count();
-        floor += std::chrono::duration<double>(t3 - t2).count();
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["ours_ms"] = ours / n * 1e3;
-    state.counters["reference_ms"] = reference / n * 1e3;
-    state.counters["level1_ms"] = floor / n * 1e3;
-    state.counters["ratio"] = ours / reference;
-    state.counters["goal"] = 1.1 * floor / reference;
+    Compare(
+        state, 0, [&] { OursRoundTrip(input); }, [&] { ZlibRoundTrip(input, Z_DEFAULT_COMPRESSION); });
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kSize));
 }
 

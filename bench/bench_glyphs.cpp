@@ -1,14 +1,18 @@
 // 10,000 glyphs painted onto an 800 x 600 32-bit surface: from the glyph cache (cache hits, Draw into
-// a colour and an alpha surface) beside FreeType alone (load, render and blend each glyph every time),
-// interleaved in one loop. Both use the IPA Gothic face at the same size.
+// a colour and an alpha surface) beside the least program painting them (the floor: FreeType's bitmaps of
+// the same characters rendered once before the loop, each composited into a colour and an alpha surface
+// by a plain loop), and, for information, beside FreeType alone (load, render and blend each glyph every
+// time), each pair in turns in one loop. All use the IPA Gothic face at the same size.
 #include <benchmark/benchmark.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "bench/plain_rows.h"
 #include "bench/side_by_side.h"
 #include "graphics/font_pixel_manager.h"
 #include "platform/fonts.h"
@@ -21,12 +25,14 @@ constexpr int kHeight = 600;
 constexpr int kGlyphs = 10000;
 constexpr int kCell = 24;
 
+constexpr size_t kDistinct = 160;
+
 // 160 distinct characters, hiragana and kanji, cycled: every one stays in the cache.
 std::vector<uint16_t> SjisCodes() {
     std::vector<uint16_t> distinct;
     for (uint16_t c = 0x829F; c <= 0x82F1; ++c)
         distinct.push_back(c);
-    for (uint16_t c = 0x889F; distinct.size() < 160; ++c)
+    for (uint16_t c = 0x889F; distinct.size() < kDistinct; ++c)
         distinct.push_back(c);
     std::vector<uint16_t> codes;
     for (int i = 0; i < kGlyphs; ++i)
@@ -71,6 +77,32 @@ struct CachePaint {
     }
 };
 
+// A glyph's coverage as FreeType renders it, placed by its bearings.
+struct Bitmap {
+    std::vector<uint8_t> coverage;
+    int width = 0, rows = 0, left = 0, top = 0;
+};
+
+// A glyph blended in white into a 32-bit surface, written plainly.
+void BlendGlyph(std::vector<uint32_t>& surface, const uint8_t* coverage, ptrdiff_t pitch, int width, int rows,
+                int x0, int y0) {
+    for (int r = 0; r < rows; ++r) {
+        const int y = y0 + r;
+        if (y < 0 || y >= kHeight) continue;
+        const uint8_t* src = coverage + static_cast<ptrdiff_t>(r) * pitch;
+        uint32_t* dst = surface.data() + static_cast<size_t>(y) * kWidth;
+        for (int c = 0; c < width; ++c) {
+            const int x = x0 + c;
+            if (x < 0 || x >= kWidth || src[c] == 0) continue;
+            const uint32_t m = src[c], d = dst[x];
+            uint32_t out = 0;
+            for (uint32_t mask : {0xFF0000u, 0xFF00u, 0xFFu})
+                out |= (((0xFFFFFFu & mask) * m + (d & mask) * (255 - m)) >> 8) & mask;
+            dst[x] = out;
+        }
+    }
+}
+
 struct FreeTypeOnly {
     std::vector<char32_t> unicode;
     FT_Library library = nullptr;
@@ -92,49 +124,94 @@ struct FreeTypeOnly {
         if (face) FT_Done_Face(face);
         if (library) FT_Done_FreeType(library);
     }
+    bool Render(char32_t c) { return FT_Load_Char(face, c, FT_LOAD_RENDER | FT_LOAD_NO_BITMAP) == 0; }
+    // Every glyph loaded, rendered and blended.
     void Paint() {
         for (int i = 0; i < kGlyphs; ++i) {
-            if (FT_Load_Char(face, unicode[static_cast<size_t>(i)], FT_LOAD_RENDER | FT_LOAD_NO_BITMAP) != 0)
-                continue;
+            if (!Render(unicode[static_cast<size_t>(i)])) continue;
             const FT_Bitmap& b = face->glyph->bitmap;
-            int x0, y0;
-            CellOf(i, x0, y0);
-            x0 += face->glyph->bitmap_left;
-            y0 += 20 - face->glyph->bitmap_top;
-            for (unsigned r = 0; r < b.rows; ++r) {
-                const int y = y0 + static_cast<int>(r);
-                if (y < 0 || y >= kHeight) continue;
-                const uint8_t* src = b.buffer + static_cast<ptrdiff_t>(r) * b.pitch;
-                uint32_t* dst = surface.data() + static_cast<size_t>(y) * kWidth;
-                for (unsigned c = 0; c < b.width; ++c) {
-                    const int x = x0 + static_cast<int>(c);
-                    if (x < 0 || x >= kWidth || src[c] == 0) continue;
-                    const uint32_t m = src[c], d = dst[x];
-                    uint32_t out = 0;
-                    for (uint32_t mask : {0xFF0000u, 0xFF00u, 0xFFu})
-                        out |= (((0xFFFFFFu & mask) * m + (d & mask) * (255 - m)) >> 8) & mask;
-                    dst[x] = out;
-                }
-            }
+            int x, y;
+            CellOf(i, x, y);
+            BlendGlyph(surface, b.buffer, b.pitch, static_cast<int>(b.width), static_cast<int>(b.rows),
+                       x + face->glyph->bitmap_left, y + 20 - face->glyph->bitmap_top);
         }
         benchmark::DoNotOptimize(surface.data());
     }
 };
 
+// The floor: the same bitmaps, rendered once before the loop, composited plainly into a colour and an
+// alpha surface as ours paints them.
+struct RenderedOnce {
+    std::vector<uint16_t> codes = SjisCodes();
+    std::vector<Bitmap> bitmaps;
+    // The bitmaps by character code.
+    std::vector<const Bitmap*> byCode = std::vector<const Bitmap*>(65536);
+    std::vector<uint32_t> colour = std::vector<uint32_t>(static_cast<size_t>(kWidth) * kHeight, 0);
+    std::vector<uint8_t> alpha = std::vector<uint8_t>(static_cast<size_t>(kWidth) * kHeight, 0);
+    // False when a glyph does not render.
+    bool Render(FreeTypeOnly& freetype) {
+        for (size_t i = 0; i < kDistinct; ++i) {
+            if (!freetype.Render(freetype.unicode[i])) return false;
+            const FT_GlyphSlot g = freetype.face->glyph;
+            Bitmap b;
+            b.width = static_cast<int>(g->bitmap.width);
+            b.rows = static_cast<int>(g->bitmap.rows);
+            b.left = g->bitmap_left;
+            b.top = g->bitmap_top;
+            for (int r = 0; r < b.rows; ++r) {
+                const uint8_t* row = g->bitmap.buffer + static_cast<ptrdiff_t>(r) * g->bitmap.pitch;
+                b.coverage.insert(b.coverage.end(), row, row + b.width);
+            }
+            bitmaps.push_back(std::move(b));
+        }
+        for (size_t i = 0; i < kDistinct; ++i)
+            byCode[codes[i]] = &bitmaps[i];
+        return true;
+    }
+    void Paint() {
+        for (int i = 0; i < kGlyphs; ++i) {
+            const Bitmap& b = *byCode[codes[static_cast<size_t>(i)]];
+            int x, y;
+            CellOf(i, x, y);
+            x += b.left;
+            y += 20 - b.top;
+            // Clipped to the surfaces.
+            const int x0 = std::max(x, 0), x1 = std::min(x + b.width, kWidth);
+            for (int r = std::max(-y, 0); r < b.rows && y + r < kHeight && x0 < x1; ++r) {
+                const size_t at = static_cast<size_t>(y + r) * kWidth + static_cast<size_t>(x0);
+                kavo::bench::CompositeCoverage(colour.data() + at, alpha.data() + at,
+                                               b.coverage.data() + static_cast<size_t>(r * b.width + x0 - x),
+                                               static_cast<size_t>(x1 - x0), 0xFFFFFF);
+            }
+        }
+        benchmark::DoNotOptimize(colour.data());
+        benchmark::DoNotOptimize(alpha.data());
+    }
+};
+
+// A cached glyph is drawn without being rendered again: beside the floor, the same bitmaps rendered once
+// and composited plainly, each found by its character code, at most 1.3 times.
+void BM_GlyphCachePaintBesideRenderedOnce(benchmark::State& state) {
+    CachePaint ours;
+    FreeTypeOnly freetype;
+    RenderedOnce floor;
+    if (freetype.face == nullptr) return kavo::bench::Skip(state, "IPAGothic is not installed");
+    if (!floor.Render(freetype)) return state.SkipWithError("FreeType rendered no glyph");
+    kavo::bench::Compare(
+        state, 1.3, [&] { ours.Paint(); }, [&] { floor.Paint(); });
+    state.SetItemsProcessed(state.iterations() * kGlyphs);
+}
+
+// Beside FreeType loading, rendering and blending every glyph every time: for information.
 void BM_GlyphCachePaintBesideFreeTypeOnly(benchmark::State& state) {
     CachePaint ours;
     FreeTypeOnly freetype;
-    if (freetype.face == nullptr) {
-        state.SkipWithError("IPAGothic is not installed");
-        return;
-    }
-    // A cached glyph is drawn without being rendered again. No plain program painting the cached glyphs
-    // is at hand to measure beside it: the goal is 1.3 times the 0.09 of FreeType's time it took on a
-    // quiet machine.
+    if (freetype.face == nullptr) return kavo::bench::Skip(state, "IPAGothic is not installed");
     kavo::bench::Compare(
-        state, 0.12, [&] { ours.Paint(); }, [&] { freetype.Paint(); });
+        state, 0, [&] { ours.Paint(); }, [&] { freetype.Paint(); });
     state.SetItemsProcessed(state.iterations() * kGlyphs);
 }
+BENCHMARK(BM_GlyphCachePaintBesideRenderedOnce)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlyphCachePaintBesideFreeTypeOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,17 +2,21 @@
 // installed fonts: the frame's work of the box (one reveal step and the paint of every shown character
 // onto an 800 x 600 screen) beside painting the whole box through its coverage in one masked draw,
 // interleaved in one loop. The page's rendering into the work surfaces, done once per page, is measured
-// beside a memcpy of the box's area.
+// beside the least program rendering it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/plain_rows.h"
 #include "bench/side_by_side.h"
 #include "engine/run_state.h"
 #include "graphics/dibx.h"
+#include "graphics/font_pixel_manager.h"
 #include "graphics/qr_word.h"
 #include "graphics/wd_page_reveal.h"
 #include "graphics/wd_render.h"
@@ -110,21 +114,92 @@ void BM_MessageBoxFrameRevealing(benchmark::State& state) {
         [&] { reference.Draw(); });
 }
 
-// Once per page: the characters rendered into the work surfaces, beside a memcpy of the box's area. No
-// plain program rendering the page is at hand to measure beside it: the goal is 1.3 times the 7.5 it took
-// on a quiet machine.
+// The least program rendering a page: its characters' coverages, taken once from the glyph cache, each
+// composited plainly at the place ours gives it into a colour and an alpha surface of the box's size,
+// both cleared first.
+struct CachedPage {
+    struct Placed {
+        const std::vector<uint8_t>* coverage;
+        int32_t x, y, width, height;
+    };
+    std::map<uint16_t, std::vector<uint8_t>> coverages;
+    std::vector<Placed> placed;
+    kavo::TDIBX colour, alpha;
+    uint32_t text = 0;
+
+    // False when a character cannot be placed as ours placed it.
+    bool Take(Box& box) {
+        colour.SetSize(kWidth, kHeight, 32);
+        alpha.SetSize(kWidth, kHeight, 8);
+        text = static_cast<uint32_t>(colour.ColorToPixel(box.document.color));
+        kavo::TFontPixelManager& cache = kavo::FontPixelMan();
+        auto place = [&](uint16_t code, const kavo::TRect& at) {
+            kavo::TFontPixel& glyph = cache.GetGlyph(code, kavo::DefaultTextFace(), box.document.fontSize, 0);
+            auto [entry, fresh] = coverages.try_emplace(code);
+            const int32_t w = glyph.GetWidth(), h = glyph.GetHeight();
+            if (fresh)
+                for (int32_t y = 0; y < h; ++y) {
+                    const uint8_t* row = glyph.Coverage().Lock(0, y);
+                    entry->second.insert(entry->second.end(), row, row + w);
+                }
+            if (at.Right - at.Left != w || at.Bottom - at.Top != h) return false;
+            placed.push_back({&entry->second, at.Left, at.Top, w, h});
+            return true;
+        };
+        kavo::TWdGlyph& page = *box.pages.at(0);
+        for (int i = 0; i < page.GetChildCount(); ++i) {
+            kavo::TWdGlyph& row = *page.GetChild(i);
+            for (int j = 0; j < row.GetChildCount(); ++j) {
+                kavo::TWdGlyph& glyph = *row.GetChild(j);
+                if (glyph.GetKind() == kavo::kGlyphKindSlice) {
+                    auto& slice = static_cast<kavo::TWdCharSlice&>(glyph);
+                    for (const auto& drawn : slice.Drawn())
+                        if (!place(slice.CodeAt(drawn.index), drawn.rect)) return false;
+                } else if (glyph.GetKind() == kavo::kGlyphKindChar) {
+                    auto& character = static_cast<kavo::TWdChar&>(glyph);
+                    if (!RectIsEmpty(character.DrawnRect()) &&
+                        !place(character.GetCode(), character.DrawnRect()))
+                        return false;
+                }
+            }
+        }
+        return !placed.empty();
+    }
+    void Render() {
+        for (int32_t y = 0; y < kHeight; ++y) {
+            std::memset(colour.Lock(0, y), 0, size_t{kWidth} * 4);
+            std::memset(alpha.Lock(0, y), 0, size_t{kWidth});
+        }
+        for (const Placed& p : placed) {
+            const int32_t x0 = std::max(p.x, 0), x1 = std::min(p.x + p.width, kWidth);
+            for (int32_t r = std::max(-p.y, 0); r < p.height && p.y + r < kHeight && x0 < x1; ++r)
+                kavo::bench::CompositeCoverage(
+                    reinterpret_cast<uint32_t*>(colour.Lock(x0, p.y + r)), alpha.Lock(x0, p.y + r),
+                    p.coverage->data() + r * p.width + (x0 - p.x), static_cast<size_t>(x1 - x0), text);
+        }
+    }
+    // Whether both surfaces hold what ours rendered.
+    bool Matches(kavo::TWdRenderer& renderer) {
+        for (int32_t y = 0; y < kHeight; ++y)
+            if (std::memcmp(colour.Lock(0, y), renderer.ColorSurface().Lock(0, y), size_t{kWidth} * 4) != 0 ||
+                std::memcmp(alpha.Lock(0, y), renderer.AlphaSurface().Lock(0, y), size_t{kWidth}) != 0)
+                return false;
+        return true;
+    }
+};
+
+// Once per page: the characters rendered into the work surfaces, beside the least program doing it, the
+// page's coverages cached once and composited (goal: at most 1.3 times). The two must render the same
+// surfaces, or the pair reports that the sides disagree.
 void BM_MessageBoxRenderPage(benchmark::State& state) {
     Box box;
-    kavo::TDIBX source, target;
-    source.SetSize(kWidth, kHeight, 32);
-    source.Clear(0x123456);
-    target.SetSize(800, 600, 32);
+    CachedPage floor;
+    if (box.renderer.ColorSurface().GetBitCount() != 32 || !floor.Take(box))
+        return state.SkipWithError("the page's characters could not be taken as ours placed them");
     Compare(
-        state, 9.5, [&] { box.renderer.Draw(*box.pages[0], true); },
-        [&] {
-            for (int32_t y = 0; y < kHeight; ++y)
-                std::memcpy(target.Lock(0, 400 + y), source.Lock(0, y), size_t{kWidth} * 4);
-        });
+        state, 1.3, [&] { box.renderer.Draw(*box.pages[0], true); }, [&] { floor.Render(); });
+    if (!floor.Matches(box.renderer)) state.SkipWithError("the sides disagree");
+    state.counters["characters"] = static_cast<double>(floor.placed.size());
 }
 
 // A message of 50,000 characters without a break point (one word: one row that runs far past the box)

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -475,6 +476,10 @@ fluid_settings_t* SynthSettings() {
 }
 
 void BM_SongThroughSynthBesideFluidPlayer(benchmark::State& state) {
+    const std::vector<std::string> soundFonts = kavo::platform::DefaultSoundFonts();
+    if (std::none_of(soundFonts.begin(), soundFonts.end(),
+                     [](const std::string& path) { return std::filesystem::exists(path); }))
+        return kavo::bench::Skip(state, "no SoundFont");
     const std::string song = GmSong();
     constexpr int kBlock = 441;  // 10 ms
     constexpr int kBlocks = 18000 + 100;
@@ -487,7 +492,7 @@ void BM_SongThroughSynthBesideFluidPlayer(benchmark::State& state) {
             kavo::TMidiPlayV player(*synth, clock, false);
             kavo::TMemoryStream stream(song);
             player.LoadFromStream(stream);
-            if (!player.Open(-1)) state.SkipWithError("no SoundFont");
+            if (!player.Open(-1)) state.SkipWithError("the synthesiser did not open");
             player.Play(0, 0, -1);
             for (int i = 0; i < kBlocks; ++i) {
                 clock.now += 10;

@@ -6,9 +6,12 @@
 // moves' own time looked half the C library's while the work after them took twice as long), so each
 // copy has a second pair of its own: reading a word of every line of the two surfaces, as the next draw
 // reads the source and the frame's presentation the destination, after our draw beside after that copy
-// (at most 1.05 times). DrawAlpha at opacity 128, DrawMask and DrawMaskColor beside pixman's nearest
-// composite (OVER with a solid or an a8 mask), at most as slow. pixman is only a speed reference: its
-// arithmetic differs.
+// (at most 1.05 times). DrawAlpha at opacity 128, DrawMask and DrawMaskColor beside the least program
+// doing the same blend (the floor: the draws' rule written plainly in AVX2, bench/plain_rows.h, over the
+// rows in the order of their addresses, into a surface laid out as ours; at most 1.2 times), and pixman's
+// nearest composite (OVER with a solid or an a8 mask) in the same turns, its ratio printed for speed
+// only: its arithmetic differs. The floor's surface must end as ours does, or the pair reports that the
+// sides disagree.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -24,6 +27,7 @@
 #include <memory>
 #include <random>
 
+#include "bench/plain_rows.h"
 #include "bench/side_by_side.h"
 #include "graphics/dibx.h"
 
@@ -208,48 +212,94 @@ void BM_TouchAfterDraw_BesideAfterRepMovsqRows(benchmark::State& state) {
     TouchAfterDrawBesideAfterRowCopy(state, CopyRepMovsq);
 }
 void BM_Draw_BesideAvx2LoopRows(benchmark::State& state) {
-    if (!__builtin_cpu_supports("avx2")) return state.SkipWithError("no AVX2");
+    if (!__builtin_cpu_supports("avx2")) return kavo::bench::Skip(state, "no AVX2");
     DrawBesideRowCopy(state, CopyAvx2);
 }
 void BM_TouchAfterDraw_BesideAfterAvx2LoopRows(benchmark::State& state) {
-    if (!__builtin_cpu_supports("avx2")) return state.SkipWithError("no AVX2");
+    if (!__builtin_cpu_supports("avx2")) return kavo::bench::Skip(state, "no AVX2");
     TouchAfterDrawBesideAfterRowCopy(state, CopyAvx2);
 }
 #endif
 
-void BM_DrawAlpha128_BesidePixmanOverSolidMask(benchmark::State& state) {
+// Ours, pixman and the floor in turns, the side that goes first going round, each on a destination of
+// its own that starts as ours: the floor blends each row y of its own, in the order of their addresses,
+// with row.
+void BlendBesideFloor(benchmark::State& state, const std::function<void()>& ours,
+                      const std::function<void()>& pixman,
+                      const std::function<void(kavo::TDIBX& to, int y)>& row) {
+    Surfaces& s = Shared();
+    kavo::TDIBX floorDst;
+    floorDst.SetSize(kWidth, kHeight, 32);
+    for (int y = 0; y < kHeight; ++y)
+        std::memcpy(floorDst.Image().ScanLine(y), s.dst.Image().ScanLine(y), size_t{kWidth} * 4);
+    const std::array<std::function<void()>, 3> sides = {ours, pixman, [&] {
+        for (int y = kHeight - 1; y >= 0; --y)
+            row(floorDst, y);
+    }};
+    std::array<double, 3> seconds{};
+    size_t first = 0;
+    for (auto _ : state) {
+        kavo::bench::RunInTurns(first, sides, seconds);
+        first = (first + 1) % sides.size();
+    }
+    // Both blended the same rows as often, from the same start.
+    for (int y = 0; y < kHeight; ++y)
+        if (std::memcmp(floorDst.Image().ScanLine(y), s.dst.Image().ScanLine(y), size_t{kWidth} * 4) != 0)
+            return state.SkipWithError("the sides disagree");
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = seconds[0] / n * 1e3;
+    state.counters["pixman_ms"] = seconds[1] / n * 1e3;
+    state.counters["floor_ms"] = seconds[2] / n * 1e3;
+    state.counters["ours/pixman"] = seconds[0] / seconds[1];
+    state.counters["ratio"] = seconds[0] / seconds[2];
+    state.counters["goal"] = 1.2;
+    Count(state);
+}
+
+uint32_t* Row32(kavo::TDIBX& surface, int y) {
+    return reinterpret_cast<uint32_t*>(surface.Image().ScanLine(y));
+}
+
+void BM_DrawAlpha128_BesidePlainAvx2Blend(benchmark::State& state) {
     Surfaces& s = Shared();
     const kavo::TRect all{0, 0, kWidth, kHeight};
-    Compare(
-        state, 1.0, [&] { s.dst.DrawAlpha(0, 0, s.src, all, false, false, false, 128); },
+    BlendBesideFloor(
+        state, [&] { s.dst.DrawAlpha(0, 0, s.src, all, false, false, false, 128); },
         [&] {
             pixman_image_composite32(PIXMAN_OP_OVER, s.psrc, s.solidMask, s.pdst, 0, 0, 0, 0, 0, 0, kWidth,
                                      kHeight);
+        },
+        [&](kavo::TDIBX& to, int y) {
+            kavo::bench::BlendHalf(to.Image().ScanLine(y), s.src.Image().ScanLine(y), size_t{kWidth} * 4);
         });
-    Count(state);
 }
 
-void BM_DrawMask_BesidePixmanOverA8Mask(benchmark::State& state) {
+void BM_DrawMask_BesidePlainAvx2MaskBlend(benchmark::State& state) {
     Surfaces& s = Shared();
     const kavo::TRect all{0, 0, kWidth, kHeight};
-    Compare(
-        state, 1.0, [&] { s.dst.DrawMask(0, 0, s.src, all, false, false, s.mask); },
+    BlendBesideFloor(
+        state, [&] { s.dst.DrawMask(0, 0, s.src, all, false, false, s.mask); },
         [&] {
             pixman_image_composite32(PIXMAN_OP_OVER, s.psrc, s.pmask, s.pdst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+        },
+        [&](kavo::TDIBX& to, int y) {
+            kavo::bench::BlendMask(Row32(to, y), Row32(s.src, y), s.mask.Image().ScanLine(y), kWidth);
         });
-    Count(state);
 }
 
-void BM_DrawMaskColor_BesidePixmanSolidOverA8Mask(benchmark::State& state) {
+void BM_DrawMaskColor_BesidePlainAvx2ColourMaskBlend(benchmark::State& state) {
     Surfaces& s = Shared();
     const kavo::TRect all{0, 0, kWidth, kHeight};
-    Compare(
-        state, 1.0, [&] { s.dst.DrawMaskColor(0, 0, s.mask, all, false, false, 0x4080C0, 255); },
+    constexpr uint32_t kColour = 0x4080C0;
+    BlendBesideFloor(
+        state, [&] { s.dst.DrawMaskColor(0, 0, s.mask, all, false, false, kColour, 255); },
         [&] {
             pixman_image_composite32(PIXMAN_OP_OVER, s.solidColour, s.pmask, s.pdst, 0, 0, 0, 0, 0, 0, kWidth,
                                      kHeight);
+        },
+        [&](kavo::TDIBX& to, int y) {
+            kavo::bench::BlendColourMask(Row32(to, y), s.mask.Image().ScanLine(y), kWidth, kColour);
         });
-    Count(state);
 }
 
 }  // namespace
@@ -266,6 +316,6 @@ BENCHMARK(BM_TouchAfterDraw_BesideAfterRepMovsbRows);
 BENCHMARK(BM_TouchAfterDraw_BesideAfterRepMovsqRows);
 BENCHMARK(BM_TouchAfterDraw_BesideAfterAvx2LoopRows);
 #endif
-BENCHMARK(BM_DrawAlpha128_BesidePixmanOverSolidMask);
-BENCHMARK(BM_DrawMask_BesidePixmanOverA8Mask);
-BENCHMARK(BM_DrawMaskColor_BesidePixmanSolidOverA8Mask);
+BENCHMARK(BM_DrawAlpha128_BesidePlainAvx2Blend);
+BENCHMARK(BM_DrawMask_BesidePlainAvx2MaskBlend);
+BENCHMARK(BM_DrawMaskColor_BesidePlainAvx2ColourMaskBlend);

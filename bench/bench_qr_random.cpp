@@ -1,8 +1,10 @@
-// Draw over whole pools: our logarithmic pool beside the plain list that erases at the drawn index,
-// interleaved in one loop.
+// Draw over whole pools: our logarithmic pool beside the least program drawing the same permutation (the
+// floor: presence counts in a Fenwick tree, the k-th remaining entry found by descending it), in turns
+// in one loop. Goal: at most 1.3 times the floor at every size. Both sides fold the order they drew into
+// a digest; the pair reports a miss when the digests differ.
 #include <benchmark/benchmark.h>
 
-#include <numeric>
+#include <cstdint>
 #include <vector>
 
 #include "bench/side_by_side.h"
@@ -10,38 +12,65 @@
 
 namespace {
 
-void QrRandomDraw(int32_t n) {
+// Folds the drawn entries in their order.
+uint64_t Fold(uint64_t digest, int32_t entry) {
+    return digest * 1099511628211u + static_cast<uint32_t>(entry);
+}
+
+uint64_t QrRandomDraw(int32_t n) {
     kavo::TQrRandom random(12345);
     random.FillPool(n);
-    int64_t sum = 0;
+    uint64_t digest = 0;
     for (int32_t i = 0; i < n; ++i)
-        sum += random.Draw();
-    benchmark::DoNotOptimize(sum);
+        digest = Fold(digest, random.Draw());
+    return digest;
 }
 
-// The reference: the same permutation from a std::vector with erase.
-void VectorEraseDraw(int32_t n) {
-    kavo::TQrRandom random(12345);
-    std::vector<int32_t> pool(static_cast<size_t>(n));
-    std::iota(pool.begin(), pool.end(), 0);
-    int64_t sum = 0;
-    while (!pool.empty()) {
-        const uint32_t index = static_cast<uint32_t>(random.Next()) % static_cast<uint32_t>(pool.size());
-        sum += pool[index];
-        pool.erase(pool.begin() + index);
+// The floor: the generator's steps and a Fenwick tree of presence counts, written plainly in one loop.
+uint64_t FenwickDraw(int32_t n) {
+    constexpr uint32_t kParameter = 12345;
+    uint32_t state = 0;
+    const auto size = static_cast<uint32_t>(n);
+    std::vector<uint32_t> tree(size + 1);
+    for (uint32_t i = 1; i <= size; ++i)
+        tree[i] = i & (0u - i);
+    uint32_t top = 1;
+    while (top * 2 <= size)
+        top *= 2;
+    uint64_t digest = 0;
+    for (uint32_t remaining = size; remaining > 0; --remaining) {
+        uint32_t x = state + kParameter * 0x9E3779B9u;
+        x ^= x >> 16;
+        x *= 0x85EBCA6Bu;
+        x ^= x >> 13;
+        x *= 0xC2B2AE35u;
+        x ^= x >> 16;
+        state = x;
+        uint32_t rest = state % remaining, position = 0;
+        for (uint32_t step = top; step != 0; step >>= 1) {
+            const uint32_t next = position + step;
+            if (next <= size && tree[next] <= rest) {
+                position = next;
+                rest -= tree[next];
+            }
+        }
+        for (uint32_t i = position + 1; i <= size; i += i & (0u - i))
+            --tree[i];
+        digest = Fold(digest, static_cast<int32_t>(position));
     }
-    benchmark::DoNotOptimize(sum);
+    return digest;
 }
 
-void BM_QrRandomDrawBesideVectorErase(benchmark::State& state) {
+void BM_QrRandomDrawBesideFenwickSelect(benchmark::State& state) {
     const auto n = static_cast<int32_t>(state.range(0));
-    // Goal: no slower than the vector at any size (the vector's erase grows with the pool).
+    uint64_t ours = 0, floor = 0;
     kavo::bench::Compare(
-        state, 1, [&] { QrRandomDraw(n); }, [&] { VectorEraseDraw(n); });
+        state, 1.3, [&] { ours = QrRandomDraw(n); }, [&] { floor = FenwickDraw(n); });
+    if (ours != floor) state.SkipWithError("the sides drew different orders");
     state.SetItemsProcessed(state.iterations() * n);
 }
 
-BENCHMARK(BM_QrRandomDrawBesideVectorErase)
+BENCHMARK(BM_QrRandomDrawBesideFenwickSelect)
     ->RangeMultiplier(10)
     ->Range(1000, 1'000'000)
     ->Unit(benchmark::kMicrosecond);

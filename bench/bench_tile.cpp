@@ -2,12 +2,13 @@
 // opaque (the plain tile fill), seamless at opacity 128, and spaced in 96-pixel cells drawing only the
 // picture's content rectangle. Beside ours run pixman's repeat-normal composite of the same picture (SRC,
 // or OVER through a solid half mask) and the least program doing the same drawing (the floor): the
-// picture's rows copied with the C library's memcpy across the frame, or blended across it in a plain
-// AVX2 loop, or the content rectangle's rows copied into each cell; it reads, as ours does, a picture that
-// stays in the first-level cache and writes a surface laid out as the scene's. The three run in turns,
-// the one that goes first going round, as each finds the caches as the one before left them. Each
-// benchmark reports the time of each, "ratio" (ours over the floor) and ours over pixman. pixman is a
-// speed reference only: its arithmetic differs.
+// picture's rows copied with the C library's memcpy across the frame; or each picture row widened to the
+// frame's width once a frame and blended whole into the frame's rows in a plain AVX2 loop (as the
+// stretched blend's floor does); or the content rectangle's rows copied into each cell. It reads, as ours
+// does, a picture (or its widened rows) that stays in the caches and writes a surface laid out as the
+// scene's. The three run in turns, the one that goes first going round, as each finds the caches as the
+// one before left them. Each benchmark reports the time of each, "ratio" (ours over the floor) and ours
+// over pixman. pixman is a speed reference only: its arithmetic differs.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -45,6 +46,8 @@ struct Fixture {
     pixman_image_t* halfMask = nullptr;
     // The copy's frame: a surface laid out as the scene's, its rows from the bottom up.
     kavo::TDIBX to;
+    // The picture's rows widened to the frame's width.
+    std::vector<uint8_t> wide = std::vector<uint8_t>(size_t{kPicture} * kWidth * 4);
 
     Fixture() {
         kavo::TickGap = 16;
@@ -73,25 +76,38 @@ struct Fixture {
         halfMask = pixman_image_create_solid_fill(&half);
         to.SetSize(kWidth, kHeight, 32);
     }
-    // The picture's rows, scrolled, copied (or blended) across every row of a frame.
+    // A picture row, scrolled, copied (or blended) across a row of the frame's width: the first piece
+    // starts inside the picture's row, the others at its start.
     template <typename Piece>
-    void Tiled(int32_t scroll, Piece piece) {
+    static void Across(uint8_t* out, const uint8_t* row, size_t shift, Piece piece) {
         constexpr size_t kRow = size_t{kPicture} * 4;
+        size_t n = kRow - shift;
+        piece(out, row + shift, n);
+        for (size_t done = n; done < size_t{kWidth} * 4; done += n) {
+            n = std::min(kRow, size_t{kWidth} * 4 - done);
+            piece(out + done, row, n);
+        }
+    }
+    // The picture's rows, scrolled, copied across every row of a frame.
+    void Tiled(int32_t scroll) {
         const size_t shift = static_cast<size_t>(scroll % kPicture) * 4;
         const uint8_t* rows = picture.Lock(0, 0);
         uint8_t* outs = to.Lock(0, 0);
         const ptrdiff_t rowPitch = picture.GetPitch(), outPitch = to.GetPitch();
-        for (int y = 0; y < kHeight; ++y) {
-            const uint8_t* row = rows + (y + scroll) % kPicture * rowPitch;
-            uint8_t* out = outs + y * outPitch;
-            // The first piece starts inside the picture's row, the others at its start.
-            size_t n = kRow - shift;
-            piece(out, row + shift, n);
-            for (size_t done = n; done < size_t{kWidth} * 4; done += n) {
-                n = std::min(kRow, size_t{kWidth} * 4 - done);
-                piece(out + done, row, n);
-            }
-        }
+        for (int y = 0; y < kHeight; ++y)
+            Across(outs + y * outPitch, rows + (y + scroll) % kPicture * rowPitch, shift, CopyBytes);
+    }
+    // Each picture row widened once, scrolled, to the frame's width, then blended whole into every frame
+    // row that shows it.
+    void WidenedBlend(int32_t scroll) {
+        const size_t shift = static_cast<size_t>(scroll % kPicture) * 4, wideRow = size_t{kWidth} * 4;
+        const uint8_t* rows = picture.Lock(0, 0);
+        uint8_t* outs = to.Lock(0, 0);
+        const ptrdiff_t rowPitch = picture.GetPitch(), outPitch = to.GetPitch();
+        for (int r = 0; r < kPicture; ++r)
+            Across(wide.data() + r * wideRow, rows + r * rowPitch, shift, CopyBytes);
+        for (int y = 0; y < kHeight; ++y)
+            BlendHalf(outs + y * outPitch, wide.data() + (y + scroll) % kPicture * wideRow, wideRow);
     }
     // The content rectangle's rows copied into every cell of the given size that the frame shows.
     void CopyContent(int32_t scroll, int32_t cell) {
@@ -141,9 +157,9 @@ void Run(benchmark::State& state, int32_t alpha, int32_t distance, double goal) 
             if (distance > 0)
                 f.CopyContent(scroll, distance);
             else if (blend)
-                f.Tiled(scroll, BlendHalf);
+                f.WidenedBlend(scroll);
             else
-                f.Tiled(scroll, CopyBytes);
+                f.Tiled(scroll);
         }};
     std::array<double, 3> seconds{};
     size_t first = 0;

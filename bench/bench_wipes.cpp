@@ -1,10 +1,10 @@
 // Transition frames on 800 x 600 32-bit screens, each timed beside its reference in one loop, the two
 // taking turns: a soft blind frame (p1 = 10, a new step every frame) against a memcpy of the old picture
 // plus pixman's OVER of the new one through the same a8 mask (goal: at most 1.2 times); a dither frame
-// against the least pass over both pictures (goal: at most 1.1 times) and against pixman's OVER through
-// its mask; the blur's set-up (both pictures copied and blurred at radius 30) against one plain
-// running-sum box blur of one picture. pixman and the plain blur are only speed references: their
-// arithmetic differs.
+// against the least pass over both pictures (goal: at most 1.1 times) and, for information, against
+// pixman's OVER through its mask; the blur's set-up (both pictures copied and blurred at radius 30)
+// against the least program doing it, two vectorised running-sum blurs into pictures of their own (goal:
+// at most 1.3 times). pixman is only a speed reference: its arithmetic differs.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -17,7 +17,9 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "bench/side_by_side.h"
@@ -127,8 +129,7 @@ void BM_DitherFrame(benchmark::State& state) {
 
 // The same dither frame beside a reference that, like it, reads both pictures: a copy of the old
 // picture, then pixman's OVER of the new one through the frame's own binary mask (its 64-row tile,
-// repeated). The floor, the least pass over both pictures, runs in the same turns, so the goal is 1.1
-// times the least pass over pixman's, as BM_DitherFrame holds the frame to 1.1 times the least pass.
+// repeated). For information: what it would hold the frame to is BM_DitherFrame's check.
 void BM_DitherFrameOver(benchmark::State& state) {
     Screens& s = Shared();
     kavo::TWipeDither dither(s.dest, s.from, s.to);
@@ -142,7 +143,8 @@ void BM_DitherFrameOver(benchmark::State& state) {
     pixman_image_set_repeat(mask, PIXMAN_REPEAT_NORMAL);
     std::memcpy(pixman_image_get_data(to), s.Bits(s.to), s.Bytes());
     auto* destBits = reinterpret_cast<uint8_t*>(pixman_image_get_data(dest));
-    const std::array<std::function<void()>, 3> sides = {
+    Compare(
+        state, 0,
         [&] {
             e = (e + 997) % (4096 * 100);
             dither.ElapsedTime = e;
@@ -154,22 +156,9 @@ void BM_DitherFrameOver(benchmark::State& state) {
             std::memcpy(pixman_image_get_data(mask), dither.Mask().Image().Bits(), kWidth * kTile);
             std::memcpy(destBits, s.Bits(s.from), s.Bytes());
             pixman_image_composite32(PIXMAN_OP_OVER, to, mask, dest, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
-        },
-        [&] { OrPictures(s.Bits(s.dest), s.Bits(s.from), s.Bits(s.to), s.Bytes()); }};
-    std::array<double, 3> seconds{};
-    size_t first = 0;
-    for (auto _ : state) {
-        kavo::bench::RunInTurns(first, sides, seconds);
-        first = (first + 1) % sides.size();
-    }
+        });
     for (auto* image : {dest, to, mask})
         pixman_image_unref(image);
-    const double n = static_cast<double>(state.iterations());
-    state.counters["ours_ms"] = seconds[0] / n * 1e3;
-    state.counters["reference_ms"] = seconds[1] / n * 1e3;
-    state.counters["least_pass_ms"] = seconds[2] / n * 1e3;
-    state.counters["ratio"] = seconds[0] / seconds[1];
-    state.counters["goal"] = 1.1 * seconds[2] / seconds[1];
 }
 
 // The least pass beside a memcpy of one picture: what any frame of two pictures costs over the copy of
@@ -184,65 +173,143 @@ void BM_TwoPicturePass(benchmark::State& state) {
     state.counters.erase("ratio");
 }
 
-// A running-sum box blur of a 32-bit picture written plainly into another: the three colour bytes
-// summed along each row into a buffer of sums, then a running sum down each column, each window's sums
-// divided by its pixel count (a reciprocal per pixel).
-void PlainBoxBlur(const uint8_t* in, uint8_t* out, int width, int height, int radius) {
-    const size_t stride = static_cast<size_t>(width) * 3;
-    std::vector<uint32_t> rows(stride * height), columns(stride, 0);
-    auto span = [radius](int i, int count) {
-        return std::min(i + radius, count - 1) - std::max(i - radius, 0) + 1;
+#if defined(__x86_64__)
+// The least program blurring a 32-bit picture into another as the blur does: each byte the rounded mean
+// of the (2r + 1) x (2r + 1) window around it within the picture, the fourth byte of a pixel kept. Running
+// sums, vectorised: down the columns, 16 bytes at a time in 16-bit sums; along each row, a pixel's four
+// sums at a time; the means 8 at a time, each divided by a multiplication that is exact for windows of
+// at most 4,096 pixels (the rounded mean n / d, n below 256 d, is the high half of n ceil(2^32 / d)).
+__attribute__((target("avx2"))) void RunningSumBlur(const uint8_t* in, uint8_t* out, int width, int height,
+                                                    int radius) {
+    const int rx = std::min(radius, width - 1), ry = std::min(radius, height - 1);
+    const size_t rowBytes = size_t{4} * static_cast<size_t>(width);
+    // The column sums with rx + 1 pixels of zeros on each side, so that each step along a row adds one
+    // pixel and takes one away, edges included.
+    const size_t pad = size_t{4} * static_cast<size_t>(rx + 1);
+    std::vector<uint16_t> columns(rowBytes + 2 * pad, 0);
+    uint16_t* column = columns.data() + pad;
+    std::vector<uint32_t> sums(rowBytes), reciprocal(rowBytes), half(rowBytes);
+    std::vector<std::pair<uint32_t, uint32_t>> byColumns(static_cast<size_t>(2 * rx + 2));
+    auto span = [](int i, int r, int count) { return std::min(i + r, count - 1) - std::max(i - r, 0) + 1; };
+    // Adds a row of the picture to the column sums, or takes it away.
+    auto addRow = [&](int y, bool add) __attribute__((target("avx2"))) {
+        const uint8_t* row = in + rowBytes * static_cast<size_t>(y);
+        size_t i = 0;
+        for (; i + 16 <= rowBytes; i += 16) {
+            auto* c = reinterpret_cast<__m256i*>(column + i);
+            const __m256i bytes =
+                _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)));
+            const __m256i now = _mm256_loadu_si256(c);
+            _mm256_storeu_si256(c, add ? _mm256_add_epi16(now, bytes) : _mm256_sub_epi16(now, bytes));
+        }
+        for (; i < rowBytes; ++i)
+            column[i] = static_cast<uint16_t>(add ? column[i] + row[i] : column[i] - row[i]);
     };
+    for (int y = 0; y <= ry; ++y)
+        addRow(y, true);
+    int divisorsFor = -1;
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    const __m256i fourth = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
     for (int y = 0; y < height; ++y) {
-        const uint8_t* p = in + static_cast<size_t>(y) * width * 4;
-        uint32_t* sums = rows.data() + stride * y;
-        for (int c = 0; c < 3; ++c) {
-            uint32_t sum = 0;
-            for (int x = 0; x <= std::min(radius, width - 1); ++x)
-                sum += p[x * 4 + c];
+        const int rowsIn = span(y, ry, height);
+        // The divisors change with the rows the window holds, near the top and the bottom; along a row
+        // they take one of the 2 rx + 1 column counts.
+        if (rowsIn != divisorsFor) {
+            divisorsFor = rowsIn;
+            for (int columnsIn = 1; columnsIn <= 2 * rx + 1; ++columnsIn) {
+                const uint64_t d = static_cast<uint64_t>(rowsIn) * static_cast<uint64_t>(columnsIn);
+                byColumns[static_cast<size_t>(columnsIn)] = {
+                    static_cast<uint32_t>(((uint64_t{1} << 32) + d - 1) / d), static_cast<uint32_t>(d / 2)};
+            }
             for (int x = 0; x < width; ++x) {
-                sums[x * 3 + c] = sum;
-                if (x + radius + 1 < width) sum += p[(x + radius + 1) * 4 + c];
-                if (x - radius >= 0) sum -= p[(x - radius) * 4 + c];
+                const auto [r, h] = byColumns[static_cast<size_t>(span(x, rx, width))];
+                for (size_t c = 0; c < 4; ++c) {
+                    reciprocal[4 * static_cast<size_t>(x) + c] = r;
+                    half[4 * static_cast<size_t>(x) + c] = h;
+                }
             }
         }
-    }
-    for (int y = 0; y <= std::min(radius, height - 1); ++y)
-        for (size_t i = 0; i < stride; ++i)
-            columns[i] += rows[stride * y + i];
-    for (int y = 0; y < height; ++y) {
-        uint8_t* p = out + static_cast<size_t>(y) * width * 4;
-        const int rowsIn = span(y, height);
+        // Along the row: each pixel's four sums from the last pixel's.
+        __m128i sum = _mm_setzero_si128();
+        for (int x = -rx - 1; x < rx; ++x)
+            sum = _mm_add_epi32(sum, _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(
+                                         column + 4 * static_cast<ptrdiff_t>(x)))));
         for (int x = 0; x < width; ++x) {
-            const int count = rowsIn * span(x, width);
-            const float reciprocal = 1.0f / static_cast<float>(count);
-            for (int c = 0; c < 3; ++c)
-                p[x * 4 + c] = static_cast<uint8_t>((columns[x * 3 + c] + count / 2) * reciprocal);
+            const uint16_t* c = column + 4 * static_cast<ptrdiff_t>(x);
+            sum = _mm_add_epi32(
+                sum, _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c + 4 * rx))));
+            sum = _mm_sub_epi32(
+                sum, _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c - 4 * (rx + 1)))));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(sums.data() + 4 * static_cast<size_t>(x)), sum);
         }
-        if (y + radius + 1 < height)
-            for (size_t i = 0; i < stride; ++i)
-                columns[i] += rows[stride * (y + radius + 1) + i];
-        if (y - radius >= 0)
-            for (size_t i = 0; i < stride; ++i)
-                columns[i] -= rows[stride * (y - radius) + i];
+        // The means, 8 pixels at a time, the fourth byte from the picture.
+        const uint8_t* source = in + rowBytes * static_cast<size_t>(y);
+        uint8_t* target = out + rowBytes * static_cast<size_t>(y);
+        auto means = [&](size_t i) __attribute__((target("avx2"))) {
+            const __m256i n =
+                _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums.data() + i)),
+                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(half.data() + i)));
+            const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(reciprocal.data() + i));
+            const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(n, m), 32);
+            const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(n, 32), _mm256_srli_epi64(m, 32));
+            return _mm256_blend_epi32(even, odd, 0xAA);
+        };
+        size_t i = 0;
+        for (; i + 32 <= rowBytes; i += 32) {
+            const __m256i packed = _mm256_packus_epi16(_mm256_packus_epi32(means(i), means(i + 8)),
+                                                       _mm256_packus_epi32(means(i + 16), means(i + 24)));
+            const __m256i blurred = _mm256_permutevar8x32_epi32(packed, order);
+            const __m256i kept = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i),
+                                _mm256_blendv_epi8(blurred, kept, fourth));
+        }
+        for (; i < rowBytes; ++i)
+            target[i] = i % 4 == 3
+                            ? source[i]
+                            : static_cast<uint8_t>((uint64_t{sums[i] + half[i]} * reciprocal[i]) >> 32);
+        if (y + ry + 1 < height) addRow(y + ry + 1, true);
+        if (y - ry >= 0) addRow(y - ry, false);
     }
 }
+#endif
 
-// Two blurs beside one plain blur: ours already takes less than two plain ones, so no lesser floor is at
-// hand; the goal is 1.3 times the 1.3 it took on a quiet machine.
+// The blur's set-up beside the least program doing it: two running-sum blurs, each into a picture of its
+// own made for it and let go with it, as the transition makes its two and lets them go when it ends.
+// Goal: at most 1.3 times. The floor's pictures must equal what the blur makes of the same pictures, or
+// the pair reports that the sides disagree.
 void BM_BlurSetUp(benchmark::State& state) {
+#if defined(__x86_64__)
+    if (!__builtin_cpu_supports("avx2")) return kavo::bench::Skip(state, "no AVX2");
     Screens& s = Shared();
-    std::vector<uint8_t> blurred(s.Bytes());
+    const int radius = std::min(kWidth, kHeight) / 20;
+    // Exact division needs windows of at most 4,096 pixels.
+    if ((2 * radius + 1) * (2 * radius + 1) > 4096) return state.SkipWithError("the window is too large");
+    auto floor = [&](const std::function<void(const uint8_t* blurredFrom, const uint8_t* blurredTo)>& use) {
+        std::unique_ptr<uint8_t[]> blurredFrom(new uint8_t[s.Bytes()]), blurredTo(new uint8_t[s.Bytes()]);
+        RunningSumBlur(s.Bits(s.from), blurredFrom.get(), kWidth, kHeight, radius);
+        RunningSumBlur(s.Bits(s.to), blurredTo.get(), kWidth, kHeight, radius);
+        use(blurredFrom.get(), blurredTo.get());
+    };
     Compare(
-        state, 1.69,
+        state, 1.3,
         [&] {
             kavo::TWipeBlurWhite blur(s.dest, s.from, s.to);
             benchmark::DoNotOptimize(&blur);
         },
-        [&] {
-            PlainBoxBlur(s.Bits(s.from), blurred.data(), kWidth, kHeight, std::min(kWidth, kHeight) / 20);
-            benchmark::DoNotOptimize(blurred.data());
-        });
+        [&] { floor([](const uint8_t* a, const uint8_t* b) { benchmark::DoNotOptimize(a + b[0]); }); });
+    floor([&](const uint8_t* blurredFrom, const uint8_t* blurredTo) {
+        for (auto [picture, blurred] : {std::pair{&s.from, blurredFrom}, std::pair{&s.to, blurredTo}}) {
+            kavo::TDIBX copy;
+            copy.SetSize(kWidth, kHeight, 32);
+            copy.Assign(*picture);
+            copy.Image().Blur(radius);
+            if (std::memcmp(copy.Image().Bits(), blurred, s.Bytes()) != 0)
+                return state.SkipWithError("the sides disagree");
+        }
+    });
+#else
+    kavo::bench::Skip(state, "no AVX2");
+#endif
 }
 
 }  // namespace

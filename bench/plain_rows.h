@@ -1,5 +1,7 @@
 #pragma once
 // The floors' plain rows, shared by the benchmarks that measure a draw beside the least program doing it.
+// Each blend gives exactly the draws' result (the pairs check it), so that the floor does the same work.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -51,6 +53,113 @@ inline void BlendHalf(uint8_t* d, const uint8_t* s, size_t n) {
     if (__builtin_cpu_supports("avx2")) return BlendHalfAvx2(d, s, n);
 #endif
     BlendHalfPlain(d, s, n);
+}
+
+// A blend of n 32-bit pixels through an 8-bit mask by the draws' rule, written plainly: where m is 0 or
+// the pixel equals the picture's it stays, where m is 255 it becomes the picture's, else each byte becomes
+// (d × (255 − m) + s × m) >> 8.
+inline void BlendMaskPlain(uint32_t* d, const uint32_t* s, const uint8_t* m, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        if (m[i] == 0 || d[i] == s[i]) continue;
+        if (m[i] == 255) {
+            d[i] = s[i];
+            continue;
+        }
+        uint32_t out = 0;
+        for (int shift = 0; shift < 32; shift += 8)
+            out |= ((((d[i] >> shift) & 0xFF) * (255u - m[i]) + ((s[i] >> shift) & 0xFF) * m[i]) >> 8)
+                   << shift;
+        d[i] = out;
+    }
+}
+
+// A solid colour through an 8-bit mask at full opacity by the draws' rule, written plainly: where m is 0
+// or the pixel equals the colour it stays, else each byte becomes (d × (255 − m) + c × m) >> 8.
+inline void BlendColourMaskPlain(uint32_t* d, const uint8_t* m, size_t n, uint32_t colour) {
+    for (size_t i = 0; i < n; ++i) {
+        if (m[i] == 0 || d[i] == colour) continue;
+        uint32_t out = 0;
+        for (int shift = 0; shift < 32; shift += 8)
+            out |= ((((d[i] >> shift) & 0xFF) * (255u - m[i]) + ((colour >> shift) & 0xFF) * m[i]) >> 8)
+                   << shift;
+        d[i] = out;
+    }
+}
+
+#if defined(__x86_64__)
+// Eight pixels of d blended with eight of s by the draws' arithmetic, each weighed by its w, given in
+// both 16-bit lanes of the pixel: the even bytes masked and the odd ones shifted down are 16-bit lanes
+// already, so nothing is unpacked or packed.
+__attribute__((target("avx2"))) inline __m256i BlendEight(__m256i d, __m256i s, __m256i w) {
+    const __m256i low = _mm256_set1_epi16(0x00FF);
+    const __m256i inverse = _mm256_sub_epi16(low, w);
+    const __m256i even = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(d, low), inverse),
+                                          _mm256_mullo_epi16(_mm256_and_si256(s, low), w));
+    const __m256i odd = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(d, 8), inverse),
+                                         _mm256_mullo_epi16(_mm256_srli_epi16(s, 8), w));
+    return _mm256_or_si256(_mm256_srli_epi16(even, 8), _mm256_andnot_si256(low, odd));
+}
+
+// Eight mask bytes, each to both 16-bit lanes of its pixel.
+__attribute__((target("avx2"))) inline __m256i SpreadEight(const uint8_t* m) {
+    const __m256i spread = _mm256_setr_epi8(0, -1, 0, -1, 1, -1, 1, -1, 2, -1, 2, -1, 3, -1, 3, -1, 4, -1, 4,
+                                            -1, 5, -1, 5, -1, 6, -1, 6, -1, 7, -1, 7, -1);
+    return _mm256_shuffle_epi8(_mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m))),
+                               spread);
+}
+
+__attribute__((noinline, target("avx2"))) inline void BlendMaskAvx2(uint32_t* d, const uint32_t* s,
+                                                                    const uint8_t* m, size_t n) {
+    const __m256i zero = _mm256_setzero_si256(), opaque = _mm256_set1_epi32(0x00FF00FF);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        const __m256i w = SpreadEight(m + i);
+        const __m256i keep = _mm256_or_si256(_mm256_cmpeq_epi32(w, zero), _mm256_cmpeq_epi32(dv, sv));
+        const __m256i blended = _mm256_blendv_epi8(BlendEight(dv, sv, w), sv, _mm256_cmpeq_epi32(w, opaque));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_blendv_epi8(blended, dv, keep));
+    }
+    BlendMaskPlain(d + i, s + i, m + i, n - i);
+}
+
+__attribute__((noinline, target("avx2"))) inline void BlendColourMaskAvx2(uint32_t* d, const uint8_t* m,
+                                                                          size_t n, uint32_t colour) {
+    const __m256i zero = _mm256_setzero_si256(), cv = _mm256_set1_epi32(static_cast<int32_t>(colour));
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        const __m256i w = SpreadEight(m + i);
+        const __m256i keep = _mm256_or_si256(_mm256_cmpeq_epi32(w, zero), _mm256_cmpeq_epi32(dv, cv));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i),
+                            _mm256_blendv_epi8(BlendEight(dv, cv, w), dv, keep));
+    }
+    BlendColourMaskPlain(d + i, m + i, n - i, colour);
+}
+#endif
+
+// A row of a glyph's coverage composited into a 32-bit colour row and an 8-bit alpha row as text is
+// painted, written plainly: the text colour where the glyph covers, the greater coverage in the alpha.
+inline void CompositeCoverage(uint32_t* colour, uint8_t* alpha, const uint8_t* coverage, size_t n,
+                              uint32_t text) {
+    for (size_t i = 0; i < n; ++i) {
+        colour[i] = coverage[i] != 0 ? text : colour[i];
+        alpha[i] = std::max(alpha[i], coverage[i]);
+    }
+}
+
+inline void BlendMask(uint32_t* d, const uint32_t* s, const uint8_t* m, size_t n) {
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2")) return BlendMaskAvx2(d, s, m, n);
+#endif
+    BlendMaskPlain(d, s, m, n);
+}
+
+inline void BlendColourMask(uint32_t* d, const uint8_t* m, size_t n, uint32_t colour) {
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2")) return BlendColourMaskAvx2(d, m, n, colour);
+#endif
+    BlendColourMaskPlain(d, m, n, colour);
 }
 
 }  // namespace kavo::bench

@@ -3,14 +3,23 @@
 // goal (a goal of 0: none, the ratio is for information): on a shared, noisy machine only the ratio
 // counts. The side that runs first in an iteration alternates, so that neither always finds the caches
 // and the allocator as the other left them. scripts/bench.sh gathers every ratio and goal into one table.
+// A pair whose own check finds that its sides did not do the same work calls state.SkipWithError with
+// what it found: the table shows that as a miss. Only Skip marks a pair as skipped.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <string>
 
 namespace kavo::bench {
+
+// Skips a pair for want of something optional on this machine (a font, a SoundFont, AVX2): the table
+// shows it as skipped, with the reason, instead of as a miss. Call it before the loop.
+inline void Skip(benchmark::State& state, const char* reason) {
+    state.SkipWithError((std::string("skipped: ") + reason).c_str());
+}
 
 // Runs each side once, starting with side first and going round, and adds each one's seconds; before,
 // when given, runs untimed before each side.

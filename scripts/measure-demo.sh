@@ -7,7 +7,8 @@
 # device, copies a black frame of the project's screen size into a texture and presents it
 # (scripts/first_frame_reference.c), and the player's first frame is given as a ratio to that
 # reference's in the same round, the median over the rounds. The other figures come from one run of the
-# given seconds.
+# given seconds. A figure that cannot be measured (a round in which either program shows no frame, a
+# player that ends before it is sampled) is printed as "none:" with the reason, and the status is 1.
 # Usage: scripts/measure-demo.sh [seconds of the run, default 5] [rounds, default 15]
 #        [project folder, default the demo] [its screen size, default the demo's 640x480]
 set -euo pipefail
@@ -45,7 +46,7 @@ for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; 
 ticks=$(getconf CLK_TCK)
 
 # Runs a program with the probe, its standard error to $errors; first_ms then gives the milliseconds
-# from its start to its first frame.
+# from its start to its first frame, or "none" when it showed none.
 start_probed() {
   rm -f "$work/first"
   # The X server frees the last program's window after that program has ended; a program started
@@ -61,7 +62,7 @@ first_ms() {
     read -r shown _ <"$work/first"
     echo $(((shown - start) / 1000000))
   else
-    echo 0
+    echo none
   fi
 }
 
@@ -90,17 +91,20 @@ for _ in $(seq "$rounds"); do
   player=
   first_ms >>"$work/player_first"
   # Each round's own ratio: the two programs ran back to back, so a slower stretch of the machine
-  # weighs on both.
+  # weighs on both. A round without both frames has none.
   awk -v p="$(tail -n 1 "$work/player_first")" -v r="$(tail -n 1 "$work/reference_first")" \
-    'BEGIN { print (r > 0 ? p / r : 0) }' >>"$work/ratio"
+    'BEGIN { print (p != "none" && r != "none" && r > 0 ? p / r : "none") }' >>"$work/ratio"
 done
+# A round without a frame takes no time: its figures are no figures, and the first frame is not measured.
+unshown=$(grep -c none "$work/player_first" || true)
+unshownReference=$(grep -c none "$work/reference_first" || true)
 
 # The costs of playing: one run of the given seconds, sampled from its second second on (the samples
 # are totals and peaks, which a later start does not change).
 errors=$work/stderr start_probed "$build/shell/KavoPlayerSS" /S "$project"
 player=$pid
 sleep 1
-cpu=0 peak=0 threads=0 elapsed=0
+cpu=0 peak=0 threads=0 elapsed=0 sampled=0
 # Until the time is up or the demo ends by itself; the last sample counts.
 while kill -0 "$player" 2>/dev/null; do
   now=$(date +%s%N)
@@ -114,6 +118,7 @@ while kill -0 "$player" 2>/dev/null; do
     peak=${hwm:-$peak}
     count=$(awk '/^Threads:/ {print $2}' <<<"$status")
     [ "${count:-0}" -gt "$threads" ] && threads=$count
+    sampled=1
   fi
   [ "$elapsed" -ge $((seconds * 1000)) ] && break
   sleep 0.1
@@ -126,11 +131,22 @@ share=$(awk -v c="$cpu" -v t="$ticks" -v ms="$elapsed" 'BEGIN { print (ms > 0 ? 
 awk -v share="$share" -v player="$(median <"$work/player_first")" \
     -v reference="$(median <"$work/reference_first")" -v kb="$peak" \
     -v threads="$threads" -v ratio="$(median <"$work/ratio")" -v rounds="$rounds" \
-    -v seconds="$seconds" 'BEGIN {
-  printf "processor share   %5.1f %% of one core over %d s (goal: below 25 %%)\n", share, seconds
-  printf "first frame       %5d ms, reference %d ms, ratio %.2f (goal: within 200 ms and 1.3 times the reference)\n", player, reference,
-         ratio
-  printf "peak resident     %5.1f MB (goal: at most 40 MB)\n", kb / 1024
+    -v seconds="$seconds" -v sampled="$sampled" -v unshown="$unshown" \
+    -v unshownReference="$unshownReference" 'BEGIN {
+  if (sampled)
+    printf "processor share   %5.1f %% of one core over %d s (goal: below 25 %%)\n", share, seconds
+  else
+    printf "processor share   none: the player ended before it was sampled (goal: below 25 %%)\n"
+  goal = "(goal: within 200 ms and 1.3 times the reference)"
+  if (unshown || unshownReference)
+    printf "first frame       none: no frame in %d of %d rounds from the player, %d from the reference %s\n",
+           unshown, rounds, unshownReference, goal
+  else
+    printf "first frame       %5d ms, reference %d ms, ratio %.2f %s\n", player, reference, ratio, goal
+  if (sampled)
+    printf "peak resident     %5.1f MB (goal: at most 40 MB)\n", kb / 1024
+  else
+    printf "peak resident     none: the player ended before it was sampled (goal: at most 40 MB)\n"
   printf "threads           %5d\n", threads
   printf "(first frames: medians of %d rounds)\n", rounds
 }'
@@ -138,3 +154,4 @@ if [ -s "$work/stderr" ]; then
   echo "standard error:"
   sort "$work/stderr" | uniq -c | sed 's/^/  /'
 fi
+[ "$sampled" -eq 1 ] && [ "$unshown" -eq 0 ] && [ "$unshownReference" -eq 0 ]
