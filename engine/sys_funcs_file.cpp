@@ -31,6 +31,7 @@
 #include "graphics/vesk_collection.h"
 #include "graphics/vesk_format.h"
 #include "platform/file_access.h"
+#include "platform/loose_file.h"
 #include "platform/message_box.h"
 #include "platform/path_map.h"
 #include "platform/private_files.h"
@@ -307,9 +308,15 @@ void SaveScreen(const TSysFuncCall& call) {
             if (std::find(exits.begin(), exits.end(), diskPath) == exits.end()) AddExitFile(diskPath);
         } else if (mode == 2) {
             const std::string installSet = VrFileManager()->DiskPathOf(kInstallSetFile);
-            if (!platform::IsRegularFile(installSet)) return;
+            // Read through the walk that checks the name, never by the path again: a link or FIFO may
+            // have taken the name since.
+            platform::TLooseFile source(VrFileManager()->BaseDir(), kInstallSetFile);
+            if (installSet.empty() || !source.IsOpen()) return;
+            TMemoryStream bytes;
+            const int64_t size = source.Size();
+            if (source.Read(bytes.MemoryForOverwrite(size), size) != size) return;
             TKavoInstallSet set;
-            set.LoadFromFile(installSet);
+            set.LoadFromStream(bytes);
             set.AddName(file);
             set.SaveToFile(installSet);
         }

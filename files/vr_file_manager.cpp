@@ -273,6 +273,38 @@ std::string TVrFileManager::GetRealFileName(std::string_view name) {
     return std::string(name);
 }
 
+bool TVrFileManager::LocateRealFile(std::string_view diskPath, std::string& folder, std::string& name) const {
+    std::string_view rest;
+    if (!baseDir_.empty() && diskPath.size() > baseDir_.size() && diskPath.starts_with(baseDir_)) {
+        folder = baseDir_;
+        rest = diskPath.substr(baseDir_.size());
+    } else if (const std::string extracted = ExtractFolder();
+               !extracted.empty() && diskPath.size() > extracted.size() && diskPath.starts_with(extracted) &&
+               diskPath.find('/', extracted.size()) == std::string_view::npos) {
+        folder = extracted;
+        rest = diskPath.substr(extracted.size());
+    } else {
+        return false;
+    }
+    name = platform::Utf8ToCp932(rest);
+    // A name Shift-JIS cannot write names no project file.
+    return platform::Cp932ToUtf8(name) == rest;
+}
+
+std::unique_ptr<platform::TLooseFile> TVrFileManager::OpenRealFile(std::string_view diskPath) const {
+    std::string folder, name;
+    if (!LocateRealFile(diskPath, folder, name)) return nullptr;
+    auto file = std::make_unique<platform::TLooseFile>(folder, name);
+    return file->IsOpen() ? std::move(file) : nullptr;
+}
+
+std::unique_ptr<TRangeStream> TVrFileManager::OpenRealFileRange(std::string_view diskPath) const {
+    std::string folder, name;
+    if (!LocateRealFile(diskPath, folder, name)) return nullptr;
+    auto loose = TQrBigLooseStream::Open(folder, name);
+    return loose ? std::make_unique<TRangeStream>(std::move(loose), 0, 0) : nullptr;
+}
+
 const std::string& TVrFileManager::TempFolder() {
     if (!tempFolder_) tempFolder_ = std::make_unique<platform::TPrivateTempFolder>();
     if (!tempFolder_->IsValid()) {

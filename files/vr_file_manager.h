@@ -18,8 +18,9 @@
 
 namespace kavo {
 namespace platform {
+class TLooseFile;
 class TPrivateTempFolder;
-}
+}  // namespace platform
 
 // An archive entry extracted to a temporary file, kept until shut-down.
 struct TVrLockData {
@@ -101,6 +102,13 @@ public:
     // directory (empty). A failed extraction is not remembered.
     std::string GetRealFileName(std::string_view name);
     std::string ExtractToTemp(std::string_view name);
+    // A real file name (a disk path as GetRealFileName hands them out) read again through the walk that
+    // checks a project name, never by its path, so that a link or FIFO put there since is not opened: a
+    // file below the base directory as the project name it stands for, an extracted entry straight
+    // inside the private folder. nullptr for any other path and where the walk reaches no regular file.
+    std::unique_ptr<platform::TLooseFile> OpenRealFile(std::string_view diskPath) const;
+    // The same as a window on the file and the segment files that continue it, as OpenRange gives one.
+    std::unique_ptr<TRangeStream> OpenRealFileRange(std::string_view diskPath) const;
     // The private folder of the extracted files, with a trailing "/"; empty before the first extraction.
     std::string ExtractFolder() const;
     TVrFile* FindEntry(std::string_view name) const;
@@ -122,6 +130,9 @@ public:
 
 private:
     const std::string& TempFolder();
+    // The folder a real file name lies in for the walk and its project name there; false for any other
+    // path.
+    bool LocateRealFile(std::string_view diskPath, std::string& folder, std::string& name) const;
 
     TObjList<TVrFileCollection> collections_;
     std::string baseDir_;

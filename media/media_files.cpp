@@ -6,7 +6,6 @@
 
 #include "engine/run_state.h"
 #include "files/vr_file_manager.h"
-#include "platform/path_map.h"
 #include "platform/text_encoding.h"
 
 namespace kavo {
@@ -34,23 +33,10 @@ EKavoError MissingFileError(std::string_view name) {
     return EKavoError(std::string(name) + platform::Utf8ToCp932(":ファイルがありません"));
 }
 
-std::string RealMediaFile(std::string_view fileName) {
+std::unique_ptr<TStream> OpenRealMediaFile(std::string_view fileName) {
     const TVrFileManager* files = VrFileManager();
-    if (!files || fileName.empty() || fileName[0] != '/') return {};
-    const std::string path(fileName);
-    if (!platform::IsRegularFile(path)) return {};
-    // A loose file: the path its name below the base folder maps to, so that no ".." and no link that
-    // leads out passes.
-    const std::string& base = files->BaseDir();
-    if (!base.empty() && path.size() > base.size() && path.starts_with(base) &&
-        files->DiskPathOf(platform::Utf8ToCp932(std::string_view(path).substr(base.size()))) == path)
-        return path;
-    // An extracted entry, straight inside the private folder.
-    const std::string extracted = files->ExtractFolder();
-    if (!extracted.empty() && path.size() > extracted.size() && path.starts_with(extracted) &&
-        path.find('/', extracted.size()) == std::string::npos)
-        return path;
-    return {};
+    if (!files || fileName.empty() || fileName[0] != '/') return nullptr;
+    return files->OpenRealFileRange(fileName);
 }
 
 }  // namespace kavo

@@ -1,9 +1,11 @@
 #pragma once
 // What every media item needs of its file: the errors it raises and how it tells a disk path.
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "files/error.h"
+#include "files/stream.h"
 
 namespace kavo {
 
@@ -16,8 +18,9 @@ void ReportUndecodableSound(std::string_view fileName);
 EKavoError MissingFileError(std::string_view name);
 // The items' disk route, for the real file names the file system hands out (GetRealFileName, which the
 // movie component's length query passes): a file below the base folder as a project name reaches it,
-// or an archive entry extracted to the private folder. The disk path, or "" for any other name, which
-// is a project name and is read through the file system, so that it stays inside the project.
-std::string RealMediaFile(std::string_view fileName);
+// or an archive entry extracted to the private folder, read through the walk that checks the name
+// (TVrFileManager::OpenRealFileRange). nullptr for any other name, which is a project name and is read
+// through the file system, so that it stays inside the project.
+std::unique_ptr<TStream> OpenRealMediaFile(std::string_view fileName);
 
 }  // namespace kavo

@@ -15,8 +15,7 @@
 namespace kavo {
 
 std::unique_ptr<TStream> OpenSoundSource(std::string_view fileName) {
-    if (const std::string disk = RealMediaFile(fileName); !disk.empty())
-        return std::make_unique<TFileRangeStream>(disk, 0, 0);
+    if (auto disk = OpenRealMediaFile(fileName)) return disk;
     TVrFileManager* files = VrFileManager();
     if (!files) throw MissingFileError(fileName);
     return files->OpenRange(fileName);

@@ -9,7 +9,6 @@
 #include "graphics/screen_manager.h"
 #include "media/media_binding.h"
 #include "media/media_files.h"
-#include "platform/path_map.h"
 
 namespace kavo {
 namespace {
@@ -18,11 +17,6 @@ namespace {
 bool IsWindowsMediaMovie(std::string_view fileName) {
     const std::string ext = LowerCaseCp932(ExtractFileExt(fileName)) + ".";
     return std::string_view(".wmv.asf.").find(ext) != std::string_view::npos;
-}
-
-std::unique_ptr<TStream> OpenDiskFile(const std::string& path, std::string_view name) {
-    if (!platform::IsRegularFile(path)) throw MissingFileError(name);
-    return std::make_unique<TFileRangeStream>(path, 0, 0);
 }
 
 KavoRect ToKavo(const TRect& r) {
@@ -36,9 +30,9 @@ TRect FromKavo(const KavoRect& r) {
 }  // namespace
 
 TDsVideoItem::TDsVideoItem(TMediaManager& manager, bool renderIntoImage, std::string_view fileName)
-    : TVideoItem(manager), path_(RealMediaFile(fileName)) {
-    if (!path_.empty()) {
-        source_ = OpenDiskFile(path_, fileName);
+    : TVideoItem(manager), source_(OpenRealMediaFile(fileName)) {
+    if (source_) {
+        path_ = fileName;
     } else {
         TVrFileManager* files = VrFileManager();
         if (!files) throw MissingFileError(fileName);
@@ -46,7 +40,9 @@ TDsVideoItem::TDsVideoItem(TMediaManager& manager, bool renderIntoImage, std::st
             // A name found nowhere would come back as it was: the movie is missing, not a name to try.
             if (!files->HasFile(fileName)) throw MissingFileError(fileName);
             path_ = files->GetRealFileName(fileName);
-            source_ = OpenDiskFile(path_, fileName);
+            // Read through the walk that found it, never by the path handed out.
+            source_ = files->OpenRealFileRange(path_);
+            if (!source_) throw MissingFileError(fileName);
         } else {
             source_ = files->OpenRange(fileName);
             path_ = files->BaseDir() + std::string(fileName);

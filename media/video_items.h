@@ -38,8 +38,8 @@ public:
 
 class TDsVideoItem : public TVideoItem {
 public:
-    // A disk path (absolute, as the file manager's real file names are) is read as it stands; a
-    // Windows Media movie (".wmv", ".asf" or no extension) from its real file, extracted when
+    // A real file name the file manager handed out (a disk path) is read through the walk that checks
+    // it; a Windows Media movie (".wmv", ".asf" or no extension) from its real file, extracted when
     // archived; any other through the file system's stream. Raises "%s:ファイルがありません" for a
     // missing file and "サウンドデータが不正です" for a movie the library cannot play or a stream over
     // 2 GiB.

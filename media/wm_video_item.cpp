@@ -6,7 +6,7 @@
 #include "files/vr_file_manager.h"
 #include "graphics/screen_manager.h"
 #include "media/active_movie.h"
-#include "media/media_files.h"
+#include "platform/loose_file.h"
 
 namespace kavo {
 namespace {
@@ -48,11 +48,12 @@ TWmVideoItem::TWmVideoItem(TMediaManager& manager, bool renderIntoImage, std::st
     movie.SetProperty("SendKeyboardEvents", true);
     movie.FGrabber_Enabled = true;
     // The host opens files on disk: a project name found nowhere (which would come back as it was) opens
-    // nothing.
-    std::string real = RealMediaFile(fileName);
-    TVrFileManager* files = VrFileManager();
-    if (real.empty() && files && files->HasFile(fileName)) real = files->GetRealFileName(fileName);
-    movie.SetFileName(real);
+    // nothing. It is handed the file the walk opened, never a name to look up again.
+    if (TVrFileManager* files = VrFileManager()) {
+        file_ = files->OpenRealFile(fileName);
+        if (!file_ && files->HasFile(fileName)) file_ = files->OpenRealFile(files->GetRealFileName(fileName));
+    }
+    movie.SetFileName(file_ ? file_->ReachPath() : std::string());
     movie.OnOpenStateChange = [this](int32_t oldState, int32_t newState) {
         OpenStateChanged(oldState, newState);
     };

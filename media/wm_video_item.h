@@ -16,8 +16,9 @@ namespace kavo {
 
 class TActiveMovie;
 namespace platform {
+class TLooseFile;
 class TSoundOutput;
-}
+}  // namespace platform
 
 class TWmVideoItem : public TVideoItem {
 public:
@@ -60,6 +61,8 @@ public:
 private:
     int32_t PlayState();
 
+    // The movie's file as the walk opened it, held while the host may open the path it was given.
+    std::unique_ptr<platform::TLooseFile> file_;
     std::unique_ptr<TActiveMovie> movie_;
     bool renderIntoImage_ = false;
     bool opened_ = false;

@@ -18,10 +18,6 @@ constexpr int kOpenFlags = O_RDONLY | O_NONBLOCK;
 
 }  // namespace
 
-TLooseFile::TLooseFile(const std::string& diskPath) {
-    Adopt(::open(diskPath.c_str(), kOpenFlags | O_CLOEXEC));
-}
-
 TLooseFile::TLooseFile(const std::string& diskFolder, std::string_view name) {
     Adopt(OpenFileBelow(diskFolder, name, kOpenFlags));
 }
@@ -70,6 +66,10 @@ int64_t TLooseFile::ReadAt(void* buffer, int64_t count, int64_t offset) {
         done += n;
     }
     return done;
+}
+
+std::string TLooseFile::ReachPath() const {
+    return fd_ >= 0 ? "/proc/self/fd/" + std::to_string(fd_) : std::string();
 }
 
 }  // namespace kavo::platform

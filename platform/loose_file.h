@@ -9,8 +9,6 @@ namespace kavo::platform {
 
 class TLooseFile {
 public:
-    // Links followed.
-    explicit TLooseFile(const std::string& diskPath);
     // A project name below a folder, opened as OpenFileBelow (platform/path_map.h) reaches it: nothing
     // outside the folder, whatever links on the way do.
     TLooseFile(const std::string& diskFolder, std::string_view name);
@@ -25,6 +23,9 @@ public:
     int64_t Read(void* buffer, int64_t count);
     // The same from an offset, leaving the position of Read alone.
     int64_t ReadAt(void* buffer, int64_t count, int64_t offset);
+    // A path that reaches this open file and nothing else, for a library that insists on a path:
+    // "/proc/self/fd/N", good while the file stays open; "" when it is not open.
+    std::string ReachPath() const;
 
 private:
     // Keeps fd when it is a regular file, else closes it.

@@ -36,9 +36,10 @@ std::string RealFolderPath(const std::string& diskFolder);
 int OpenFileBelow(const std::string& diskFolder, std::string_view name, int flags);
 // The size of the regular file the name reaches; −1 for anything else.
 int64_t RegularFileSizeBelow(const std::string& diskFolder, std::string_view name);
-// The path of the regular file the name reaches, for those that open it later by its path: the
-// folder's real path and the entries the walk went through, so no link is left in it (one that stays
-// inside, the last component included, gives way to the entry it leads to); "" for anything else.
+// The path of the regular file the name reaches, for those that hand it on by its path: the folder's
+// real path and the entries the walk went through, so no link is left in it (one that stays inside, the
+// last component included, gives way to the entry it leads to); "" for anything else. Whoever reads it
+// opens it again through this walk, never by the path, which a link or FIFO may have taken since.
 std::string RealFilePathBelow(const std::string& diskFolder, std::string_view name);
 
 // The path itself when it exists, else the entry of its folder whose name equals its last component

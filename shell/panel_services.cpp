@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "files/stream.h"
+#include "files/vr_file_manager.h"
 #include "graphics/cursor_file.h"
 #include "platform/loose_file.h"
 #include "platform/window.h"
@@ -12,12 +13,13 @@ namespace kavo {
 namespace {
 
 std::shared_ptr<const platform::TCursorImage> ReadCursor(const std::string& diskFile) {
-    if (diskFile.empty()) return nullptr;
-    platform::TLooseFile file(diskFile);
-    if (!file.IsOpen() || file.Size() > kMaxCursorFileSize) return nullptr;
+    if (diskFile.empty() || !VrFileManager()) return nullptr;
+    // Never by the path again: a link or FIFO may have taken the name since it was handed out.
+    const std::unique_ptr<platform::TLooseFile> file = VrFileManager()->OpenRealFile(diskFile);
+    if (!file || file->Size() > kMaxCursorFileSize) return nullptr;
     TMemoryStream stream;
-    const int64_t size = file.Size();
-    if (file.Read(stream.MemoryForOverwrite(size), size) != size) return nullptr;
+    const int64_t size = file->Size();
+    if (file->Read(stream.MemoryForOverwrite(size), size) != size) return nullptr;
     try {
         return std::make_shared<const platform::TCursorImage>(ReadCursorFile(stream));
     } catch (const std::exception&) {

@@ -17,9 +17,10 @@ class TPanelCursor {
 public:
     explicit TPanelCursor(platform::IWindow& window) : window_(window) {}
 
-    // Reads a cursor file (a disk path) as cursor 1. One that cannot be read (missing, damaged, "")
-    // makes cursor 1 the standard arrow rather than no pointer at all, so the user can still point;
-    // nothing is reported.
+    // Reads a cursor file (a real file name the file system handed out, read through the walk that
+    // checks it) as cursor 1. One that cannot be read (missing, damaged, "", any other path) makes
+    // cursor 1 the standard arrow rather than no pointer at all, so the user can still point; nothing
+    // is reported.
     void Load(const std::string& diskFile);
     void Show(int cursor);
 

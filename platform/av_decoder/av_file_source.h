@@ -7,7 +7,8 @@
 
 namespace kavo::av {
 
-// A file on disk, opened for reading only; Open gives nullptr when it cannot be opened.
+// A regular file on disk, opened for reading only and never by waiting on a FIFO; Open gives nullptr
+// when it cannot be opened or is anything else.
 class TFileAvSource : public IAvSource {
 public:
     static std::unique_ptr<TFileAvSource> Open(const std::string& path);

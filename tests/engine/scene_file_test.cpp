@@ -13,6 +13,8 @@
 #include "graphics/vesk_format.h"
 #include "platform/wallpaper.h"
 #include "tests/engine/scene_fixture.h"
+#include "tests/support/install_set_writer.h"
+#include "tests/support/name_swapper.h"
 #include "tests/support/vesk_writer.h"
 
 namespace kavo::test {
@@ -129,6 +131,36 @@ TEST_F(SceneFileTest, TheScreenIsNeverSavedThroughALinkLeadingOut) {
     EXPECT_TRUE(fs::is_empty(outside.Path()));
     EXPECT_TRUE(Flag("in"));
     EXPECT_TRUE(fs::is_regular_file(dir.Path() / "sub" / "b.vsk"));
+}
+
+// The install set a saved screen is added to is read through the walk that checked its name, never by
+// the path again: while the name is swapped between the project's set, a link to another set outside
+// the project and a FIFO, the outside set is never opened and nothing waits on the FIFO.
+TEST_F(SceneFileTest, TheInstallSetSwappedAfterItsCheckIsNeverReadOutside) {
+    TKavoInstallSet inside, outside;
+    inside.names = {"a.vsk"};
+    outside.names = {"secret.vsk"};
+    TNameSwapper swapper(dir.Path(), "install.dat", BuildInstallSet(TKavoInstallSet::kVersion, inside),
+                         BuildInstallSet(TKavoInstallSet::kVersion, outside));
+    const Base inLoop = Base().Indent(1).RunThrough();
+    PageWriter start;
+    start.VarNew("n", PT_INT, None(), 0, RT).WhileInit(Compiled("n = 0"), RT);
+    const int32_t loop = start.Next();
+    // One saved screen a frame.
+    start.While(Compiled("n < 150"), loop + 5, RT)
+        .Calc(Compiled("SaveScreen(\"shot.vsk\", 0, 0, FALSE, 2)"), inLoop)
+        .Calc(Compiled("n = n + 1"), inLoop)
+        .Wait(None(), Value(Int(1)), None(), inLoop)
+        .WhileLoop(None(), loop, RT)
+        .Wait(None(), Value(Int(100000)));
+    Play(start);
+    for (int i = 0; i < 150 && !swapper.Faulted(); ++i) {
+        auto call = swapper.Call();
+        Frames(1);
+    }
+    EXPECT_FALSE(swapper.OutsideOpened());
+    EXPECT_EQ(swapper.Blocked(), 0);
+    EXPECT_TRUE(swapper.InsideOpened()) << "the name did hold the set at times";
 }
 
 TEST_F(SceneFileTest, AMessageBoxShowsTheNamesOfASortedTable) {

@@ -25,6 +25,7 @@
 #include "platform/sound_output.h"
 #include "tests/support/av_writer.h"
 #include "tests/support/fake_display.h"
+#include "tests/support/name_swapper.h"
 #include "tests/support/temp_dir.h"
 
 namespace kavo {
@@ -783,6 +784,39 @@ TEST(WmVideoItem, CoversTheVideoOnThePanelHidesOnAnEmptySourceAndKeepsCapturingA
     EXPECT_TRUE(bare.IsEnd());
     EXPECT_EQ(bare.GetSourceWidth(), 0);
     bare.Play();
+}
+
+// The host is given the movie the walk checked, never a name to open again: while the name is swapped
+// between the movie, a link to another one outside the project and a FIFO, the outside movie is never
+// opened and nothing waits on the FIFO, by the project's name or by the real one.
+TEST(WmVideoItem, AMovieSwappedAfterItsCheckIsNeverReadOutside) {
+    test::TempDir dir;
+    CreateFileSystem();
+    test::FakeDisplay display;
+    TScreenManager screen(display, 64, 48, 64, 48, false);
+    ScreenManager = &screen;
+    struct TEnd {
+        ~TEnd() {
+            ScreenManager = nullptr;
+            FreeFileSystem();
+        }
+    } end;
+    VrFileManager()->SetBaseDir(dir.Path().string());
+    platform::TSoundOutput output(false);
+    TVideoManager manager(true, &output, false);
+    test::TNameSwapper swapper(
+        dir.Path(), "shown.avi", test::WriteClip({.colours = {0xFF0000}, .toneHz = 0}),
+        test::WriteClip({.width = 32, .height = 24, .colours = {0xFF0000}, .toneHz = 0}));
+    const std::string real = VrFileManager()->BaseDir() + "shown.avi";
+    int inside = 0;
+    for (int i = 0; i < 300 && !swapper.Faulted(); ++i) {
+        auto call = swapper.Call();
+        inside += manager.CreateItem(i % 2 == 0 ? "SHOWN.AVI" : real, false).GetSourceWidth() == 64;
+        manager.Clear();
+    }
+    EXPECT_FALSE(swapper.OutsideOpened());
+    EXPECT_EQ(swapper.Blocked(), 0);
+    EXPECT_GT(inside, 0) << "the name did hold the movie at times";
 }
 
 }  // namespace

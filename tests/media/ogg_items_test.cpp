@@ -22,7 +22,9 @@
 #include "tests/support/archive_writer.h"
 #include "tests/support/av_writer.h"
 #include "tests/support/fake_display.h"
+#include "tests/support/name_swapper.h"
 #include "tests/support/ogg_writer.h"
+#include "tests/support/read_back.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wav_writer.h"
 
@@ -239,6 +241,27 @@ TEST_F(OggItems, RealFileNamesAreReadFromTheDisk) {
         EXPECT_EQ(PeakOf(Mix(1000), 0, 1000), kLevel);
         OggMan()->FreeItem(&item);
     }
+}
+
+// A real file name is read through the walk that checked it, never by its path again: while the name
+// is swapped between the file, a link out of the project and a FIFO, no source is the outside file and
+// none waits on the FIFO.
+TEST_F(OggItems, ARealFileNameSwappedAfterItsCheckIsNeverReadOutside) {
+    test::TNameSwapper swapper(dir.Path() / "SE", "shown.wav", "inside", "private");
+    // As GetRealFileName hands it out.
+    const std::string real = VrFileManager()->BaseDir() + "SE/shown.wav";
+    int inside = 0;
+    for (int i = 0; i < 1000 && !swapper.Faulted(); ++i) {
+        auto call = swapper.Call();
+        try {
+            inside += test::StreamBytes(*OpenSoundSource(real)) == "inside";
+        } catch (const EKavoError&) {
+            // No regular file at the time of the look: missing.
+        }
+    }
+    EXPECT_FALSE(swapper.OutsideOpened());
+    EXPECT_EQ(swapper.Blocked(), 0);
+    EXPECT_GT(inside, 0) << "the name did hold the file at times";
 }
 
 // A project folder given relative to the current folder (as on the command line) hands out absolute

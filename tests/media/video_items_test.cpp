@@ -19,6 +19,7 @@
 #include "tests/support/archive_writer.h"
 #include "tests/support/av_writer.h"
 #include "tests/support/fake_display.h"
+#include "tests/support/name_swapper.h"
 #include "tests/support/temp_dir.h"
 
 namespace kavo {
@@ -169,6 +170,28 @@ TEST_F(AvItems, MoviesComeFromTheirRealFileOrThroughTheStream) {
     TDsVideoItem& direct = Movie(dir.File("Clip.avi"));
     EXPECT_EQ(direct.Path(), dir.File("Clip.avi"));
     EXPECT_EQ(direct.GetSourceWidth(), 64);
+}
+
+// The movies read from their real file open what the walk checked, never the path again: while the
+// name is swapped between the movie, a link to another one outside the project and a FIFO, the outside
+// movie is never opened and nothing waits on the FIFO, by the Windows Media name or by the real one.
+TEST_F(AvItems, AMovieSwappedAfterItsCheckIsNeverReadOutside) {
+    test::TNameSwapper swapper(dir.Path(), "shown.wmv", clip_, test::WriteClip({.width = 32, .height = 24}));
+    const std::string real = VrFileManager()->BaseDir() + "shown.wmv";
+    int inside = 0;
+    for (int i = 0; i < 400 && !swapper.Faulted(); ++i) {
+        auto call = swapper.Call();
+        try {
+            TDsVideoItem& item = Movie(i % 2 == 0 ? "SHOWN.WMV" : real);
+            inside += item.GetSourceWidth() == 64;
+            VideoMan()->FreeItem(&item);
+        } catch (const EKavoError&) {
+            // Missing at the time of the look, or what was read of the FIFO.
+        }
+    }
+    EXPECT_FALSE(swapper.OutsideOpened());
+    EXPECT_EQ(swapper.Blocked(), 0);
+    EXPECT_GT(inside, 0) << "the name did hold the movie at times";
 }
 
 TEST_F(AvItems, MoviesPauseWithTheApplicationAndRepeatInTheLibrary) {

@@ -12,6 +12,7 @@
 #include "platform/fake_window.h"
 #include "shell/scene_binding.h"
 #include "tests/support/cursor_writer.h"
+#include "tests/support/name_swapper.h"
 #include "tests/support/temp_dir.h"
 
 namespace kavo {
@@ -89,6 +90,28 @@ TEST_F(PanelServicesTest, TheProjectsCursorIsThePointerOverThePanel) {
     store.SetCursorFile("");
     scene.ProcessInput();
     EXPECT_EQ(window.panelCursor, nullptr);
+    scene.Finalize();
+}
+
+// The cursor file is read through the walk that checked its name, never by its path again: while the
+// name is swapped between the file, a link to another cursor outside the project and a FIFO, the
+// outside cursor is never opened and nothing waits on the FIFO.
+TEST_F(PanelServicesTest, ACursorSwappedAfterItsCheckIsNeverReadOutside) {
+    TSceneBinding scene(nullptr, MakePanelServices(window, cursor));
+    Cover(scene);
+    TNameSwapper swapper(dir.Path(), "shown.cur", WriteCursorFile({SolidPicture(32, 32, 0xFF203040)}),
+                         WriteCursorFile({SolidPicture(16, 16, 0xFFFF0000)}));
+    int inside = 0;
+    for (int i = 0; i < 1000 && !swapper.Faulted(); ++i) {
+        auto call = swapper.Call();
+        // Spelled another way each time, so that the file is installed again.
+        store.SetCursorFile(i % 2 == 0 ? "shown.cur" : "SHOWN.CUR");
+        scene.ProcessInput();
+        inside += window.panelCursor != nullptr && window.panelCursor->frames[0].width == 32;
+    }
+    EXPECT_FALSE(swapper.OutsideOpened());
+    EXPECT_EQ(swapper.Blocked(), 0);
+    EXPECT_GT(inside, 0) << "the name did hold the file at times";
     scene.Finalize();
 }
 

@@ -1,0 +1,96 @@
+#include "tests/support/name_swapper.h"
+
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <stdexcept>
+
+namespace kavo::test {
+
+TNameSwapper::TNameSwapper(const std::filesystem::path& folder, const std::string& name,
+                           const std::string& inside, const std::string& outside) {
+    target_ = (folder / name).string();
+    spare_ = (folder / ".swap").string();
+    insideFile_ = (folder / ".inside").string();
+    fifo_ = (folder / ".fifo").string();
+    std::ofstream(insideFile_, std::ios::binary) << inside;
+    outsideFile_ = outsideDir_.Write("secret", outside);
+    if (::mkfifo(fifo_.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
+    watch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch_ < 0) throw std::runtime_error("inotify");
+    outsideWatch_ = ::inotify_add_watch(watch_, outsideFile_.c_str(), IN_OPEN);
+    insideWatch_ = ::inotify_add_watch(watch_, insideFile_.c_str(), IN_OPEN);
+    if (outsideWatch_ < 0 || insideWatch_ < 0) throw std::runtime_error("inotify");
+    // The name holds the inside file before the first look.
+    ::link(insideFile_.c_str(), spare_.c_str());
+    ::rename(spare_.c_str(), target_.c_str());
+    thread_ = std::thread([this] {
+        while (!stop_)
+            Swap();
+    });
+}
+
+TNameSwapper::~TNameSwapper() {
+    stop_ = true;
+    thread_.join();
+    if (watch_ >= 0) ::close(watch_);
+}
+
+int64_t TNameSwapper::Now() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void TNameSwapper::Swap() {
+    // rename puts each state in place at once, so the name always exists. A rename onto another name
+    // of the same file does nothing, so the spare name is cleared before each state.
+    const auto put = [this](auto make) {
+        ::unlink(spare_.c_str());
+        make();
+        ::rename(spare_.c_str(), target_.c_str());
+    };
+    put([this] { ::link(insideFile_.c_str(), spare_.c_str()); });
+    put([this] { ::symlink(outsideFile_.c_str(), spare_.c_str()); });
+    put([this] { ::link(fifo_.c_str(), spare_.c_str()); });
+    // A reader waiting on the FIFO lets a writer open it at once; opened and closed, the reader sees
+    // its end.
+    const int64_t start = callStart_;
+    if (start != 0 && Now() - start > 500) {
+        const int writer = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0) {
+            ++blocked_;
+            ::close(writer);
+            callStart_ = Now();
+        }
+    }
+}
+
+void TNameSwapper::ReadEvents() {
+    alignas(inotify_event) char events[4096];
+    for (;;) {
+        const ssize_t n = ::read(watch_, events, sizeof events);
+        if (n <= 0) return;
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            outsideOpened_ |= event->wd == outsideWatch_;
+            insideOpened_ |= event->wd == insideWatch_;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+}
+
+bool TNameSwapper::OutsideOpened() {
+    ReadEvents();
+    return outsideOpened_;
+}
+
+bool TNameSwapper::InsideOpened() {
+    ReadEvents();
+    return insideOpened_;
+}
+
+}  // namespace kavo::test
