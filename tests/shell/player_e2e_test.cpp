@@ -408,10 +408,15 @@ TEST_F(PlayerTest, ADisplayWithoutAServerEndsTheRunWithStatusOne) {
             << run.errors;
         EXPECT_EQ(Trace(), std::vector<std::string>{}) << "no script ran";
     }
-    // No display at all is no window either.
-    const RunResult none = Run("/S game", 30, "SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=");
-    EXPECT_EQ(none.status, 1) << none.errors;
-    EXPECT_NE(none.errors.find("no window can be opened: no display is set"), std::string::npos) << none.errors;
+    // No display at all is no window either, whether DISPLAY is unset or empty.
+    for (const char* display : {"", " DISPLAY="}) {
+        const RunResult none =
+            Run("/S game", 30, std::string("SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=") + display);
+        EXPECT_EQ(none.status, 1) << none.errors;
+        const std::string line = std::string("KavoPlayerSS: no window can be opened: no display is set") +
+                                 (*display ? " (DISPLAY is empty)" : "") + "\n";
+        EXPECT_NE(none.errors.find(line), std::string::npos) << none.errors;
+    }
     // A box before the window says its text where it can be read.
     fs::remove(dir.File("kavo.so"));
     const RunResult run = Run("/S game", 30, "SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER= DISPLAY=" + name);
