@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,28 @@ void SetAlsaErrorHandler(void* alsa, TAlsaErrorHandler handler) {
 
 }  // namespace
 
+// The player and kavo.so each link this file, so each has a copy of the state of the process's devices.
+// The player exports these two functions (shell/CMakeLists.txt) and kavo.so, loaded later, binds its
+// calls to them: one line a run, and ALSA's reports dropped while any device is up, by a handler in the
+// program, which is never unloaded (kavo.so is, while the player's own sound may still run).
+extern "C" {
+
+__attribute__((visibility("default"))) bool kavo_audio_first_without_device() {
+    static std::atomic<bool> told{false};
+    return !told.exchange(true);
+}
+
+__attribute__((visibility("default"))) void kavo_audio_hold_alsa_quiet(void* alsa, bool hold) {
+    static std::mutex mutex;
+    static int holders = 0;
+    std::lock_guard lock(mutex);
+    holders += hold ? 1 : -1;
+    if (hold && holders == 1) SetAlsaErrorHandler(alsa, DropAlsaReport);
+    if (!hold && holders == 0) SetAlsaErrorHandler(alsa, nullptr);
+}
+
+}  // extern "C"
+
 uint32_t TAudioDevice::OpenDefaultDevice() {
     SDL_AudioSpec want{};
     want.freq = kAudioRate;
@@ -79,7 +102,7 @@ TAudioDevice::~TAudioDevice() {
 void TAudioDevice::QuietAlsa() {
     if (alsa_ != nullptr || !audioStarted_) return;
     alsa_ = LoadedAlsa();
-    if (alsa_ != nullptr) SetAlsaErrorHandler(alsa_, DropAlsaReport);
+    if (alsa_ != nullptr) kavo_audio_hold_alsa_quiet(alsa_, true);
 }
 
 uint32_t TAudioDevice::OpenFirstDevice() {
@@ -120,8 +143,7 @@ bool TAudioDevice::Open() {
         SDL_PauseAudioDevice(device_, 0);
         return true;
     }
-    static std::atomic<bool> told{false};
-    if (!told.exchange(true))
+    if (kavo_audio_first_without_device())
         std::fputs("KavoPlayerSS: no sound device was found; playing without sound.\n", stderr);
     stop_clock_ = false;
     clock_ = std::thread(&TAudioDevice::RunClock, this);
@@ -137,9 +159,8 @@ void TAudioDevice::Close() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         audioStarted_ = false;
     }
-    // The handler lives in this library, which may be unloaded before ALSA is.
     if (alsa_ != nullptr) {
-        SetAlsaErrorHandler(alsa_, nullptr);
+        kavo_audio_hold_alsa_quiet(alsa_, false);
         dlclose(alsa_);
         alsa_ = nullptr;
     }

@@ -342,10 +342,12 @@ bool NoDisplayReached(std::string& error) {
     if (driver == nullptr || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0))
         return false;
     const char* display = SDL_getenv("DISPLAY");
-    if (display != nullptr && *display != '\0')
-        error = std::string("the X display \"") + display + "\" cannot be opened";
-    else
+    if (display == nullptr)
+        error = "no display is set";
+    else if (*display == '\0')
         error = "no display is set (DISPLAY is empty)";
+    else
+        error = std::string("the X display \"") + display + "\" cannot be opened";
     return true;
 }
 

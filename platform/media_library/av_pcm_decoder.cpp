@@ -21,17 +21,20 @@ std::unique_ptr<TAvPcmDecoder> TAvPcmDecoder::OpenSound(std::shared_ptr<av::IAvS
     const int64_t length = sound->DurationMs();
     if (length <= 0) throw av::EAvError("sound without a length");
     return std::unique_ptr<TAvPcmDecoder>(
-        new TAvPcmDecoder(std::move(sound), MsToFrames(length), exactLength, false));
+        new TAvPcmDecoder(std::move(sound), MsToFrames(length), length, exactLength, false));
 }
 
 std::unique_ptr<TAvPcmDecoder> TAvPcmDecoder::OpenSound(std::shared_ptr<av::IAvSource> source, int64_t frames,
                                                         int rate) {
     if (frames < 0 || rate <= 0) throw av::EAvError("sound without a length");
     auto sound = std::make_unique<av::TAvAudioDecoder>(std::move(source));
-    // The frames at the output rate, to the nearest; no file holds 2^40 frames.
+    // The frames at the output rate, to the nearest; no file holds 2^40 frames. The length in milliseconds
+    // comes from the file's own frames, as for PCM: from the output frames it fell a millisecond short
+    // (8 frames at 8,000 Hz made 44 frames at 44,100 Hz, 0 ms).
     frames = std::min<int64_t>(frames, int64_t{1} << 40);
     const int64_t length = (frames * kOutputRate * 2 + rate) / (int64_t{rate} * 2);
-    return std::unique_ptr<TAvPcmDecoder>(new TAvPcmDecoder(std::move(sound), length, true, false));
+    return std::unique_ptr<TAvPcmDecoder>(
+        new TAvPcmDecoder(std::move(sound), length, frames * 1000 / rate, true, false));
 }
 
 std::unique_ptr<TAvPcmDecoder> TAvPcmDecoder::OpenTrack(std::shared_ptr<av::IAvSource> source,
@@ -42,16 +45,18 @@ std::unique_ptr<TAvPcmDecoder> TAvPcmDecoder::OpenTrack(std::shared_ptr<av::IAvS
     } catch (const av::EAvError&) {
         // A silent movie, or one whose sound we cannot decode: its pictures still play.
     }
+    length_ms = std::max<int64_t>(length_ms, 0);
     return std::unique_ptr<TAvPcmDecoder>(
-        new TAvPcmDecoder(std::move(sound), MsToFrames(length_ms), true, true));
+        new TAvPcmDecoder(std::move(sound), MsToFrames(length_ms), length_ms, true, true));
 }
 
-TAvPcmDecoder::TAvPcmDecoder(std::unique_ptr<av::TAvAudioDecoder> sound, int64_t length_frames, bool cut,
-                             bool track)
+TAvPcmDecoder::TAvPcmDecoder(std::unique_ptr<av::TAvAudioDecoder> sound, int64_t length_frames,
+                             int64_t length_ms, bool cut, bool track)
     : sound_(std::move(sound)), cut_(cut), track_(track) {
     channels_ = 2;
     rate_ = kOutputRate;
     length_frames_ = length_frames;
+    length_ms_ = length_ms;
     sound_ended_ = !sound_;
 }
 

@@ -29,8 +29,10 @@ public:
     bool Seek(int64_t frame) override;
 
 private:
-    // cut: reads end at the length; track: a movie's track, silence up to the length.
-    TAvPcmDecoder(std::unique_ptr<av::TAvAudioDecoder> sound, int64_t length_frames, bool cut, bool track);
+    // length_frames at the output rate; length_ms the source's own. cut: reads end at the length; track: a
+    // movie's track, silence up to the length.
+    TAvPcmDecoder(std::unique_ptr<av::TAvAudioDecoder> sound, int64_t length_frames, int64_t length_ms,
+                  bool cut, bool track);
 
     std::unique_ptr<av::TAvAudioDecoder> sound_;
     const bool cut_;

@@ -16,7 +16,10 @@ public:
     int Rate() const { return rate_; }
     // Frames of the whole sound; a read may end earlier when the data is damaged.
     int64_t LengthFrames() const { return length_frames_; }
-    int64_t LengthMs() const { return rate_ > 0 ? length_frames_ * 1000 / rate_ : 0; }
+    // The sound's own frames at its own rate; a decoder that hands out another rate sets it from those.
+    int64_t LengthMs() const {
+        return length_ms_ >= 0 ? length_ms_ : rate_ > 0 ? length_frames_ * 1000 / rate_ : 0;
+    }
 
     // Reads up to frames frames at the position; 0 at the end of the data.
     virtual size_t Read(int16_t* out, size_t frames) = 0;
@@ -27,6 +30,7 @@ protected:
     int channels_ = 0;
     int rate_ = 0;
     int64_t length_frames_ = 0;
+    int64_t length_ms_ = -1;  // -1: from length_frames_
 };
 
 // Opens an Ogg Vorbis or a WAV decoder on the stream, which must outlive it; raises EMediaError when the

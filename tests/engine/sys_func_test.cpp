@@ -214,7 +214,28 @@ TEST_F(SysFuncTest, NumberAndDateFunctions) {
         {"GetHour(0.99999999999)", "0"},
         {"GetDay(0.99999999999)", "30"},
     });
-    // Outside the years 1 to 9999 no answer is given, but the readers do not fail on any value.
+    // Outside the years 1 to 9999 the readers give the calendar's answer (year 0 before year 1), whole or
+    // in parts.
+    const struct {
+        const char *day, *date, *week;
+    } beyond[] = {
+        {"2958466", "10000/1/1", "7"},
+        {"0 - 693594", "0/12/31", "1"},
+        {"0 - 700000", "-17/6/18", "7"},
+        {"3000000", "10113/9/19", "3"},
+    };
+    for (const auto& b : beyond) {
+        const std::string day = b.day;
+        EXPECT_EQ(Eval("IntToStr(GetYear(" + day + ")) ++ \"/\" ++ IntToStr(GetMonth(" + day +
+                       ")) ++ \"/\" ++ IntToStr(GetDay(" + day + "))"),
+                  b.date);
+        EXPECT_EQ(Eval("DecodeDate(" + day + ", h, m, d)"), "0");
+        EXPECT_EQ(Eval("IntToStr(h) ++ \"/\" ++ IntToStr(m) ++ \"/\" ++ IntToStr(d)"), b.date);
+        EXPECT_EQ(Eval("GetWeek(" + day + ")"), b.week) << day;
+    }
+    EXPECT_EQ(Eval("GetWeekStr(3000000)"), "Tuesday");
+    EXPECT_EQ(Eval("GetWeekJStr(0 - 700000)"), Sj("土"));
+    // Nor do they fail on values beyond any calendar.
     auto givesAValue = [this](const std::string& text) {
         const std::string value = Eval(text);
         return value != kNone && value != "<does not compile>";

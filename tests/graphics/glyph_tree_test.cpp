@@ -225,6 +225,22 @@ TEST_F(VariableGlyphTest, ValueCharactersAreInsertedAfterTheVariable) {
     EXPECT_TRUE(static_cast<TWdOpeVar*>(doc.GetGlyph(1))->Inserted().empty());
 }
 
+// A value's characters count no text position, so past the text's characters a position can name no
+// glyph while the glyph list goes on: a layout up to it lays the whole text out, as one up to a position
+// past the glyph list does, rather than nothing.
+TEST_F(VariableGlyphTest, ALayoutPastTheCharactersLaysOutTheWholeText) {
+    TQrWord doc;
+    doc.ParseTags({"ab<VAR NAME=score>"});
+    doc.EvaluateVariables(0, -1);
+    ASSERT_EQ(doc.GetGlyphCount(), 5);
+    ASSERT_EQ(doc.GlyphAtTextPos(4), -1);
+    for (const int last : {4, 5, -1}) {
+        std::vector<std::unique_ptr<TWdPage>> pages;
+        doc.Layout(pages, 0, last);
+        EXPECT_EQ(test::Texts(pages), (test::PageTexts{{"ab42"}})) << last;
+    }
+}
+
 TEST_F(VariableGlyphTest, StoredValuesStandInForEvaluation) {
     TQrWord doc;
     doc.ParseTags({"<VAR NAME=score><VAR NAME=SCORE2><VAR NAME=!><VAR NAME=nothing>"});

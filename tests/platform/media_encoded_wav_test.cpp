@@ -15,6 +15,10 @@ constexpr WavEncoding kEncodings[] = {WavEncoding::MsAdpcm, WavEncoding::ImaAdpc
 
 using MediaEncodedWav = TMediaFixture;
 
+std::vector<float> Level(int64_t frames) {
+    return std::vector<float>(static_cast<size_t>(frames), 0.25f);
+}
+
 TEST_F(MediaEncodedWav, EveryEncodingPlaysAtItsLevelAndPitch) {
     for (const WavEncoding encoding : kEncodings) {
         for (const int channels : {1, 2}) {
@@ -87,6 +91,45 @@ TEST_F(MediaEncodedWav, EndsAtItsExactLength) {
         EXPECT_EQ(read, stream->Size());
         library.DeleteStream(s);
         library.DeleteVoice(h);
+    }
+}
+
+// The fewest frames that last k ms, at rates that are and are not multiples of 44,100 Hz: in every
+// encoding the length is k, as 16-bit PCM of those frames tells it, for the voice and the PCM stream
+// alike, and at the end the position is k. Each is entered near its end.
+TEST_F(MediaEncodedWav, LastsItsFramesToTheMillisecondAtEveryRate) {
+    for (const int rate : {8000, 11025, 16000, 22050, 44100, 48000}) {
+        for (const int k : {1, 4, 11, 1001, 60001}) {
+            const int64_t frames = (int64_t{k} * rate + 999) / 1000;
+            const kavo_handle pcm = Add(WriteWav16(1, rate, std::vector<int16_t>(frames, 100)));
+            ASSERT_EQ(Voice(pcm).LengthMs(), k);
+            library.DeleteVoice(pcm);
+            for (const WavEncoding encoding : kEncodings) {
+                SCOPED_TRACE(testing::Message()
+                             << WavEncodingName(encoding) << " " << rate << " Hz, " << k << " ms");
+                // A long sound repeats the blocks of a short one.
+                std::string wav =
+                    k < 10000 ? WriteEncodedWav(encoding, 1, rate, Level(frames))
+                              : WithDataRepeated(WriteEncodedWav(encoding, 1, rate, Level(4096)), frames);
+                const kavo_handle h = Add(wav);
+                const kavo_handle s = library.AddStream(NewStream(std::move(wav)), false);
+                ASSERT_NE(h, 0);
+                ASSERT_NE(s, 0);
+                EXPECT_EQ(library.Stream(s)->LengthMs(), k);
+                auto& v = Voice(h);
+                EXPECT_EQ(v.LengthMs(), k);
+                v.SetPositionMs(k - 30);
+                v.Play();
+                for (int i = 0; i < 20 && !v.IsEnd(); ++i)
+                    Mix(4410);
+                EXPECT_TRUE(v.IsEnd());
+                EXPECT_EQ(v.PositionMs(), k);
+                library.DeleteVoice(h);
+                library.DeleteStream(s);
+                // Nothing reads the streams of deleted items: the long ones go before the next.
+                streams.clear();
+            }
+        }
     }
 }
 

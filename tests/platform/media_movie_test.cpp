@@ -52,12 +52,16 @@ TEST_F(MediaMovie, PicturesFollowTheSoundTrack) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const kavo_handle h = AddMovie(WriteClip(c.desc));
+        const std::string clip = WriteClip(c.desc);
+        const kavo_handle h = AddMovie(clip);
         ASSERT_NE(h, 0);
         auto& m = Movie(h);
         EXPECT_EQ(m.SourceWidth(), c.desc.width);
         EXPECT_EQ(m.SourceHeight(), c.desc.height);
         EXPECT_NEAR(m.Voice()->LengthMs(), 3000, 120);
+        EXPECT_EQ(m.Voice()->LengthMs(),
+                  av::TAvVideoDecoder(std::make_shared<av::TMemoryAvSource>(clip.data(), clip.size()))
+                      .DurationMs());
         // Stopped at 0 the first picture is due already.
         library.Update();
         EXPECT_TRUE(m.NeedPaint());

@@ -2,6 +2,8 @@
 // mixer's 44,100 Hz stereo, refused when they cannot be played.
 #include <gtest/gtest.h>
 
+#include "platform/av_decoder/av_audio_decoder.h"
+#include "platform/av_decoder/av_memory_source.h"
 #include "tests/platform/media_fixture.h"
 #include "tests/support/av_writer.h"
 
@@ -26,13 +28,18 @@ TEST_F(MediaWma, PlaysAToneResampledAtItsLevelAndPitch) {
         SCOPED_TRACE(testing::Message() << c.channels << "ch " << c.rate);
         // The caller's bytes go away at once: the library keeps a copy.
         kavo_handle h = 0;
+        int64_t duration = 0;
         {
             const std::string bytes = WriteWmaTone(c.channels, c.rate, 1.0, 441, 0.5);
             h = AddWma(bytes);
+            duration = av::TAvAudioDecoder(std::make_shared<av::TMemoryAvSource>(bytes.data(), bytes.size()))
+                           .DurationMs();
         }
         ASSERT_NE(h, 0);
         auto& v = Wma(h);
-        EXPECT_NEAR(v.LengthMs(), 1000, 60);
+        // The container's own length, to the millisecond.
+        EXPECT_NEAR(duration, 1000, 60);
+        EXPECT_EQ(v.LengthMs(), duration);
         v.Play();
         const auto out = Mix(60000);
         EXPECT_NEAR(Rms(out, 4000, 36000), 0.3536 * 32767, 0.1 * 11585);

@@ -26,6 +26,7 @@
 #include "tests/support/demo_project.h"
 #include "tests/support/page_writer.h"
 #include "tests/support/project_writer.h"
+#include "tests/support/smf_writer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/virtual_display.h"
 
@@ -352,13 +353,31 @@ TEST_F(PlayerTest, DamagedAndMissingProjectFilesAreReported) {
 }
 
 // Where no sound device answers, the sound libraries' own complaints stay off standard error and the
-// player says so once.
+// player says so once, in a run with music too (the media library and the synthesizer each look for a
+// device).
 TEST_F(PlayerTest, WithoutASoundDeviceOneLineSaysSo) {
+    const std::string noDevice = "SDL_AUDIODRIVER=alsa ALSA_CONFIG_PATH=/nonexistent/alsa.conf";
+    const std::string line = "KavoPlayerSS: no sound device was found; playing without sound.\n";
     WriteFolder("game", SmallProject());
-    const RunResult run = Run("/S game", 120, "SDL_AUDIODRIVER=alsa ALSA_CONFIG_PATH=/nonexistent/alsa.conf");
+    RunResult run = Run("/S game", 120, noDevice);
     EXPECT_EQ(run.status, 0) << run.errors;
-    EXPECT_EQ(run.errors, "KavoPlayerSS: no sound device was found; playing without sound.\n");
+    EXPECT_EQ(run.errors, line);
     ExpectSmallProjectTrace();
+
+    TSmfTrack tune;
+    tune.Program(0, 0, 73).NoteOn(0, 0, 72, 100).NoteOn(96, 0, 72, 0);
+    PageWriter start;
+    start.Component(CommandCode::Sound,
+                    {{PR_NAME, Value(Text("tune"))}, {PR_SOURCE, Value(Text("tune.mid"))}});
+    start.Wait(None(), Value(Int(300)));
+    start.Terminate();
+    WriteFolder("music", {{"kavo.kpb", ProjectFileBytes(ProjectFile{})},
+                          {"start.ksb", start.Bytes()},
+                          {"tune.mid", WriteSmf(96, {tune.End()})}});
+    run = Run("/S music", 120, noDevice);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors, line);
+    EXPECT_EQ(Steps(), (std::vector<std::string>{"start.ksb(1)", "start.ksb(2)", "start.ksb(3)"}));
 }
 
 TEST_F(PlayerTest, AMissingMediaLibraryStopsTheProgramWithItsMessage) {
@@ -389,10 +408,15 @@ TEST_F(PlayerTest, ADisplayWithoutAServerEndsTheRunWithStatusOne) {
             << run.errors;
         EXPECT_EQ(Trace(), std::vector<std::string>{}) << "no script ran";
     }
-    // No display at all is no window either.
-    const RunResult none = Run("/S game", 30, "SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=");
-    EXPECT_EQ(none.status, 1) << none.errors;
-    EXPECT_NE(none.errors.find("no window can be opened: no display is set"), std::string::npos) << none.errors;
+    // No display at all is no window either, whether DISPLAY is unset or empty.
+    for (const char* display : {"", " DISPLAY="}) {
+        const RunResult none =
+            Run("/S game", 30, std::string("SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=") + display);
+        EXPECT_EQ(none.status, 1) << none.errors;
+        const std::string line = std::string("KavoPlayerSS: no window can be opened: no display is set") +
+                                 (*display ? " (DISPLAY is empty)" : "") + "\n";
+        EXPECT_NE(none.errors.find(line), std::string::npos) << none.errors;
+    }
     // A box before the window says its text where it can be read.
     fs::remove(dir.File("kavo.so"));
     const RunResult run = Run("/S game", 30, "SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER= DISPLAY=" + name);

@@ -280,6 +280,54 @@ std::string WithoutFactChunk(const std::string& wav) {
     return out;
 }
 
+std::string WithDataRepeated(const std::string& wav, int64_t frames) {
+    const auto field = [&wav](size_t at, int size) {
+        uint32_t v = 0;
+        for (int i = 0; i < size && at + i < wav.size(); ++i)
+            v |= uint32_t{static_cast<uint8_t>(wav[at + i])} << (8 * i);
+        return v;
+    };
+    const auto put = [](std::string& out, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out += static_cast<char>((v >> (8 * i)) & 255);
+    };
+    std::string out = wav.substr(0, std::min<size_t>(wav.size(), 12));
+    size_t blockBytes = 0;
+    int64_t blockFrames = 1;
+    for (size_t at = 12; at + 8 <= wav.size();) {
+        const size_t length = std::min<size_t>(field(at + 4, 4), wav.size() - at - 8);
+        const size_t end = std::min(wav.size(), at + 8 + length + (length & 1));
+        const std::string id = wav.substr(at, 4);
+        out += id;
+        if (id == "fmt ") {
+            blockBytes = field(at + 8 + 12, 2);
+            const uint32_t tag = field(at + 8, 2);
+            if (tag == 2 || tag == 0x11) blockFrames = field(at + 8 + 18, 2);  // MS and IMA ADPCM
+        }
+        if (id == "fact") {
+            put(out, 4);
+            put(out, static_cast<uint32_t>(frames));
+        } else if (id == "data") {
+            if (blockBytes == 0 || blockFrames <= 0 || length < blockBytes)
+                throw std::runtime_error("av_writer: no whole block to repeat");
+            const size_t whole = length / blockBytes * blockBytes;
+            const size_t bytes = static_cast<size_t>((frames + blockFrames - 1) / blockFrames) * blockBytes;
+            put(out, static_cast<uint32_t>(bytes));
+            out.reserve(out.size() + bytes + 1);
+            for (size_t done = 0; done < bytes; done += whole)
+                out.append(wav, at + 8, std::min(whole, bytes - done));
+            if (bytes & 1) out += '\0';
+        } else {
+            out.append(wav, at + 4, end - at - 4);
+        }
+        at = end;
+    }
+    const auto riff = static_cast<uint32_t>(out.size() - 8);
+    for (int i = 0; i < 4; ++i)
+        out[4 + i] = static_cast<char>((riff >> (8 * i)) & 255);
+    return out;
+}
+
 std::string WriteWmaTone(int channels, int rate, double seconds, double frequency, double amplitude) {
     return WriteWma(channels, rate, Tone(channels, rate, seconds, frequency, amplitude));
 }

@@ -25,6 +25,9 @@ std::string WriteEncodedWavTone(WavEncoding encoding, int channels, int rate, do
                                 double frequency, double amplitude = 0.5);
 // The same file without its "fact" chunk, as many writers of ADPCM leave it.
 std::string WithoutFactChunk(const std::string& wav);
+// The same file made frames long by repeating its data chunk, whole blocks at a time (a last block of
+// ADPCM filled up), its "fact" count set to frames: a long sound built quicker than it is encoded.
+std::string WithDataRepeated(const std::string& wav, int64_t frames);
 
 enum class ClipFormat { Avi, Asf };
 
