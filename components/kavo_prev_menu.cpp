@@ -8,6 +8,7 @@
 #include "components/kavo_screen.h"
 #include "components/prev_menu_file.h"
 #include "engine/param_store.h"
+#include "engine/run_state.h"
 #include "files/array_string.h"
 #include "files/error.h"
 #include "files/path_routines.h"
@@ -15,6 +16,7 @@
 #include "files/stream.h"
 #include "files/vr_file_manager.h"
 #include "graphics/vesk_collection.h"
+#include "platform/text_encoding.h"
 
 namespace kavo {
 namespace {
@@ -111,6 +113,7 @@ void TPrevMenuList::Clear() {
         if (TKavoPrevImages* picture = Resolve(handle)) FreeObject(*picture);
     preloaded_.clear();
     filmsRead_.clear();
+    depthReported_ = false;
 }
 
 void TPrevMenuList::Add(TKavoPrevImages& picture, TKavoPrevMenuData data) {
@@ -144,10 +147,26 @@ int TPrevMenuList::IndexOfOverlay(const TKavoObject& picture) const {
 }
 
 void TPrevMenuList::Preload(std::string_view file) {
+    Preload(file, 0);
+}
+
+void TPrevMenuList::Preload(std::string_view file, int depth) {
     if (file.empty()) return;
     if (IsFilm(file)) {
-        // A film read before has had its pictures held already; this also ends films that name each other.
-        if (filmsRead_.insert(UpperCaseCp932(file)).second) PreloadFilm(file);
+        if (depth >= kMaxFilmDepth) {
+            // No project nests films this deep: the rest of the chain is left unread, said once a menu.
+            static const std::string tooDeep = platform::Utf8ToCp932(":フィルムの入れ子が深すぎます");
+            if (!depthReported_ && ReportScriptFailure != nullptr)
+                ReportScriptFailure(std::string(file) + tooDeep);
+            depthReported_ = true;
+            return;
+        }
+        // Keyed on the file reached, not the spelling: a film naming itself through its own folder
+        // (".\x.kmt") would otherwise be a new name at every step, each read again, without end.
+        const TVrFileManager* files = VrFileManager();
+        std::string key = files ? files->FileKey(file) : std::string();
+        // A film found nowhere has nothing to hold; one read before has had its pictures held already.
+        if (!key.empty() && filmsRead_.insert(std::move(key)).second) PreloadFilm(file, depth + 1);
         return;
     }
     std::string key = UpperCaseCp932(file);
@@ -157,7 +176,7 @@ void TPrevMenuList::Preload(std::string_view file) {
     preloaded_.emplace(std::move(key), std::move(held));
 }
 
-void TPrevMenuList::PreloadFilm(std::string_view file) {
+void TPrevMenuList::PreloadFilm(std::string_view file, int depth) {
     TFilmManager film;
     try {
         film.LoadFromFile(file);
@@ -168,7 +187,7 @@ void TPrevMenuList::PreloadFilm(std::string_view file) {
     for (int32_t i = 0; i < film.GetTrackCount(); ++i) {
         const TCustomFrameList& track = *film.GetTrack(i);
         if (track.GetKind() != TCustomFrameList::kImage) continue;
-        Preload(track.GetFileName());
+        Preload(track.GetFileName(), depth);
     }
 }
 

@@ -349,6 +349,18 @@ TVrFile* TVrFileManager::FindEntry(std::string_view name) const {
     return nullptr;
 }
 
+std::string TVrFileManager::FileKey(std::string_view name) const {
+    if (name.empty()) return {};
+    // A real path begins with "/", an entry's key never does.
+    if (std::string loose = platform::RealFilePathBelow(baseDir_, name); !loose.empty()) return loose;
+    for (int i = 0; i < collections_.Count(); ++i) {
+        const TVrFile* entry = collections_[i]->Find(name);
+        if (entry && (collections_[i]->HasCarrier() || entry->contents))
+            return std::to_string(i) + ':' + entry->Name();
+    }
+    return {};
+}
+
 void TVrFileManager::ListFiles(std::string_view folder, std::vector<std::string>& list) const {
     for (const auto& collection : collections_)
         collection->ListDir(folder, list);

@@ -112,6 +112,11 @@ public:
     // The private folder of the extracted files, with a trailing "/"; empty before the first extraction.
     std::string ExtractFolder() const;
     TVrFile* FindEntry(std::string_view name) const;
+    // Which file LoadFile reads for the name, as a key: two names reach the same file exactly when their
+    // keys are equal. The loose file's real path ("." and empty components taken out, ".." and links
+    // resolved, letter case as on disk), else the archive entry's collection and stored name; "" for a
+    // name found nowhere.
+    std::string FileKey(std::string_view name) const;
     // Appends the names (folder + file name) in folder from every archive, then the files of the base
     // directory's folder (none for a folder outside it); duplicates between the sources stay.
     void ListFiles(std::string_view folder, std::vector<std::string>& list) const;

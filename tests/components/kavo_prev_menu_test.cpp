@@ -13,7 +13,9 @@
 
 #include "components/frame_list.h"
 #include "engine/param_store.h"
+#include "engine/run_state.h"
 #include "files/error.h"
+#include "platform/text_encoding.h"
 #include "tests/components/picture_scene.h"
 #include "tests/support/film_writer.h"
 #include "tests/support/prev_menu_writer.h"
@@ -182,6 +184,70 @@ TEST_F(PrevMenuTest, AFilmPictureHoldsThePicturesOfItsImageTracks) {
     EXPECT_EQ(cache.Find("pm\\t.vsk"), nullptr);
     EXPECT_EQ(cache.Find("pm\\walk.kmt"), nullptr);
     EXPECT_EQ(cache.Find("pm\\inner.KMT"), nullptr);
+}
+
+// A film of one image track per name, in that order.
+std::string FilmOfImages(const std::vector<std::string>& names) {
+    test::FilmFile film;
+    for (const std::string& name : names) {
+        test::ImageRecord record;
+        record.fileName = name;
+        film.tracks.push_back(
+            test::TrackOf(TCustomFrameList::kImage, 0, 10, test::ImageRecordBytes(record, 108)));
+    }
+    return test::FilmFileBytes(film);
+}
+
+std::vector<std::string> reports;
+
+// Films are read once per file their names reach, however spelled: a film naming itself through its own
+// folder, or a ring of three naming each other in mixed spellings, ends at once, without a word, each
+// picture held once.
+TEST_F(PrevMenuTest, AFilmIsReadOncePerFileItsNamesReach) {
+    reports.clear();
+    ReportScriptFailure = [](const std::string& text) { reports.push_back(text); };
+    std::filesystem::create_directory(dir.Path() / "pm" / "sub");
+    for (const char* picture : {"pm/a.vsk", "pm/r1.vsk", "pm/sub/r2.vsk", "pm/r3.vsk"})
+        dir.Write(picture, PictureFile({PictureFrame(4, 4, 100, [](int32_t, int32_t) { return kImage; })}));
+    auto menuPlaying = [&](const char* film) {
+        PrevMenuButtonSpec item = Item("a", 0);
+        item.chooseImage = film;
+        return NewMenu({item}).Items().PreloadedCount();
+    };
+    for (const char* self : {".\\x.kmt", "..\\pm\\x.kmt", "X.KMT", ".\\\\x.kmt", "sub\\..\\x.kmt"}) {
+        dir.Write("pm/x.kmt", FilmOfImages({"a.vsk", self}));
+        EXPECT_EQ(menuPlaying("x.kmt"), 4) << self << ": img.vsk, sel.vsk, dis.vsk and a.vsk";
+    }
+    dir.Write("pm/r1.kmt", FilmOfImages({"r1.vsk", "sub\\R2.kmt"}));
+    dir.Write("pm/sub/r2.kmt", FilmOfImages({"r2.vsk", "..\\.\\r3.KMT"}));
+    dir.Write("pm/r3.kmt", FilmOfImages({"r3.vsk", ".\\SUB\\..\\r1.kmt"}));
+    EXPECT_EQ(menuPlaying("r1.kmt"), 6) << "the menu's three and one of each film of the ring";
+    EXPECT_EQ(reports, std::vector<std::string>{});
+    ReportScriptFailure = nullptr;
+}
+
+// Distinct films nested past the bound: the pictures of the first kMaxFilmDepth are held, the rest of the
+// chain is not read, and the first film left unread is reported, once for the menu.
+TEST_F(PrevMenuTest, FilmsNestedPastTheBoundAreLeftUnreadAndReportedOnce) {
+    reports.clear();
+    ReportScriptFailure = [](const std::string& text) { reports.push_back(text); };
+    constexpr int kChain = TPrevMenuList::kMaxFilmDepth + 4;
+    for (int i = 0; i < kChain; ++i) {
+        const std::string n = std::to_string(i);
+        dir.Write("pm/f" + n + ".vsk",
+                  PictureFile({PictureFrame(4, 4, 100, [](int32_t, int32_t) { return kImage; })}));
+        std::vector<std::string> names = {"f" + n + ".vsk", "f" + std::to_string(i + 1) + ".kmt"};
+        if (i + 1 == TPrevMenuList::kMaxFilmDepth) names.push_back("g.kmt");
+        dir.Write("pm/f" + n + ".kmt", FilmOfImages(names));
+    }
+    dir.Write("pm/g.kmt", FilmOfImages({"g.vsk"}));
+    PrevMenuButtonSpec item = Item("a", 0);
+    item.chooseImage = "f0.kmt";
+    EXPECT_EQ(NewMenu({item}).Items().PreloadedCount(), 3 + TPrevMenuList::kMaxFilmDepth);
+    const std::string cut = "pm\\f" + std::to_string(TPrevMenuList::kMaxFilmDepth) + ".kmt";
+    EXPECT_EQ(reports,
+              std::vector<std::string>{cut + platform::Utf8ToCp932(":フィルムの入れ子が深すぎます")});
+    ReportScriptFailure = nullptr;
 }
 
 TEST_F(PrevMenuTest, ADamagedFileLeavesNoItemsAndTheSizeAMissingOneSizeZero) {

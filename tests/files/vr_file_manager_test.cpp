@@ -86,6 +86,48 @@ TEST_F(FileManager, LooseFilesWinOverArchivedOnes) {
     EXPECT_EQ(manager.GetRealFileName("both.txt"), base + "/both.txt");
 }
 
+// A key names the file a load reads: the spellings of one loose file share it ("." and empty components,
+// "..", letter case, a leading separator, a link inside), those of one archive entry share another, and a
+// name that loads nothing has none.
+TEST_F(FileManager, KeysNameTheFileALoadReads) {
+    fs::create_directories(dir.Path() / "Menu");
+    dir.Write("Menu/x.kmt", "film x");
+    dir.Write("Menu/y.kmt", "film y");
+    fs::create_directory_symlink("Menu", dir.Path() / "alias");
+    const std::string x = manager.FileKey("Menu\\x.kmt");
+    EXPECT_EQ(x, (fs::canonical(dir.Path()) / "Menu" / "x.kmt").string());
+    const std::string hit = manager.FileKey("se\\hit.wav");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"menu\\.\\X.KMT", x},
+        {"MENU\\\\x.kmt", x},
+        {"menu\\sub\\..\\x.kmt", x},
+        {"\\menu\\x.kmt", x},
+        {"alias\\x.kmt", x},
+        {".\\Alias\\.\\x.KMT", x},
+        {"SE\\HIT.WAV", hit},
+        {"both.txt", base + "/both.txt"},
+        {"", ""},
+        {"none.kmt", ""},
+        {"..\\Menu\\x.kmt", ""},
+        {"se\\.\\hit.wav", ""},
+    };
+    ASSERT_FALSE(hit.empty());
+    EXPECT_NE(hit, x);
+    EXPECT_NE(manager.FileKey("menu\\y.kmt"), x);
+    EXPECT_NE(manager.FileKey("empty.txt"), hit);
+    for (const auto& [name, key] : cases) {
+        EXPECT_EQ(manager.FileKey(name), key) << name;
+        TMemoryStream out;
+        bool loads = true;
+        try {
+            manager.LoadFile(out, name);
+        } catch (const EKavoError&) {
+            loads = false;
+        }
+        EXPECT_EQ(loads, !key.empty()) << name;
+    }
+}
+
 TEST_F(FileManager, RangesShowTheFileBytes) {
     EXPECT_EQ(test::StreamBytes(*manager.OpenRange("se\\hit.wav")), "RIFFWAVE");
     EXPECT_EQ(test::StreamBytes(*manager.OpenRange("page\\start.ksb")), std::string(2000, 'k'));
