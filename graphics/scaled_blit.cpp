@@ -1,7 +1,7 @@
 #include "graphics/scaled_blit.h"
 
 #include <algorithm>
-#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <utility>
