@@ -1,6 +1,7 @@
 #include "graphics/scaled_blit.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -172,6 +173,22 @@ void ColumnStretches(const std::vector<int32_t>& cols, const std::vector<std::pa
     }
 }
 
+// Whether a draw onto its own source or mask reads pixels it writes: the part of the source it samples
+// meets the destination rect.
+bool ReadsWhatItWrites(TCustomDIBX& dest, const TRect& destRect, TCustomDIBX& source, const TCustomDIBX* mask,
+                       const std::vector<int32_t>& cols, const std::vector<int32_t>& rows) {
+    if (&dest != &source && &dest != mask) return false;
+    auto sampled = [](const std::vector<int32_t>& table) {
+        int32_t lo = INT32_MAX, hi = -1;
+        for (const int32_t v : table)
+            if (v >= 0) lo = std::min(lo, v), hi = std::max(hi, v);
+        return std::pair{lo, hi + 1};
+    };
+    const auto [left, right] = sampled(cols);
+    const auto [top, bottom] = sampled(rows);
+    return RectsOverlap(destRect, TRect{left, top, right, bottom});
+}
+
 template <int Bpp>
 void DrawScaledRows(TCustomDIBX& dest, const TRect& destRect, TCustomDIBX& source, TCustomDIBX* mask,
                     const std::vector<int32_t>& cols, const std::vector<int32_t>& rows,
@@ -199,17 +216,18 @@ void DrawScaledRows(TCustomDIBX& dest, const TRect& destRect, TCustomDIBX& sourc
     // the search for consecutive columns.
     thread_local std::vector<TColumnStretch> stretches;
     ColumnStretches(cols, runs, Bpp == 4 && rows.size() > 1, stretches);
+    // A draw reading what it writes takes each source pixel as the pixels drawn before it left it, as the
+    // per-pixel path does: it goes top to bottom, gathers every row anew, and a row sampling itself goes a
+    // pixel at a time. Any other goes in the order of the rows' addresses, which the memory system streams
+    // fastest (a bottom-up surface from its last row up), and gathers a source row once for the rows that
+    // repeat it.
+    const bool readsItsOwnRows = ReadsWhatItWrites(dest, destRect, source, mask, cols, rows);
     // An unkeyed copy's row depends on its source row alone: a row that samples the same source row as
-    // the one drawn before it (a scale up repeats each) copies that one. Not when the surface draws onto
-    // itself, whose source row the rows drawn before may have changed.
-    const bool repeatRows = mode.op == ScaledOp::Copy && !mode.keyed && &dest != &source;
+    // the one drawn before it (a scale up repeats each) copies that one, unless the rows drawn before may
+    // have changed that source row.
+    const bool repeatRows = mode.op == ScaledOp::Copy && !mode.keyed && !readsItsOwnRows;
     const uint8_t* drawnRow = nullptr;
     int32_t drawnSource = -1;
-    // A draw onto its own source or mask reads what the rows drawn before it wrote: it goes top to bottom
-    // and gathers every row anew. Any other goes in the order of the rows' addresses, which the memory
-    // system streams fastest (a bottom-up surface from its last row up), and gathers a source row once for
-    // the rows that repeat it.
-    const bool readsItsOwnRows = &dest == &source || &dest == mask;
     const bool upward = dl.Pitch() < 0 && !readsItsOwnRows;
     int32_t gatheredSource = -1;
     for (size_t step = 0; step < rows.size(); ++step) {
@@ -217,6 +235,24 @@ void DrawScaledRows(TCustomDIBX& dest, const TRect& destRect, TCustomDIBX& sourc
         const int32_t r = rows[j];
         if (r < 0) continue;
         uint8_t* drow = dl.Row(static_cast<ptrdiff_t>(j));
+        if (readsItsOwnRows && r == destRect.Top + static_cast<int32_t>(j)) {
+            const uint8_t* srow = sl.Row(r);
+            const uint8_t* mrow = ml ? ml->Row(r) : nullptr;
+            for (const auto& [first, last] : runs)
+                for (int i = first; i < last; ++i) {
+                    const int32_t c = col[i];
+                    const uint8_t m = mrow ? mrow[c] : 255;
+                    const uint8_t* mp = mrow ? &m : nullptr;
+                    if constexpr (Bpp == 4) {
+                        const uint32_t s = Pixels32(srow)[c];
+                        ApplyScaledRow32(mode, Pixels32(drow) + i, &s, mp, 1);
+                    } else {
+                        const uint32_t s = Pixels16(srow)[c];
+                        ApplyScaledRow16(mode, Pixels16(drow) + i, &s, mp, 1, k);
+                    }
+                }
+            continue;
+        }
         if (repeatRows) {
             if (r == drawnSource) {
                 for (const auto& [first, last] : runs)

@@ -35,7 +35,8 @@ bool ScaledPixel(const ScaledMode& mode, uint32_t d, uint32_t s, uint32_t m, con
 // Draws the clipped destination rect: destination column dest.Left + i samples source column cols[i] and
 // row dest.Top + j samples source row rows[j]; a negative entry leaves that column (row) alone. Every
 // non-negative entry must lie inside the source and the mask. The row loops run at 15/16 and 32 bits
-// with UseMMX set, the per-pixel path everywhere else.
+// with UseMMX set, the per-pixel path everywhere else; a draw onto its own source or mask that reads what
+// it writes takes the per-pixel path's order on both.
 void DrawScaled(TCustomDIBX& dest, const TRect& destRect, TCustomDIBX& source, TCustomDIBX* mask,
                 const std::vector<int32_t>& cols, const std::vector<int32_t>& rows, const ScaledMode& mode);
 

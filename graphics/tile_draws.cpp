@@ -180,16 +180,18 @@ void TCustomDIBX::TileRect(TRect destRect, TCustomDIBX& source, int32_t offsetX,
         const int32_t bpp = bits == 32 ? 4 : 2;
         if (!flipH) {
             // Each row: from the start column to the tile's edge, whole tiles, the last one cut to the rect.
+            // memmove: a surface tiled onto itself moves runs along their own rows (the C library's copy
+            // and move are one routine here, so the separate surfaces pay nothing for it).
             const size_t rowBytes = static_cast<size_t>(n) * bpp, tileBytes = static_cast<size_t>(w) * bpp;
             const size_t start = static_cast<size_t>(x0) * bpp;
             for (int32_t j = 0; j < d.Height(); ++j) {
                 uint8_t* out = dl.Row(j);
                 const uint8_t* in = sl.Row(sourceRow(j));
                 size_t done = std::min(tileBytes - start, rowBytes);
-                std::memcpy(out, in + start, done);
+                std::memmove(out, in + start, done);
                 for (size_t piece; done < rowBytes; done += piece) {
                     piece = std::min(tileBytes, rowBytes - done);
-                    std::memcpy(out + done, in, piece);
+                    std::memmove(out + done, in, piece);
                 }
             }
             return;

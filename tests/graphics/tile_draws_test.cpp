@@ -57,6 +57,24 @@ TEST(TileRect, ACutAtTheEndOfTheOffsetRangeKeepsThePattern) {
     }
 }
 
+// A surface tiled onto a part of itself: each run of a row is moved whole, as memmove does, from the
+// row as the runs before it left it.
+TEST(TileRect, OntoItselfMovesEachRunWhole) {
+    const struct {
+        int32_t offsetX;
+        V want;
+    } cases[] = {
+        {0, {1, 2, 1, 2, 3, 4, 5, 6}},  // one run, moved two pixels right over itself
+        {4, {1, 2, 5, 6, 7, 8, 1, 2}},  // a run moved left over itself, then the tile's start
+    };
+    for (int bits : {16, 32})
+        for (const auto& c : cases) {
+            auto s = MakeRow(bits, {1, 2, 3, 4, 5, 6, 7, 8});
+            s->TileRect({2, 0, 8, 1}, *s, c.offsetX, 0, false, false);
+            EXPECT_EQ(RowOf(*s), c.want) << bits << " offset " << c.offsetX;
+        }
+}
+
 TEST(TileRect, RowsWrapAndMirror) {
     auto src = MakeSurface(32, 1, 2);
     src->SetPixel(0, 0, 5);
