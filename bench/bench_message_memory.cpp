@@ -9,10 +9,10 @@
 // A text of a million characters in pages: the word's letters with a space after every tenth, in the same
 // box laid out to its size (rows of 50 cells, 12 to a page: 1,894 pages). The box has shown the text's
 // first lines before, so that its surfaces and the glyphs' pictures are part of what it held already.
-// "ratio" is as the word's; its goal is the word's 8 plus the rows': a row of 44 characters (one list,
-// one slice) costs about 400 bytes laid out and arranged, 9 a character, so 17. "kept_MB" is what stays
-// resident once the box has let the text go (goal: at most 2, the memory kept for the rows to come and
-// the heap's own margin).
+// "ratio" is as the word's. Its goal is twice the word's ratio when it was set (6.5): the characters held
+// as the word holds them, and rows and pages that cost no more than their characters (a row of 44 holds
+// a row, a slice and a list). "kept_MB" is what stays resident once the box has let the text go (the chunks
+// kept for the pages to come and what the heap keeps of itself: about 1.5).
 //
 // "slowest_frame_s" is the longest of the three frames and the text's setting.
 #include <benchmark/benchmark.h>
@@ -208,9 +208,8 @@ void BM_MessageBoxPagesPeakMemory(benchmark::State& state) {
         if ((m = InChild(state, MeasurePages)).peakKb < 0) return;
     state.counters["peak_MB"] = static_cast<double>(m.peakKb) / 1024;
     state.counters["ratio"] = static_cast<double>(m.peakKb) * 1024 / static_cast<double>(kPagedBytes);
-    state.counters["goal"] = 17;
+    state.counters["goal"] = 13;
     state.counters["kept_MB"] = static_cast<double>(m.keptKb) / 1024;
-    state.counters["kept_goal_MB"] = 2;
     state.counters["pages"] = static_cast<double>(m.pages);
     state.counters["slowest_frame_s"] = m.slowestSeconds;
 }
