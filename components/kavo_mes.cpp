@@ -8,6 +8,7 @@
 #include "files/array_string.h"
 #include "files/text_lines.h"
 #include "graphics/custom_dibx.h"
+#include "graphics/row_memory.h"
 
 namespace kavo {
 
@@ -46,6 +47,7 @@ TWdPageReveal* TKavoMes::ShownReveal() const {
 void TKavoMes::FreePages() {
     reveals_.clear();
     pages_.clear();
+    TRowMemory::ReturnReleased();
 }
 
 void TKavoMes::AdoptPages() {

@@ -28,7 +28,8 @@ public:
     }
     template <typename... Args>
     T& Emplace(Args&&... args) {
-        if (Room() == 0) AddBlock(std::max<size_t>(size_, kLeast));
+        // A list made room for grows by little past it: most outgrow what they expected by a few.
+        if (Room() == 0) AddBlock(std::max<size_t>(size_ / 8, kLeast));
         T* item = new (last_->Items() + last_->used) T(std::forward<Args>(args)...);
         ++last_->used;
         ++size_;

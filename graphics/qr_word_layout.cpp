@@ -243,10 +243,8 @@ private:
     std::vector<TRowChild> rowChildren_;
     // The row's last slice, which the run's next characters extend.
     TWdCharSlice* rowSlice_ = nullptr;
-    // Room for the next row's glyphs: as many as the fullest row so far held, and as many slices as the
-    // last row.
+    // Room for the next row's glyphs: as many as the fullest row so far held.
     size_t rowCapacity_ = 0;
-    size_t rowSlices_ = 0;
     TWdPage* lastPage_ = nullptr;
 };
 
@@ -254,15 +252,15 @@ void TLayoutRun::OpenRow() {
     if (page_ == nullptr) {
         pages_.push_back(std::make_unique<TWdPage>(document_));
         page_ = pages_.back().get();
-        // Room for as many rows as the page before held.
-        if (lastPage_ != nullptr) page_->ReserveRows(static_cast<size_t>(lastPage_->GetChildCount()));
+        // Room for as many rows as the page before held, in as much memory.
+        if (lastPage_ != nullptr) page_->ReserveRowsAs(*lastPage_);
         lastPage_ = page_;
         y_ = 0;
         // Floats belong to the page they stand on.
         floats_.Clear();
     }
     row_ = &page_->AddRow();
-    row_->Reserve(rowCapacity_, rowSlices_);
+    row_->Reserve(rowCapacity_);
     rowChildren_.clear();
     rowSlice_ = nullptr;
     row_->SetY(y_);
@@ -297,7 +295,6 @@ void TLayoutRun::CloseRow(int64_t extra) {
 
 void TLayoutRun::ArrangeRow() {
     rowCapacity_ = std::max(rowCapacity_, static_cast<size_t>(row_->GetChildCount()));
-    rowSlices_ = row_->SliceCount();
     row_->Arrange(rowChildren_);
     row_ = nullptr;
 }
@@ -336,7 +333,7 @@ void TLayoutRun::PlaceCharacters(const TEntry& entry, TPos at, int32_t count) {
         rowChildren_.back().width = rowSlice_->GetWidth();
         return;
     }
-    TWdCharSlice& slice = row_->MakeSlice(run, at.offset, count);
+    TWdCharSlice& slice = page_->MakeSlice(run, at.offset, count);
     rowSlice_ = &slice;
     row_->Append(&slice, entry.height, kAlignNone, false);
     rowChildren_.push_back({slice.GetWidth(), entry.height, kAlignNone, false});

@@ -1,11 +1,12 @@
 #include "graphics/row_memory.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <mutex>
 #include <new>
 #include <vector>
+
+#include "platform/free_memory.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -15,13 +16,17 @@ namespace kavo {
 
 namespace {
 
-// Chunks are of a size of 2 KiB times a power of two, up to 32 KiB; larger requests have a chunk of
-// their own, which is not kept.
-constexpr size_t kLeastChunk = 2048;
+// Chunks made without an expectation start at 2 KiB and double up to the most; larger requests have a
+// chunk of their own, which is not kept. A page that outgrows its expected first chunk takes an eighth
+// of it more at a time. Sizes are in steps of 64 bytes.
+constexpr size_t kFirstChunk = 2048;
+constexpr size_t kLeastChunk = 512;
 constexpr size_t kMostChunk = 32768;
-constexpr size_t kSizes = 5;
-// Kept of all sizes together, in bytes: the rows of a long text's pages.
+constexpr size_t kStep = 64;
+// Kept of all sizes together, in bytes: the rows of a message's pages.
 constexpr size_t kKeptBytes = 1024 * 1024;
+// A kept chunk serves a request up to this fraction larger than it.
+constexpr size_t kFitSlack = 8;
 
 // A kept chunk is out of bounds to the address sanitizer, as freed memory would be.
 #if defined(__SANITIZE_ADDRESS__)
@@ -36,53 +41,84 @@ void Poison(void* /*chunk*/, size_t /*size*/) {}
 void Unpoison(void* /*chunk*/, size_t /*size*/) {}
 #endif
 
-size_t SizeIndex(size_t size) {
-    size_t index = 0;
-    while ((kLeastChunk << index) < size)
-        ++index;
-    return index;
+size_t RoundUp(size_t size, size_t step) {
+    return (size + step - 1) / step * step;
 }
 
 // Shared by every thread; never freed, as pages may be freed while statics are.
 class TChunkPool {
 public:
-    // Room for as many of each size as may be kept, so that giving a chunk back allocates nothing.
-    TChunkPool() {
-        for (size_t i = 0; i < kSizes; ++i)
-            kept_[i].reserve(kKeptBytes / (kLeastChunk << i));
+    // Room for as many as may be kept, so that giving a chunk back allocates nothing.
+    TChunkPool() { kept_.reserve(kKeptBytes / kLeastChunk); }
+
+    // A kept chunk of size bytes or a little more (size is set to its own), or nullptr.
+    void* Take(size_t& size) {
+        std::lock_guard hold(lock_);
+        given_ = 0;
+        const auto it = std::lower_bound(kept_.begin(), kept_.end(), size,
+                                         [](const TKept& kept, size_t least) { return kept.size < least; });
+        if (it == kept_.end() || it->size - size > size / kFitSlack) return nullptr;
+        void* chunk = it->chunk;
+        size = it->size;
+        kept_.erase(it);
+        keptBytes_ -= size;
+        Unpoison(chunk, size);
+        return chunk;
     }
-    void* Take(size_t size) {
-        {
-            std::lock_guard hold(lock_);
-            auto& kept = kept_[SizeIndex(size)];
-            if (!kept.empty()) {
-                void* chunk = kept.back();
-                kept.pop_back();
-                keptBytes_ -= size;
-                Unpoison(chunk, size);
-                return chunk;
-            }
-        }
-        return ::operator new(size);
-    }
+
     void Give(void* chunk, size_t size) {
         {
             std::lock_guard hold(lock_);
-            auto& kept = kept_[SizeIndex(size)];
-            if (keptBytes_ + size <= kKeptBytes) {
-                kept.push_back(chunk);
+            given_ += size;
+            if (given_ <= kKeptBytes && size >= kLeastChunk && size <= kMostChunk &&
+                keptBytes_ + size <= kKeptBytes) {
+                const auto at =
+                    std::upper_bound(kept_.begin(), kept_.end(), size,
+                                     [](size_t least, const TKept& kept) { return least < kept.size; });
+                kept_.insert(at, {chunk, size});
                 keptBytes_ += size;
                 Poison(chunk, size);
                 return;
+            }
+            // More given back at once than is kept: a long text let go, whose heap would shrink but for
+            // the chunks kept, wherever they stand in it.
+            if (given_ > kKeptBytes) {
+                for (const TKept& kept : kept_) {
+                    Unpoison(kept.chunk, kept.size);
+                    ::operator delete(kept.chunk);
+                }
+                kept_.clear();
+                keptBytes_ = 0;
             }
         }
         ::operator delete(chunk);
     }
 
+    size_t KeptBytes() {
+        std::lock_guard hold(lock_);
+        return keptBytes_;
+    }
+
+    // Whether more than is kept went back since a chunk was last taken; the count starts again.
+    bool EndRelease() {
+        std::lock_guard hold(lock_);
+        const bool released = given_ > kKeptBytes;
+        given_ = 0;
+        return released;
+    }
+
 private:
+    struct TKept {
+        void* chunk;
+        size_t size;
+    };
+
     std::mutex lock_;
-    std::array<std::vector<void*>, kSizes> kept_;
+    // By size.
+    std::vector<TKept> kept_;
     size_t keptBytes_ = 0;
+    // Since a chunk was last taken.
+    size_t given_ = 0;
 };
 
 TChunkPool& Pool() {
@@ -90,24 +126,26 @@ TChunkPool& Pool() {
     return *pool;
 }
 
-// A chunk of one of the sizes kept (a chunk of its own may be of any size).
-bool Kept(size_t size) {
-    return size <= kMostChunk && (kLeastChunk << SizeIndex(size)) == size;
-}
-
 }  // namespace
 
-TRowMemory::TRowMemory(size_t bytes) : chunkSize_(kLeastChunk << SizeIndex(std::min(bytes, kMostChunk))) {}
+TRowMemory::TRowMemory(size_t bytes)
+    : chunkSize_(bytes == 0 ? kFirstChunk : std::max(kLeastChunk, RoundUp(sizeof(TChunk) + bytes, kStep))),
+      expected_(bytes > 0) {}
 
 TRowMemory::~TRowMemory() {
     while (chunks_ != nullptr) {
         TChunk* chunk = chunks_;
         chunks_ = chunk->next;
-        if (Kept(chunk->size))
-            Pool().Give(chunk, chunk->size);
-        else
-            ::operator delete(chunk);
+        Pool().Give(chunk, chunk->size);
     }
+}
+
+size_t TRowMemory::KeptBytes() {
+    return Pool().KeptBytes();
+}
+
+void TRowMemory::ReturnReleased() {
+    if (Pool().EndRelease()) platform::ReturnFreeMemory();
 }
 
 void* TRowMemory::do_allocate(size_t bytes, size_t alignment) {
@@ -119,25 +157,33 @@ void* TRowMemory::do_allocate(size_t bytes, size_t alignment) {
     if (next_ != nullptr) {
         std::byte* p = at(next_);
         if (bytes <= static_cast<size_t>(end_ - p)) {
+            used_ += static_cast<size_t>(p + bytes - next_);
             next_ = p + bytes;
             return p;
         }
     }
     const size_t need = sizeof(TChunk) + bytes + alignment;
-    if (need > kMostChunk / 2) {
+    if (need > kMostChunk / 2 && need > chunkSize_) {
         // Its own chunk, which the chunk now filled stays in front of.
         auto* chunk = new (::operator new(need)) TChunk{chunks_, need};
         chunks_ = chunk;
+        held_ += need;
+        used_ += bytes + alignment;
         return at(reinterpret_cast<std::byte*>(chunk + 1));
     }
-    while (chunkSize_ < need)
-        chunkSize_ *= 2;
-    auto* chunk = new (Pool().Take(chunkSize_)) TChunk{chunks_, chunkSize_};
+    size_t size = std::max(chunkSize_, RoundUp(need, kStep));
+    void* memory = Pool().Take(size);
+    if (memory == nullptr) memory = ::operator new(size);
+    auto* chunk = new (memory) TChunk{chunks_, size};
     chunks_ = chunk;
+    held_ += size;
     next_ = reinterpret_cast<std::byte*>(chunk + 1);
-    end_ = reinterpret_cast<std::byte*>(chunk) + chunkSize_;
-    chunkSize_ = std::min(chunkSize_ * 2, kMostChunk);
+    end_ = reinterpret_cast<std::byte*>(chunk) + size;
+    // Past the expected first chunk the page has outgrown the page before it, most likely by little.
+    chunkSize_ = expected_ ? std::max(kLeastChunk, RoundUp(size / 8, kStep)) : std::min(size * 2, kMostChunk);
+    expected_ = false;
     std::byte* p = at(next_);
+    used_ += static_cast<size_t>(p + bytes - next_);
     next_ = p + bytes;
     return p;
 }

@@ -189,23 +189,11 @@ void TWdComposite::CollectVariables(std::vector<std::string>& lines) const {
         child->CollectVariables(lines);
 }
 
-TWdRow::TWdRow(TQrWord& document, std::pmr::memory_resource* memory)
-    : TWdComposite(document, memory), slices_(memory) {}
+TWdRow::TWdRow(TQrWord& document, std::pmr::memory_resource* memory) : TWdComposite(document, memory) {}
 
 TWdRow::~TWdRow() {
-    // The slices go before the composite's own end: let them find no row to leave.
+    // Its slices, which the page frees after its rows, find no row to leave.
     TWdComposite::ClearChildren();
-}
-
-void TWdRow::Reserve(size_t count, size_t slices) {
-    children_.reserve(count);
-    slices_.Reserve(slices);
-}
-
-TWdCharSlice& TWdRow::MakeSlice(TWdCharRun& run, int32_t first, int32_t count) {
-    TWdCharSlice& slice = slices_.Emplace(run, first, count);
-    slice.SetParent(this);
-    return slice;
 }
 
 void TWdRow::AddChild(TWdGlyph* child) {
@@ -302,6 +290,8 @@ void TWdRow::Arrange(const std::vector<TRowChild>& measured) {
     }
 }
 
+TWdPage::TWdPage(TQrWord& document) : TWdComposite(document) {}
+
 TWdPage::~TWdPage() {
     // The rows go before the composite's own end: let them find no page to leave.
     TWdComposite::ClearChildren();
@@ -311,16 +301,29 @@ std::pmr::memory_resource& TWdPage::RowMemory(size_t bytes) {
     if (rowMemory_ == nullptr) {
         rowMemory_ = std::make_unique<TRowMemory>(bytes);
         rows_.SetMemory(rowMemory_.get());
+        slices_.SetMemory(rowMemory_.get());
     }
     return *rowMemory_;
 }
 
-void TWdPage::ReserveRows(size_t count) {
-    // A row of a long text: its list of glyphs and a few slices.
-    constexpr size_t kRowBytes = sizeof(TWdRow) + 8 * sizeof(TWdGlyph*) + 3 * sizeof(TWdCharSlice);
-    RowMemory(count * kRowBytes);
+size_t TWdPage::RowBytes() const {
+    return rowMemory_ != nullptr ? rowMemory_->Used() : 0;
+}
+
+size_t TWdPage::RowMemoryHeld() const {
+    size_t held = rowMemory_ != nullptr ? rowMemory_->Held() : 0;
+    for (const auto& memory : takenMemory_)
+        held += memory->Held();
+    return held;
+}
+
+void TWdPage::ReserveRowsAs(const TWdPage& page) {
+    // And the row that finds no room and moves to the next page, made before it knows.
+    const auto count = static_cast<size_t>(page.GetChildCount()) + 1;
+    RowMemory(page.RowBytes());
     children_.reserve(children_.size() + count);
     rows_.Reserve(count);
+    slices_.Reserve(page.slicesMade_);
 }
 
 TWdRow& TWdPage::AddRow() {
@@ -328,7 +331,15 @@ TWdRow& TWdPage::AddRow() {
     TWdRow& row = rows_.Emplace(Document(), &memory);
     row.SetParent(this);
     children_.push_back(&row);
+    lastRowSlices_ = slices_.Size();
     return row;
+}
+
+TWdCharSlice& TWdPage::MakeSlice(TWdCharRun& run, int32_t first, int32_t count) {
+    TWdCharSlice& slice = slices_.Emplace(run, first, count);
+    slice.SetParent(&rows_.Back());
+    ++slicesMade_;
+    return slice;
 }
 
 void TWdPage::DropLastRow() {
@@ -338,6 +349,8 @@ void TWdPage::DropLastRow() {
     if (it != children_.rend()) children_.erase(std::next(it).base());
     row.SetParent(nullptr);
     rows_.PopBack();
+    while (slices_.Size() > lastRowSlices_)
+        slices_.PopBack();
 }
 
 int32_t TWdPage::GetWidth() const {
@@ -368,7 +381,9 @@ int64_t TWdPage::TakeRows(TWdPage& source, int64_t dy, int64_t top) {
         height_ = std::max(height_, AddClamped(bottom, 0));
     }
     source.children_.clear();
+    slices_.Splice(source.slices_);
     rows_.Splice(source.rows_);
+    lastRowSlices_ = slices_.Size();
     // Their memory comes along; the source makes its own anew for any row it makes later.
     if (source.rowMemory_ != nullptr) takenMemory_.push_back(std::move(source.rowMemory_));
     for (auto& memory : source.takenMemory_)

@@ -237,8 +237,7 @@ struct TRowChild {
 // line. The bands above and below the base band make room for centred, top- and bottom-aligned images.
 class TWdRow final : public TWdComposite {
 public:
-    // Its list of glyphs and its slices are kept in the memory given. Out of line, where the slices are
-    // a complete class.
+    // Its list of glyphs is kept in the memory given.
     explicit TWdRow(TQrWord& document, std::pmr::memory_resource* memory = std::pmr::get_default_resource());
     ~TWdRow() override;
 
@@ -261,11 +260,8 @@ public:
     void Arrange() override;
     // Arrange with what it reads of the children given, one entry per child in order.
     void Arrange(const std::vector<TRowChild>& children);
-    // Room for count glyphs, slices of them.
-    void Reserve(size_t count, size_t slices);
-    // A new slice of the run's characters first .. first + count - 1, owned by the row and not yet listed.
-    TWdCharSlice& MakeSlice(TWdCharRun& run, int32_t first, int32_t count);
-    size_t SliceCount() const { return slices_.Size(); }
+    // Room for count glyphs.
+    void Reserve(size_t count) { children_.reserve(count); }
 
     int32_t Above() const { return above_; }
     int32_t Base() const { return base_; }
@@ -289,13 +285,13 @@ private:
     int32_t above_ = 0;
     int32_t base_ = 0;
     int32_t below_ = 0;
-    TBlockList<TWdCharSlice> slices_;
 };
 
 // A page of rows. The reveal state beside the scroll offset belongs to the reveal of the page.
 class TWdPage final : public TWdComposite {
 public:
-    using TWdComposite::TWdComposite;
+    // Out of line, where the slices are a complete class.
+    explicit TWdPage(TQrWord& document);
     ~TWdPage() override;
 
     TWdPage* GetPage() override { return this; }
@@ -314,23 +310,37 @@ public:
     // page's height grows to hold them. Answers the bottom of the last row moved, or top when none.
     int64_t TakeRows(TWdPage& source, int64_t dy, int64_t top);
 
-    // Room for count rows more.
-    void ReserveRows(size_t count);
+    // Room for as many rows more as the page given holds, in as much memory as its rows took.
+    void ReserveRowsAs(const TWdPage& page);
     // A new empty row at the end of the page, owned by it.
     TWdRow& AddRow();
-    // Frees the last row AddRow made, which must be the page's last child.
+    // A new slice of the run's characters first .. first + count - 1 for the last row AddRow made (its
+    // parent), owned by the page and not yet listed in the row.
+    TWdCharSlice& MakeSlice(TWdCharRun& run, int32_t first, int32_t count);
+    // Frees the last row AddRow made, which must be the page's last child, and its slices.
     void DropLastRow();
+    // The bytes of memory its rows, their slices and lists are made in (those taken from other pages
+    // included).
+    size_t RowMemoryHeld() const;
 
 private:
     // Where the rows are made, with their slices and lists of glyphs, made with the first row (bytes: what
     // the rows are expected to take).
     std::pmr::memory_resource& RowMemory(size_t bytes = 0);
+    // What its own rows took of their memory.
+    size_t RowBytes() const;
 
     int32_t scroll_ = 0;
     std::unique_ptr<TRowMemory> rowMemory_;
     // The memory of the rows taken from other pages.
     std::vector<std::unique_ptr<TRowMemory>> takenMemory_;
-    // After the memory, so that the rows go first.
+    // Every row's slices, one list for the page, so that no row holds room it does not fill. After the
+    // memory, so that they go first; before the rows, so that they go after the rows let them go.
+    TBlockList<TWdCharSlice> slices_;
+    // How many slices there were when the last row was made: those made since are its.
+    size_t lastRowSlices_ = 0;
+    // Made, those dropped with their row included: what a page alike makes.
+    size_t slicesMade_ = 0;
     TBlockList<TWdRow> rows_;
 };
 
