@@ -51,12 +51,13 @@ bool LockView(TCustomDIBX& surface, bool alpha, TView& view, TLockScope& scope) 
     if (typeid(surface) == typeid(TDIBX)) {
         // Text is painted into surfaces in memory, a glyph at a time: their image is read directly, as
         // TDIBX::Lock gives it, without a call for every property.
-        const TDIBSurface& im = static_cast<TDIBX&>(surface).Image();
-        const int32_t bits = im.GetBitCount();
-        if (alpha ? bits != 8 : bits != 15 && bits != 16 && bits != 32) return false;
-        const TRect bounds = surface.GetBoundsRect(), stored = surface.StoredClipRect();
+        TDIBSurface& im = static_cast<TDIBX&>(surface).Image();
+        const int32_t bits = im.BitCount();  // 16 for 15-bit pixels too: both are two bytes
+        if (alpha ? bits != 8 : bits != 16 && bits != 32) return false;
+        const TRect bounds{0, 0, surface.TCustomDIBX::GetWidth(), surface.TCustomDIBX::GetHeight()};
+        const TRect stored = surface.StoredClipRect();
         if (im.Empty() || bounds.Right > im.Width() || bounds.Bottom > im.Height()) return false;
-        view.origin = const_cast<uint8_t*>(im.ScanLine(0));
+        view.origin = im.ScanLine(0);
         view.pitch = im.Pitch();
         view.bytes = bits == 8 ? 1 : bits == 32 ? 4 : 2;
         view.clip = ClipRectToRect(stored.Right != 0 ? stored : bounds, bounds);

@@ -505,6 +505,17 @@ TEST_F(GlyphDraw, PlainTextInThirtyTwoBitsOnEveryRowLengthAndCut) {
         }
 }
 
+// A surface whose image was made smaller behind its back is not painted: neither the colour nor the
+// alpha surface is written past its image.
+TEST_F(GlyphDraw, SurfacesShrunkBehindTheirBackAreLeftAlone) {
+    fake.glyphs[0x41] = TFakeGlyph::Solid(8, 8, 0, 12, 8);
+    colour->Image().SetSize(2, 2, 32);
+    alpha->Image().SetSize(2, 2, 8);
+    Draw(0x41, Bounds(4, 4, 8, 16), 0, 0);
+    EXPECT_EQ(colour->Image().GetPixel(1, 1), 0u);
+    EXPECT_EQ(alpha->Image().GetPixel(1, 1), 0u);
+}
+
 // The centring of a narrow glyph follows the cell it is drawn in, however often the glyph is drawn.
 TEST_F(GlyphDraw, CentringFollowsEachCellWidth) {
     TFakeGlyph g = TFakeGlyph::Solid(4, 2, 1, 12, 6);
