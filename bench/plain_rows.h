@@ -8,6 +8,8 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 namespace kavo::bench {
@@ -140,12 +142,66 @@ __attribute__((noinline, target("avx2"))) inline void BlendColourMaskAvx2(uint32
 
 // A row of a glyph's coverage composited into a 32-bit colour row and an 8-bit alpha row as text is
 // painted, written plainly: the text colour where the glyph covers, the greater coverage in the alpha.
-inline void CompositeCoverage(uint32_t* colour, uint8_t* alpha, const uint8_t* coverage, size_t n,
-                              uint32_t text) {
+inline void CompositeCoveragePlain(uint32_t* colour, uint8_t* alpha, const uint8_t* coverage, size_t n,
+                                   uint32_t text) {
     for (size_t i = 0; i < n; ++i) {
         colour[i] = coverage[i] != 0 ? text : colour[i];
         alpha[i] = std::max(alpha[i], coverage[i]);
     }
+}
+
+// The same in SSE2, sixteen pixels a step, then four: the compiler leaves the plain loop scalar (its rows
+// mix 8- and 32-bit elements). The row's last four pixels are worked out first and stored last, over
+// pixels already done, which the select and the maximum leave as they are: read after the steps before,
+// they would wait for stores that only partly cover them.
+inline void CompositeCoverage(uint32_t* colour, uint8_t* alpha, const uint8_t* coverage, size_t n,
+                              uint32_t text) {
+#if defined(__SSE2__)
+    if (n >= 4) {
+        const __m128i v = _mm_set1_epi32(static_cast<int32_t>(text)), zero = _mm_setzero_si128();
+        auto four = [&](size_t i, __m128i& c, int32_t& a) {
+            int32_t m;
+            std::memcpy(&m, coverage + i, 4);
+            std::memcpy(&a, alpha + i, 4);
+            const __m128i mv = _mm_cvtsi32_si128(m);
+            a = _mm_cvtsi128_si32(_mm_max_epu8(_mm_cvtsi32_si128(a), mv));
+            __m128i bare = _mm_cmpeq_epi8(mv, zero);
+            bare = _mm_unpacklo_epi8(bare, bare);
+            bare = _mm_unpacklo_epi16(bare, bare);
+            const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colour + i));
+            c = _mm_or_si128(_mm_and_si128(bare, old), _mm_andnot_si128(bare, v));
+        };
+        auto store = [&](size_t i, __m128i c, int32_t a) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(colour + i), c);
+            std::memcpy(alpha + i, &a, 4);
+        };
+        __m128i tailColour, c;
+        int32_t tailAlpha, a;
+        four(n - 4, tailColour, tailAlpha);
+        size_t i = 0;
+        for (; i + 16 <= n; i += 16) {
+            const __m128i mv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coverage + i));
+            auto* at = reinterpret_cast<__m128i*>(alpha + i);
+            _mm_storeu_si128(at, _mm_max_epu8(_mm_loadu_si128(at), mv));
+            const __m128i bare = _mm_cmpeq_epi8(mv, zero);
+            const __m128i lo = _mm_unpacklo_epi8(bare, bare), hi = _mm_unpackhi_epi8(bare, bare);
+            const __m128i lanes[4] = {_mm_unpacklo_epi16(lo, lo), _mm_unpackhi_epi16(lo, lo),
+                                      _mm_unpacklo_epi16(hi, hi), _mm_unpackhi_epi16(hi, hi)};
+            for (int k = 0; k < 4; ++k) {
+                auto* pk = reinterpret_cast<__m128i*>(colour + i + 4 * k);
+                _mm_storeu_si128(pk, _mm_or_si128(_mm_and_si128(lanes[k], _mm_loadu_si128(pk)),
+                                                  _mm_andnot_si128(lanes[k], v)));
+            }
+        }
+        for (; i + 4 < n; i += 4) {
+            four(i, c, a);
+            store(i, c, a);
+        }
+        store(n - 4, tailColour, tailAlpha);
+        return;
+    }
+#endif
+    CompositeCoveragePlain(colour, alpha, coverage, n, text);
 }
 
 inline void BlendMask(uint32_t* d, const uint32_t* s, const uint8_t* m, size_t n) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <typeinfo>
 
 #include "graphics/font_pixel_manager.h"
 #include "graphics/pixel_access.h"
@@ -47,6 +48,21 @@ struct TLockScope {
 
 // A colour surface of 15, 16 or 32 bits, or an 8-bit one; false leaves the surface unchanged.
 bool LockView(TCustomDIBX& surface, bool alpha, TView& view, TLockScope& scope) {
+    if (typeid(surface) == typeid(TDIBX)) {
+        // Text is painted into surfaces in memory, a glyph at a time: their image is read directly, as
+        // TDIBX::Lock gives it, without a call for every property.
+        TDIBSurface& im = static_cast<TDIBX&>(surface).Image();
+        const int32_t bits = im.BitCount();  // 16 for 15-bit pixels too: both are two bytes
+        if (alpha ? bits != 8 : bits != 16 && bits != 32) return false;
+        const TRect bounds{0, 0, surface.TCustomDIBX::GetWidth(), surface.TCustomDIBX::GetHeight()};
+        const TRect stored = surface.StoredClipRect();
+        if (im.Empty() || bounds.Right > im.Width() || bounds.Bottom > im.Height()) return false;
+        view.origin = im.ScanLine(0);
+        view.pitch = im.Pitch();
+        view.bytes = bits == 8 ? 1 : bits == 32 ? 4 : 2;
+        view.clip = ClipRectToRect(stored.Right != 0 ? stored : bounds, bounds);
+        return true;
+    }
     const int32_t bits = surface.GetBitCount();
     if (alpha ? bits != 8 : bits != 15 && bits != 16 && bits != 32) return false;
     view.origin = surface.Lock(0, 0);
@@ -54,7 +70,8 @@ bool LockView(TCustomDIBX& surface, bool alpha, TView& view, TLockScope& scope) 
     scope.surface = &surface;
     view.pitch = surface.GetPitch();
     view.bytes = bits == 8 ? 1 : bits == 32 ? 4 : 2;
-    view.clip = ClipRectToRect(surface.GetClipRect(), surface.GetBoundsRect());
+    const TRect bounds = surface.GetBoundsRect(), stored = surface.StoredClipRect();
+    view.clip = ClipRectToRect(stored.Right != 0 ? stored : bounds, bounds);
     return true;
 }
 
@@ -164,6 +181,84 @@ void PaintSolid(const TCoverage& cov, const TView& colour, int64_t x, int64_t y,
     });
 }
 
+#if defined(__SSE2__)
+// Four pixels of plain text: the colour where the coverage is not 0, the larger coverage in the alpha.
+struct TFour {
+    __m128i colour;
+    int32_t alpha;
+};
+
+inline TFour SolidMaxFour(const Pixel32* p, const uint8_t* a, const uint8_t* m, __m128i colour) {
+    int32_t raw, old;
+    std::memcpy(&raw, m, 4);
+    std::memcpy(&old, a, 4);
+    const __m128i lanes = _mm_cvtsi32_si128(raw);
+    __m128i bare = _mm_cmpeq_epi8(lanes, _mm_setzero_si128());
+    bare = _mm_unpacklo_epi8(bare, bare);
+    bare = _mm_unpacklo_epi16(bare, bare);
+    const __m128i kept = _mm_and_si128(bare, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    return {_mm_or_si128(kept, _mm_andnot_si128(bare, colour)),
+            _mm_cvtsi128_si32(_mm_max_epu8(_mm_cvtsi32_si128(old), lanes))};
+}
+
+inline void StoreFour(Pixel32* p, uint8_t* a, const TFour& four) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), four.colour);
+    std::memcpy(a, &four.alpha, 4);
+}
+#endif
+
+// Plain text into a 32-bit colour and an alpha surface of the same clip, both in one pass over the
+// coverage. Branch-free: a glyph's rows are short and their blank stretches irregular, so a test per
+// pixel or per group mispredicts. A row's last four pixels are worked out first and stored last, over
+// pixels the steps before may have done already, which the select and the maximum leave as they are:
+// read after those steps, they would wait for stores that only partly cover them.
+void PaintSolidMax32(const TCoverage& cov, const TView& colour, const TView& alpha, int64_t x, int64_t y,
+                     uint32_t value) {
+    TSpan s;
+    if (!ClipBox(x, y, cov.width, cov.height, colour.clip, s)) return;
+    const auto n = static_cast<int32_t>(s.w);
+    const uint8_t* m = cov.Row(s.sy) + s.sx;
+    uint8_t* d = colour.At(s.dx, s.dy);
+    uint8_t* a = alpha.At(s.dx, s.dy);
+#if defined(__SSE2__)
+    if (n >= 4) {
+        const __m128i v = _mm_set1_epi32(static_cast<int32_t>(value));
+        const __m128i zero = _mm_setzero_si128();
+        const int32_t last = n - 4;
+        for (int64_t j = 0; j < s.h; ++j, m += cov.pitch, d += colour.pitch, a += alpha.pitch) {
+            Pixel32* p = Pixels32(d);
+            const TFour tail = SolidMaxFour(p + last, a + last, m + last, v);
+            int32_t i = 0;
+            for (; i + 16 <= n; i += 16) {
+                const __m128i mv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + i));
+                __m128i* at = reinterpret_cast<__m128i*>(a + i);
+                _mm_storeu_si128(at, _mm_max_epu8(_mm_loadu_si128(at), mv));
+                const __m128i bare = _mm_cmpeq_epi8(mv, zero);
+                const __m128i lo = _mm_unpacklo_epi8(bare, bare), hi = _mm_unpackhi_epi8(bare, bare);
+                const __m128i lanes[4] = {_mm_unpacklo_epi16(lo, lo), _mm_unpackhi_epi16(lo, lo),
+                                          _mm_unpacklo_epi16(hi, hi), _mm_unpackhi_epi16(hi, hi)};
+                for (int k = 0; k < 4; ++k) {
+                    __m128i* pk = reinterpret_cast<__m128i*>(p + i + 4 * k);
+                    _mm_storeu_si128(pk, _mm_or_si128(_mm_and_si128(lanes[k], _mm_loadu_si128(pk)),
+                                                      _mm_andnot_si128(lanes[k], v)));
+                }
+            }
+            for (; i < last; i += 4)
+                StoreFour(p + i, a + i, SolidMaxFour(p + i, a + i, m + i, v));
+            StoreFour(p + last, a + last, tail);
+        }
+        return;
+    }
+#endif
+    for (int64_t j = 0; j < s.h; ++j, m += cov.pitch, d += colour.pitch, a += alpha.pitch) {
+        Pixel32* p = Pixels32(d);
+        for (int32_t i = 0; i < n; ++i) {
+            p[i] = m[i] != 0 ? value : p[i];
+            a[i] = std::max(a[i], m[i]);
+        }
+    }
+}
+
 void MaxCoverage(const TCoverage& cov, const TView& alpha, int64_t x, int64_t y) {
     ForRows(cov, alpha, x, y, [](uint8_t* d, const uint8_t* m, int32_t n) {
         for (int32_t i = 0; i < n; ++i)
@@ -251,6 +346,14 @@ TFontPixel::TFontPixel(TFontPixelManager& manager, uint16_t code, std::string fa
 }
 
 int64_t TFontPixel::CentringOffset(int64_t cellWidth) {
+    if (centredKnown_ && cellWidth == centredCell_) return centred_;
+    centred_ = Centring(cellWidth);
+    centredCell_ = cellWidth;
+    centredKnown_ = true;
+    return centred_;
+}
+
+int64_t TFontPixel::Centring(int64_t cellWidth) {
     const int64_t g = std::min<int64_t>(cellWidth, height_) - GetWidth();
     if (int64_t{OriginX} + RightRest >= g) return 0;
     if (!abcKnown_) {
@@ -287,18 +390,23 @@ void TFontPixel::Draw(TCustomDIBX& colour, TCustomDIBX& alpha, const TRect& cell
     covered = Box(L + ox + xo, T + oy, gw + 2 * B + S, gh + 2 * B + S);
 
     TView cv, av;
-    TLockScope colourLock, alphaLock, coverageLock;
+    TLockScope colourLock, alphaLock;
     const bool hasColour = LockView(colour, false, cv, colourLock);
     const bool hasAlpha = LockView(alpha, true, av, alphaLock);
-    const TCoverage cov{coverage_.Lock(0, 0), coverage_.GetPitch(), gw, gh};
-    if (!cov.origin) return;
-    coverageLock.surface = &coverage_;
-    const TMasks k = MasksOf(colour);
+    // The glyph's own coverage, read from its image: every glyph reaches here, and no other surface
+    // stands in for it.
+    const TDIBSurface& image = coverage_.Image();
+    if (image.BitCount() != 8 || image.Width() < gw || image.Height() < gh) return;
+    const TCoverage cov{image.ScanLine(0), image.Pitch(), gw, gh};
 
     if (B == 0 && S == 0) {
         const int64_t x = L + ox + xo, y = T + oy;
-        if (hasColour) PaintSolid(cov, cv, x, y, text);
-        if (hasAlpha) MaxCoverage(cov, av, x, y);
+        if (hasColour && hasAlpha && cv.bytes == 4 && cv.clip == av.clip) {
+            PaintSolidMax32(cov, cv, av, x, y, text);
+        } else {
+            if (hasColour) PaintSolid(cov, cv, x, y, text);
+            if (hasAlpha) MaxCoverage(cov, av, x, y);
+        }
         // Lines go to alpha only: such text is drawn in one colour through the alpha surface.
         auto line = [&](int64_t top, int64_t height) {
             const TRect r = Box(L, top, W, height);
@@ -310,6 +418,7 @@ void TFontPixel::Draw(TCustomDIBX& colour, TCustomDIBX& alpha, const TRect& cell
         return;
     }
 
+    const TMasks k = MasksOf(colour);
     auto strip = [&](int64_t left, int64_t right, int64_t top, int64_t height, uint32_t value) {
         const TRect r = Box(left, top, right - left, height);
         colour.FillRect(r, value);

@@ -56,14 +56,18 @@ public:
     int32_t StrikeSize = 0;
 
 private:
-    // The shift that centres a narrow glyph in a cell of full-width proportion.
+    // The shift that centres a narrow glyph in a cell of full-width proportion; the last one is kept, as
+    // a run of text asks it for one cell width glyph after glyph.
     int64_t CentringOffset(int64_t cellWidth);
+    int64_t Centring(int64_t cellWidth);
 
     TFontPixelManager& manager_;
     TDIBX coverage_;
     // The font's A, B and C widths of the character, asked once: a narrow glyph centres on every draw.
     bool abcKnown_ = false;
     int64_t abcA_ = 0, abcB_ = 0, abcC_ = 0;
+    bool centredKnown_ = false;
+    int64_t centredCell_ = 0, centred_ = 0;
     const uint16_t code_;
     const std::string face_;
     const int32_t height_;

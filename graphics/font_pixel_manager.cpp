@@ -76,9 +76,9 @@ void TFontPixelManager::SetQuality(int32_t quality) {
 
 TFontPixel* TFontPixelManager::FindGlyph(uint16_t code, std::string_view face, int32_t height, uint8_t style,
                                          int32_t quality) const {
-    for (const TRecentList::iterator& it : buckets_[code & 0xFF]) {
-        TFontPixel& glyph = **it;
-        if (glyph.GetCode() == code && glyph.GetFontHeight() == height && glyph.GetStyle() == style &&
+    for (const TEntry& entry : buckets_[code & 0xFF]) {
+        TFontPixel& glyph = *entry.glyph;
+        if (entry.code == code && glyph.GetFontHeight() == height && glyph.GetStyle() == style &&
             glyph.GetQuality() == quality && glyph.GetFace() == face)
             return &glyph;
     }
@@ -87,18 +87,18 @@ TFontPixel* TFontPixelManager::FindGlyph(uint16_t code, std::string_view face, i
 
 TFontPixel& TFontPixelManager::GetGlyph(uint16_t code, std::string_view face, int32_t height, uint8_t style) {
     height = platform::BoundFontHeight(height);
-    std::vector<TRecentList::iterator>& bucket = buckets_[code & 0xFF];
-    for (const TRecentList::iterator& it : bucket) {
-        TFontPixel& glyph = **it;
-        if (glyph.GetCode() == code && glyph.GetFontHeight() == height && glyph.GetStyle() == style &&
+    std::vector<TEntry>& bucket = buckets_[code & 0xFF];
+    for (const TEntry& entry : bucket) {
+        TFontPixel& glyph = *entry.glyph;
+        if (entry.code == code && glyph.GetFontHeight() == height && glyph.GetStyle() == style &&
             glyph.GetQuality() == quality_ && glyph.GetFace() == face) {
-            recent_.splice(recent_.begin(), recent_, it);
+            recent_.splice(recent_.begin(), recent_, entry.at);
             return glyph;
         }
     }
     recent_.push_front(std::make_unique<TFontPixel>(*this, code, std::string(face), height, style, quality_));
-    bucket.push_back(recent_.begin());
     TFontPixel& glyph = *recent_.front();
+    bucket.push_back({code, &glyph, recent_.begin()});
     if (recent_.size() > kCapacity) Evict();
     SelectFont(face, height, style);
     Render(glyph);
@@ -107,8 +107,8 @@ TFontPixel& TFontPixelManager::GetGlyph(uint16_t code, std::string_view face, in
 
 void TFontPixelManager::Evict() {
     const TRecentList::iterator last = std::prev(recent_.end());
-    std::vector<TRecentList::iterator>& bucket = buckets_[(*last)->GetCode() & 0xFF];
-    bucket.erase(std::find(bucket.begin(), bucket.end(), last));
+    std::vector<TEntry>& bucket = buckets_[(*last)->GetCode() & 0xFF];
+    bucket.erase(std::find_if(bucket.begin(), bucket.end(), [&](const TEntry& e) { return e.at == last; }));
     recent_.erase(last);
 }
 

@@ -64,7 +64,14 @@ private:
     void Evict();
 
     platform::IFontRasterizer* rasterizer_;
-    std::array<std::vector<TRecentList::iterator>, 256> buckets_;
+    // A bucket's entry holds the code and the glyph beside the glyph's place in the list: a lookup
+    // compares codes without reaching into the glyphs of other codes.
+    struct TEntry {
+        uint16_t code;
+        TFontPixel* glyph;
+        TRecentList::iterator at;
+    };
+    std::array<std::vector<TEntry>, 256> buckets_;
     TRecentList recent_;
     int32_t quality_ = kMaxQuality;
     bool greyFailed_ = false;

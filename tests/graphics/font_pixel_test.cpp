@@ -2,7 +2,9 @@
 // known; a few cases use the real fonts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/error.h"
@@ -461,6 +463,70 @@ TEST_F(GlyphDraw, SolidTextCoversExactlyTheCoveredPixelsOnEveryRowLength) {
                         << x << "," << y;
                 }
         }
+}
+
+// Plain text into 32 bits: covered pixels take the text colour and the alpha the larger coverage, on
+// every row length the steps of 16 and 4 pixels and a row's last four leave, cut by either edge of the
+// surface; every pixel outside the glyph's box keeps its value.
+TEST_F(GlyphDraw, PlainTextInThirtyTwoBitsOnEveryRowLengthAndCut) {
+    constexpr int32_t kW = 48, kH = 6;
+    uint16_t code = 0x100;  // a code of its own for each glyph, as the cache keeps them
+    for (int32_t width : {1, 3, 4, 5, 7, 8, 15, 16, 17, 19, 20, 31, 32, 33, 36})
+        for (int32_t left : {2, -3, kW - width + 3}) {
+            SCOPED_TRACE(testing::Message() << width << " wide at " << left);
+            TFakeGlyph g = TFakeGlyph::Solid(width, 3, 0, 12, width);
+            for (size_t i = 0; i < g.levels.size(); ++i)
+                g.levels[i] = static_cast<uint8_t>(i % 5 == 2 || i % 11 == 7 ? 0 : (i * 23) % 65);
+            fake.glyphs[++code] = g;
+            colour = MakeSurface(32, kW, kH);
+            alpha = MakeSurface(8, kW, kH);
+            auto colourAt = [](int32_t x, int32_t y) {
+                return static_cast<uint32_t>(x * 0x10203 + y * 0x5000);
+            };
+            auto alphaAt = [](int32_t x, int32_t y) {
+                return static_cast<uint32_t>((x * 37 + y * 91) % 256);
+            };
+            for (int32_t y = 0; y < kH; ++y)
+                for (int32_t x = 0; x < kW; ++x) {
+                    colour->SetPixel(x, y, colourAt(x, y));
+                    alpha->SetPixel(x, y, alphaAt(x, y));
+                }
+            TFontPixel& glyph = Glyph(code);
+            glyph.Draw(*colour, *alpha, MakeRect(left, 0, left + width, 16), 0, 0, true, true, kText, 0, 0,
+                       covered);
+            ASSERT_EQ(covered, MakeRect(left, 0, left + width, 3));
+            for (int32_t y = 0; y < kH; ++y)
+                for (int32_t x = 0; x < kW; ++x) {
+                    const int32_t gx = x - left;
+                    const uint32_t m = gx >= 0 && gx < width && y < 3 ? glyph.Coverage().GetPixel(gx, y) : 0;
+                    EXPECT_EQ(C(x, y), m != 0 ? kText : colourAt(x, y)) << x << "," << y;
+                    EXPECT_EQ(A(x, y), std::max(m, alphaAt(x, y))) << x << "," << y;
+                }
+        }
+}
+
+// A surface whose image was made smaller behind its back is not painted: neither the colour nor the
+// alpha surface is written past its image.
+TEST_F(GlyphDraw, SurfacesShrunkBehindTheirBackAreLeftAlone) {
+    fake.glyphs[0x41] = TFakeGlyph::Solid(8, 8, 0, 12, 8);
+    colour->Image().SetSize(2, 2, 32);
+    alpha->Image().SetSize(2, 2, 8);
+    Draw(0x41, Bounds(4, 4, 8, 16), 0, 0);
+    EXPECT_EQ(colour->Image().GetPixel(1, 1), 0u);
+    EXPECT_EQ(alpha->Image().GetPixel(1, 1), 0u);
+}
+
+// The centring of a narrow glyph follows the cell it is drawn in, however often the glyph is drawn.
+TEST_F(GlyphDraw, CentringFollowsEachCellWidth) {
+    TFakeGlyph g = TFakeGlyph::Solid(4, 2, 1, 12, 6);
+    g.abc = platform::TAbcWidths{1, 4, 1};
+    fake.glyphs[0x41] = g;
+    // (cell width, left of the box): round((1 + 2) * g / 6) less the origin 1 where the room
+    // g = min(cell, 16) - 4 exceeds the glyph's own 2 columns of space.
+    for (auto [cell, left] : {std::pair{16, 6}, {10, 3}, {6, 1}, {16, 6}, {10, 3}}) {
+        Draw(0x41, Bounds(0, 0, cell, 16), 0, 0);
+        EXPECT_EQ(covered.Left, left) << cell;
+    }
 }
 
 TEST_F(GlyphDraw, HugeBordersAndCellsStayBoundedByTheSurface) {
