@@ -23,6 +23,8 @@
 #include "platform/thread_name.h"
 #include "platform/thread_priority.h"
 #include "platform/wallpaper.h"
+#include "tests/support/fake_launcher.h"
+#include "tests/support/fake_special_folders.h"
 #include "tests/support/temp_dir.h"
 
 namespace kavo::platform {
