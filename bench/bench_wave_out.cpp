@@ -14,7 +14,7 @@
 #include "files/stream.h"
 #include "media/midi_player.h"
 #include "media/wav_out.h"
-#include "platform/fake_wave_out.h"
+#include "tests/support/fake_wave_out.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "media/cd_player.h"
 #include "media/cdda_items.h"
 #include "media/media_managers.h"
-#include "platform/fake_cd_audio.h"
 #include "platform/posted_calls.h"
+#include "tests/support/fake_cd_audio.h"
 
 namespace {
 

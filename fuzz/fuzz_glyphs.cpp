@@ -9,7 +9,7 @@
 #include "graphics/dibx.h"
 #include "graphics/font_pixel_manager.h"
 #include "graphics/qr_label_list.h"
-#include "platform/fake_font_rasterizer.h"
+#include "tests/support/fake_font_rasterizer.h"
 
 namespace {
 

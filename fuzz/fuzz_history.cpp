@@ -13,7 +13,7 @@
 #include "components/mes_page_link.h"
 #include "engine/run_state.h"
 #include "graphics/font_pixel_manager.h"
-#include "platform/fake_font_rasterizer.h"
+#include "tests/support/fake_font_rasterizer.h"
 #include "tests/support/glyph_stream_writer.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "components/kavo_menu.h"
 #include "engine/run_state.h"
 #include "graphics/font_pixel_manager.h"
-#include "platform/fake_font_rasterizer.h"
+#include "tests/support/fake_font_rasterizer.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "graphics/qr_word.h"
 #include "graphics/wd_page_reveal.h"
 #include "graphics/wd_render.h"
-#include "platform/fake_font_rasterizer.h"
 #include "platform/text_encoding.h"
+#include "tests/support/fake_font_rasterizer.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "media/midi_player.h"
-#include "platform/fake_midi_out.h"
+#include "tests/support/fake_midi_out.h"
 
 namespace {
 

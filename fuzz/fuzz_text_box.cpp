@@ -9,7 +9,7 @@
 #include "components/text_box.h"
 #include "files/sjis_case.h"
 #include "graphics/font_pixel_manager.h"
-#include "platform/fake_font_rasterizer.h"
+#include "tests/support/fake_font_rasterizer.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "platform/midi_out.h"
+#include "platform/thread_name.h"
 #include "platform/thread_priority.h"
 #include "platform/timing.h"
 
@@ -44,6 +45,7 @@ TMidiPlayV::~TMidiPlayV() {
 }
 
 void TMidiPlayV::TimerLoop() {
+    platform::NameThisThread("midi-timer");
     platform::RaiseToTimeCritical();
     std::unique_lock lock(wakeMutex_);
     while (!terminated_) {

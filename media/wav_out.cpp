@@ -8,6 +8,7 @@
 #include "files/stream.h"
 #include "media/midi_player.h"
 #include "platform/sound_output.h"
+#include "platform/thread_name.h"
 #include "platform/thread_priority.h"
 
 #if defined(__SSE2__)
@@ -264,6 +265,7 @@ bool TWavOut::Open() {
 }
 
 void TWavOut::PumpLoop() {
+    platform::NameThisThread("wave-out-pump");
     platform::RaiseToTimeCritical();
     std::unique_lock wait(wakeMutex_);
     while (!terminate_) {

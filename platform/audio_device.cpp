@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/thread_name.h"
+
 namespace kavo::platform {
 
 namespace {
@@ -175,6 +177,7 @@ void TAudioDevice::Callback(void* self, uint8_t* stream, int length) {
 }
 
 void TAudioDevice::RunClock() {
+    NameThisThread("silent-clock");
     using Clock = std::chrono::steady_clock;
     std::vector<int16_t> discard(static_cast<size_t>(frames_) * 2);
     const auto start = Clock::now();

@@ -11,6 +11,7 @@
 
 #include "platform/cd_audio.h"
 #include "platform/sound_output.h"
+#include "platform/thread_name.h"
 
 namespace kavo::platform {
 namespace {
@@ -270,6 +271,7 @@ void TCdioDevice::EndPlay(TCdNotice why) {
 }
 
 void TCdioDevice::ReadSectors(int32_t from, int32_t to) {
+    NameThisThread("cd-reader");
     std::vector<uint8_t> bytes(size_t{kReadSectors} * CDIO_CD_FRAMESIZE_RAW);
     for (int32_t next = from; next < to;) {
         const int32_t count = std::min(kReadSectors, to - next);

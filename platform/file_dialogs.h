@@ -51,16 +51,4 @@ private:
     Tool tool_;
 };
 
-class TFakeFileDialogs : public IFileDialogs {
-public:
-    std::vector<std::optional<std::string>> answers;  // handed out in order; none left: cancelled
-    std::vector<TFileDialogRequest> requests;
-
-    std::optional<std::string> Choose(const TFileDialogRequest& request) override {
-        requests.push_back(request);
-        if (requests.size() > answers.size()) return std::nullopt;
-        return answers[requests.size() - 1];
-    }
-};
-
 }  // namespace kavo::platform

@@ -65,12 +65,6 @@ private:
 // The fontconfig catalog of this process, loaded on first use.
 IFontCatalog& SystemFontCatalog();
 
-class TFakeFontCatalog : public IFontCatalog {
-public:
-    std::vector<TFontFace> faces;
-    const std::vector<TFontFace>& Faces() override { return faces; }
-};
-
 // Replaces list with the CP932 names of the outline faces of the Shift-JIS character set. Faces
 // beginning with "@" (vertical writing) only with keepVertical, only fixed-pitch faces with
 // fixedPitchOnly; sorted ignoring case without duplicates when asked.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/shared_library.h"
+#include "platform/thread_name.h"
 
 namespace kavo {
 
@@ -135,6 +136,7 @@ public:
 
 private:
     void Run() {
+        platform::NameThisThread("http-transfers");
         for (;;) {
             std::vector<std::shared_ptr<THttpTransfer>> added;
             {

@@ -18,6 +18,7 @@
 
 #include "platform/termination_signals.h"
 #include "platform/text_encoding.h"
+#include "platform/thread_name.h"
 #include "platform/x11_window_check.h"
 
 namespace kavo::platform {
@@ -103,6 +104,7 @@ public:
 
 private:
     void Watch() {
+        NameThisThread("box-ender");
         std::unique_lock<std::mutex> lock(mutex_);
         while (!stop_) {
             wake_.wait_for(lock, std::chrono::milliseconds(50));

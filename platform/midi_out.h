@@ -2,7 +2,7 @@
 // The MIDI output the sequencer plays on, named after the system's midiOut calls: the device list,
 // open and close, reset, short messages (packed status | data1 << 8 | data2 << 16) and long messages
 // (SysEx bytes, F0 .. F7). The run's form is a FluidSynth synthesiser that sounds through the player's
-// sound output; tests use platform/fake_midi_out.h.
+// sound output; tests use tests/support/fake_midi_out.h.
 #include <cstdint>
 #include <memory>
 #include <span>

@@ -10,6 +10,7 @@
 #include "platform/av_decoder/av_file_source.h"
 #include "platform/av_decoder/av_video_decoder.h"
 #include "platform/posted_calls.h"
+#include "platform/thread_name.h"
 
 namespace kavo::platform {
 namespace {
@@ -43,6 +44,7 @@ TMovieControl::~TMovieControl() {
 }
 
 void TMovieControl::ThreadLoop() {
+    NameThisThread("movie-control");
     std::unique_lock lock(mutex_);
     while (!terminate_) {
         wake_.wait_for(lock, std::chrono::milliseconds(10));

@@ -15,6 +15,7 @@
 
 #include "platform/helper_processes.h"
 #include "platform/termination_signals.h"
+#include "platform/thread_name.h"
 
 extern char** environ;
 
@@ -165,7 +166,10 @@ bool TSpawnLauncher::Start(const std::vector<std::string>& argv) {
     pid_t pid = 0;
     if (!SpawnDetached(argv, pid)) return false;
     // Nobody waits for the program; a thread of its own reaps it so that it leaves no zombie.
-    std::thread([pid] { WaitFor(pid); }).detach();
+    std::thread([pid] {
+        NameThisThread("child-reaper");
+        WaitFor(pid);
+    }).detach();
     return true;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 // Starting other programs: always with an argument vector, never through a shell, so that no text
 // handed on can change what is run.
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -33,33 +32,5 @@ public:
 
 // Whether a program of that name is on PATH and may be run.
 bool IsOnPath(const std::string& program);
-
-// Records every command and answers with a set exit status; RunAndRead hands out the queued outputs
-// (none left: empty).
-class TFakeLauncher : public IProcessLauncher {
-public:
-    int exitStatus = 0;
-    bool startResult = true;
-    std::deque<std::string> outputs;
-    std::vector<std::vector<std::string>> commands;
-
-    int RunAndWait(const std::vector<std::string>& argv) override {
-        commands.push_back(argv);
-        return exitStatus;
-    }
-    int RunAndRead(const std::vector<std::string>& argv, std::string& output) override {
-        commands.push_back(argv);
-        output.clear();
-        if (!outputs.empty()) {
-            output = outputs.front();
-            outputs.pop_front();
-        }
-        return exitStatus;
-    }
-    bool Start(const std::vector<std::string>& argv) override {
-        commands.push_back(argv);
-        return startResult;
-    }
-};
 
 }  // namespace kavo::platform

@@ -120,10 +120,4 @@ std::string TXdgSpecialFolders::GetSpecialFolderPath(int32_t id) {
     }
 }
 
-std::string TFakeSpecialFolders::GetSpecialFolderPath(int32_t id) {
-    const auto it = folders.find(id);
-    if (it == folders.end()) NoSuchFolder(id);
-    return it->second;
-}
-
 }  // namespace kavo::platform

@@ -1,7 +1,6 @@
 #pragma once
 // The system's special folders, found through the XDG base and user folders.
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
 
@@ -50,11 +49,5 @@ private:
 // The value of XDG_<key>_DIR in the text of a user-dirs.dirs file ("$HOME/..." or an absolute
 // path, in double quotes), or the empty string when it is missing or malformed.
 std::string ParseUserDir(std::string_view text, std::string_view key, std::string_view home);
-
-class TFakeSpecialFolders : public ISpecialFolders {
-public:
-    std::map<int32_t, std::string> folders;
-    std::string GetSpecialFolderPath(int32_t id) override;
-};
 
 }  // namespace kavo::platform

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/private_files.h"
+#include "platform/thread_name.h"
 
 namespace kavo::platform {
 namespace {
@@ -40,6 +41,7 @@ void OnSignal(int) {
 // folders are removed under their own lock, so a shut-down removing them meanwhile is waited for and
 // nothing is removed twice.
 void Watch(int status) {
+    NameThisThread("term-watchdog");
     while (sem_wait(&wakeUp) != 0 && errno == EINTR) {
     }
     if (releasing.load()) return;

@@ -2,7 +2,6 @@
 // The desktop wallpaper.
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "platform/process_launcher.h"
 
@@ -35,16 +34,5 @@ private:
 
 // "file://" and the absolute path, percent-encoded.
 std::string FileUri(const std::string& diskFile);
-
-class TFakeWallpaper : public IWallpaper {
-public:
-    bool result = true;
-    std::vector<std::pair<std::string, int32_t>> calls;
-
-    bool SetWallPaperFile(const std::string& diskFile, int32_t mode) override {
-        calls.emplace_back(diskFile, mode);
-        return result;
-    }
-};
 
 }  // namespace kavo::platform

@@ -2,7 +2,7 @@
 // The wave-out device the software mixer plays on, named after the system's waveOut calls: open,
 // write a block, reset, close. Blocks are interleaved stereo 16-bit frames at 44,100 Hz; a block is
 // marked done once it has been played, and reset marks every queued block done at once. The run's form
-// queues its blocks into the player's sound output; tests use platform/fake_wave_out.h.
+// queues its blocks into the player's sound output; tests use tests/support/fake_wave_out.h.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>

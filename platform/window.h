@@ -2,7 +2,7 @@
 // The player's one window: in a full run a borderless window covering the display and kept on top; in
 // the preview a window of another program (an X11 window id) or, where that id names none, a small
 // window of our own. Input arrives as events with virtual-key codes and client coordinates. The real
-// form is SDL2 (window_sdl.cpp); tests use TFakeWindow (platform/fake_window.h).
+// form is SDL2 (window_sdl.cpp); tests use TFakeWindow (tests/support/fake_window.h).
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "platform/thread_name.h"
+
 namespace kavo::medialib {
 
 namespace {
@@ -39,6 +41,7 @@ void TDecodeThread::Wake() {
 }
 
 void TDecodeThread::Run() {
+    platform::NameThisThread("kavo-decoder");
     std::unique_lock lock(mutex_);
     while (!stop_) {
         woken_ = false;

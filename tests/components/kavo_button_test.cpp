@@ -10,8 +10,8 @@
 
 #include "components/kavo_motion.h"
 #include "graphics/font_pixel_manager.h"
-#include "platform/fake_font_rasterizer.h"
 #include "tests/components/picture_scene.h"
+#include "tests/support/fake_font_rasterizer.h"
 
 namespace kavo {
 namespace {

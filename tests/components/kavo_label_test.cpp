@@ -10,8 +10,8 @@
 #include "fake_scene.h"
 #include "files/error.h"
 #include "graphics/font_pixel_manager.h"
-#include "platform/fake_font_rasterizer.h"
 #include "platform/text_encoding.h"
+#include "tests/support/fake_font_rasterizer.h"
 
 namespace kavo {
 namespace {

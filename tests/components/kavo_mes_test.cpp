@@ -20,10 +20,10 @@
 #include "files/text_lines.h"
 #include "graphics/font_pixel_manager.h"
 #include "graphics/screen_manager.h"
-#include "platform/fake_font_rasterizer.h"
 #include "platform/text_encoding.h"
 #include "tests/engine/script_fixture.h"
 #include "tests/support/fake_display.h"
+#include "tests/support/fake_font_rasterizer.h"
 #include "tests/support/project_writer.h"
 #include "tests/support/vesk_writer.h"
 

@@ -14,8 +14,8 @@
 #include "graphics/dibx.h"
 #include "graphics/font_pixel_manager.h"
 #include "graphics/vesk_collection.h"
-#include "platform/fake_font_rasterizer.h"
 #include "tests/components/fake_scene.h"
+#include "tests/support/fake_font_rasterizer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/vesk_writer.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "graphics/font_pixel_manager.h"
-#include "platform/fake_font_rasterizer.h"
+#include "tests/support/fake_font_rasterizer.h"
 
 namespace kavo::test {
 namespace {

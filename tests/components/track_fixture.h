@@ -14,8 +14,8 @@
 #include "files/vr_file_manager.h"
 #include "graphics/font_pixel_manager.h"
 #include "graphics/vesk_collection.h"
-#include "platform/fake_font_rasterizer.h"
 #include "tests/components/picture_scene.h"
+#include "tests/support/fake_font_rasterizer.h"
 #include "tests/support/film_writer.h"
 #include "tests/support/temp_dir.h"
 

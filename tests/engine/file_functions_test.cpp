@@ -15,7 +15,11 @@
 #include "platform/special_folders.h"
 #include "platform/wallpaper.h"
 #include "tests/engine/function_lines_fixture.h"
+#include "tests/support/fake_file_dialogs.h"
+#include "tests/support/fake_launcher.h"
 #include "tests/support/fake_message_box.h"
+#include "tests/support/fake_special_folders.h"
+#include "tests/support/fake_wallpaper.h"
 
 namespace kavo::test {
 namespace {

@@ -13,6 +13,7 @@
 #include "graphics/vesk_format.h"
 #include "platform/wallpaper.h"
 #include "tests/engine/scene_fixture.h"
+#include "tests/support/fake_wallpaper.h"
 #include "tests/support/install_set_writer.h"
 #include "tests/support/name_swapper.h"
 #include "tests/support/vesk_writer.h"

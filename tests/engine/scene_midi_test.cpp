@@ -13,12 +13,12 @@
 #include "files/vr_file_manager.h"
 #include "media/media_startup.h"
 #include "media/midi_player.h"
-#include "platform/fake_midi_out.h"
 #include "platform/midi_out.h"
 #include "platform/sound_output.h"
 #include "tests/engine/device_share.h"
 #include "tests/engine/scene_fixture.h"
 #include "tests/support/archive_writer.h"
+#include "tests/support/fake_midi_out.h"
 #include "tests/support/smf_writer.h"
 
 namespace kavo::test {

@@ -11,8 +11,8 @@
 #include "components/kavo_mes.h"
 #include "engine/shell_state.h"
 #include "graphics/font_pixel_manager.h"
-#include "platform/fake_font_rasterizer.h"
 #include "tests/engine/scene_fixture.h"
+#include "tests/support/fake_font_rasterizer.h"
 
 namespace kavo::test {
 namespace {

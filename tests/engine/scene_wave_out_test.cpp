@@ -10,9 +10,9 @@
 #include "media/media_startup.h"
 #include "media/midi_player.h"
 #include "media/wav_out.h"
-#include "platform/fake_wave_out.h"
 #include "tests/engine/scene_fixture.h"
 #include "tests/media/in_process_library.h"
+#include "tests/support/fake_wave_out.h"
 #include "tests/support/ogg_writer.h"
 #include "tests/support/wav_writer.h"
 

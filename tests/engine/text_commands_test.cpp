@@ -17,9 +17,9 @@
 #include "engine/param_store.h"
 #include "files/stream_io.h"
 #include "graphics/font_pixel_manager.h"
-#include "platform/fake_font_rasterizer.h"
 #include "platform/text_encoding.h"
 #include "tests/engine/scene_fixture.h"
+#include "tests/support/fake_font_rasterizer.h"
 #include "tests/support/glyph_stream_writer.h"
 
 namespace kavo::test {

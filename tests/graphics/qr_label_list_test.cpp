@@ -5,9 +5,9 @@
 
 #include "files/error.h"
 #include "graphics/font_pixel_manager.h"
-#include "platform/fake_font_rasterizer.h"
 #include "platform/text_encoding.h"
 #include "surface_test_util.h"
+#include "tests/support/fake_font_rasterizer.h"
 
 namespace kavo {
 namespace {

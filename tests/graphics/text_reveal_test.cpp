@@ -15,8 +15,8 @@
 #include "graphics/text_image_list.h"
 #include "graphics/wd_page_reveal.h"
 #include "graphics/wd_render.h"
-#include "platform/fake_font_rasterizer.h"
 #include "tests/graphics/rich_text_fixture.h"
+#include "tests/support/fake_font_rasterizer.h"
 #include "tests/support/temp_dir.h"
 
 namespace kavo {

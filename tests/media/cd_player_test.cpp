@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "media/cd_player.h"
-#include "platform/fake_cd_audio.h"
 #include "tests/media/cd_test_clock.h"
+#include "tests/support/fake_cd_audio.h"
 
 namespace kavo {
 namespace {

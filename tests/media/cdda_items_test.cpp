@@ -7,9 +7,9 @@
 #include "media/cd_player.h"
 #include "media/cdda_items.h"
 #include "media/media_managers.h"
-#include "platform/fake_cd_audio.h"
 #include "platform/registry.h"
 #include "tests/media/cd_test_clock.h"
+#include "tests/support/fake_cd_audio.h"
 #include "tests/support/temp_dir.h"
 
 namespace kavo {

@@ -9,9 +9,9 @@
 #include "media/media_managers.h"
 #include "media/midi_items.h"
 #include "media/midi_player.h"
-#include "platform/fake_midi_out.h"
 #include "platform/text_encoding.h"
 #include "tests/support/archive_writer.h"
+#include "tests/support/fake_midi_out.h"
 #include "tests/support/smf_writer.h"
 #include "tests/support/temp_dir.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "media/midi_player.h"
-#include "platform/fake_midi_out.h"
+#include "tests/support/fake_midi_out.h"
 #include "tests/support/smf_writer.h"
 
 namespace kavo {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/text_encoding.h"
+#include "tests/support/fake_font_catalog.h"
 
 namespace kavo::platform {
 namespace {

@@ -20,8 +20,11 @@
 #include "platform/helper_processes.h"
 #include "platform/process_launcher.h"
 #include "platform/special_folders.h"
+#include "platform/thread_name.h"
 #include "platform/thread_priority.h"
 #include "platform/wallpaper.h"
+#include "tests/support/fake_launcher.h"
+#include "tests/support/fake_special_folders.h"
 #include "tests/support/temp_dir.h"
 
 namespace kavo::platform {
@@ -121,6 +124,32 @@ TEST(ThreadPriority, TheGrantIsTheThreadsAlone) {
             break;
     }
     EXPECT_EQ(state(), before);
+}
+
+// The name reads back whole, up to the system's 15 bytes, where the system shows it, and only the thread
+// that named itself carries it.
+TEST(ThreadName, TheSystemShowsTheNameOfTheThreadAlone) {
+    const auto comm = [](pid_t thread) {
+        std::ifstream in("/proc/self/task/" + std::to_string(thread) + "/comm");
+        std::string name;
+        std::getline(in, name);
+        return name;
+    };
+    const std::string before = comm(gettid());
+    for (const TThreadName name :
+         {TThreadName("a"), TThreadName("midi-timer"), TThreadName("fifteen-bytes-1")}) {
+        std::string shown, asked;
+        std::thread([&] {
+            NameThisThread(name);
+            shown = comm(gettid());
+            char buffer[64] = {};
+            pthread_getname_np(pthread_self(), buffer, sizeof buffer);
+            asked = buffer;
+        }).join();
+        EXPECT_EQ(shown, name.c_str());
+        EXPECT_EQ(asked, name.c_str());
+    }
+    EXPECT_EQ(comm(gettid()), before);
 }
 
 TEST(Wallpaper, SetsItThroughGsettingsOnGnome) {

@@ -7,9 +7,9 @@
 #include "media/cdda_items.h"
 #include "media/media_startup.h"
 #include "media/midi_player.h"
-#include "platform/fake_cd_audio.h"
-#include "platform/fake_midi_out.h"
 #include "shell/engine_binding.h"
+#include "tests/support/fake_cd_audio.h"
+#include "tests/support/fake_midi_out.h"
 #include "tests/support/temp_dir.h"
 
 namespace kavo {

@@ -8,10 +8,10 @@
 
 #include "engine/run_state.h"
 #include "engine/shell_state.h"
-#include "platform/fake_window.h"
 #include "platform/text_encoding.h"
 #include "tests/shell/shell_fakes.h"
 #include "tests/support/fake_message_box.h"
+#include "tests/support/fake_window.h"
 #include "tests/support/temp_dir.h"
 
 namespace kavo {

@@ -9,9 +9,9 @@
 #include "components/kavo_control.h"
 #include "engine/param_store.h"
 #include "files/vr_file_manager.h"
-#include "platform/fake_window.h"
 #include "shell/scene_binding.h"
 #include "tests/support/cursor_writer.h"
+#include "tests/support/fake_window.h"
 #include "tests/support/name_swapper.h"
 #include "tests/support/temp_dir.h"
 

@@ -6,9 +6,9 @@
 
 #include "files/error.h"
 #include "files/vr_file_manager.h"
-#include "platform/fake_window.h"
 #include "platform/key_table.h"
 #include "platform/registry.h"
+#include "tests/support/fake_window.h"
 #include "tests/support/project_writer.h"
 #include "tests/support/temp_dir.h"
 

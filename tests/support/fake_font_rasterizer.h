@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/font_rasterizer.h"
+#include "tests/support/fake_font_catalog.h"
 
 namespace kavo::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/fake_font_rasterizer.h"
+#include "tests/support/fake_font_rasterizer.h"
 
 #include <algorithm>
 #include <cstring>
