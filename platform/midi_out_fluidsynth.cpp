@@ -6,6 +6,7 @@
 #include "platform/midi_out.h"
 #include "platform/shared_library.h"
 #include "platform/sound_output.h"
+#include "platform/thread_name.h"
 
 namespace kavo::platform {
 
@@ -162,6 +163,8 @@ private:
         fluid_->settings_setnum(settings_, "synth.gain", kFullGain);
         // GS messages address device 16.
         fluid_->settings_setint(settings_, "synth.device-id", 16);
+        // The synthesiser's library keeps idle workers of its own, started while it loads a SoundFont.
+        const TThreadNamedWhile named("synth-worker");
         synth_ = fluid_->new_synth(settings_);
         if (synth_ == nullptr) return false;
         for (const std::string& path : soundFonts_)

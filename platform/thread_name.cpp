@@ -9,4 +9,13 @@ void NameThisThread(TThreadName name) {
     pthread_setname_np(pthread_self(), name.c_str());
 }
 
+TThreadNamedWhile::TThreadNamedWhile(TThreadName name) {
+    if (pthread_getname_np(pthread_self(), own_, sizeof own_) != 0) own_[0] = '\0';
+    NameThisThread(name);
+}
+
+TThreadNamedWhile::~TThreadNamedWhile() {
+    if (own_[0] != '\0') pthread_setname_np(pthread_self(), own_);
+}
+
 }  // namespace kavo::platform

@@ -28,4 +28,17 @@ private:
 // Names the calling thread; called first in a thread's body.
 void NameThisThread(TThreadName name);
 
+// Names the calling thread for the life of the scope, then gives its own name back: the threads a
+// library starts within it (and keeps) take this name instead of the program's.
+class TThreadNamedWhile {
+public:
+    explicit TThreadNamedWhile(TThreadName name);
+    ~TThreadNamedWhile();
+    TThreadNamedWhile(const TThreadNamedWhile&) = delete;
+    TThreadNamedWhile& operator=(const TThreadNamedWhile&) = delete;
+
+private:
+    char own_[kMaxThreadName + 1] = {};
+};
+
 }  // namespace kavo::platform

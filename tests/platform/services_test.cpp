@@ -150,6 +150,15 @@ TEST(ThreadName, TheSystemShowsTheNameOfTheThreadAlone) {
         EXPECT_EQ(asked, name.c_str());
     }
     EXPECT_EQ(comm(gettid()), before);
+
+    // A thread started while its creator is named for a while takes that name; the creator gets its own back.
+    std::string started;
+    {
+        const TThreadNamedWhile named("synth-worker");
+        std::thread([&] { started = comm(gettid()); }).join();
+    }
+    EXPECT_EQ(started, "synth-worker");
+    EXPECT_EQ(comm(gettid()), before);
 }
 
 TEST(Wallpaper, SetsItThroughGsettingsOnGnome) {
