@@ -6,9 +6,9 @@
 #include "components/coordinates.h"
 #include "components/kavo_scene.h"
 #include "components/piece_blits.h"
-#include "engine/shared_constants.h"
 #include "graphics/vesk_collection.h"
 #include "platform/key_table.h"
+#include "script/shared_constants.h"
 
 namespace kavo {
 

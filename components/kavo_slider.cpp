@@ -8,13 +8,13 @@
 #include "components/kavo_scene.h"
 #include "components/kavo_screen.h"
 #include "components/piece_blits.h"
-#include "engine/run_state.h"
-#include "engine/shared_constants.h"
 #include "files/array_string.h"
 #include "graphics/custom_dibx.h"
 #include "graphics/dibx.h"
 #include "graphics/vesk_collection.h"
 #include "platform/key_table.h"
+#include "script/run_state.h"
+#include "script/shared_constants.h"
 
 namespace kavo {
 namespace {

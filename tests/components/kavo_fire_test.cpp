@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "components/base_panel.h"
+#include "components/fire_palette.h"
 #include "components/kavo_box.h"
-#include "engine/fire_palette.h"
-#include "engine/shared_random.h"
 #include "graphics/surface_budget.h"
 #include "graphics/surface_lock.h"
+#include "script/shared_random.h"
 #include "tests/components/picture_scene.h"
 
 namespace kavo {

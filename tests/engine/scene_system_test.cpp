@@ -9,9 +9,9 @@
 #include "components/kavo_base.h"
 #include "components/kavo_label.h"
 #include "components/kavo_mes.h"
-#include "engine/shell_state.h"
 #include "graphics/font_pixel_manager.h"
 #include "platform/fake_font_rasterizer.h"
+#include "script/shell_state.h"
 #include "tests/engine/scene_fixture.h"
 
 namespace kavo::test {

@@ -14,11 +14,11 @@
 #include "components/kavo_read_list.h"
 #include "engine/commands_text.h"
 #include "engine/page.h"
-#include "engine/param_store.h"
 #include "files/stream_io.h"
 #include "graphics/font_pixel_manager.h"
 #include "platform/fake_font_rasterizer.h"
 #include "platform/text_encoding.h"
+#include "script/param_store.h"
 #include "tests/engine/scene_fixture.h"
 #include "tests/support/glyph_stream_writer.h"
 

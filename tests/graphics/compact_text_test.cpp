@@ -16,7 +16,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/run_state.h"
 #include "files/vr_file_manager.h"
 #include "graphics/dibx.h"
 #include "graphics/font_pixel_manager.h"
@@ -24,6 +23,7 @@
 #include "graphics/wd_page_reveal.h"
 #include "graphics/wd_render.h"
 #include "platform/fake_font_rasterizer.h"
+#include "script/run_state.h"
 #include "tests/graphics/rich_text_fixture.h"
 #include "tests/support/temp_dir.h"
 

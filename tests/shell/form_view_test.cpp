@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <new>
 
-#include "engine/run_state.h"
-#include "engine/shell_state.h"
 #include "platform/fake_window.h"
 #include "platform/text_encoding.h"
+#include "script/run_state.h"
+#include "script/shell_state.h"
 #include "tests/shell/shell_fakes.h"
 #include "tests/support/fake_message_box.h"
 #include "tests/support/temp_dir.h"

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/param_system.h"
-#include "engine/param_value.h"
-#include "engine/shared_constants.h"
 #include "files/hash_collection.h"
+#include "script/param_system.h"
+#include "script/param_value.h"
+#include "script/shared_constants.h"
 
 namespace kavo {
 

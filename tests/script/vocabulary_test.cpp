@@ -1,4 +1,4 @@
-#include "engine/vocabulary.h"
+#include "script/vocabulary.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "engine/fire_palette.h"
+#include "components/fire_palette.h"
 #include "platform/text_encoding.h"
 
 namespace kavo {
