@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "components/auto_repeat.h"
 #include "components/coordinates.h"
 #include "components/kavo_scene.h"
 #include "components/kavo_screen.h"
@@ -18,7 +19,6 @@
 #include "platform/key_table.h"
 #include "script/param_store.h"
 #include "script/run_state.h"
-#include "script/shared_constants.h"
 
 namespace kavo {
 namespace {

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "components/auto_repeat.h"
 #include "components/coordinates.h"
 #include "components/kavo_scene.h"
 #include "components/piece_blits.h"
 #include "graphics/vesk_collection.h"
 #include "platform/key_table.h"
-#include "script/shared_constants.h"
 
 namespace kavo {
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "components/auto_repeat.h"
 #include "components/coordinates.h"
 #include "components/kavo_scene.h"
 #include "components/kavo_screen.h"
@@ -14,7 +15,6 @@
 #include "graphics/vesk_collection.h"
 #include "platform/key_table.h"
 #include "script/run_state.h"
-#include "script/shared_constants.h"
 
 namespace kavo {
 namespace {

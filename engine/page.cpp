@@ -12,7 +12,6 @@
 #include "platform/text_encoding.h"
 #include "script/param_store.h"
 #include "script/run_state.h"
-#include "script/shared_constants.h"
 #include "script/vocabulary.h"
 
 namespace kavo {
