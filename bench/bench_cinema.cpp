@@ -20,9 +20,9 @@
 #include "components/kavo_base_list.h"
 #include "components/kavo_box.h"
 #include "components/kavo_cinema.h"
-#include "engine/run_state.h"
 #include "files/vr_file_manager.h"
 #include "graphics/dibx.h"
+#include "script/run_state.h"
 #include "tests/support/film_writer.h"
 #include "tests/support/temp_dir.h"
 

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "bench/side_by_side.h"
-#include "engine/expression_compiler.h"
-#include "engine/param_store.h"
-#include "engine/parser.h"
 #include "engine/sys_func_man.h"
 #include "files/stream.h"
+#include "script/expression_compiler.h"
+#include "script/param_store.h"
+#include "script/parser.h"
 #include "tests/support/expression_writer.h"
 
 namespace {

@@ -5,10 +5,10 @@
 
 #include "bench/side_by_side.h"
 #include "engine/call_manager.h"
-#include "engine/param_store.h"
-#include "engine/parser.h"
-#include "engine/run_state.h"
 #include "files/vr_file_manager.h"
+#include "script/param_store.h"
+#include "script/parser.h"
+#include "script/run_state.h"
 #include "tests/support/page_writer.h"
 #include "tests/support/temp_dir.h"
 

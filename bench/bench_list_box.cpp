@@ -16,11 +16,11 @@
 #include "components/kavo_base.h"
 #include "components/kavo_base_list.h"
 #include "components/kavo_list_box.h"
-#include "engine/run_state.h"
 #include "graphics/dibx.h"
 #include "graphics/font_pixel_manager.h"
 #include "graphics/sjis_codes.h"
 #include "platform/text_encoding.h"
+#include "script/run_state.h"
 
 namespace {
 

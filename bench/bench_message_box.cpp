@@ -14,13 +14,13 @@
 
 #include "bench/plain_rows.h"
 #include "bench/side_by_side.h"
-#include "engine/run_state.h"
 #include "graphics/dibx.h"
 #include "graphics/font_pixel_manager.h"
 #include "graphics/qr_word.h"
 #include "graphics/wd_page_reveal.h"
 #include "graphics/wd_render.h"
 #include "platform/text_encoding.h"
+#include "script/run_state.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include "components/kavo_base.h"
 #include "components/kavo_base_list.h"
 #include "components/kavo_mes.h"
-#include "engine/run_state.h"
+#include "script/run_state.h"
 
 namespace {
 

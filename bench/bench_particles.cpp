@@ -18,11 +18,11 @@
 #include "components/kavo_base.h"
 #include "components/kavo_base_list.h"
 #include "components/kavo_particle.h"
-#include "engine/run_state.h"
-#include "engine/shared_random.h"
 #include "graphics/custom_dibx.h"
 #include "graphics/dibx.h"
 #include "graphics/vesk_format.h"
+#include "script/run_state.h"
+#include "script/shared_random.h"
 #include "tests/support/memory_pictures.h"
 
 namespace {

@@ -26,10 +26,10 @@
 #include "components/kavo_base_list.h"
 #include "components/kavo_box.h"
 #include "components/kavo_handle.h"
-#include "engine/run_state.h"
 #include "graphics/color.h"
 #include "graphics/custom_dibx.h"
 #include "graphics/dibx.h"
+#include "script/run_state.h"
 
 namespace {
 

@@ -25,12 +25,12 @@
 #include "components/component_props.h"
 #include "components/kavo_base.h"
 #include "components/kavo_base_list.h"
-#include "engine/expression_compiler.h"
-#include "engine/param_store.h"
-#include "engine/parser.h"
-#include "engine/run_state.h"
 #include "engine/sys_func_man.h"
 #include "engine/system_variables.h"
+#include "script/expression_compiler.h"
+#include "script/param_store.h"
+#include "script/parser.h"
+#include "script/run_state.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/db_table.h"
-#include "engine/param_value.h"
 #include "files/int_list.h"
 #include "files/text_lines.h"
+#include "script/db_table.h"
+#include "script/param_value.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include "components/kavo_base.h"
 #include "components/kavo_base_list.h"
 #include "components/kavo_tile.h"
-#include "engine/run_state.h"
 #include "graphics/dibx.h"
+#include "script/run_state.h"
 
 namespace {
 

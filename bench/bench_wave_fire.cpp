@@ -21,12 +21,12 @@
 #endif
 
 #include "bench/side_by_side.h"
+#include "components/fire_palette.h"
 #include "components/kavo_fire.h"
-#include "engine/fire_palette.h"
-#include "engine/run_state.h"
-#include "engine/shared_random.h"
 #include "graphics/dibx.h"
 #include "graphics/dibx_wave.h"
+#include "script/run_state.h"
+#include "script/shared_random.h"
 
 namespace {
 

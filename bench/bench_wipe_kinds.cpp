@@ -12,12 +12,12 @@
 
 #include "bench/side_by_side.h"
 #include "bench/wipe_screens.h"
-#include "engine/shared_random.h"
 #include "graphics/dibx.h"
 #include "graphics/grey_ramp.h"
 #include "graphics/wipe_motions.h"
 #include "graphics/wipe_pixels.h"
 #include "graphics/wipe_shapes.h"
+#include "script/shared_random.h"
 
 namespace {
 

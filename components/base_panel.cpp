@@ -4,13 +4,12 @@
 
 #include "components/clip_manager.h"
 #include "components/film_manager.h"
+#include "components/fire_palette.h"
 #include "components/history_formats.h"
 #include "components/kavo_base_list.h"
 #include "components/kavo_read_list.h"
 #include "components/scene_wipe.h"
 #include "components/text_box.h"
-#include "engine/fire_palette.h"
-#include "engine/scene_link.h"
 #include "files/trace_hook.h"
 #include "graphics/custom_wipe.h"
 #include "graphics/dibx.h"
@@ -19,6 +18,7 @@
 #include "graphics/vesk_collection.h"
 #include "platform/display.h"
 #include "platform/text_encoding.h"
+#include "script/scene_link.h"
 
 namespace kavo {
 namespace {

@@ -5,9 +5,9 @@
 #include "components/kavo_control.h"
 #include "components/kavo_object.h"
 #include "components/kavo_scene.h"
-#include "engine/param_value.h"
 #include "files/error.h"
 #include "platform/text_encoding.h"
+#include "script/param_value.h"
 
 namespace kavo {
 namespace {

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/scene_link.h"
 #include "files/array_string.h"
 #include "files/obj_list.h"
+#include "script/scene_link.h"
 
 namespace kavo {
 

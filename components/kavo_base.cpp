@@ -4,10 +4,10 @@
 
 #include "components/base_panel.h"
 #include "components/kavo_base_list.h"
-#include "engine/param_store.h"
 #include "files/vr_file_manager.h"
 #include "graphics/dibx.h"
 #include "graphics/screen_manager.h"
+#include "script/param_store.h"
 
 namespace kavo {
 namespace {

@@ -5,14 +5,15 @@
 #include <exception>
 #include <utility>
 
+#include "components/auto_repeat.h"
 #include "components/base_panel.h"
 #include "components/history_formats.h"
 #include "components/kavo_base.h"
 #include "components/kavo_box.h"
-#include "components/kavo_cinema.h"
 #include "components/kavo_button.h"
 #include "components/kavo_cabinet.h"
 #include "components/kavo_cg_label.h"
+#include "components/kavo_cinema.h"
 #include "components/kavo_edit.h"
 #include "components/kavo_fire.h"
 #include "components/kavo_gauge.h"
@@ -23,24 +24,23 @@
 #include "components/kavo_menu.h"
 #include "components/kavo_mes.h"
 #include "components/kavo_particle.h"
-#include "components/kavo_prop_motion.h"
 #include "components/kavo_prev_menu.h"
+#include "components/kavo_prop_motion.h"
 #include "components/kavo_scrollbar.h"
 #include "components/kavo_slider.h"
-#include "components/kavo_tile.h"
 #include "components/kavo_sound.h"
+#include "components/kavo_tile.h"
+#include "components/kavo_timer.h"
 #include "components/kavo_video.h"
 #include "components/kavo_wave.h"
-#include "components/kavo_timer.h"
 #include "components/scene_wipe.h"
-#include "engine/run_state.h"
-#include "engine/scene_link.h"
-#include "engine/shared_constants.h"
 #include "graphics/clip_list.h"
 #include "graphics/custom_wipe.h"
 #include "graphics/dibx.h"
 #include "graphics/screen_manager.h"
 #include "graphics/vesk_collection.h"
+#include "script/run_state.h"
+#include "script/scene_link.h"
 
 namespace kavo {
 namespace {
@@ -51,6 +51,8 @@ constexpr std::string_view kBase0Name =
 constexpr std::string_view kBase1Name =
     "\x01"
     "BASE1";
+// The mark alone names the screen not shown.
+constexpr std::string_view kOtherBaseName(&kInternalNameMark, 1);
 
 bool ValidKey(int code) {
     return code >= 0 && code < TKavoBaseList::kKeyCount;
@@ -417,7 +419,7 @@ TKavoObject* TKavoBaseList::CreateComponent(uint8_t kind) {
 
 TKavoObject* TKavoBaseList::FindComponent(std::string_view name) const {
     if (name.empty() || name == kBase0Name) return Base(activeIndex_);
-    if (name == kInternalNameMarker || name == kBase1Name) return Base(activeIndex_ ^ 1);
+    if (name == kOtherBaseName || name == kBase1Name) return Base(activeIndex_ ^ 1);
     const auto found = byName_.find(std::string(name));
     if (found == byName_.end()) return nullptr;
     for (const TListing& listing : found->second)
@@ -427,7 +429,7 @@ TKavoObject* TKavoBaseList::FindComponent(std::string_view name) const {
 
 TKavoControl* TKavoBaseList::FindControl(std::string_view name) const {
     if (name.empty()) return Base(activeIndex_);
-    if (name == kInternalNameMarker) return Base(activeIndex_ ^ 1);
+    if (name == kOtherBaseName) return Base(activeIndex_ ^ 1);
     if (name == kBase0Name) return Base(0);
     if (name == kBase1Name) return Base(1);
     const auto found = byName_.find(std::string(name));

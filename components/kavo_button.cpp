@@ -5,11 +5,11 @@
 #include "components/coordinates.h"
 #include "components/kavo_scene.h"
 #include "components/kavo_screen.h"
-#include "engine/run_state.h"
 #include "files/path_routines.h"
 #include "files/sjis_case.h"
 #include "graphics/custom_dibx.h"
 #include "platform/key_table.h"
+#include "script/run_state.h"
 
 namespace kavo {
 namespace {

@@ -8,11 +8,11 @@
 #include "components/film_manager.h"
 #include "components/kavo_base.h"
 #include "components/kavo_base_list.h"
-#include "engine/run_state.h"
 #include "files/error.h"
 #include "graphics/custom_dibx.h"
 #include "graphics/dib.h"
 #include "graphics/vesk_collection.h"
+#include "script/run_state.h"
 
 namespace kavo {
 namespace {

@@ -6,10 +6,10 @@
 #include "components/coordinates.h"
 #include "components/kavo_scene.h"
 #include "components/kavo_screen.h"
-#include "engine/number_text.h"
 #include "files/array_string.h"
 #include "files/sjis_case.h"
 #include "graphics/custom_dibx.h"
+#include "script/number_text.h"
 
 namespace kavo {
 namespace {

@@ -4,7 +4,7 @@
 #include "components/kavo_base_list.h"
 #include "components/kavo_scene.h"
 #include "files/array_string.h"
-#include "engine/number_text.h"
+#include "script/number_text.h"
 
 namespace kavo {
 

@@ -7,10 +7,10 @@
 
 #include "components/base_panel.h"
 #include "components/coordinates.h"
-#include "engine/fire_palette.h"
-#include "engine/run_state.h"
-#include "engine/shared_random.h"
+#include "components/fire_palette.h"
 #include "graphics/surface_lock.h"
+#include "script/run_state.h"
+#include "script/shared_random.h"
 
 namespace kavo {
 

@@ -7,8 +7,8 @@
 
 #include "components/coordinates.h"
 #include "components/piece_blits.h"
-#include "engine/run_state.h"
 #include "graphics/custom_dibx.h"
+#include "script/run_state.h"
 
 namespace kavo {
 namespace {

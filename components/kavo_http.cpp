@@ -2,9 +2,9 @@
 
 #include "components/kavo_base_list.h"
 #include "components/kavo_scene.h"
-#include "engine/run_state.h"
 #include "files/euc_to_sjis.h"
 #include "platform/http_client.h"
+#include "script/run_state.h"
 
 namespace kavo {
 

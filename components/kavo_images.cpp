@@ -7,11 +7,11 @@
 
 #include "components/coordinates.h"
 #include "components/kavo_motion.h"
-#include "engine/param_value.h"
-#include "engine/run_state.h"
 #include "files/error.h"
 #include "graphics/dibx.h"
 #include "graphics/vesk_collection.h"
+#include "script/param_value.h"
+#include "script/run_state.h"
 
 namespace kavo {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "components/kavo_custom_image.h"
-#include "engine/parser.h"
+#include "script/parser.h"
 
 namespace kavo {
 

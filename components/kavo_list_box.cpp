@@ -5,13 +5,11 @@
 #include <exception>
 #include <string>
 
+#include "components/auto_repeat.h"
 #include "components/coordinates.h"
 #include "components/kavo_scene.h"
 #include "components/kavo_screen.h"
 #include "components/piece_blits.h"
-#include "engine/param_store.h"
-#include "engine/run_state.h"
-#include "engine/shared_constants.h"
 #include "files/array_string.h"
 #include "files/sjis_case.h"
 #include "files/vr_file_manager.h"
@@ -19,6 +17,8 @@
 #include "graphics/custom_dibx.h"
 #include "graphics/vesk_collection.h"
 #include "platform/key_table.h"
+#include "script/param_store.h"
+#include "script/run_state.h"
 
 namespace kavo {
 namespace {

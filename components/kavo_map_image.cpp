@@ -7,7 +7,6 @@
 #include "components/kavo_scene.h"
 #include "components/kavo_screen.h"
 #include "components/right_click_list.h"
-#include "engine/param_store.h"
 #include "files/array_string.h"
 #include "files/error.h"
 #include "files/stream.h"
@@ -16,6 +15,7 @@
 #include "graphics/mask_ops.h"
 #include "graphics/vesk_collection.h"
 #include "platform/key_table.h"
+#include "script/param_store.h"
 
 namespace kavo {
 namespace {

@@ -4,9 +4,9 @@
 #include "components/kavo_scene.h"
 #include "components/kavo_screen.h"
 #include "components/right_click_list.h"
-#include "engine/param_store.h"
-#include "engine/run_state.h"
 #include "platform/key_table.h"
+#include "script/param_store.h"
+#include "script/run_state.h"
 
 namespace kavo {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "components/coordinates.h"
-#include "engine/run_state.h"
 #include "media/media_item.h"
 #include "media/media_managers.h"
+#include "script/run_state.h"
 
 namespace kavo {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "components/kavo_control.h"
-#include "engine/run_state.h"
+#include "script/run_state.h"
 
 namespace kavo {
 namespace {

@@ -8,18 +8,17 @@
 #include "components/coordinates.h"
 #include "components/kavo_base_list.h"
 #include "components/kavo_handle.h"
-#include "engine/param_value.h"
-#include "engine/run_state.h"
-#include "engine/shared_constants.h"
-#include "engine/shared_random.h"
 #include "files/error.h"
 #include "graphics/custom_dibx.h"
+#include "script/param_value.h"
+#include "script/run_state.h"
+#include "script/shared_random.h"
 
 namespace kavo {
 namespace {
 
 constexpr double kTwoPi = std::numbers::pi * 2;
-constexpr int64_t kFrame = kFramePeriodMs;
+constexpr int64_t kFrame = 16;  // the step of the animation, ms
 
 int32_t Round(double value) {
     return SaturateReal(value);

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "components/kavo_images.h"
-#include "engine/parser.h"
+#include "script/parser.h"
 
 namespace kavo {
 

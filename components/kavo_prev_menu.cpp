@@ -7,8 +7,6 @@
 #include "components/kavo_scene.h"
 #include "components/kavo_screen.h"
 #include "components/prev_menu_file.h"
-#include "engine/param_store.h"
-#include "engine/run_state.h"
 #include "files/array_string.h"
 #include "files/error.h"
 #include "files/path_routines.h"
@@ -17,6 +15,8 @@
 #include "files/vr_file_manager.h"
 #include "graphics/vesk_collection.h"
 #include "platform/text_encoding.h"
+#include "script/param_store.h"
+#include "script/run_state.h"
 
 namespace kavo {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "components/component_props.h"
 #include "components/kavo_base_list.h"
-#include "engine/run_state.h"
 #include "files/error.h"
+#include "script/run_state.h"
 
 namespace kavo {
 

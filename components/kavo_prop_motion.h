@@ -9,7 +9,7 @@
 
 #include "components/kavo_handle.h"
 #include "components/kavo_object.h"
-#include "engine/param_value.h"
+#include "script/param_value.h"
 
 namespace kavo {
 

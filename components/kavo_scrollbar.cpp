@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "components/auto_repeat.h"
 #include "components/coordinates.h"
 #include "components/kavo_scene.h"
 #include "components/piece_blits.h"
-#include "engine/shared_constants.h"
 #include "graphics/vesk_collection.h"
 #include "platform/key_table.h"
 

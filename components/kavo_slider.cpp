@@ -4,17 +4,17 @@
 #include <cmath>
 #include <string>
 
+#include "components/auto_repeat.h"
 #include "components/coordinates.h"
 #include "components/kavo_scene.h"
 #include "components/kavo_screen.h"
 #include "components/piece_blits.h"
-#include "engine/run_state.h"
-#include "engine/shared_constants.h"
 #include "files/array_string.h"
 #include "graphics/custom_dibx.h"
 #include "graphics/dibx.h"
 #include "graphics/vesk_collection.h"
 #include "platform/key_table.h"
+#include "script/run_state.h"
 
 namespace kavo {
 namespace {

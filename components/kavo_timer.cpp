@@ -1,7 +1,7 @@
 #include "components/kavo_timer.h"
 
 #include "components/kavo_scene.h"
-#include "engine/run_state.h"
+#include "script/run_state.h"
 
 namespace kavo {
 

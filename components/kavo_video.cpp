@@ -7,13 +7,13 @@
 #include "components/kavo_base_list.h"
 #include "components/kavo_mixer.h"
 #include "components/media_volume.h"
-#include "engine/run_state.h"
 #include "files/vr_file_manager.h"
 #include "graphics/dibx.h"
 #include "graphics/screen_manager.h"
 #include "graphics/surface_lock.h"
 #include "media/media_startup.h"
 #include "media/video_items.h"
+#include "script/run_state.h"
 
 namespace kavo {
 namespace {

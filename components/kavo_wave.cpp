@@ -6,7 +6,7 @@
 
 #include "components/coordinates.h"
 #include "components/kavo_screen.h"
-#include "engine/run_state.h"
+#include "script/run_state.h"
 
 namespace kavo {
 

@@ -1,5 +1,5 @@
 #pragma once
-// The property accessor table. The rows of the property ids (engine/vocabulary_rows.h) carry, beside
+// The property accessor table. The rows of the property ids (script/vocabulary_rows.h) carry, beside
 // each id, the word of its accessors, its value form, the base default and how it is reached; the
 // expansions here turn those columns into C++ types, and kavo_object.h and component_props.cpp expand
 // the rows into the base accessors and the dispatch by id. A new property is one row; a component
@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/vocabulary.h"
 #include "files/stream_io.h"
+#include "script/vocabulary.h"
 
 namespace kavo {
 

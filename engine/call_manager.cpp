@@ -5,17 +5,17 @@
 
 #include "components/mes_page_link.h"
 #include "engine/command.h"
-#include "engine/expression_compiler.h"
 #include "engine/interpreter_page_link.h"
 #include "engine/page.h"
-#include "engine/param_store.h"
 #include "engine/project.h"
-#include "engine/run_state.h"
 #include "files/error.h"
 #include "files/jstring.h"
 #include "files/sjis_case.h"
 #include "files/vr_file_manager.h"
 #include "platform/text_encoding.h"
+#include "script/expression_compiler.h"
+#include "script/param_store.h"
+#include "script/run_state.h"
 
 namespace kavo {
 

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/param_value.h"
-#include "engine/scene_link.h"
 #include "files/array_string.h"
 #include "files/obj_list.h"
 #include "files/qr_memory_stream.h"
+#include "script/param_value.h"
+#include "script/scene_link.h"
 
 namespace kavo {
 

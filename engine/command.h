@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/parser.h"
 #include "files/qr_memory_stream.h"
 #include "files/stream.h"
+#include "script/parser.h"
 
 namespace kavo {
 

@@ -21,15 +21,15 @@
 #include "components/kavo_screen.h"
 #include "components/kavo_scrollbar.h"
 #include "components/kavo_slider.h"
-#include "components/kavo_tile.h"
 #include "components/kavo_sound.h"
+#include "components/kavo_tile.h"
+#include "components/kavo_timer.h"
 #include "components/kavo_video.h"
 #include "components/kavo_wave.h"
-#include "components/kavo_timer.h"
 #include "components/property_table.h"
 #include "engine/page.h"
-#include "engine/param_value.h"
 #include "files/stream_io.h"
+#include "script/param_value.h"
 
 namespace kavo {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/command.h"
-#include "engine/vocabulary.h"
+#include "script/vocabulary.h"
 
 namespace kavo {
 

@@ -1,15 +1,15 @@
 #include "engine/commands_flow.h"
 
 #include "engine/call_manager.h"
-#include "engine/db_manager.h"
 #include "engine/page.h"
-#include "engine/param_store.h"
 #include "engine/project.h"
-#include "engine/run_state.h"
-#include "engine/vocabulary.h"
 #include "files/error.h"
 #include "files/stream_io.h"
 #include "platform/text_encoding.h"
+#include "script/db_manager.h"
+#include "script/param_store.h"
+#include "script/run_state.h"
+#include "script/vocabulary.h"
 
 namespace kavo {
 

@@ -13,8 +13,6 @@
 #include "engine/call_manager.h"
 #include "engine/commands_component.h"
 #include "engine/page.h"
-#include "engine/param_store.h"
-#include "engine/run_state.h"
 #include "files/error.h"
 #include "files/stream_io.h"
 #include "files/text_lines.h"
@@ -22,6 +20,8 @@
 #include "graphics/custom_wipe.h"
 #include "graphics/screen_manager.h"
 #include "platform/text_encoding.h"
+#include "script/param_store.h"
+#include "script/run_state.h"
 
 namespace kavo {
 namespace {

@@ -5,15 +5,14 @@
 #include "engine/commands_flow.h"
 #include "engine/commands_scene.h"
 #include "engine/commands_text.h"
-#include "engine/param_store.h"
-#include "engine/run_state.h"
-#include "engine/shared_constants.h"
-#include "engine/vocabulary.h"
 #include "files/error.h"
 #include "files/stream_io.h"
 #include "files/vr_file_manager.h"
 #include "platform/message_box.h"
 #include "platform/text_encoding.h"
+#include "script/param_store.h"
+#include "script/run_state.h"
+#include "script/vocabulary.h"
 
 namespace kavo {
 

@@ -21,6 +21,8 @@ using TComList = TObjList<TCommand>;
 
 // The project file and the pages are read whole into memory; real ones hold a few hundred kilobytes.
 inline constexpr int64_t kMaxScriptFileSize = int64_t{8} << 20;
+// The newest page and project version this player reads.
+inline constexpr int32_t kNewestVersion = 112;
 
 class TPage final : public TMesPageTexts {
 public:

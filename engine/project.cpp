@@ -2,10 +2,6 @@
 
 #include "engine/call_manager.h"
 #include "engine/page.h"
-#include "engine/param_store.h"
-#include "engine/run_state.h"
-#include "engine/shared_constants.h"
-#include "engine/vocabulary.h"
 #include "files/error.h"
 #include "files/path_routines.h"
 #include "files/sjis_case.h"
@@ -13,6 +9,9 @@
 #include "graphics/custom_wipe.h"
 #include "platform/message_box.h"
 #include "platform/text_encoding.h"
+#include "script/param_store.h"
+#include "script/run_state.h"
+#include "script/vocabulary.h"
 
 namespace kavo {
 

@@ -1,12 +1,12 @@
 #include "engine/project_text_file.h"
 
-#include "engine/param_value.h"
 #include "engine/project.h"
-#include "engine/script_messages.h"
 #include "files/error.h"
 #include "files/path_routines.h"
 #include "files/stream.h"
 #include "files/vr_file_manager.h"
+#include "script/param_value.h"
+#include "script/script_messages.h"
 
 namespace kavo {
 

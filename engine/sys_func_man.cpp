@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "engine/param_store.h"
-#include "engine/script_messages.h"
 #include "files/error.h"
+#include "script/param_store.h"
+#include "script/script_messages.h"
 
 namespace kavo {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/param_value.h"
-#include "engine/sys_func_executor.h"
-#include "engine/vocabulary.h"
+#include "script/param_value.h"
+#include "script/sys_func_executor.h"
+#include "script/vocabulary.h"
 
 namespace kavo {
 

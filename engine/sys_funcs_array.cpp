@@ -3,15 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/expression_compiler.h"
-#include "engine/number_text.h"
-#include "engine/param_store.h"
-#include "engine/parser.h"
-#include "engine/script_messages.h"
 #include "engine/sys_func_man.h"
 #include "files/error.h"
 #include "files/jstring.h"
 #include "files/sjis_case.h"
+#include "script/expression_compiler.h"
+#include "script/number_text.h"
+#include "script/param_store.h"
+#include "script/parser.h"
+#include "script/script_messages.h"
 
 namespace kavo {
 namespace {

@@ -11,11 +11,8 @@
 #include "components/kavo_base.h"
 #include "components/kavo_base_list.h"
 #include "engine/desktop_services.h"
-#include "engine/param_value.h"
 #include "engine/project.h"
 #include "engine/project_text_file.h"
-#include "engine/script_messages.h"
-#include "engine/shell_state.h"
 #include "engine/sys_func_man.h"
 #include "files/error.h"
 #include "files/file_mask.h"
@@ -36,6 +33,9 @@
 #include "platform/path_map.h"
 #include "platform/private_files.h"
 #include "platform/text_encoding.h"
+#include "script/param_value.h"
+#include "script/script_messages.h"
+#include "script/shell_state.h"
 
 namespace kavo {
 namespace {

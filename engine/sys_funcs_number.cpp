@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/number_text.h"
-#include "engine/param_store.h"
-#include "engine/script_messages.h"
-#include "engine/shared_random.h"
 #include "engine/sys_func_man.h"
 #include "files/error.h"
 #include "platform/text_encoding.h"
+#include "script/number_text.h"
+#include "script/param_store.h"
+#include "script/script_messages.h"
+#include "script/shared_random.h"
 
 namespace kavo {
 namespace {

@@ -8,13 +8,13 @@
 #include "components/history_formats.h"
 #include "components/kavo_base_list.h"
 #include "components/kavo_control.h"
-#include "engine/number_text.h"
-#include "engine/param_store.h"
 #include "engine/sys_func_man.h"
 #include "files/jstring.h"
 #include "files/sjis_case.h"
 #include "files/text_lines.h"
 #include "graphics/screen_manager.h"
+#include "script/number_text.h"
+#include "script/param_store.h"
 
 namespace kavo {
 namespace {

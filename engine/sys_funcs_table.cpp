@@ -2,10 +2,10 @@
 // 2 real, 3 flag, 4 text; key searches take a name array and a value array.
 #include <string>
 
-#include "engine/db_manager.h"
 #include "engine/project_text_file.h"
 #include "engine/sys_func_man.h"
 #include "files/text_lines.h"
+#include "script/db_manager.h"
 
 namespace kavo {
 namespace {

@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/number_text.h"
-#include "engine/param_store.h"
-#include "engine/script_messages.h"
 #include "engine/sys_func_man.h"
 #include "files/error.h"
 #include "files/jstring.h"
 #include "files/sjis_case.h"
 #include "files/width_conversion.h"
+#include "script/number_text.h"
+#include "script/param_store.h"
+#include "script/script_messages.h"
 
 namespace kavo {
 namespace {

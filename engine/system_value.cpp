@@ -1,6 +1,6 @@
 #include "engine/system_value.h"
 
-#include "engine/number_text.h"
+#include "script/number_text.h"
 
 namespace kavo {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/param_system.h"
+#include "script/param_system.h"
 
 namespace kavo {
 

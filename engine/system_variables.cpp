@@ -11,14 +11,14 @@
 #include "components/kavo_control.h"
 #include "engine/call_manager.h"
 #include "engine/midi_devices.h"
-#include "engine/param_store.h"
 #include "engine/project.h"
-#include "engine/run_state.h"
-#include "engine/shell_state.h"
 #include "engine/system_value.h"
 #include "graphics/screen_manager.h"
 #include "platform/fonts.h"
 #include "platform/timing.h"
+#include "script/param_store.h"
+#include "script/run_state.h"
+#include "script/shell_state.h"
 
 namespace kavo {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/param_system.h"
+#include "script/param_system.h"
 
 namespace kavo {
 

@@ -6,10 +6,10 @@
 #include <span>
 #include <string>
 
-#include "engine/param_store.h"
-#include "engine/parser.h"
-#include "engine/sys_func_executor.h"
 #include "files/error.h"
+#include "script/param_store.h"
+#include "script/parser.h"
+#include "script/sys_func_executor.h"
 
 namespace {
 

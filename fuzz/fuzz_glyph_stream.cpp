@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/param_store.h"
 #include "files/error.h"
 #include "fuzz/rich_text_checks.h"
+#include "script/param_store.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kavo::TParamCollection store;

@@ -11,9 +11,9 @@
 #include "components/history_formats.h"
 #include "components/kavo_mes.h"
 #include "components/mes_page_link.h"
-#include "engine/run_state.h"
 #include "graphics/font_pixel_manager.h"
 #include "tests/support/fake_font_rasterizer.h"
+#include "script/run_state.h"
 #include "tests/support/glyph_stream_writer.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include "components/kavo_base_list.h"
 #include "components/kavo_list_box.h"
 #include "components/kavo_menu.h"
-#include "engine/run_state.h"
 #include "graphics/font_pixel_manager.h"
 #include "tests/support/fake_font_rasterizer.h"
+#include "script/run_state.h"
 
 namespace {
 

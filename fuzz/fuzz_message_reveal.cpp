@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/run_state.h"
 #include "files/error.h"
 #include "graphics/dibx.h"
 #include "graphics/font_pixel_manager.h"
@@ -17,6 +16,7 @@
 #include "graphics/wd_render.h"
 #include "platform/text_encoding.h"
 #include "tests/support/fake_font_rasterizer.h"
+#include "script/run_state.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "engine/page.h"
-#include "engine/vocabulary.h"
 #include "files/error.h"
 #include "files/stream_io.h"
+#include "script/vocabulary.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

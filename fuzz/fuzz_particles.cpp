@@ -11,9 +11,9 @@
 #include "components/kavo_base.h"
 #include "components/kavo_base_list.h"
 #include "components/kavo_particle.h"
-#include "engine/run_state.h"
-#include "engine/shared_random.h"
 #include "graphics/vesk_format.h"
+#include "script/run_state.h"
+#include "script/shared_random.h"
 #include "tests/support/memory_pictures.h"
 
 namespace {

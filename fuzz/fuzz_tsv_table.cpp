@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/db_table.h"
-#include "engine/param_value.h"
 #include "files/int_list.h"
 #include "files/text_lines.h"
+#include "script/db_table.h"
+#include "script/param_value.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace kavo;

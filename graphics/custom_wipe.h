@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/vocabulary.h"
 #include "graphics/geometry.h"
+#include "script/vocabulary.h"
 
 namespace kavo {
 

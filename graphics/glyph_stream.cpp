@@ -3,11 +3,11 @@
 // trusted: each glyph read counts itself in on the style it names.
 #include <cstring>
 
-#include "engine/number_text.h"
 #include "files/error.h"
 #include "files/stream_io.h"
 #include "graphics/qr_word.h"
 #include "graphics/wd_text_glyphs.h"
+#include "script/number_text.h"
 
 namespace kavo {
 

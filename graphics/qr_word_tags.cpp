@@ -1,8 +1,6 @@
 // Interpreting tagged text into the document's glyphs.
 #include <algorithm>
 
-#include "engine/number_text.h"
-#include "engine/param_store.h"
 #include "files/error.h"
 #include "files/jstring.h"
 #include "graphics/qr_word.h"
@@ -10,6 +8,8 @@
 #include "graphics/tag.h"
 #include "graphics/wd_text_glyphs.h"
 #include "platform/text_encoding.h"
+#include "script/number_text.h"
+#include "script/param_store.h"
 
 namespace kavo {
 

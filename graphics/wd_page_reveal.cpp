@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <limits>
 
-#include "engine/run_state.h"
 #include "graphics/qr_word.h"
 #include "graphics/wd_render.h"
 #include "graphics/wd_text_glyphs.h"
+#include "script/run_state.h"
 
 namespace kavo {
 

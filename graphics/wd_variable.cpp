@@ -1,15 +1,15 @@
 // The variable glyph: its value's characters are inserted after it in the document and removed again.
 #include <algorithm>
 
-#include "engine/expression_compiler.h"
-#include "engine/expression_text_hook.h"
-#include "engine/parser.h"
 #include "files/error.h"
 #include "files/jstring.h"
 #include "files/stream_io.h"
 #include "graphics/qr_word.h"
 #include "graphics/sjis_codes.h"
 #include "graphics/wd_text_glyphs.h"
+#include "script/expression_compiler.h"
+#include "script/expression_text_hook.h"
+#include "script/parser.h"
 
 namespace kavo {
 

@@ -7,12 +7,12 @@
 #include <emmintrin.h>
 #endif
 
-#include "engine/shared_random.h"
 #include "graphics/custom_dibx.h"
 #include "graphics/grey_ramp.h"
 #include "graphics/pixel_access.h"
 #include "graphics/surface_lock.h"
 #include "graphics/wipe_shapes.h"
+#include "script/shared_random.h"
 
 namespace kavo {
 namespace {

@@ -6,13 +6,13 @@
 #include <cstring>
 #include <numbers>
 
-#include "engine/shared_random.h"
 #include "files/stream.h"
 #include "files/vr_file_manager.h"
 #include "graphics/dibx.h"
 #include "graphics/surface_lock.h"
 #include "graphics/vesk_collection.h"
 #include "graphics/vesk_format.h"
+#include "script/shared_random.h"
 
 namespace kavo {
 namespace {

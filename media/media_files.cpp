@@ -4,9 +4,9 @@
 #include <mutex>
 #include <set>
 
-#include "engine/run_state.h"
 #include "files/vr_file_manager.h"
 #include "platform/text_encoding.h"
+#include "script/run_state.h"
 
 namespace kavo {
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/cursor_image.h"
+#include "platform/window_renderer.h"
 
 struct SDL_Window;
 
@@ -47,13 +48,6 @@ struct TWindowPoint {
     int32_t x = 0;
     int32_t y = 0;
     friend bool operator==(const TWindowPoint&, const TWindowPoint&) = default;
-};
-
-// How presenting can pace the ticks: the display's refresh rate (60 Hz when the display reports none)
-// and whether a present waits for the next refresh.
-struct TRefreshPace {
-    int32_t rate = 60;
-    bool presentWaits = false;
 };
 
 // Dialog: a small bordered window of the given size in the middle of the screen.

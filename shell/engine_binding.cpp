@@ -2,9 +2,7 @@
 
 #include "components/kavo_base_list.h"
 #include "engine/midi_devices.h"
-#include "engine/param_store.h"
 #include "engine/project.h"
-#include "engine/shared_random.h"
 #include "engine/sys_func_man.h"
 #include "engine/system_variables.h"
 #include "files/vr_file_manager.h"
@@ -12,6 +10,8 @@
 #include "graphics/vesk_collection.h"
 #include "media/media_managers.h"
 #include "media/media_startup.h"
+#include "script/param_store.h"
+#include "script/shared_random.h"
 #include "shell/file_sources.h"
 
 namespace kavo {

@@ -12,7 +12,7 @@ class IDisplay;
 class IPresentScene;
 
 // The global project (engine/project.h), the file system (files/vr_file_manager.h), the variable store
-// (engine/param_store.h), the system functions (engine/sys_func_man.h) and the shared random generator.
+// (script/param_store.h), the system functions (engine/sys_func_man.h) and the shared random generator.
 class TProjectBinding : public IProjectPort {
 public:
     ~TProjectBinding() override;

@@ -5,8 +5,6 @@
 #include <exception>
 #include <filesystem>
 
-#include "engine/run_state.h"
-#include "engine/shell_state.h"
 #include "files/trace_hook.h"
 #include "platform/local_time.h"
 #include "platform/message_box.h"
@@ -14,6 +12,8 @@
 #include "platform/termination_signals.h"
 #include "platform/text_encoding.h"
 #include "platform/window.h"
+#include "script/run_state.h"
+#include "script/shell_state.h"
 #include "shell/file_sources.h"
 
 namespace kavo {

@@ -6,8 +6,6 @@
 #include <memory>
 
 #include "engine/desktop_services.h"
-#include "engine/run_state.h"
-#include "engine/shell_state.h"
 #include "files/vr_file_manager.h"
 #include "graphics/graphics_startup.h"
 #include "graphics/surface_budget.h"
@@ -22,6 +20,8 @@
 #include "platform/text_encoding.h"
 #include "platform/timing.h"
 #include "platform/window.h"
+#include "script/run_state.h"
+#include "script/shell_state.h"
 #include "shell/command_line.h"
 #include "shell/engine_binding.h"
 #include "shell/form_view.h"

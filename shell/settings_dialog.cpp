@@ -5,7 +5,6 @@
 
 #include "engine/page.h"
 #include "engine/project.h"
-#include "engine/run_state.h"
 #include "files/error.h"
 #include "files/stream.h"
 #include "files/vr_file_manager.h"
@@ -15,6 +14,7 @@
 #include "platform/key_table.h"
 #include "platform/message_box.h"
 #include "platform/text_encoding.h"
+#include "script/run_state.h"
 #include "shell/file_sources.h"
 
 namespace kavo {

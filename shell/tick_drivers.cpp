@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/run_state.h"
+#include "script/run_state.h"
 
 namespace kavo {
 

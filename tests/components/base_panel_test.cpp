@@ -4,14 +4,14 @@
 
 #include "components/base_panel.h"
 #include "components/clip_manager.h"
+#include "components/fire_palette.h"
 #include "components/kavo_base.h"
 #include "components/kavo_base_list.h"
 #include "components/kavo_read_list.h"
-#include "engine/fire_palette.h"
-#include "engine/scene_link.h"
 #include "graphics/dibx.h"
 #include "graphics/screen_manager.h"
 #include "graphics/vesk_collection.h"
+#include "script/scene_link.h"
 #include "tests/support/fake_display.h"
 
 namespace kavo {

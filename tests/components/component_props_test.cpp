@@ -9,10 +9,10 @@
 #include "components/component_props.h"
 #include "components/kavo_control.h"
 #include "components/property_table.h"
-#include "engine/param_value.h"
 #include "fake_scene.h"
 #include "files/error.h"
 #include "platform/text_encoding.h"
+#include "script/param_value.h"
 
 namespace kavo {
 namespace {

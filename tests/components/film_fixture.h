@@ -10,8 +10,8 @@
 
 #include "components/film_manager.h"
 #include "components/frame_list.h"
-#include "engine/vocabulary.h"
 #include "files/stream.h"
+#include "script/vocabulary.h"
 #include "tests/support/film_writer.h"
 
 namespace kavo::test {

@@ -20,9 +20,9 @@
 #include "components/scene_wipe.h"
 #include "components/tile_frame_list.h"
 #include "components/wipe_frame_list.h"
-#include "engine/run_state.h"
 #include "files/error.h"
 #include "graphics/custom_wipe.h"
+#include "script/run_state.h"
 #include "tests/components/track_fixture.h"
 
 namespace kavo::test {

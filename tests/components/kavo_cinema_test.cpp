@@ -10,10 +10,10 @@
 #include "components/kavo_base_list.h"
 #include "components/kavo_box.h"
 #include "components/kavo_cinema.h"
-#include "engine/run_state.h"
 #include "files/error.h"
 #include "files/vr_file_manager.h"
 #include "graphics/dibx.h"
+#include "script/run_state.h"
 #include "tests/components/film_fixture.h"
 #include "tests/support/temp_dir.h"
 

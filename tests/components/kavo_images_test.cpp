@@ -8,12 +8,12 @@
 
 #include <memory>
 
-#include "engine/param_store.h"
-#include "engine/run_state.h"
 #include "files/stream.h"
 #include "files/vr_file_manager.h"
 #include "graphics/dibx.h"
 #include "graphics/vesk_collection.h"
+#include "script/param_store.h"
+#include "script/run_state.h"
 #include "tests/components/picture_scene.h"
 #include "tests/support/expression_writer.h"
 

@@ -13,9 +13,9 @@
 
 #include "components/kavo_base.h"
 #include "components/kavo_base_list.h"
-#include "engine/param_store.h"
 #include "files/error.h"
 #include "files/stream.h"
+#include "script/param_store.h"
 #include "tests/components/picture_scene.h"
 #include "tests/support/map_area_writer.h"
 

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "engine/run_state.h"
 #include "media/media_managers.h"
+#include "script/run_state.h"
 
 namespace kavo {
 namespace {

@@ -15,7 +15,7 @@
 #include "components/kavo_motion.h"
 #include "components/kavo_tile.h"
 #include "components/motion_film.h"
-#include "engine/run_state.h"
+#include "script/run_state.h"
 #include "tests/components/fake_scene.h"
 
 namespace kavo::test {

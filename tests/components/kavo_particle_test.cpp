@@ -13,13 +13,13 @@
 #include "components/kavo_base.h"
 #include "components/kavo_base_list.h"
 #include "components/kavo_particle.h"
-#include "engine/expression_compiler.h"
-#include "engine/param_store.h"
-#include "engine/run_state.h"
-#include "engine/shared_random.h"
 #include "files/vr_file_manager.h"
 #include "graphics/custom_dibx.h"
 #include "graphics/vesk_collection.h"
+#include "script/expression_compiler.h"
+#include "script/param_store.h"
+#include "script/run_state.h"
+#include "script/shared_random.h"
 #include "tests/components/picture_scene.h"
 
 namespace kavo {

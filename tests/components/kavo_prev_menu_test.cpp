@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "components/frame_list.h"
-#include "engine/param_store.h"
-#include "engine/run_state.h"
 #include "files/error.h"
 #include "platform/text_encoding.h"
+#include "script/param_store.h"
+#include "script/run_state.h"
 #include "tests/components/picture_scene.h"
 #include "tests/support/film_writer.h"
 #include "tests/support/prev_menu_writer.h"

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "components/kavo_control.h"
-#include "engine/param_store.h"
-#include "engine/run_state.h"
 #include "files/vr_file_manager.h"
 #include "graphics/dibx.h"
 #include "graphics/font_pixel_manager.h"
 #include "graphics/vesk_collection.h"
+#include "script/param_store.h"
+#include "script/run_state.h"
 #include "tests/components/fake_scene.h"
 #include "tests/support/fake_font_rasterizer.h"
 #include "tests/support/temp_dir.h"

@@ -10,7 +10,7 @@
 #include "components/kavo_fire.h"
 #include "components/kavo_particle.h"
 #include "components/particle_frame_list.h"
-#include "engine/shared_random.h"
+#include "script/shared_random.h"
 #include "tests/components/track_fixture.h"
 
 namespace kavo::test {

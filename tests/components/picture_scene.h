@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "components/kavo_control.h"
-#include "engine/run_state.h"
 #include "files/vr_file_manager.h"
 #include "graphics/dibx.h"
 #include "graphics/vesk_collection.h"
+#include "script/run_state.h"
 #include "tests/components/fake_scene.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/vesk_writer.h"

@@ -14,11 +14,11 @@
 #include "components/kavo_base_list.h"
 #include "components/kavo_box.h"
 #include "components/scene_wipe.h"
-#include "engine/run_state.h"
 #include "files/error.h"
 #include "graphics/custom_dibx.h"
 #include "graphics/custom_wipe.h"
 #include "graphics/dibx.h"
+#include "script/run_state.h"
 
 namespace kavo {
 namespace {

@@ -7,13 +7,13 @@
 #include <string>
 #include <string_view>
 
-#include "engine/db_manager.h"
-#include "engine/expression_compiler.h"
-#include "engine/param_store.h"
-#include "engine/parser.h"
 #include "engine/sys_func_man.h"
 #include "files/vr_file_manager.h"
 #include "platform/text_encoding.h"
+#include "script/db_manager.h"
+#include "script/expression_compiler.h"
+#include "script/param_store.h"
+#include "script/parser.h"
 #include "tests/support/temp_dir.h"
 
 namespace kavo::test {

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "components/kavo_sound.h"
-#include "engine/run_state.h"
 #include "media/cdda_items.h"
 #include "media/media_startup.h"
 #include "platform/cd_audio.h"
 #include "platform/posted_calls.h"
 #include "platform/sound_output.h"
+#include "script/run_state.h"
 #include "tests/engine/device_share.h"
 #include "tests/engine/scene_fixture.h"
 #include "tests/support/cue_writer.h"

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "engine/call_manager.h"
-#include "engine/param_value.h"
 #include "engine/project.h"
 #include "graphics/custom_dibx.h"
+#include "script/param_value.h"
 #include "tests/engine/scene_fixture.h"
 
 namespace kavo::test {

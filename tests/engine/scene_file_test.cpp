@@ -5,13 +5,13 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/db_manager.h"
 #include "engine/desktop_services.h"
 #include "files/stream.h"
 #include "graphics/custom_dibx.h"
 #include "graphics/dib.h"
 #include "graphics/vesk_format.h"
 #include "platform/wallpaper.h"
+#include "script/db_manager.h"
 #include "tests/engine/scene_fixture.h"
 #include "tests/support/fake_wallpaper.h"
 #include "tests/support/install_set_writer.h"

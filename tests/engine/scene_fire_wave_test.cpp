@@ -9,10 +9,10 @@
 #include "components/kavo_fire.h"
 #include "components/kavo_label.h"
 #include "components/kavo_wave.h"
-#include "engine/run_state.h"
-#include "engine/shared_random.h"
 #include "graphics/surface_budget.h"
 #include "platform/text_encoding.h"
+#include "script/run_state.h"
+#include "script/shared_random.h"
 #include "tests/engine/scene_fixture.h"
 #include "tests/support/vesk_writer.h"
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "components/kavo_sound.h"
-#include "engine/run_state.h"
 #include "files/vr_file_manager.h"
 #include "media/media_startup.h"
 #include "media/midi_player.h"
 #include "platform/midi_out.h"
 #include "platform/sound_output.h"
+#include "script/run_state.h"
 #include "tests/engine/device_share.h"
 #include "tests/engine/scene_fixture.h"
 #include "tests/support/archive_writer.h"

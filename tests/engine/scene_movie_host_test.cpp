@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "components/kavo_video.h"
-#include "engine/run_state.h"
 #include "media/active_movie.h"
 #include "media/media_startup.h"
 #include "media/wm_video_item.h"
 #include "platform/posted_calls.h"
 #include "platform/sound_output.h"
 #include "platform/timing.h"
+#include "script/run_state.h"
 #include "tests/engine/device_share.h"
 #include "tests/engine/scene_fixture.h"
 #include "tests/media/in_process_library.h"

@@ -3,7 +3,7 @@
 
 #include "components/frame_list.h"
 #include "components/kavo_particle.h"
-#include "engine/shared_random.h"
+#include "script/shared_random.h"
 #include "tests/engine/scene_fixture.h"
 #include "tests/support/film_writer.h"
 #include "tests/support/vesk_writer.h"

@@ -9,8 +9,8 @@
 #include "components/kavo_base.h"
 #include "components/kavo_label.h"
 #include "components/kavo_mes.h"
-#include "engine/shell_state.h"
 #include "graphics/font_pixel_manager.h"
+#include "script/shell_state.h"
 #include "tests/engine/scene_fixture.h"
 #include "tests/support/fake_font_rasterizer.h"
 

@@ -8,9 +8,9 @@
 
 #include "components/component_props.h"
 #include "components/kavo_http.h"
-#include "engine/param_value.h"
 #include "graphics/custom_dibx.h"
 #include "platform/http_client.h"
+#include "script/param_value.h"
 #include "tests/engine/scene_fixture.h"
 #include "tests/support/local_http_server.h"
 

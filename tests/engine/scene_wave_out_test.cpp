@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "components/kavo_sound.h"
-#include "engine/run_state.h"
 #include "media/media_startup.h"
 #include "media/midi_player.h"
 #include "media/wav_out.h"
+#include "script/run_state.h"
 #include "tests/engine/scene_fixture.h"
 #include "tests/media/in_process_library.h"
 #include "tests/support/fake_wave_out.h"

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/vocabulary.h"
 #include "graphics/custom_dibx.h"
 #include "graphics/grey_ramp.h"
+#include "script/vocabulary.h"
 #include "tests/engine/scene_fixture.h"
 #include "tests/support/vesk_writer.h"
 

@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "engine/expression_compiler.h"
-#include "engine/param_store.h"
-#include "engine/parser.h"
-#include "engine/shared_random.h"
 #include "platform/text_encoding.h"
+#include "script/expression_compiler.h"
+#include "script/param_store.h"
+#include "script/parser.h"
+#include "script/shared_random.h"
 #include "tests/support/expression_writer.h"
 
 namespace kavo {

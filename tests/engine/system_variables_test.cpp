@@ -11,12 +11,12 @@
 #include "components/history_formats.h"
 #include "components/kavo_base.h"
 #include "engine/midi_devices.h"
-#include "engine/number_text.h"
-#include "engine/shell_state.h"
 #include "engine/system_value.h"
 #include "platform/fonts.h"
 #include "platform/text_encoding.h"
 #include "platform/timing.h"
+#include "script/number_text.h"
+#include "script/shell_state.h"
 #include "tests/engine/scene_fixture.h"
 
 namespace kavo::test {

@@ -16,13 +16,13 @@
 #include <utility>
 #include <vector>
 
-#include "engine/run_state.h"
 #include "files/vr_file_manager.h"
 #include "graphics/dibx.h"
 #include "graphics/font_pixel_manager.h"
 #include "graphics/text_image_list.h"
 #include "graphics/wd_page_reveal.h"
 #include "graphics/wd_render.h"
+#include "script/run_state.h"
 #include "tests/graphics/rich_text_fixture.h"
 #include "tests/support/fake_font_rasterizer.h"
 #include "tests/support/temp_dir.h"

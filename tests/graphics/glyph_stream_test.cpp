@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "engine/param_store.h"
-#include "engine/parser.h"
 #include "files/error.h"
+#include "script/param_store.h"
+#include "script/parser.h"
 #include "tests/graphics/rich_text_fixture.h"
 #include "tests/support/expression_writer.h"
 #include "tests/support/glyph_stream_writer.h"

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "engine/expression_text_hook.h"
-#include "engine/param_store.h"
-#include "engine/parser.h"
 #include "files/error.h"
+#include "script/expression_text_hook.h"
+#include "script/param_store.h"
+#include "script/parser.h"
 #include "tests/graphics/rich_text_fixture.h"
 #include "tests/support/expression_writer.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "engine/param_store.h"
 #include "files/error.h"
 #include "graphics/tag.h"
+#include "script/param_store.h"
 #include "tests/graphics/rich_text_fixture.h"
 
 namespace kavo {

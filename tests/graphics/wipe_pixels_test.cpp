@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/shared_random.h"
 #include "graphics/grey_ramp.h"
 #include "graphics/wipe_pixels.h"
+#include "script/shared_random.h"
 #include "tests/graphics/wipe_fixture.h"
 
 namespace kavo::test {

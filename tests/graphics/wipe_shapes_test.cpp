@@ -7,11 +7,11 @@
 #include <set>
 #include <vector>
 
-#include "engine/shared_random.h"
 #include "files/error.h"
 #include "files/vr_file_manager.h"
 #include "graphics/custom_wipe.h"
 #include "graphics/wipe_shapes.h"
+#include "script/shared_random.h"
 #include "tests/graphics/wipe_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/vesk_writer.h"

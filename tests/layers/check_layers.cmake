@@ -1,20 +1,54 @@
-# The layer rule: every source and header of a library includes only headers of that library and of the
-# libraries it links, directly or through them. Of a library it only loads at run time (a build dependency it
-# does not link) it may include the headers that hold no code, its C seam. A header holds code when a source
-# of its name belongs to a library; the others are followed to what they include, since that lands in the
-# includer.
+# The layer rule, checked on the libraries as the CMake files define them.
+#
+# The stack (KAVO_STACK, top-level CMakeLists.txt) orders every library and program, lowest first: each links
+# and loads only what stands before it. Every file belongs to one library: the one that lists it among its
+# sources, else the one holding a source of its name, else its folder's (the only library there, or where a
+# folder holds several, the one named for it: kavo_platform in platform/); a file of another library of such
+# a folder is listed among that library's sources. Every source and header of a library includes only files
+# of that library and of the libraries it links, directly or through them. A module loaded at run time names
+# its seam (KAVO_SEAM: declarations only): the libraries of its folder and those that load it may include it,
+# and what a seam includes lands in its includer. An include through a macro names a file the check cannot
+# see, so only an outside library's own macros may be used that way.
 #
 #   cmake -DLAYERS_FILE=<file> -P check_layers.cmake
 #
-# LAYERS_FILE comes from the build's CMake files (tests/layers/CMakeLists.txt): KAVO_LAYER_ROOT, the library
-# folders KAVO_LAYER_FOLDERS, the targets KAVO_LAYER_TARGETS and, for each, KAVO_LAYER_<target>_FOLDER,
-# _SOURCES, _LINKS and _LOADS. The folders are read afresh, so a new file or include needs no configure.
+# LAYERS_FILE comes from the build's CMake files (tests/layers/CMakeLists.txt): KAVO_LAYER_ROOT, the stack
+# KAVO_LAYER_STACK, the library folders KAVO_LAYER_FOLDERS, the targets KAVO_LAYER_TARGETS and, for each,
+# KAVO_LAYER_<target>_FOLDER, _SOURCES, _LINKS, _LOADS and _SEAM. The folders are read afresh, so a new file
+# or include needs no configure.
 cmake_minimum_required(VERSION 3.20)
 if(NOT LAYERS_FILE)
   message(FATAL_ERROR "usage: cmake -DLAYERS_FILE=<file> -P check_layers.cmake")
 endif()
 include(${LAYERS_FILE})
 set(root ${KAVO_LAYER_ROOT})
+# FreeType names its headers by macros (FT_FREETYPE_H).
+set(outside_macros "^FT_[A-Z0-9_]+_H$")
+set(all_faults "")
+
+# Each target's place in the stack, and what it links and loads against it.
+set(place 0)
+foreach(target IN LISTS KAVO_LAYER_STACK)
+  set(place_${target} ${place})
+  math(EXPR place "${place} + 1")
+  if(NOT target IN_LIST KAVO_LAYER_TARGETS)
+    list(APPEND all_faults "the stack names ${target}, which no folder defines")
+  endif()
+endforeach()
+foreach(target IN LISTS KAVO_LAYER_TARGETS)
+  if(NOT DEFINED place_${target})
+    list(APPEND all_faults "${target} (${KAVO_LAYER_${target}_FOLDER}) is not in the stack")
+    continue()
+  endif()
+  foreach(kind LINKS LOADS)
+    string(TOLOWER ${kind} verb)
+    foreach(used IN LISTS KAVO_LAYER_${target}_${kind})
+      if(DEFINED place_${used} AND NOT place_${used} LESS place_${target})
+        list(APPEND all_faults "${target} ${verb} ${used}, which the stack puts above it")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
 
 # What each target may use: itself and its links, and the folders of the modules any of them loads.
 foreach(target IN LISTS KAVO_LAYER_TARGETS)
@@ -37,6 +71,9 @@ foreach(target IN LISTS KAVO_LAYER_TARGETS)
   foreach(source IN LISTS KAVO_LAYER_${target}_SOURCES)
     list(APPEND owner_${source} ${target})
   endforeach()
+  foreach(header IN LISTS KAVO_LAYER_${target}_SEAM)
+    set(seam_${header} ${target})
+  endforeach()
   list(APPEND libraries_${KAVO_LAYER_${target}_FOLDER} ${target})
 endforeach()
 
@@ -58,7 +95,6 @@ foreach(file IN LISTS all_files)
       break()
     endif()
   endforeach()
-  # A header without a library's source of its name holds no code of its own.
   if(NOT DEFINED owner_${file} AND file MATCHES "^(.*)\\.(h|hpp)$")
     foreach(extension cpp cc c)
       if(DEFINED owner_${CMAKE_MATCH_1}.${extension})
@@ -67,12 +103,35 @@ foreach(file IN LISTS all_files)
       endif()
     endforeach()
   endif()
+  if(NOT DEFINED owner_${file} AND NOT DEFINED seam_${file})
+    set(libraries ${libraries_${folder_${file}}})
+    get_filename_component(folder_name ${folder_${file}} NAME)
+    list(LENGTH libraries count)
+    if(count EQUAL 1)
+      set(owner_${file} ${libraries})
+    elseif(kavo_${folder_name} IN_LIST libraries)
+      set(owner_${file} kavo_${folder_name})
+    else()
+      list(JOIN libraries ", " text)
+      list(APPEND all_faults "${file} belongs to no library: list it among the sources of one of ${text}")
+    endif()
+  endif()
   # Includes name files below the root (the one include folder) or beside the includer.
-  file(STRINGS ${root}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+  file(STRINGS ${root}/${file} lines REGEX "^[ \t]*#[ \t]*include")
   get_filename_component(beside ${file} DIRECTORY)
   set(includes_${file} "")
   foreach(line IN LISTS lines)
-    string(REGEX REPLACE "^[^<\"]*[<\"]([^>\"]+)[>\"].*" "\\1" name "${line}")
+    if(line MATCHES "include[ \t]*[<\"]([^>\"]+)[>\"]")
+      set(name ${CMAKE_MATCH_1})
+    elseif(line MATCHES "include[ \t]+([A-Za-z_][A-Za-z0-9_]*)")
+      set(macro ${CMAKE_MATCH_1})
+      if(NOT macro MATCHES "${outside_macros}")
+        list(APPEND all_faults "${file} includes through the macro ${macro}, which the check cannot follow")
+      endif()
+      continue()
+    else()
+      continue()
+    endif()
     if(line MATCHES "include[ \t]*\"" AND EXISTS ${root}/${beside}/${name} AND NOT IS_DIRECTORY ${root}/${beside}/${name})
       file(RELATIVE_PATH name ${root} ${root}/${beside}/${name})
     elseif(NOT EXISTS ${root}/${name} OR IS_DIRECTORY ${root}/${name})
@@ -118,15 +177,14 @@ function(kavo_layer_faults target file chain visited out)
   set(${out} ${faults} PARENT_SCOPE)
 endfunction()
 
-# A file of libraries must suit each of them; a file of none suits its folder if it suits any library there.
-set(all_faults "")
+# A file of libraries must suit each of them; a seam suits its folder if it suits any library there.
 foreach(file IN LISTS all_files)
   if(owner_${file})
     foreach(target IN LISTS owner_${file})
       kavo_layer_faults(${target} ${file} "${file} (${target})" ${file} faults)
       list(APPEND all_faults ${faults})
     endforeach()
-  else()
+  elseif(DEFINED seam_${file})
     set(fewest "")
     set(first TRUE)
     foreach(target IN LISTS libraries_${folder_${file}})

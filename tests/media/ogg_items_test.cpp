@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/run_state.h"
 #include "files/error.h"
 #include "files/vr_file_manager.h"
 #include "graphics/screen_manager.h"
@@ -17,6 +16,7 @@
 #include "media/ogg_wave_item.h"
 #include "media/wav_out.h"
 #include "platform/text_encoding.h"
+#include "script/run_state.h"
 #include "tests/media/in_process_library.h"
 #include "tests/support/archive_writer.h"
 #include "tests/support/av_writer.h"

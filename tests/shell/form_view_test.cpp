@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <new>
 
-#include "engine/run_state.h"
-#include "engine/shell_state.h"
+#include "script/run_state.h"
+#include "script/shell_state.h"
 #include "platform/text_encoding.h"
 #include "tests/shell/shell_fakes.h"
 #include "tests/support/fake_message_box.h"

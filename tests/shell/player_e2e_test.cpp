@@ -18,9 +18,9 @@
 #include <sstream>
 #include <thread>
 
-#include "engine/vocabulary.h"
 #include "platform/process_launcher.h"
 #include "platform/text_encoding.h"
+#include "script/vocabulary.h"
 #include "tests/support/archive_writer.h"
 #include "tests/support/av_writer.h"
 #include "tests/support/demo_project.h"

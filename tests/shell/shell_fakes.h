@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/run_state.h"
 #include "files/error.h"
+#include "script/run_state.h"
 #include "shell/engine_ports.h"
 
 namespace kavo::test {

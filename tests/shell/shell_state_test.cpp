@@ -1,4 +1,4 @@
-#include "engine/shell_state.h"
+#include "script/shell_state.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "engine/run_state.h"
+#include "script/run_state.h"
 #include "tests/support/temp_dir.h"
 
 namespace kavo {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/run_state.h"
+#include "script/run_state.h"
 #include "shell/tick_drivers.h"
 
 namespace kavo {

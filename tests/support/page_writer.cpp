@@ -1,8 +1,8 @@
 #include "tests/support/page_writer.h"
 
-#include "engine/expression_compiler.h"
-#include "engine/parser.h"
 #include "files/stream_io.h"
+#include "script/expression_compiler.h"
+#include "script/parser.h"
 
 namespace kavo::test {
 

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/vocabulary.h"
+#include "script/vocabulary.h"
 #include "tests/support/expression_writer.h"
 
 namespace kavo::test {

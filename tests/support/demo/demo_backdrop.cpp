@@ -1,7 +1,7 @@
 // The dark backdrop and the message box at the foot of the screen that says, in Japanese and English,
 // what the demo shows.
-#include "engine/vocabulary.h"
 #include "platform/text_encoding.h"
+#include "script/vocabulary.h"
 #include "tests/support/demo/demo_scenes.h"
 
 namespace kavo::test {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "components/frame_list.h"
-#include "engine/vocabulary.h"
+#include "script/vocabulary.h"
 #include "tests/support/demo/demo_scenes.h"
 #include "tests/support/film_writer.h"
 #include "tests/support/vesk_writer.h"

@@ -1,6 +1,6 @@
 // A small fire on the closing page, laid out on the screen not shown before it turns over: it burns
 // there already (the scene steps every fire), inside a gentle wave that makes its flames sway.
-#include "engine/vocabulary.h"
+#include "script/vocabulary.h"
 #include "tests/support/demo/demo_scenes.h"
 
 namespace kavo::test {

@@ -3,8 +3,8 @@
 // over to it through a blind of soft-edged stripes.
 #include <string>
 
-#include "engine/vocabulary.h"
 #include "platform/text_encoding.h"
+#include "script/vocabulary.h"
 #include "tests/support/demo/demo_scenes.h"
 
 namespace kavo::test {

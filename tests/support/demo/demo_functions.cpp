@@ -1,7 +1,7 @@
 // A line at the top of the screen, above the scenes that follow, made by the script's functions: the
 // message box names variables in its text, and expressions compiled from text fill them.
-#include "engine/vocabulary.h"
 #include "platform/text_encoding.h"
+#include "script/vocabulary.h"
 #include "tests/support/demo/demo_scenes.h"
 
 namespace kavo::test {

@@ -2,8 +2,8 @@
 // rolls closed again. The demo runs as a screen saver, which any key ends, so nothing is picked here.
 #include <cstdlib>
 
-#include "engine/vocabulary.h"
 #include "platform/text_encoding.h"
+#include "script/vocabulary.h"
 #include "tests/support/demo/demo_scenes.h"
 #include "tests/support/vesk_writer.h"
 

@@ -1,7 +1,7 @@
 // Three messages come one after the other into a box over the middle of the screen, each recorded into
 // a history laid out like the box; then the history shows all three again, one row each.
-#include "engine/vocabulary.h"
 #include "platform/text_encoding.h"
+#include "script/vocabulary.h"
 #include "tests/support/demo/demo_scenes.h"
 #include "tests/support/glyph_stream_writer.h"
 

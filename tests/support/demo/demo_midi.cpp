@@ -1,8 +1,8 @@
 // A MIDI tune played by the sequencer on the synthesiser: a flute over strings and a walking bass for
 // two and a half seconds, then half a second of rest, with a message line naming it. Repeat is turned on
 // while it plays, so it goes round again under the scenes after this one until the demo ends.
-#include "engine/vocabulary.h"
 #include "platform/text_encoding.h"
+#include "script/vocabulary.h"
 #include "tests/support/demo/demo_scenes.h"
 #include "tests/support/smf_writer.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/vocabulary.h"
+#include "script/vocabulary.h"
 #include "tests/support/av_writer.h"
 #include "tests/support/demo/demo_scenes.h"
 

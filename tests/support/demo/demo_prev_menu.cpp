@@ -1,7 +1,7 @@
 // A preview menu made from its file: four tiles, the first three a radio group whose first tile shows
 // selected, the last one blinking between two pictures. The demo runs as a screen saver, which the
 // pointer and any key end, so nothing is hovered or chosen here.
-#include "engine/vocabulary.h"
+#include "script/vocabulary.h"
 #include "tests/support/demo/demo_scenes.h"
 #include "tests/support/prev_menu_writer.h"
 #include "tests/support/vesk_writer.h"

@@ -5,7 +5,7 @@
 // (the preview; a full run hides it).
 #include <string>
 
-#include "engine/vocabulary.h"
+#include "script/vocabulary.h"
 #include "tests/support/cursor_writer.h"
 #include "tests/support/demo/demo_scenes.h"
 

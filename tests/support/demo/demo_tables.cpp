@@ -1,8 +1,8 @@
 // A line below the tiles, above the backdrop's caption: a table file of the project loaded into an
 // in-game table, sorted on the score, highest first, and its names read out in that order into a
 // message box.
-#include "engine/vocabulary.h"
 #include "platform/text_encoding.h"
+#include "script/vocabulary.h"
 #include "tests/support/demo/demo_scenes.h"
 
 namespace kavo::test {

@@ -1,7 +1,7 @@
 // Text boxes: an edit whose text a timer lengthens three times a second, and a memo of three centred
 // lines with its scroll bar, shown for a second and a half and taken away.
-#include "engine/vocabulary.h"
 #include "platform/text_encoding.h"
+#include "script/vocabulary.h"
 #include "tests/support/demo/demo_scenes.h"
 
 namespace kavo::test {

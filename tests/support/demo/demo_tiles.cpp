@@ -1,5 +1,5 @@
 // Sixty tiles appear one after the other in rows of twelve, turning from red to blue.
-#include "engine/vocabulary.h"
+#include "script/vocabulary.h"
 #include "tests/support/demo/demo_scenes.h"
 
 namespace kavo::test {

@@ -1,6 +1,6 @@
 // After the tiles, a picture turns a whole turn over a panel in the middle, fading in: one picture,
 // turned and faded by two property motions over 1.6 seconds.
-#include "engine/vocabulary.h"
+#include "script/vocabulary.h"
 #include "tests/support/demo/demo_scenes.h"
 #include "tests/support/vesk_writer.h"
 

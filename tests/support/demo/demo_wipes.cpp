@@ -3,7 +3,7 @@
 // are removed at the end.
 #include <string>
 
-#include "engine/vocabulary.h"
+#include "script/vocabulary.h"
 #include "tests/support/demo/demo_scenes.h"
 #include "tests/support/vesk_writer.h"
 

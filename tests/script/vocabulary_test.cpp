@@ -1,4 +1,4 @@
-#include "engine/vocabulary.h"
+#include "script/vocabulary.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,6 @@
 #include <set>
 #include <string>
 
-#include "engine/fire_palette.h"
 #include "platform/text_encoding.h"
 
 namespace kavo {
@@ -295,28 +294,6 @@ TEST(FontStyle, ValuesOutsideTheStylesAreNeverMembers) {
     styles.Exclude(static_cast<FontStyle>(33));
     styles.Exclude(FS_ITALIC);
     EXPECT_TRUE(styles.Empty());
-}
-
-TEST(FirePalette, RampFromBlackToPaleYellow) {
-    EXPECT_EQ(FirePalette32[0], 0u);
-    EXPECT_EQ(FirePalette16[0], 0u);
-    // Entry 1 is blue 0, green 1, red 3.
-    EXPECT_EQ(FirePalette32[1], 0x00030100u);
-    const struct {
-        int index;
-        uint32_t rgb;
-    } kCases[] = {{32, 0x662703},  {112, 0xD56107}, {113, 0xD66207}, {114, 0xD66307}, {119, 0xD96A08},
-                  {123, 0xDC6E08}, {128, 0xDF7509}, {192, 0xFFC037}, {255, 0xFFE6AF}};
-    for (const auto& c : kCases) {
-        EXPECT_EQ(FirePalette32[c.index], c.rgb) << c.index;
-    }
-    for (int i = 1; i < 256; ++i) {
-        EXPECT_GE(FirePalette32[i] >> 16, FirePalette32[i - 1] >> 16) << i;  // red never falls
-        EXPECT_EQ(FirePalette32[i] >> 24, 0u);
-    }
-    // 5-6-5: red >> 3, green >> 2, blue >> 3.
-    EXPECT_EQ(FirePalette16[255], (0xFF >> 3) << 11 | (0xE6 >> 2) << 5 | (0xAF >> 3));
-    EXPECT_EQ(FirePalette16[32], (0x66 >> 3) << 11 | (0x27 >> 2) << 5 | (0x03 >> 3));
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
-#include "engine/param_value.h"
+#include "script/param_value.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "engine/param_store.h"
 #include "files/error.h"
 #include "platform/text_encoding.h"
+#include "script/param_store.h"
 
 namespace kavo {
 namespace {

@@ -1,11 +1,11 @@
-#include "engine/param_store.h"
+#include "script/param_store.h"
 
 #include <algorithm>
 
-#include "engine/script_messages.h"
-#include "engine/vocabulary.h"
 #include "files/error.h"
 #include "files/sjis_case.h"
+#include "script/script_messages.h"
+#include "script/vocabulary.h"
 
 namespace kavo {
 

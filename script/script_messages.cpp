@@ -1,4 +1,4 @@
-#include "engine/script_messages.h"
+#include "script/script_messages.h"
 
 #include <array>
 

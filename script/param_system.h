@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "engine/param_value.h"
+#include "script/param_value.h"
 
 namespace kavo {
 

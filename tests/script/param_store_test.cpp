@@ -1,4 +1,4 @@
-#include "engine/param_store.h"
+#include "script/param_store.h"
 
 #include <gtest/gtest.h>
 

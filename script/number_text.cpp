@@ -1,11 +1,11 @@
-#include "engine/number_text.h"
+#include "script/number_text.h"
 
 #include <charconv>
 #include <cmath>
 #include <string>
 
-#include "engine/script_messages.h"
 #include "files/error.h"
+#include "script/script_messages.h"
 
 namespace kavo {
 namespace {

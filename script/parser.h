@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/param_value.h"
 #include "files/stream.h"
+#include "script/param_value.h"
 
 namespace kavo {
 

@@ -4,8 +4,8 @@
 #include <span>
 #include <vector>
 
-#include "engine/vocabulary.h"
 #include "platform/text_encoding.h"
+#include "script/vocabulary.h"
 
 #define KAVO_VOCAB_NAME(id, ...) #id,
 #define KAVO_VOCAB_CAPTION(id, caption, ...) caption,

@@ -1,4 +1,4 @@
-#include "engine/db_manager.h"
+#include "script/db_manager.h"
 
 #include "files/sjis_case.h"
 #include "files/trace_hook.h"

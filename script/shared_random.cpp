@@ -1,4 +1,4 @@
-#include "engine/shared_random.h"
+#include "script/shared_random.h"
 
 namespace kavo {
 namespace {

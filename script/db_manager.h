@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/db_table.h"
 #include "files/int_list.h"
 #include "files/obj_list.h"
+#include "script/db_table.h"
 
 namespace kavo {
 

@@ -1,4 +1,4 @@
-#include "engine/scene_link.h"
+#include "script/scene_link.h"
 
 namespace kavo {
 

@@ -1,4 +1,4 @@
-#include "engine/run_state.h"
+#include "script/run_state.h"
 
 #include "platform/timing.h"
 

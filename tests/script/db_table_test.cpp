@@ -1,6 +1,6 @@
 // In-game tables and their manager: layout, conversions, navigation, search, sort, tab-separated
 // loading and the limits that keep a record as wide as its fields.
-#include "engine/db_table.h"
+#include "script/db_table.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/db_manager.h"
-#include "engine/param_value.h"
+#include "script/db_manager.h"
+#include "script/param_value.h"
 
 namespace kavo {
 namespace {

@@ -9,10 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/param_system.h"
-#include "engine/param_value.h"
-#include "engine/shared_constants.h"
 #include "files/hash_collection.h"
+#include "script/param_system.h"
+#include "script/param_value.h"
 
 namespace kavo {
 
@@ -149,7 +148,8 @@ public:
     }
 
     // Storage of system variables.
-    static constexpr int32_t kDefaultTextDelay = kavo::kDefaultTextDelay;
+    // @TextDelay at start and after the game variables are cleared.
+    static constexpr int32_t kDefaultTextDelay = 50;
     int32_t TextDelay() const { return textDelay_; }
     void SetTextDelay(int32_t delay) { textDelay_ = delay; }
     const std::string& CursorFile() const { return cursorFile_; }

@@ -1,7 +1,7 @@
-#include "engine/shell_state.h"
+#include "script/shell_state.h"
 
-#include "engine/run_state.h"
 #include "platform/private_files.h"
+#include "script/run_state.h"
 
 namespace kavo {
 namespace {

@@ -1,15 +1,15 @@
-#include "engine/param_value.h"
+#include "script/param_value.h"
 
 #include <algorithm>
 #include <type_traits>
 
-#include "engine/number_text.h"
-#include "engine/param_store.h"
-#include "engine/script_messages.h"
 #include "files/error.h"
 #include "files/hash_collection.h"
 #include "files/jstring.h"
 #include "files/sjis_case.h"
+#include "script/number_text.h"
+#include "script/param_store.h"
+#include "script/script_messages.h"
 
 namespace kavo {
 namespace {

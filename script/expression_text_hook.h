@@ -3,8 +3,8 @@
 // expression text (the variables shown in rich text).
 #include <string_view>
 
-#include "engine/expression_compiler.h"
 #include "files/stream.h"
+#include "script/expression_compiler.h"
 
 namespace kavo {
 

@@ -1,18 +1,18 @@
-#include "engine/parser.h"
+#include "script/parser.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <span>
 
-#include "engine/number_text.h"
-#include "engine/param_store.h"
-#include "engine/script_messages.h"
-#include "engine/sys_func_executor.h"
-#include "engine/vocabulary.h"
 #include "files/error.h"
 #include "files/sjis_case.h"
 #include "files/stream_io.h"
+#include "script/number_text.h"
+#include "script/param_store.h"
+#include "script/script_messages.h"
+#include "script/sys_func_executor.h"
+#include "script/vocabulary.h"
 
 namespace kavo {
 

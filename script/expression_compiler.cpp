@@ -1,18 +1,18 @@
-#include "engine/expression_compiler.h"
+#include "script/expression_compiler.h"
 
 #include <algorithm>
 #include <array>
 #include <unordered_map>
 
-#include "engine/number_text.h"
-#include "engine/param_value.h"
-#include "engine/parser.h"
-#include "engine/script_messages.h"
-#include "engine/vocabulary.h"
 #include "files/error.h"
 #include "files/jstring.h"
 #include "files/sjis_case.h"
 #include "files/stream_io.h"
+#include "script/number_text.h"
+#include "script/param_value.h"
+#include "script/parser.h"
+#include "script/script_messages.h"
+#include "script/vocabulary.h"
 
 namespace kavo {
 namespace {

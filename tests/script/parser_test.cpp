@@ -1,4 +1,4 @@
-#include "engine/parser.h"
+#include "script/parser.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <map>
 #include <limits>
 
-#include "engine/param_store.h"
-#include "engine/sys_func_executor.h"
 #include "files/error.h"
 #include "platform/text_encoding.h"
+#include "script/param_store.h"
+#include "script/sys_func_executor.h"
 #include "tests/support/expression_writer.h"
 
 namespace kavo {

@@ -1,5 +1,5 @@
 #pragma once
-// What the shell publishes to the engine beside the clock (engine/run_state.h): the update count, the
+// What the shell publishes to the engine beside the clock (script/run_state.h): the update count, the
 // date-time snapshot of the tick, the files to delete when the program ends, and the main window's
 // cursor setters, which the shell installs.
 #include <cstdint>

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/vocabulary.h"
 #include "files/stream_io.h"
+#include "script/vocabulary.h"
 
 namespace kavo {
 

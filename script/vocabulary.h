@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/vocabulary_rows.h"
+#include "script/vocabulary_rows.h"
 
 // Expansions of the rows; the leading column is the identifier (or enumerator).
 #define KAVO_VOCAB_ENUMERATOR(id, ...) id,

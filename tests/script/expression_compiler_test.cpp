@@ -1,15 +1,15 @@
-#include "engine/expression_compiler.h"
+#include "script/expression_compiler.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "engine/param_store.h"
-#include "engine/parser.h"
-#include "engine/vocabulary.h"
 #include "files/error.h"
 #include "platform/text_encoding.h"
+#include "script/param_store.h"
+#include "script/parser.h"
+#include "script/vocabulary.h"
 
 namespace kavo {
 namespace {

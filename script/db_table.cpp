@@ -1,4 +1,4 @@
-#include "engine/db_table.h"
+#include "script/db_table.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -6,11 +6,11 @@
 #include <cstring>
 #include <numeric>
 
-#include "engine/number_text.h"
-#include "engine/param_value.h"
 #include "files/jstring.h"
 #include "files/sjis_case.h"
 #include "files/tab_strings.h"
+#include "script/number_text.h"
+#include "script/param_value.h"
 
 namespace kavo {
 namespace {
