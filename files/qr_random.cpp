@@ -32,23 +32,25 @@ void TQrRandom::FillPool(int32_t n) {
 int32_t TQrRandom::Draw() {
     if (remaining_ <= 0) throw EKavoError("TQrRandom: draw from an empty pool");
     const uint32_t k = static_cast<uint32_t>(Next()) % static_cast<uint32_t>(remaining_);
+    // Locals throughout: the tree's stores could otherwise alias the members, and each member would be
+    // read again after every store.
+    int32_t* const tree = tree_.data();
+    const uint32_t size = static_cast<uint32_t>(poolSize_);
     // Descend the tree to the largest position whose prefix count is at most k: the entry after it
     // is the k-th (0-based) remaining one.
-    const uint32_t size = static_cast<uint32_t>(poolSize_);
     uint32_t position = 0;
     uint32_t rest = k;
     for (uint32_t step = topBit_; step != 0; step >>= 1) {
         const uint32_t next = position + step;
-        if (next <= size && static_cast<uint32_t>(tree_[next]) <= rest) {
+        if (next <= size && static_cast<uint32_t>(tree[next]) <= rest) {
             position = next;
-            rest -= static_cast<uint32_t>(tree_[next]);
+            rest -= static_cast<uint32_t>(tree[next]);
         }
     }
-    const int32_t entry = static_cast<int32_t>(position);
-    for (uint32_t i = position + 1; i <= size; i += i & (~i + 1))
-        --tree_[i];
     --remaining_;
-    return entry;
+    for (uint32_t i = position + 1; i <= size; i += i & (~i + 1))
+        --tree[i];
+    return static_cast<int32_t>(position);
 }
 
 }  // namespace kavo
