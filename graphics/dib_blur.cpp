@@ -5,10 +5,17 @@
 //
 // A blur transition blurs two screens while it sets up, so this is written for speed: the row sums of
 // only the rows inside the window are kept (a ring, so the image is blurred in place a row at a time),
-// and each mean is divided by a multiplication (exact, below) instead of a division per channel.
+// and each mean is divided by a multiplication (exact, below) instead of a division per channel. The
+// screens' own depth, 32 bits, has a vectorised form where the processor has AVX2.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <utility>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "graphics/dib.h"
 #include "graphics/pixel_access.h"
@@ -150,9 +157,115 @@ void BlurRows(TDIB& image, int64_t rx, int64_t ry, const Channel (&channels)[3])
     }
 }
 
+#if defined(__x86_64__)
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+
+// The vectorised form holds a column's sum in 16 bits, so at most 257 rows of 255, and divides by the
+// high half of n ceil(2^32 / d), exact for n below 256 d while 256 d² <= 2^32; the multiplier fits 32 bits
+// from d = 2 on (a window of one pixel, in a picture of one, goes the plain way).
+constexpr int64_t kVectorRows = 257;
+constexpr int64_t kVectorWindow = 4096;
+
+// The 32-bit blur with AVX2: the window's rows summed down each column byte first (one row added and
+// one taken away per row), then along the row (one pixel in and one out per pixel, the columns padded
+// with zeros past both edges); the means 8 bytes at a time. In place: the rows above that the window
+// still takes away are kept as they were before their means replaced them.
+__attribute__((target("avx2"))) void Blur32Avx2(TDIB& image, int64_t rx, int64_t ry) {
+    const int64_t width = image.Width(), height = image.Height();
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    const size_t pad = static_cast<size_t>(rx + 1) * 4;
+    std::vector<uint16_t> columns(rowBytes + 2 * pad, 0);
+    uint16_t* const column = columns.data() + pad;
+    std::vector<uint32_t> sums(rowBytes), reciprocal(rowBytes), half(rowBytes);
+    std::vector<std::pair<uint32_t, uint32_t>> byColumns(static_cast<size_t>(2 * rx + 2));
+    // Rows y - ry .. y as they were, row i in slot i mod (ry + 1).
+    const size_t slots = static_cast<size_t>(ry + 1);
+    std::vector<uint8_t> before(rowBytes * slots);
+    auto kept = [&](int64_t y) { return before.data() + rowBytes * (static_cast<size_t>(y) % slots); };
+    auto addRow = [&](const uint8_t* row, bool add) __attribute__((target("avx2"))) {
+        size_t i = 0;
+        for (; i + 16 <= rowBytes; i += 16) {
+            auto* c = reinterpret_cast<__m256i*>(column + i);
+            const __m256i bytes =
+                _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)));
+            const __m256i now = _mm256_loadu_si256(c);
+            _mm256_storeu_si256(c, add ? _mm256_add_epi16(now, bytes) : _mm256_sub_epi16(now, bytes));
+        }
+        for (; i < rowBytes; ++i)
+            column[i] = static_cast<uint16_t>(add ? column[i] + row[i] : column[i] - row[i]);
+    };
+    for (int64_t y = 0; y <= ry; ++y)
+        addRow(image.ScanLine(static_cast<int32_t>(y)), true);
+    int64_t divisorsFor = -1;
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    const __m256i fourth = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
+    for (int64_t y = 0; y < height; ++y) {
+        const int64_t rowsIn = Span(y, ry, height);
+        if (rowsIn != divisorsFor) {
+            divisorsFor = rowsIn;
+            for (int64_t columnsIn = 1; columnsIn <= 2 * rx + 1; ++columnsIn) {
+                const auto d = static_cast<uint64_t>(rowsIn * columnsIn);
+                byColumns[static_cast<size_t>(columnsIn)] = {
+                    static_cast<uint32_t>(((uint64_t{1} << 32) + d - 1) / d), static_cast<uint32_t>(d / 2)};
+            }
+            for (int64_t x = 0; x < width; ++x) {
+                const auto [r, h] = byColumns[static_cast<size_t>(Span(x, rx, width))];
+                for (size_t c = 0; c < 4; ++c) {
+                    reciprocal[static_cast<size_t>(x) * 4 + c] = r;
+                    half[static_cast<size_t>(x) * 4 + c] = h;
+                }
+            }
+        }
+        __m128i sum = _mm_setzero_si128();
+        for (int64_t x = -rx - 1; x < rx; ++x)
+            sum = _mm_add_epi32(
+                sum, _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(column + 4 * x))));
+        for (int64_t x = 0; x < width; ++x) {
+            const uint16_t* c = column + 4 * x;
+            sum = _mm_add_epi32(
+                sum, _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c + 4 * rx))));
+            sum = _mm_sub_epi32(
+                sum, _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c - 4 * (rx + 1)))));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(sums.data() + 4 * x), sum);
+        }
+        uint8_t* const row = image.ScanLine(static_cast<int32_t>(y));
+        uint8_t* const was = kept(y);
+        std::memcpy(was, row, rowBytes);
+        auto means = [&](size_t i) __attribute__((target("avx2"))) {
+            const __m256i n =
+                _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums.data() + i)),
+                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(half.data() + i)));
+            const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(reciprocal.data() + i));
+            const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(n, m), 32);
+            const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(n, 32), _mm256_srli_epi64(m, 32));
+            return _mm256_blend_epi32(even, odd, 0xAA);
+        };
+        size_t i = 0;
+        for (; i + 32 <= rowBytes; i += 32) {
+            const __m256i packed = _mm256_packus_epi16(_mm256_packus_epi32(means(i), means(i + 8)),
+                                                       _mm256_packus_epi32(means(i + 16), means(i + 24)));
+            const __m256i blurred = _mm256_permutevar8x32_epi32(packed, order);
+            const __m256i fourthBytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(was + i));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i),
+                                _mm256_blendv_epi8(blurred, fourthBytes, fourth));
+        }
+        for (; i < rowBytes; ++i)
+            row[i] = i % 4 == 3 ? was[i]
+                                : static_cast<uint8_t>((uint64_t{sums[i] + half[i]} * reciprocal[i]) >> 32);
+        if (y + ry + 1 < height) addRow(image.ScanLine(static_cast<int32_t>(y + ry + 1)), true);
+        if (y - ry >= 0) addRow(kept(y - ry), false);
+    }
+}
+#endif
+
 template <int Bytes>
 void BlurAt(TDIB& image, int64_t rx, int64_t ry, const Channel (&channels)[3]) {
     // The largest window holds (2 rx + 1) (2 ry + 1) pixels (the radii are cut to the picture).
+#if defined(__x86_64__)
+    if (Bytes == 4 && kHasAvx2 && rx + ry > 0 && 2 * ry + 1 <= kVectorRows &&
+        (2 * rx + 1) * (2 * ry + 1) <= kVectorWindow)
+        return Blur32Avx2(image, rx, ry);
+#endif
     if ((2 * rx + 1) * (2 * ry + 1) <= kLargestReciprocalCount)
         BlurRows<Bytes, uint32_t>(image, rx, ry, channels);
     else

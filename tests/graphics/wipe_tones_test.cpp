@@ -204,13 +204,16 @@ TEST(DibBlur, RunningSumsGiveThePlainWindowMeans) {
     };
     for (int32_t bits : {15, 16, 24, 32}) {
         const Format f = FormatOf(bits);
-        for (Size size : {Size{1, 1}, Size{37, 23}, Size{9, 40}, Size{64, 3}}) {
-            for (int32_t radius : {1, 2, 5, 30, 100}) {
+        // 2 x 300 at radius 200, bright: windows of more rows of 255 than 16-bit column sums hold.
+        for (Size size : {Size{1, 1}, Size{37, 23}, Size{9, 40}, Size{64, 3}, Size{2, 300}}) {
+            const uint32_t bright = size.h > 257 ? 0xF0F0F0 : 0;
+            for (int32_t radius : {1, 2, 5, 30, 100, 200}) {
                 TDIBX picture;
                 picture.SetSize(size.w, size.h, bits);
                 for (int32_t y = 0; y < size.h; ++y)
                     for (int32_t x = 0; x < size.w; ++x)
-                        picture.SetPixel(x, y, static_cast<uint32_t>(rng()) & (bits == 32 ? ~0u : 0xFFFFFF));
+                        picture.SetPixel(x, y,
+                                         (static_cast<uint32_t>(rng()) | bright) & (bits == 32 ? ~0u : 0xFFFFFF));
                 TDIBX blurred;
                 blurred.SetSize(size.w, size.h, bits);
                 blurred.Assign(picture);
