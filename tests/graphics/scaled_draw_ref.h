@@ -206,6 +206,25 @@ inline void RefStretch(TDIBX& dst, TRect destRect, TDIBX& src, TRect sourceRect,
     }
 }
 
+// The draw under test that RefStretch stands for: the stretched draw of the kind.
+inline void StretchOfKind(TDIBX& dst, TRect destRect, TDIBX& src, TRect sourceRect, TDIBX* mask, RefKind kind,
+                          bool useKey, bool flipH, bool flipV, int32_t weight) {
+    switch (kind) {
+        case RefKind::Alpha:
+            dst.StretchDrawAlpha(destRect, src, sourceRect, useKey, flipH, flipV, weight);
+            break;
+        case RefKind::Add:
+            dst.StretchDrawAdd(destRect, src, sourceRect, useKey, flipH, flipV, weight);
+            break;
+        case RefKind::Mask:
+            dst.StretchDrawMask(destRect, src, sourceRect, flipH, flipV, *mask, weight);
+            break;
+        case RefKind::AddMask:
+            dst.StretchDrawAddMask(destRect, src, sourceRect, flipH, flipV, *mask, weight);
+            break;
+    }
+}
+
 // The zoomed tile fill, each pixel's position computed from the start by repeated steps.
 inline void RefZoomTile(TDIBX& dst, TRect destRect, int32_t zoomX, int32_t zoomY, TDIBX& src, int32_t offsetX,
                         int32_t offsetY, bool useKey, bool flipH, bool flipV, TDIBX* mask, int32_t opacity,

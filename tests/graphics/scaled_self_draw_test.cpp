@@ -101,20 +101,7 @@ TEST(ScaledSelfDraw, FollowsThePixelOrderOnRandomInput) {
             const bool masked = kind == test::RefKind::Mask || kind == test::RefKind::AddMask;
             test::RefStretch(*b, d, *b, s, masked ? mask.get() : nullptr, kind, useKey, flipH, flipV, weight,
                              vector);
-            switch (kind) {
-                case test::RefKind::Alpha:
-                    a->StretchDrawAlpha(d, *a, s, useKey, flipH, flipV, weight);
-                    break;
-                case test::RefKind::Add:
-                    a->StretchDrawAdd(d, *a, s, useKey, flipH, flipV, weight);
-                    break;
-                case test::RefKind::Mask:
-                    a->StretchDrawMask(d, *a, s, flipH, flipV, *mask, weight);
-                    break;
-                case test::RefKind::AddMask:
-                    a->StretchDrawAddMask(d, *a, s, flipH, flipV, *mask, weight);
-                    break;
-            }
+            test::StretchOfKind(*a, d, *a, s, mask.get(), kind, useKey, flipH, flipV, weight);
         } else {
             // The whole surface is the tile; the zoom is the scale of the rects above.
             const bool masked = op == 5;

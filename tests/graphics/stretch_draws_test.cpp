@@ -139,20 +139,7 @@ TEST(StretchDraw, FollowsThePixelRulesOnRandomInput) {
         const auto kind = static_cast<test::RefKind>(rng() % 4);
         TDIBX* m = kind == test::RefKind::Mask || kind == test::RefKind::AddMask ? mask.get() : nullptr;
         test::RefStretch(*b, d, *src, s, m, kind, useKey, flipH, flipV, weight, vector);
-        switch (kind) {
-            case test::RefKind::Alpha:
-                a->StretchDrawAlpha(d, *src, s, useKey, flipH, flipV, weight);
-                break;
-            case test::RefKind::Add:
-                a->StretchDrawAdd(d, *src, s, useKey, flipH, flipV, weight);
-                break;
-            case test::RefKind::Mask:
-                a->StretchDrawMask(d, *src, s, flipH, flipV, *mask, weight);
-                break;
-            case test::RefKind::AddMask:
-                a->StretchDrawAddMask(d, *src, s, flipH, flipV, *mask, weight);
-                break;
-        }
+        test::StretchOfKind(*a, d, *src, s, mask.get(), kind, useKey, flipH, flipV, weight);
         for (int y = 0; y < 20; ++y)
             ASSERT_EQ(RowOf(*a, y), RowOf(*b, y))
                 << "round " << round << " bits " << bits << " vector " << vector << " kind "
