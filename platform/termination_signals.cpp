@@ -30,6 +30,7 @@ std::atomic<bool> releasing{false};
 // Started and joined by the thread that catches and releases the signals. Never destroyed by the end of
 // the process: a run that calls exit() while the watchdog waits must not end in std::terminate.
 std::thread* watchdog = nullptr;
+int watchdogStatus = 0;
 
 void OnSignal(int) {
     signalled.store(true);
@@ -64,17 +65,21 @@ void Watch(int status) {
 void CatchTerminationSignals(std::atomic<bool>* flag, int lastResortStatus) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     alsoSet.store(flag);
+    watchdogStatus = lastResortStatus;
     if (!wakeUpMade) wakeUpMade = sem_init(&wakeUp, 0, 0) == 0;
-    if (wakeUpMade && !watchdog) {
-        releasing.store(false);
-        watchdog = new std::thread(Watch, lastResortStatus);
-    }
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (const int number : kSignals)
         sigaction(number, &action, nullptr);
+}
+
+void StartTerminationWatchdog() {
+    if (wakeUpMade && !watchdog) {
+        releasing.store(false);
+        watchdog = new std::thread(Watch, watchdogStatus);
+    }
 }
 
 bool TerminationSignalled() {

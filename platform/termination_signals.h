@@ -11,10 +11,15 @@
 
 namespace kavo::platform {
 
-// Installs the handlers and starts the watchdog; flag (may be nullptr) is set by every signal from then
-// on. lastResortStatus is the exit status the watchdog ends the process with. SDL is told to keep its own
-// handlers, which would only queue a quit event that a busy tick never reads.
+// Installs the handlers; flag (may be nullptr) is set by every signal from then on. lastResortStatus is
+// the exit status the watchdog ends the process with. SDL is told to keep its own handlers, which would
+// only queue a quit event that a busy tick never reads.
 void CatchTerminationSignals(std::atomic<bool>* flag, int lastResortStatus);
+// Starts the watchdog; a signal caught before is kept and its 2 s count from here. Apart so that it can
+// wait until the display is open: until a process has a second thread the C library reads files without
+// locking them, and opening the display reads the input method's compose table a character at a time
+// (about 9 ms more with any thread beside it).
+void StartTerminationWatchdog();
 // Whether one of the signals came since the handlers were installed.
 bool TerminationSignalled();
 // The default dispositions back, the watchdog stopped and the remembered signal forgotten.

@@ -122,6 +122,7 @@ int RunWindow(const TSaverCommandLine& command, platform::TSdlMessageBox& messag
         std::fprintf(stderr, "KavoPlayerSS: no window can be opened: %s\n", error.c_str());
         return 1;
     }
+    platform::StartTerminationWatchdog();
     messageBox.SetOwner(window->NativeWindow());
     // The desktop's dialogs open over the player's window, never behind it.
     DesktopServices().ownerWindow = platform::X11WindowId(window->NativeWindow());
@@ -190,9 +191,12 @@ int RunSaverCommandLine(const std::vector<std::string>& arguments) {
     int status = 0;
     try {
         TUnitLife unit;
-        status = command.mode == SaverMode::Settings
-                     ? RunSettingsDialog(command.secondArgument, platform::ExecutablePath())
-                     : RunWindow(command, messageBox);
+        if (command.mode == SaverMode::Settings) {
+            platform::StartTerminationWatchdog();
+            status = RunSettingsDialog(command.secondArgument, platform::ExecutablePath());
+        } else {
+            status = RunWindow(command, messageBox);
+        }
     } catch (const std::exception& e) {
         // The preview's engine start has no guard of its own, and nothing else may end the program
         // without a word: the failure is shown and the program ends.
