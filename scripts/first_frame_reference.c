@@ -1,8 +1,9 @@
 // The reference of scripts/measure-demo.sh: the least a program of the same kind does before its first
-// frame on the same display (SDL's video, a window covering the display, the sound device opened as the
-// player opens it at start, a renderer chosen as the player chooses it there, a frame of the demo's size
-// made off-screen, zeroed as a new picture is, and copied into a texture row by row, scaled and
-// presented), then it ends. Its first frame is noted by the same preloaded probe.
+// frame on the same display (SDL's video, a window covering the display, the pointer hidden as a saver
+// hides it, the sound device opened as the player opens it at start, the display's modes listed as the
+// screen is set up, a renderer chosen as the player chooses it there, a frame of the demo's size made
+// off-screen, zeroed as a new picture is, and copied into a texture row by row, scaled and presented),
+// then it ends. Its first frame is noted by the same preloaded probe.
 #include <SDL.h>
 #include <stdlib.h>
 #include <string.h>
@@ -48,7 +49,13 @@ int main(int argc, char** argv) {
     SDL_Window* window = SDL_CreateWindow("reference", bounds.x, bounds.y, bounds.w, bounds.h,
                                           SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS);
     if (window == NULL) return 1;
+    SDL_ShowCursor(SDL_DISABLE);
     OpenSound();
+    // The screen lists the modes it may switch to in a full run.
+    for (int i = 0; i < SDL_GetNumDisplayModes(0); ++i) {
+        SDL_DisplayMode mode;
+        SDL_GetDisplayMode(0, i, &mode);
+    }
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     SDL_Texture* texture =

@@ -3,8 +3,9 @@
 # processor time as a share of one core, the time from start to the first frame shown, the peak resident
 # memory and the most threads seen. Goals for the demo: below 25 % of a core, first frame within 200 ms,
 # at most 40 MB. Start-up time depends on the machine (loading SDL's libraries alone takes a good part of
-# it), so each round also starts a reference program that only opens the same window and the sound
-# device, copies a black frame of the project's screen size into a texture and presents it
+# it), so each round also starts a reference program that only opens the same window, hides the
+# pointer, opens the sound device, lists the display modes, copies a black frame of the project's screen
+# size into a texture and presents it
 # (scripts/first_frame_reference.c), and the player's first frame is given as a ratio to that
 # reference's in the same round, the median over the rounds. The other figures come from one run of the
 # given seconds. A figure that cannot be measured (a round in which either program shows no frame, a

@@ -122,7 +122,6 @@ int RunWindow(const TSaverCommandLine& command, platform::TSdlMessageBox& messag
         std::fprintf(stderr, "KavoPlayerSS: no window can be opened: %s\n", error.c_str());
         return 1;
     }
-    platform::StartTerminationWatchdog();
     messageBox.SetOwner(window->NativeWindow());
     // The desktop's dialogs open over the player's window, never behind it.
     DesktopServices().ownerWindow = platform::X11WindowId(window->NativeWindow());
@@ -155,10 +154,12 @@ int RunWindow(const TSaverCommandLine& command, platform::TSdlMessageBox& messag
         if (preview) {
             if (form.FormCreate()) {
                 form.InitializeEngine();
+                platform::StartTerminationWatchdog();
                 form.Run();
             }
             form.ShutdownEngine();
         } else if (form.FormCreate()) {
+            platform::StartTerminationWatchdog();
             form.Run();
         }
         startFailed = form.StartFailed();
