@@ -31,7 +31,15 @@ void EndWithParent(pid_t parent) {
 
 void EndForkedChildrenWithPlayer() {
     static std::once_flag installed;
-    std::call_once(installed, [] { pthread_atfork(BeforeFork, nullptr, InForkedChild); });
+    std::call_once(installed, [] {
+        pthread_atfork(BeforeFork, nullptr, InForkedChild);
+        // Called once here, so that a forked child finds them bound: binding them there would look
+        // them up in every library loaded, each a page the child has not touched yet (about 1 ms, and
+        // a child that a library starts and waits for, as the display's start does, is waited for).
+        int ignored = 0;
+        prctl(PR_GET_PDEATHSIG, &ignored);
+        static_cast<void>(getppid());
+    });
 }
 
 }  // namespace kavo::platform
