@@ -141,9 +141,7 @@ void TWdRenderer::DrawCharacter(TWdCharSlice& slice, int32_t k, bool reset) {
 void TWdRenderer::DrawSlice(TWdCharSlice& slice, bool reset, const TWdGlyph* before, const TWdGlyph* after,
                             int32_t first, int32_t last) {
     if (first < 0 || last < first) return;
-    if (reset)
-        for (int32_t k = first; k <= last; ++k)
-            slice.SetCharAlpha(k, 0);
+    if (reset) slice.SetCharAlphas(first, last - first + 1, 0);
     const bool whole = first == 0 && last == slice.Count() - 1;
     if (whole) slice.ClearDrawn();
     const TCharLook look = LookOf(slice, slice.Run().StyleValues(), 0);
