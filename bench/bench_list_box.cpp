@@ -25,6 +25,7 @@
 
 #include "bench/plain_rows.h"
 #include "bench/side_by_side.h"
+#include "bench/turns_released.h"
 #include "components/kavo_base.h"
 #include "components/kavo_base_list.h"
 #include "components/kavo_list_box.h"
@@ -375,22 +376,16 @@ void BM_SetItemsBesideFloor(benchmark::State& state) {
                                                             floor->Set(text, *s.list);
                                                         }};
     std::array<double, 2> seconds{};
-    size_t first = 0;
-    for (auto _ : state) {
-        for (size_t k = 0; k < sides.size(); ++k) {
-            const size_t side = (first + k) % sides.size();
+    kavo::bench::RunInTurnsReleased(
+        state, sides,
+        [&](size_t side) {
             // The items of the turn before are let go outside the timing.
             if (side == 0)
                 s.list->SetText({});
             else
                 floor.reset();
-            const auto start = Clock::now();
-            sides[side]();
-            benchmark::ClobberMemory();
-            seconds[side] += std::chrono::duration<double>(Clock::now() - start).count();
-        }
-        first ^= 1;
-    }
+        },
+        seconds);
     if (!floor->Matches(*s.list)) return state.SkipWithError("the sides disagree");
     const double n = static_cast<double>(state.iterations());
     state.counters["ours_ms"] = seconds[0] / n * 1e3;

@@ -10,14 +10,13 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "bench/side_by_side.h"
+#include "bench/turns_released.h"
 #include "graphics/qr_word.h"
 #include "graphics/wd_text_glyphs.h"
 #include "platform/text_encoding.h"
@@ -312,22 +311,16 @@ void BM_LayoutBesideFloor(benchmark::State& state) {
     const std::array<std::function<void()>, 2> sides = {[&] { document.Layout(pages, 0, -1); },
                                                         [&] { floor.Layout(); }};
     std::array<double, 2> seconds{};
-    size_t first = 0;
-    for (auto _ : state) {
-        for (size_t k = 0; k < sides.size(); ++k) {
-            const size_t side = (first + k) % sides.size();
+    kavo::bench::RunInTurnsReleased(
+        state, sides,
+        [&](size_t side) {
             // What the layout before made is let go outside the timing.
             if (side == 0)
                 pages.clear();
             else
                 floor.Clear();
-            const auto start = std::chrono::steady_clock::now();
-            sides[side]();
-            benchmark::ClobberMemory();
-            seconds[side] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        }
-        first ^= 1;
-    }
+        },
+        seconds);
     const double n = static_cast<double>(state.iterations());
     state.counters["ours_ms"] = seconds[0] / n * 1e3;
     state.counters["floor_ms"] = seconds[1] / n * 1e3;

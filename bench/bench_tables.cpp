@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/turns_released.h"
 #include "files/int_list.h"
 #include "files/text_lines.h"
 #include "script/db_table.h"
@@ -371,22 +372,16 @@ void BM_TableLoadSortLocate(benchmark::State& state) {
                                                             floorPhases[2] += t3 - t2;
                                                         }};
     std::array<double, 2> seconds{};
-    size_t first = 0;
-    for (auto _ : state) {
-        for (size_t k = 0; k < sides.size(); ++k) {
-            const size_t side = (first + k) % sides.size();
+    kavo::bench::RunInTurnsReleased(
+        state, sides,
+        [&](size_t side) {
             // The table of the turn before is let go outside the timing.
             if (side == 0)
                 table.reset();
             else
                 floor.reset();
-            const auto start = Clock::now();
-            sides[side]();
-            benchmark::ClobberMemory();
-            seconds[side] += std::chrono::duration<double>(Clock::now() - start).count();
-        }
-        first ^= 1;
-    }
+        },
+        seconds);
     const size_t bytes = static_cast<size_t>(floor->count) * static_cast<size_t>(floor->width);
     if (table->GetRecordCount() != floor->count || table->Fields().RecordWidth() != floor->width ||
         (bytes > 0 && std::memcmp(table->GetRecord(0), floor->records.data(), bytes) != 0) ||
