@@ -146,9 +146,8 @@ struct LabelRows {
     }
     void Frame() {
         top = top + 1 > count - kRows ? 0 : top + 1;
-        if (fill)
-            for (int32_t y = 0; y < areaHeight; ++y)
-                std::fill_n(area.data() + static_cast<size_t>(y) * areaWidth, areaWidth, background);
+        // The picture of the area is one block: its fill is one.
+        if (fill) std::fill(area.begin(), area.end(), background);
         for (int32_t row = 0; row < kRows && top + row < count; ++row) {
             const Label& label = labels[static_cast<size_t>(top + row)];
             const int32_t y0 = row * rowHeight + label.top;
