@@ -337,6 +337,18 @@ struct PlainItems {
         height = rows * line + (rows - 1) * box.GetLineSpace();
     }
 
+    // The items let go; the memory is kept for the next items, as ours keeps its widths'.
+    void Clear() {
+        text.clear();
+        lines.clear();
+        checks.clear();
+        for (Measured& list : lists) {
+            list.widths.clear();
+            list.firstWidth.clear();
+            list.lineWidth.clear();
+        }
+    }
+
     // Whether ours holds the same items, widths and size.
     bool Matches(kavo::TKavoCustomListBox& box) const {
         if (box.GetCount() != static_cast<int>(lines.size()) || box.GetWidth() != width ||
@@ -365,15 +377,12 @@ struct PlainItems {
 void BM_SetItemsBesideFloor(benchmark::State& state) {
     const std::string text = Items(static_cast<int>(state.range(0)));
     Scene s(0);
-    std::unique_ptr<PlainItems> floor;
+    auto floor = std::make_unique<PlainItems>();
     const std::array<std::function<void()>, 2> sides = {[&] {
                                                             s.list->SetText(text);
                                                             s.list->Relayout();
                                                         },
-                                                        [&] {
-                                                            floor = std::make_unique<PlainItems>();
-                                                            floor->Set(text, *s.list);
-                                                        }};
+                                                        [&] { floor->Set(text, *s.list); }};
     std::array<double, 2> seconds{};
     kavo::bench::RunInTurnsReleased(
         state, sides,
@@ -382,7 +391,7 @@ void BM_SetItemsBesideFloor(benchmark::State& state) {
             if (side == 0)
                 s.list->SetText({});
             else
-                floor.reset();
+                floor->Clear();
         },
         seconds);
     if (!floor->Matches(*s.list)) return state.SkipWithError("the sides disagree");
