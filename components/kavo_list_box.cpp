@@ -89,8 +89,8 @@ void TKavoCustomListBox::SetText(std::string_view value) {
     const std::string_view text = text_;
     size_t start = 0;
     auto addLine = [&](std::string_view line) {
-        normal_.AddItem().SetText(line);
-        hover_.AddItem().SetText(line);
+        normal_.AddItem(line);
+        hover_.AddItem(line);
         checks_.push_back(0);
     };
     if (!text.empty()) {

@@ -105,8 +105,8 @@ void TQrLabelDIB::DrawTo(int32_t x, int32_t y) {
 
 TQrLabelList::TQrLabelList() : Face(PGothicFace()) {}
 
-TQrLabelDIB& TQrLabelList::AddItem() {
-    return items_.emplace_back(*this);
+TQrLabelDIB& TQrLabelList::AddItem(std::string_view text) {
+    return items_.emplace_back(*this, text);
 }
 
 TQrLabelDIB* TQrLabelList::GetItem(int index) {

@@ -23,7 +23,7 @@ class TQrLabelList;
 
 class TQrLabelDIB {
 public:
-    explicit TQrLabelDIB(TQrLabelList& owner) : owner_(owner) {}
+    explicit TQrLabelDIB(TQrLabelList& owner, std::string_view text = {}) : owner_(owner), text_(text) {}
     TQrLabelDIB(const TQrLabelDIB&) = delete;
     TQrLabelDIB& operator=(const TQrLabelDIB&) = delete;
 
@@ -107,7 +107,8 @@ public:
         charWidths_.clear();
         maxWidth_ = 0;
     }
-    TQrLabelDIB& AddItem();
+    // A line at the end, dirty, with the text.
+    TQrLabelDIB& AddItem(std::string_view text = {});
     // Nil outside 0..count-1.
     TQrLabelDIB* GetItem(int index);
     int GetCount() const { return static_cast<int>(items_.size()); }
