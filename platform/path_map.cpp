@@ -170,22 +170,29 @@ struct TWalkEnd {
 
 constexpr int kMaxLinksOnAWalk = 40;  // as many as the system follows on one path
 
+struct TStep {
+    std::string text;  // UTF-8
+    bool folded;       // a component of the project's name, matched without regard to case
+};
+
+// A disk text's components as they stand ("/" between them), as a link's text and a path a walk
+// handed out are spelled.
+std::vector<TStep> ExactSteps(std::string_view text) {
+    std::vector<TStep> steps;
+    for (size_t begin = 0; begin <= text.size();) {
+        const size_t end = std::min(text.find('/', begin), text.size());
+        steps.push_back({std::string(text.substr(begin, end - begin)), false});
+        begin = end + 1;
+    }
+    return steps;
+}
+
 // The walk of MapNameBelow done on descriptors: each component is looked up in the folder reached so
 // far, which is held open, and never through a link. A link is followed by walking its text the same
 // way (exactly spelled, ".." stepping back to a folder held), so nothing that changes on disk during the
 // walk can lead it out of the folder; an absolute link is followed when its text lies below the
 // folder's real path. Nothing when the name leaves the folder or something on the way is missing.
-std::optional<TWalkEnd> WalkBelow(const std::string& diskFolder, std::string_view name) {
-    std::vector<std::string_view> components;
-    bool trailing = false;
-    if (!SplitNameBelow(name, components, trailing)) return std::nullopt;
-    struct TStep {
-        std::string text;  // UTF-8
-        bool folded;       // a component of the project's name, matched without regard to case
-    };
-    std::deque<TStep> pending;
-    for (const std::string_view component : components)
-        pending.push_back({Cp932ToUtf8(component), true});
+std::optional<TWalkEnd> WalkSteps(const std::string& diskFolder, std::deque<TStep> pending, bool trailing) {
     std::vector<TDescriptor> folders;
     folders.emplace_back(
         ::open(diskFolder.empty() ? "." : diskFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -224,12 +231,7 @@ std::optional<TWalkEnd> WalkBelow(const std::string& diskFolder, std::string_vie
                 route.clear();
             }
             // The link's components go before the rest of the name.
-            std::vector<TStep> steps;
-            for (size_t begin = 0; begin <= target.size();) {
-                const size_t end = std::min(target.find('/', begin), target.size());
-                steps.push_back({target.substr(begin, end - begin), false});
-                begin = end + 1;
-            }
+            const std::vector<TStep> steps = ExactSteps(target);
             pending.insert(pending.begin(), steps.begin(), steps.end());
             continue;
         }
@@ -246,11 +248,36 @@ std::optional<TWalkEnd> WalkBelow(const std::string& diskFolder, std::string_vie
     return TWalkEnd{std::move(folders.back()), std::string(), std::move(route)};
 }
 
+std::optional<TWalkEnd> WalkBelow(const std::string& diskFolder, std::string_view name) {
+    std::vector<std::string_view> components;
+    bool trailing = false;
+    if (!SplitNameBelow(name, components, trailing)) return std::nullopt;
+    std::deque<TStep> pending;
+    for (const std::string_view component : components)
+        pending.push_back({Cp932ToUtf8(component), true});
+    return WalkSteps(diskFolder, std::move(pending), trailing);
+}
+
+// The same walk over a path below the folder as RealFilePathBelow hands it out: its components are the
+// entries the first walk went through, so they are taken exactly as they stand, none converted or
+// matched by case (a folder that Shift-JIS cannot name is reached too).
+std::optional<TWalkEnd> WalkRealPathBelow(const std::string& diskFolder, std::string_view path) {
+    const std::vector<TStep> steps = ExactSteps(path);
+    return WalkSteps(diskFolder, std::deque<TStep>(steps.begin(), steps.end()),
+                     !path.empty() && path.back() == '/');
+}
+
 // Whether the walk ended on a regular file, not through a link; its status in info.
 bool IsRegularFileAt(const TWalkEnd& end, struct stat& info) {
     return !end.entry.empty() &&
            ::fstatat(end.folder.Get(), end.entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
            S_ISREG(info.st_mode);
+}
+
+int OpenWalkEnd(const std::optional<TWalkEnd>& end, int flags) {
+    if (!end || end->entry.empty()) return -1;
+    // A link put there after the walk is not followed.
+    return ::openat(end->folder.Get(), end->entry.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
 }
 
 }  // namespace
@@ -355,10 +382,11 @@ bool IsDirectory(const std::string& diskPath) {
 }
 
 int OpenFileBelow(const std::string& diskFolder, std::string_view name, int flags) {
-    std::optional<TWalkEnd> end = WalkBelow(diskFolder, name);
-    if (!end || end->entry.empty()) return -1;
-    // A link put there after the walk is not followed.
-    return ::openat(end->folder.Get(), end->entry.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+    return OpenWalkEnd(WalkBelow(diskFolder, name), flags);
+}
+
+int OpenRealFileBelow(const std::string& diskFolder, std::string_view path, int flags) {
+    return OpenWalkEnd(WalkRealPathBelow(diskFolder, path), flags);
 }
 
 int64_t RegularFileSizeBelow(const std::string& diskFolder, std::string_view name) {

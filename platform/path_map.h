@@ -34,6 +34,12 @@ std::string RealFolderPath(const std::string& diskFolder);
 // The entry opened with openat(flags | O_NOFOLLOW | O_CLOEXEC), a descriptor the caller closes; −1 for a
 // name that leaves the folder or is missing, and for the folder itself.
 int OpenFileBelow(const std::string& diskFolder, std::string_view name, int flags);
+// A path below the folder as RealFilePathBelow handed it out (UTF-8, "/" between components), opened by
+// the same walk with each component taken exactly as it stands, none converted or matched by case: the
+// entries the first walk went through, a folder that Shift-JIS cannot name among them. Its checks hold
+// as they do for OpenFileBelow: a ".." never climbs above the folder, a link is followed only by walking
+// its text and never out, a link at the last step not at all. −1 likewise.
+int OpenRealFileBelow(const std::string& diskFolder, std::string_view path, int flags);
 // The size of the regular file the name reaches; −1 for anything else.
 int64_t RegularFileSizeBelow(const std::string& diskFolder, std::string_view name);
 // The path of the regular file the name reaches, for those that hand it on by its path: the folder's
