@@ -42,6 +42,19 @@ PropertyExprs MessageBox(const std::string& name, int32_t left, const std::strin
             {PR_TEXTDELAY, Value(Int(0))},   {PR_TEXT, Value(Text(text))}};
 }
 
+// Writes a start page that runs the expression count times (counting in n), one a frame or all in one,
+// then waits.
+void WriteRepeating(PageWriter& start, const std::string& expression, int count, bool oneAFrame) {
+    const Base inLoop = Base().Indent(1).RunThrough();
+    start.VarNew("n", PT_INT, None(), 0, RT).WhileInit(Compiled("n = 0"), RT);
+    const int32_t loop = start.Next();
+    start.While(Compiled("n < " + std::to_string(count)), loop + (oneAFrame ? 5 : 4), RT)
+        .Calc(Compiled(expression), inLoop)
+        .Calc(Compiled("n = n + 1"), inLoop);
+    if (oneAFrame) start.Wait(None(), Value(Int(1)), None(), inLoop);
+    start.WhileLoop(None(), loop, RT).Wait(None(), Value(Int(100000)));
+}
+
 class SceneFileTest : public SceneScriptTest {
 protected:
     SceneFileTest() {
@@ -146,17 +159,9 @@ TEST_F(SceneFileTest, TheInstallSetSwappedAfterItsCheckIsNeverReadOutside) {
     outside.names = {"secret.vsk"};
     TNameSwapper swapper(dir.Path(), "install.dat", BuildInstallSet(TKavoInstallSet::kVersion, inside),
                          BuildInstallSet(TKavoInstallSet::kVersion, outside));
-    const Base inLoop = Base().Indent(1).RunThrough();
-    PageWriter start;
-    start.VarNew("n", PT_INT, None(), 0, RT).WhileInit(Compiled("n = 0"), RT);
-    const int32_t loop = start.Next();
     // One saved screen a frame.
-    start.While(Compiled("n < 150"), loop + 5, RT)
-        .Calc(Compiled("SaveScreen(\"shot.vsk\", 0, 0, FALSE, 2)"), inLoop)
-        .Calc(Compiled("n = n + 1"), inLoop)
-        .Wait(None(), Value(Int(1)), None(), inLoop)
-        .WhileLoop(None(), loop, RT)
-        .Wait(None(), Value(Int(100000)));
+    PageWriter start;
+    WriteRepeating(start, "SaveScreen(\"shot.vsk\", 0, 0, FALSE, 2)", 150, true);
     Play(start);
     for (int i = 0; i < 150 && !swapper.Faulted(); ++i) {
         auto call = swapper.Call();
@@ -181,15 +186,8 @@ std::vector<std::string> Temporaries(const fs::path& folder) {
 // pictures land in the folder, and no temporary file is left.
 TEST_F(SceneFileTest, AFolderSwappedForALinkNeverTakesASavedScreenOutside) {
     TFolderSwapper swapper(dir.Path(), "sub", {{"shot.vsk", "outside"}});
-    const Base inLoop = Base().Indent(1).RunThrough();
     PageWriter start;
-    start.VarNew("n", PT_INT, None(), 0, RT).WhileInit(Compiled("n = 0"), RT);
-    const int32_t loop = start.Next();
-    start.While(Compiled("n < 1000"), loop + 4, RT)
-        .Calc(Compiled("SaveScreen(\"sub\\shot.vsk\")"), inLoop)
-        .Calc(Compiled("n = n + 1"), inLoop)
-        .WhileLoop(None(), loop, RT)
-        .Wait(None(), Value(Int(100000)));
+    WriteRepeating(start, "SaveScreen(\"sub\\shot.vsk\")", 1000, false);
     Play(start);
     Frames(1);
     swapper.Stop();

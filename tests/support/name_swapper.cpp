@@ -10,6 +10,25 @@
 #include <stdexcept>
 
 namespace kavo::test {
+namespace {
+
+// Hands each event the kernel has queued on the watch (none after it is closed) to the handler.
+template <typename THandler>
+void ForEachEvent(int watch, THandler handler) {
+    if (watch < 0) return;
+    alignas(inotify_event) char events[4096];
+    for (;;) {
+        const ssize_t n = ::read(watch, events, sizeof events);
+        if (n <= 0) return;
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            handler(*event);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+}
+
+}  // namespace
 
 TNameSwapper::TNameSwapper(const std::filesystem::path& folder, const std::string& name,
                            const std::string& inside, const std::string& outside) {
@@ -71,17 +90,10 @@ void TNameSwapper::Swap() {
 }
 
 void TNameSwapper::ReadEvents() {
-    alignas(inotify_event) char events[4096];
-    for (;;) {
-        const ssize_t n = ::read(watch_, events, sizeof events);
-        if (n <= 0) return;
-        for (ssize_t at = 0; at < n;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-            outsideOpened_ |= event->wd == outsideWatch_;
-            insideOpened_ |= event->wd == insideWatch_;
-            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        }
-    }
+    ForEachEvent(watch_, [this](const inotify_event& event) {
+        outsideOpened_ |= event.wd == outsideWatch_;
+        insideOpened_ |= event.wd == insideWatch_;
+    });
 }
 
 bool TNameSwapper::OutsideOpened() {
@@ -132,19 +144,11 @@ void TFolderSwapper::Stop() {
 }
 
 void TFolderSwapper::ReadEvents() {
-    if (watch_ < 0) return;
-    alignas(inotify_event) char events[4096];
-    for (;;) {
-        const ssize_t n = ::read(watch_, events, sizeof events);
-        if (n <= 0) return;
-        for (ssize_t at = 0; at < n;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-            if (event->wd == outsideWatch_ && !(event->mask & IN_IGNORED))
-                outsideChanges_.push_back(event->len > 0 ? event->name : ".");
-            insideWritten_ |= event->wd == insideWatch_;
-            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        }
-    }
+    ForEachEvent(watch_, [this](const inotify_event& event) {
+        if (event.wd == outsideWatch_ && !(event.mask & IN_IGNORED))
+            outsideChanges_.push_back(event.len > 0 ? event.name : ".");
+        insideWritten_ |= event.wd == insideWatch_;
+    });
 }
 
 std::vector<std::string> TFolderSwapper::OutsideChanges() {
