@@ -74,7 +74,7 @@ void DeleteExitFilesLocked() {
     exitFolders.clear();
 }
 
-// A process id of decimal digits as a temporary's name carries it, from its first digit to end; 0 for
+// A process id in decimal digits, as the names of the private folders and of new files carry it; 0 for
 // anything else.
 pid_t ProcessIdOf(std::string_view digits) {
     if (digits.empty() || digits.size() > 10) return 0;
