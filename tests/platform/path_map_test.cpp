@@ -306,12 +306,14 @@ TEST(PrivateFiles, ACheckedFolderReplacesAndMakesFilesWhole) {
     EXPECT_TRUE(folder.ReplaceFile("install.dat", "mine", 4, 0600));
     EXPECT_EQ(ModeOf(dir.File("install.dat")), 0600);
     fs::create_directory(dir.Path() / "folder");
-    fs::create_symlink(dir.File("victim"), dir.File("link"));
+    const std::string victim = dir.Write("victim", "keep");
+    fs::create_symlink(victim, dir.File("link"));
     for (const char* entry : {"folder", "link", "", ".", "..", "a/b"}) {
         EXPECT_FALSE(folder.ReplaceFile(entry, "x", 1)) << entry;
         EXPECT_FALSE(folder.CreateFile(entry, "x", 1)) << entry;
     }
-    EXPECT_FALSE(fs::exists(dir.File("victim")));
+    EXPECT_TRUE(fs::is_symlink(dir.File("link")));
+    EXPECT_EQ(test::FileBytes(victim), "keep");
     EXPECT_TRUE(folder.CreateFile("capture.bmp", "bmp", 3));
     EXPECT_FALSE(folder.CreateFile("capture.bmp", "other", 5));
     EXPECT_EQ(test::FileBytes(dir.File("capture.bmp")), "bmp");
@@ -322,7 +324,7 @@ TEST(PrivateFiles, ACheckedFolderReplacesAndMakesFilesWhole) {
     EXPECT_EQ(folder.KindOf("none"), TCheckedFolder::EntryKind::None);
     EXPECT_TRUE(folder.RemoveFile("capture.bmp"));
     EXPECT_FALSE(folder.RemoveFile("capture.bmp"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), {}), 3) << "no temporary file left";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), {}), 4) << "no temporary file left";
     EXPECT_FALSE(TCheckedFolder(dir.File("none"), "").ReplaceFile("x", "a", 1));
 }
 
