@@ -197,6 +197,11 @@ std::string TVrFileManager::DiskPathOf(std::string_view name) const {
     return platform::MapNameBelow(baseDir_, name);
 }
 
+platform::TCheckedFolder TVrFileManager::FolderOfFile(std::string_view name, std::string& entry) const {
+    if (name.empty()) return {};
+    return platform::TCheckedFolder::OfFile(baseDir_, name, entry);
+}
+
 bool TVrFileManager::HasFile(std::string_view name) const {
     if (name.empty()) return false;
     if (FindEntry(name)) return true;

@@ -15,6 +15,7 @@
 #include "files/range_stream.h"
 #include "files/stream.h"
 #include "files/vr_file_collection.h"
+#include "platform/private_files.h"
 
 namespace kavo {
 namespace platform {
@@ -74,6 +75,10 @@ public:
     // and for one that would leave the base directory (a drive letter, ".." above it), which every
     // lookup then treats as missing.
     std::string DiskPathOf(std::string_view name) const;
+    // Where a project file is written or deleted: the folder below the base directory that the checked
+    // walk of its name reaches, held open, and the file's name there in entry; not open for a name that
+    // would leave the base directory (platform::TCheckedFolder::OfFile).
+    platform::TCheckedFolder FolderOfFile(std::string_view name, std::string& entry) const;
 
     // −1 when a registered collection's folder equals name (case-insensitive); otherwise the index of a
     // new collection opened on name (a disk path): "" for the collection of in-memory entries, a folder,

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <deque>
@@ -57,6 +58,7 @@ public:
     }
     int Get() const { return fd_; }
     bool IsOpen() const { return fd_ >= 0; }
+    int Release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_ = -1;
@@ -387,6 +389,79 @@ int OpenFileBelow(const std::string& diskFolder, std::string_view name, int flag
 
 int OpenRealFileBelow(const std::string& diskFolder, std::string_view path, int flags) {
     return OpenWalkEnd(WalkRealPathBelow(diskFolder, path), flags);
+}
+
+namespace {
+
+// The folder the walk reaches for a name, itself held open.
+TDescriptor WalkToFolder(const std::string& diskFolder, std::string_view name) {
+    std::optional<TWalkEnd> end = WalkBelow(diskFolder, name);
+    if (!end) return {};
+    if (end->entry.empty()) return std::move(end->folder);
+    return TDescriptor(
+        ::openat(end->folder.Get(), end->entry.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// The first count components as one project name.
+std::string JoinComponents(const std::vector<std::string_view>& components, size_t count) {
+    std::string name;
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0) name += '\\';
+        name += components[i];
+    }
+    return name;
+}
+
+// Whether the folder holds an entry of the name in any letter case.
+bool HoldsInAnyCase(int folderFd, const std::string& name) {
+    struct stat info;
+    return ::fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ||
+           !FindFoldedAt(folderFd, name).empty();
+}
+
+TDescriptor OpenFolderOfComponents(const std::string& diskFolder,
+                                   const std::vector<std::string_view>& components, bool makeFolders) {
+    size_t reached = components.size();
+    TDescriptor folder = WalkToFolder(diskFolder, JoinComponents(components, reached));
+    if (!makeFolders) return folder;
+    // The deepest folder on the way that the walk reaches; each after it is made there.
+    while (!folder.IsOpen() && reached > 0)
+        folder = WalkToFolder(diskFolder, JoinComponents(components, --reached));
+    for (; folder.IsOpen() && reached < components.size(); ++reached) {
+        const std::string name = Cp932ToUtf8(components[reached]);
+        // Something there that the walk did not enter (a file, a link leading out) is not made over.
+        if (HoldsInAnyCase(folder.Get(), name)) return {};
+        if (::mkdirat(folder.Get(), name.c_str(), 0777) != 0 && errno != EEXIST) return {};
+        folder =
+            TDescriptor(::openat(folder.Get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+    return folder;
+}
+
+}  // namespace
+
+int OpenFolderBelow(const std::string& diskFolder, std::string_view name, bool makeFolders) {
+    std::vector<std::string_view> components;
+    bool trailing = false;
+    if (!SplitNameBelow(name, components, trailing)) return -1;
+    return OpenFolderOfComponents(diskFolder, components, makeFolders).Release();
+}
+
+int OpenFileFolderBelow(const std::string& diskFolder, std::string_view name, std::string& entry,
+                        bool makeFolders) {
+    std::vector<std::string_view> components;
+    bool trailing = false;
+    if (!SplitNameBelow(name, components, trailing) || trailing || components.empty()) return -1;
+    if (std::optional<TWalkEnd> end = WalkBelow(diskFolder, name); end && !end->entry.empty()) {
+        entry = std::move(end->entry);
+        return end->folder.Release();
+    }
+    const std::string last = Cp932ToUtf8(components.back());
+    components.pop_back();
+    TDescriptor folder = OpenFolderOfComponents(diskFolder, components, makeFolders);
+    if (!folder.IsOpen() || HoldsInAnyCase(folder.Get(), last)) return -1;
+    entry = last;
+    return folder.Release();
 }
 
 int64_t RegularFileSizeBelow(const std::string& diskFolder, std::string_view name) {
