@@ -51,7 +51,7 @@ bool HasAppendedArchive(const std::string& diskPath) {
     std::ifstream file(diskPath, std::ios::binary | std::ios::ate);
     if (!file) return false;
     const std::streamoff size = file.tellg();
-    return EndsWith(diskPath, static_cast<uint64_t>(size), kAppendedArchiveMark);
+    return size >= 0 && EndsWith(diskPath, static_cast<uint64_t>(size), kAppendedArchiveMark);
 }
 
 bool RegisterFileSources(TVrFileManager& files, const std::optional<std::string>& secondArgument,
