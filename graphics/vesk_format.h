@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "graphics/dib_surface.h"
@@ -24,6 +25,8 @@ class TVeskFrameList;
 inline constexpr uint8_t kVeskCodingZlib = 0;
 inline constexpr uint8_t kVeskCodingRaw = 1;
 inline constexpr uint8_t kVeskCodingJpeg = 2;
+// A file's first bytes, the version's three digits behind them (a file without them is of version 0).
+inline constexpr std::string_view kVeskSignature = "Vesk";
 // The version the player writes.
 inline constexpr int32_t kVeskWriteVersion = 106;
 
