@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -149,9 +150,11 @@ protected:
         });
     }
 
-    // The same on an X display (":N"; "" none), sending the signal once ready() says so.
+    // The same on an X display (":N"; "" none), sending the signal once ready() says so; environment
+    // adds to the run's variables.
     SignalledRun RunAndSignalWhen(const std::vector<std::string>& arguments, int signal,
-                                  const std::string& display, const std::function<bool()>& ready) {
+                                  const std::string& display, const std::function<bool()>& ready,
+                                  const std::vector<std::pair<std::string, std::string>>& environment = {}) {
         fs::create_directories(dir.Path() / "tmp");
         const std::string folder = dir.Path().string();
         const pid_t pid = fork();
@@ -171,6 +174,8 @@ protected:
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             setenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1", 1);
             setenv("TMPDIR", (folder + "/tmp").c_str(), 1);
+            for (const auto& [name, value] : environment)
+                setenv(name.c_str(), value.c_str(), 1);
             std::vector<char*> argv{const_cast<char*>("./KavoPlayerSS")};
             for (const std::string& argument : arguments)
                 argv.push_back(const_cast<char*>(argument.c_str()));
@@ -498,6 +503,31 @@ TEST_F(PlayerTest, ThePlayerAnswersItsSystemVariables) {
                                                "check.ksb(3)", "start.ksb(2)", "start.ksb(3)"}));
 }
 
+// 400,000 initial variables (a project file of 6.4 MB, within its limit) whose names share their length
+// and first letter, so that the store keeps them in ten of its buckets: the project starts within the
+// time-out, its variables set, and a name given twice keeps its first value.
+TEST_F(PlayerTest, AProjectOfManyInitialVariablesStarts) {
+    ProjectFile project;
+    constexpr int kCount = 400000;
+    char name[16];
+    for (int i = 0; i < kCount; ++i) {
+        std::snprintf(name, sizeof name, "v%06d", i);
+        project.variables.push_back(ProjectVariable::Int(name, i));
+    }
+    project.variables.push_back(ProjectVariable::Int("V000007", -1));
+    PageWriter start;
+    start.Call("ok.ksb", 0, {}, {},
+               Compiled("(v000000 == 0) & (V123456 == 123456) & (v399999 == 399999) & (v000007 == 7)"));
+    start.Terminate();
+    PageWriter ok;
+    ok.Exit();
+    WriteFolder("game",
+                {{"kavo.kpb", ProjectFileBytes(project)}, {"start.ksb", start.Bytes()}, {"ok.ksb", ok.Bytes()}});
+    const RunResult run = Run("/S game", 60);
+    EXPECT_EQ(run.status, 0) << "not started within a minute (124 or 137: ended by the time-out); " << run.errors;
+    EXPECT_EQ(Steps(), (std::vector<std::string>{"start.ksb(1)", "ok.ksb(1)", "start.ksb(2)"}));
+}
+
 TEST_F(PlayerTest, TheDemoEndsByItselfAfterAFewSeconds) {
     fs::create_directories(dir.Path() / "demo");
     for (const auto& [name, bytes] : DemoProjectFiles())
@@ -653,6 +683,34 @@ TEST_F(EndlessScriptTest, ASignalEndsAPlayerStuckInOneCommand) {
     const std::vector<std::string> steps = Steps();
     ASSERT_FALSE(steps.empty());
     EXPECT_EQ(steps.back(), sortStep);
+}
+
+// A start-up made long (the project file on a disk that takes half a minute to open it) keeps no
+// termination signal waiting: the last resort ends it two seconds after the signal, in the full run and
+// in the preview alike, and nothing of the project has run.
+TEST_F(PlayerTest, ASignalEndsAPlayerWhoseStartUpTakesLong) {
+    WriteFolder("game", SmallProject());
+    WriteFolder(".", SmallProject());  // the preview's project lies beside the program
+    const std::string mark = dir.File("opening");
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"/S", "game"}, std::vector<std::string>{"/P"}}) {
+        SCOPED_TRACE(arguments[0]);
+        fs::remove(mark);
+        const SignalledRun run = RunAndSignalWhen(
+            arguments, SIGTERM, "", [&] { return fs::exists(mark); },
+            {{"LD_PRELOAD", KAVO_SLOW_OPEN_PATH},
+             {"KAVO_TEST_SLOW_NAME", "kavo.kpb"},
+             {"KAVO_TEST_SLOW_MS", "30000"},
+             {"KAVO_TEST_SLOW_MARK", mark},
+             // The sanitizer's runtime need not come first: the preloaded library only passes opens on.
+             {"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1:verify_asan_link_order=0"}});
+        ASSERT_TRUE(run.scriptRan) << "the project file was never opened: " << run.errors;
+        EXPECT_TRUE(run.ended) << "still running 10 s after the signal";
+        EXPECT_LT(run.secondsAfterSignal, 2.5);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(TemporaryFolders(), std::vector<std::string>{});
+        EXPECT_TRUE(Trace().empty()) << "no script ran";
+    }
 }
 
 // Under a display a warning box or a desktop dialog waits for the user; a termination signal (the
