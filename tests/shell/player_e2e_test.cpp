@@ -155,6 +155,13 @@ protected:
     SignalledRun RunAndSignalWhen(const std::vector<std::string>& arguments, int signal,
                                   const std::string& display, const std::function<bool()>& ready,
                                   const std::vector<std::pair<std::string, std::string>>& environment = {}) {
+        return RunAndDoWhen(arguments, display, ready, [signal](pid_t pid) { kill(pid, signal); }, environment);
+    }
+
+    // The same, doing what act does to the player (its process id) instead of sending a signal.
+    SignalledRun RunAndDoWhen(const std::vector<std::string>& arguments, const std::string& display,
+                              const std::function<bool()>& ready, const std::function<void(pid_t)>& act,
+                              const std::vector<std::pair<std::string, std::string>>& environment = {}) {
         fs::create_directories(dir.Path() / "tmp");
         const std::string folder = dir.Path().string();
         const pid_t pid = fork();
@@ -201,7 +208,7 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         if (!exited) {
-            kill(pid, signal);
+            act(pid);
             const auto signalled = Clock::now();
             while (Clock::now() - signalled < std::chrono::seconds(10)) {
                 if (waitpid(pid, &status, WNOHANG) == pid) {
@@ -789,6 +796,79 @@ TEST_F(DisplayedPlayerTest, ASignalEndsThePlayerWhileABoxOrADialogWaits) {
         GroupGone(run.group);
     }
     prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+// The preview draws into a window of another program, the settings' pane, which may go at any moment:
+// right after the player has taken it (while a slow disk holds the first look at the project's folder),
+// while the engine starts (the same disk holding the project file), or while the preview draws (on a
+// 16-bit screen too). Its going ends the preview as a close does, in order: the exit page runs and the
+// status is 0; no X error reaches the player.
+class PreviewPaneTest : public PlayerTest {
+protected:
+    // A box that moves every 30 ms, for ever; the exit page leaves its line in the trace.
+    void WritePreviewProject() {
+        ProjectFile project;
+        project.exitPage = "exit.ksb";
+        PageWriter start;
+        start.VarNew("i", PT_INT);
+        start.Component(CommandCode::BoxNew, {{PR_NAME, Value(Text("cover"))},
+                                              {PR_PARENT, Value(Text(""))},
+                                              {PR_WIDTH, Value(Int(320))},
+                                              {PR_HEIGHT, Value(Int(240))},
+                                              {PR_COLOR, Value(Int(0x3366CC))}});
+        const int32_t top = start.Next();
+        start.Calc(Compiled("i = (i + 8) % 320"));
+        start.SetProp(Value(Text("cover")), Value(Int(PR_LEFT)), Compiled("i"));
+        start.Wait(None(), Value(Int(30)));
+        start.Jump("start.ksb", top);
+        PageWriter exit;
+        exit.VarNew("done", PT_INT);
+        WriteFolder(".", {{"kavo.kpb", ProjectFileBytes(project)},
+                          {"start.ksb", start.Bytes()},
+                          {"exit.ksb", exit.Bytes()}});
+    }
+};
+
+TEST_F(PreviewPaneTest, ThePanesEndIsAnOrderedEndWheneverItComes) {
+    if (!platform::IsOnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    WritePreviewProject();
+    const std::string mark = dir.File("opening");
+    const std::string folder = fs::canonical(dir.Path()).string() + "/";
+    const struct Case {
+        const char* what;
+        int depth;
+        std::string slowOpen;  // what takes 3 s to open; the pane goes then
+    } cases[] = {
+        {"taken", 24, folder},
+        {"starting", 24, "kavo.kpb"},
+        {"drawing", 24, ""},
+        {"drawing", 16, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(c.depth) + " bits");
+        fs::remove(mark);
+        fs::remove(dir.File("dbglog.txt"));
+        TVirtualDisplay display("", c.depth);
+        const uint64_t pane = display.MakeWindow(152, 112);
+        ASSERT_NE(pane, 0u);
+        std::vector<std::pair<std::string, std::string>> environment;
+        if (!c.slowOpen.empty())
+            environment = {{"LD_PRELOAD", KAVO_SLOW_OPEN_PATH},
+                           {"KAVO_TEST_SLOW_NAME", c.slowOpen},
+                           {"KAVO_TEST_SLOW_MS", "3000"},
+                           {"KAVO_TEST_SLOW_MARK", mark},
+                           {"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1:verify_asan_link_order=0"}};
+        const SignalledRun run = RunAndDoWhen(
+            {"/P", std::to_string(pane)}, display.Name(),
+            [&] { return c.slowOpen.empty() ? Trace().size() > 20 : fs::exists(mark); },
+            [&](pid_t) { display.DestroyWindow(pane); }, environment);
+        ASSERT_TRUE(run.scriptRan) << "the moment never came: " << run.errors;
+        EXPECT_TRUE(run.ended) << "still running 10 s after the pane went";
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.errors.find("X Error"), std::string::npos) << run.errors;
+        const std::vector<std::string> steps = Steps();
+        EXPECT_EQ(steps.empty() ? "" : steps.back(), "exit.ksb(1)") << "the exit page ran";
+    }
 }
 
 // A project folder whose path Shift-JIS cannot write plays like any other.
