@@ -302,11 +302,10 @@ TEST_F(FormViewTest, AFailingEngineStartShowsAWarningAndClosesTheWindow) {
     EXPECT_EQ(box.shown[0].text, platform::Utf8ToCp932("だめです"));
     EXPECT_EQ(box.shown[0].caption, platform::Utf8ToCp932("警告"));
     EXPECT_EQ(box.shown[0].buttons, platform::MessageButtons::Ok);
-    EXPECT_EQ(log,
-              (CallLog{"project.SeedRandom", "project.AddFileSources", "project.CreateVariables",
-                       "project.CreateFunctions", "media.StartSound", "startWatchdog", "scene.CreateGlobals",
-                       "project.Create", "project.Free", "project.FreeFunctions", "project.FreeVariables",
-                       "scene.Finalize", "media.Final"}));
+    EXPECT_EQ(log, (CallLog{"project.SeedRandom", "project.AddFileSources", "project.CreateVariables",
+                            "project.CreateFunctions", "media.StartSound", "startWatchdog",
+                            "scene.CreateGlobals", "project.Create", "project.Free", "project.FreeFunctions",
+                            "project.FreeVariables", "scene.Finalize", "media.Final"}));
 }
 
 TEST_F(FormViewTest, FileSourcesThatFailAreReportedAndCloseTheWindow) {

@@ -155,7 +155,8 @@ protected:
     SignalledRun RunAndSignalWhen(const std::vector<std::string>& arguments, int signal,
                                   const std::string& display, const std::function<bool()>& ready,
                                   const std::vector<std::pair<std::string, std::string>>& environment = {}) {
-        return RunAndDoWhen(arguments, display, ready, [signal](pid_t pid) { kill(pid, signal); }, environment);
+        return RunAndDoWhen(
+            arguments, display, ready, [signal](pid_t pid) { kill(pid, signal); }, environment);
     }
 
     // The same, doing what act does to the player (its process id) instead of sending a signal.
@@ -528,10 +529,12 @@ TEST_F(PlayerTest, AProjectOfManyInitialVariablesStarts) {
     start.Terminate();
     PageWriter ok;
     ok.Exit();
-    WriteFolder("game",
-                {{"kavo.kpb", ProjectFileBytes(project)}, {"start.ksb", start.Bytes()}, {"ok.ksb", ok.Bytes()}});
+    WriteFolder(
+        "game",
+        {{"kavo.kpb", ProjectFileBytes(project)}, {"start.ksb", start.Bytes()}, {"ok.ksb", ok.Bytes()}});
     const RunResult run = Run("/S game", 60);
-    EXPECT_EQ(run.status, 0) << "not started within a minute (124 or 137: ended by the time-out); " << run.errors;
+    EXPECT_EQ(run.status, 0) << "not started within a minute (124 or 137: ended by the time-out); "
+                             << run.errors;
     EXPECT_EQ(Steps(), (std::vector<std::string>{"start.ksb(1)", "ok.ksb(1)", "start.ksb(2)"}));
 }
 
