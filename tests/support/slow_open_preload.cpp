@@ -56,53 +56,33 @@ bool Slow(const char* path) {
     return NamesTheSlowFile(path) && !waited.exchange(true);
 }
 
-mode_t ModeOf(int flags, va_list more) {
-    return (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(more, mode_t) : 0;
+// A path opened alone is one opened from the working folder.
+int OpenSlowly(int dirfd, const char* path, int flags, va_list more) {
+    static const auto real = Real<TOpenAt>("openat");
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(more, mode_t) : 0;
+    if (Slow(path)) WaitLikeASlowDisk();
+    return real(dirfd, path, flags, mode);
 }
 
 }  // namespace
 
-// The player opens by both calls: folders by a path, files below the folders it holds open.
+// The player opens folders by a path and files below the folders it holds open.
 extern "C" {
 
 __attribute__((visibility("default"))) int open(const char* path, int flags, ...) {
-    static const auto real = Real<TOpen>("open");
     va_list more;
     va_start(more, flags);
-    const mode_t mode = ModeOf(flags, more);
+    const int fd = OpenSlowly(AT_FDCWD, path, flags, more);
     va_end(more);
-    if (Slow(path)) WaitLikeASlowDisk();
-    return real(path, flags, mode);
-}
-
-__attribute__((visibility("default"))) int open64(const char* path, int flags, ...) {
-    static const auto real = Real<TOpen>("open64");
-    va_list more;
-    va_start(more, flags);
-    const mode_t mode = ModeOf(flags, more);
-    va_end(more);
-    if (Slow(path)) WaitLikeASlowDisk();
-    return real(path, flags, mode);
+    return fd;
 }
 
 __attribute__((visibility("default"))) int openat(int dirfd, const char* path, int flags, ...) {
-    static const auto real = Real<TOpenAt>("openat");
     va_list more;
     va_start(more, flags);
-    const mode_t mode = ModeOf(flags, more);
+    const int fd = OpenSlowly(dirfd, path, flags, more);
     va_end(more);
-    if (Slow(path)) WaitLikeASlowDisk();
-    return real(dirfd, path, flags, mode);
-}
-
-__attribute__((visibility("default"))) int openat64(int dirfd, const char* path, int flags, ...) {
-    static const auto real = Real<TOpenAt>("openat64");
-    va_list more;
-    va_start(more, flags);
-    const mode_t mode = ModeOf(flags, more);
-    va_end(more);
-    if (Slow(path)) WaitLikeASlowDisk();
-    return real(dirfd, path, flags, mode);
+    return fd;
 }
 
 }  // extern "C"
