@@ -143,14 +143,14 @@ void LoadFromStream(TCustomDIBX& surface, TStream* stream, int32_t key) {
     }
 }
 
-void SaveToFile(TCustomDIBX& surface, const std::string& path) {
-    if (!HasBmpExtension(path)) return;
+void SaveToFile(TCustomDIBX& surface, const platform::TCheckedFolder& folder, const std::string& entry) {
+    if (!HasBmpExtension(entry)) return;
     TDIB picture;
     SurfaceToPicture(surface, picture);
     TMemoryStream bytes;
     picture.SaveToStream(bytes);
-    if (!platform::ReplaceFileContents(path, bytes.Memory(), bytes.GetSize()))
-        throw EKavoError("cannot write " + path);
+    if (!folder.ReplaceFile(entry, bytes.Memory(), bytes.GetSize()))
+        throw EKavoError("cannot write " + folder.DiskPathOf(entry));
 }
 
 }  // namespace kavo

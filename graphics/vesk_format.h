@@ -11,6 +11,9 @@
 #include "graphics/geometry.h"
 
 namespace kavo {
+namespace platform {
+class TCheckedFolder;
+}  // namespace platform
 
 class TCustomDIBX;
 class TStream;
@@ -103,8 +106,9 @@ public:
     void LoadPNG(TStream& stream);
     void LoadBMP(TStream& stream);
 
-    // Coding 0 (zlib) and JPEG quality 70; the file is replaced whole.
-    void SaveToFile(const std::string& path) const;
+    // Coding 0 (zlib) and JPEG quality 70, as the entry of the folder, replaced whole; raises EKavoError
+    // naming the file when it cannot be written.
+    void SaveToFile(const platform::TCheckedFolder& folder, const std::string& entry) const;
     void SaveToStream(TStream& stream, uint8_t coding, int32_t quality) const;
     void WriteHeader(TStream& stream, uint8_t coding, int32_t quality) const;
 

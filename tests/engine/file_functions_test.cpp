@@ -20,6 +20,7 @@
 #include "tests/support/fake_message_box.h"
 #include "tests/support/fake_special_folders.h"
 #include "tests/support/fake_wallpaper.h"
+#include "tests/support/name_swapper.h"
 
 namespace kavo::test {
 namespace {
@@ -290,6 +291,25 @@ TEST_F(FileFunctionsTest, ExtractFileRefusesALinkAtTheTarget) {
     EXPECT_EQ(ReadAll(dir.Path() / "victim"), "keep");
     EXPECT_TRUE(fs::is_symlink(outside / "b.dat"));
     EXPECT_FALSE(fs::exists(dir.Path() / "nothing"));
+}
+
+// The folder a copy goes to, exchanged over and over with a link to a folder outside that holds a file
+// of the same name: in 1,000 copies nothing outside is made, replaced or removed, the copies land in the
+// folder, and no temporary file is left.
+TEST_F(FileFunctionsTest, AFolderSwappedForALinkNeverTakesACopyOutside) {
+    Put(base / "a.dat", Bytes(1));
+    TFolderSwapper swapper(dir.Path() / "data" / "KavoPlayerSS" / "project" / "Games", "Out",
+                           {{"a.dat", "outside"}});
+    Eval("StringToArray(\"a.dat\", k)");
+    for (int i = 0; i < 1000; ++i)
+        Eval("ExtractFile(k, FALSE, \"C:\\Games\\Out\")");
+    swapper.Stop();
+    EXPECT_GT(swapper.Swaps(), 1000);
+    EXPECT_EQ(swapper.OutsideChanges(), std::vector<std::string>{});
+    EXPECT_TRUE(swapper.InsideWritten());
+    EXPECT_EQ(ReadAll(swapper.Outside() / "a.dat"), "outside");
+    EXPECT_EQ(ReadAll(swapper.Inside() / "a.dat"), Bytes(1));
+    EXPECT_EQ(std::distance(fs::directory_iterator(swapper.Inside()), {}), 1) << "no temporary file left";
 }
 
 TEST(FileDialogs, ZenityIsAttachedAndReadThroughAPipe) {
