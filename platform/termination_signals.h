@@ -18,8 +18,8 @@ namespace kavo::platform {
 // only queue a quit event that a busy tick never reads.
 void CatchTerminationSignals(std::atomic<bool>* flag, int lastResortStatus);
 // Starts the watchdog; a signal caught before is kept and its 2 s count from here. Apart so that it can
-// wait for the start-up to be done: until a process has a second thread the C library reads files
-// without locking them, and the start-up reads the input method's compose table and the sound
+// wait for the window and the sound to start: until a process has a second thread the C library reads
+// files without locking them, and those read the input method's compose table and the sound
 // configuration a character at a time (about 9 ms more with any thread beside it).
 void StartTerminationWatchdog();
 // Whether one of the signals came since the handlers were installed.

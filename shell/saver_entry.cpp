@@ -147,6 +147,7 @@ int RunWindow(const TSaverCommandLine& command, platform::TSdlMessageBox& messag
     parts.project = &project;
     parts.scene = &scene;
     parts.media = &media;
+    parts.startWatchdog = platform::StartTerminationWatchdog;
     bool startFailed = false;
     {
         TFormView form(options, parts);
@@ -154,12 +155,10 @@ int RunWindow(const TSaverCommandLine& command, platform::TSdlMessageBox& messag
         if (preview) {
             if (form.FormCreate()) {
                 form.InitializeEngine();
-                platform::StartTerminationWatchdog();
                 form.Run();
             }
             form.ShutdownEngine();
         } else if (form.FormCreate()) {
-            platform::StartTerminationWatchdog();
             form.Run();
         }
         startFailed = form.StartFailed();
