@@ -640,6 +640,27 @@ TEST_F(EndlessScriptTest, AKilledRunsTemporaryFolderIsRemovedByTheNextRun) {
 // A project that gets stuck in one command: after a box whose cursor is extracted into the temporary
 // folder, a table of 1,024 equal records of 4,096-byte texts is sorted on its text field named
 // 100,000 times over, so that every comparison walks every key: minutes even in a release build.
+// Steps that end in one command taking seconds, which checks for no signal: a sort of 100,000 long keys.
+// The line of the sort.
+int32_t WriteLongSort(PageWriter& page) {
+    page.VarNew("s", PT_STR, Value(Text("abcdefgh")), 0, Base().RunThrough());
+    page.VarNew("keys", PT_STR, None(), 0, Base().RunThrough());
+    page.VarNew("down", PT_BOOL, None(), 0, Base().RunThrough());
+    for (int i = 0; i < 9; ++i)
+        page.Calc(Compiled("s = s ++ s"), Base().RunThrough());
+    page.Calc(Compiled("DBCreateTable(\"t\", FALSE)"), Base().RunThrough());
+    page.Calc(Compiled("DBAddField(\"text\", 4, 4096)"), Base().RunThrough());
+    page.Calc(Compiled("DBInsert(s)"), Base().RunThrough());
+    for (int i = 0; i < 10; ++i)
+        page.Calc(Compiled("DBInsertTable(\"t\")"), Base().RunThrough());
+    page.Calc(Compiled("SetArray(keys, 100000)"), Base().RunThrough());
+    page.Calc(Compiled("FillMem(keys, \"text\")"), Base().RunThrough());
+    page.Calc(Compiled("SetArray(down, 100000)"), Base().RunThrough());
+    const int32_t sortLine = page.Next() + 1;
+    page.Calc(Compiled("DBSort(keys, down)"), Base().RunThrough());
+    return sortLine;
+}
+
 std::vector<ArchiveEntry> StuckProject(int32_t& sortLine) {
     PageWriter start;
     start.Component(CommandCode::BoxNew, {{PR_NAME, Value(Text("cover"))},
@@ -648,21 +669,7 @@ std::vector<ArchiveEntry> StuckProject(int32_t& sortLine) {
                                           {PR_HEIGHT, Value(Int(480))},
                                           {PR_CURSOR, Value(Text("hand.cur"))}});
     start.Wait(None(), Value(Int(300)));
-    start.VarNew("s", PT_STR, Value(Text("abcdefgh")));
-    start.VarNew("keys", PT_STR);
-    start.VarNew("down", PT_BOOL);
-    for (int i = 0; i < 9; ++i)
-        start.Calc(Compiled("s = s ++ s"));
-    start.Calc(Compiled("DBCreateTable(\"t\", FALSE)"));
-    start.Calc(Compiled("DBAddField(\"text\", 4, 4096)"));
-    start.Calc(Compiled("DBInsert(s)"));
-    for (int i = 0; i < 10; ++i)
-        start.Calc(Compiled("DBInsertTable(\"t\")"));
-    start.Calc(Compiled("SetArray(keys, 100000)"));
-    start.Calc(Compiled("FillMem(keys, \"text\")"));
-    start.Calc(Compiled("SetArray(down, 100000)"));
-    sortLine = start.Next() + 1;
-    start.Calc(Compiled("DBSort(keys, down)"));
+    sortLine = WriteLongSort(start);
     start.Terminate();
     return {{"kavo.kpb", ProjectFileBytes(ProjectFile{})},
             {"start.ksb", start.Bytes()},
@@ -724,32 +731,31 @@ TEST_F(PlayerTest, ASignalEndsAPlayerWhoseStartUpTakesLong) {
     }
 }
 
-// A project that saves a picture of the screen to be deleted when the program ends, then waits. Its exit
-// page runs on while the project holds "slow.txt".
-std::vector<ArchiveEntry> ExitFileProject() {
+// A project that saves a picture of the screen to be deleted when the program ends, then waits. A slow
+// one's exit page is stuck in one long command (a loop would be cut by the run's watch on a close); its
+// line is sortLine.
+std::vector<ArchiveEntry> ExitFileProject(bool slow, int32_t& sortLine) {
     ProjectFile project;
     project.exitPage = "exit.ksb";
     PageWriter start;
     start.Calc(Compiled("SaveScreen(\"shots\\shot.vsk\", 0, 0, FALSE, 1)"), Base().RunThrough());
     start.Wait(None(), Value(Int(100000)));
     PageWriter exit;
-    const int32_t top = exit.Next();
-    exit.While(Compiled("FileExists(\"slow.txt\")"), top + 3, Base().RunThrough());
-    exit.Calc(Assign("i", ocPlus, Var("i"), Int(1)), Base().Indent(1).RunThrough());
-    exit.WhileLoop(None(), top);
+    sortLine = slow ? WriteLongSort(exit) : 0;
+    exit.Terminate();
     return {
         {"kavo.kpb", ProjectFileBytes(project)}, {"start.ksb", start.Bytes()}, {"exit.ksb", exit.Bytes()}};
 }
 
 // The exit files go with an ordered end after a signal, and with the watchdog's end when the exit page
-// is still running 2 s after it (its loop in the trace): the picture is gone either way.
+// is still running 2 s after it (stuck in its sort): the picture is gone either way.
 TEST_F(EndlessScriptTest, TheExitFilesGoWithAnOrderedEndAndWithTheWatchdogs) {
-    WriteFolder("game", ExitFileProject());
-    fs::create_directories(dir.Path() / "game" / "shots");
     const fs::path shot = dir.Path() / "game" / "shots" / "shot.vsk";
     for (const bool slow : {false, true}) {
         SCOPED_TRACE(slow ? "watchdog" : "ordered");
-        if (slow) dir.Write("game/slow.txt", "");
+        int32_t sortLine = 0;
+        WriteFolder("game", ExitFileProject(slow, sortLine));
+        fs::create_directories(dir.Path() / "game" / "shots");
         fs::remove(dir.File("dbglog.txt"));
         bool saved = false;
         const SignalledRun run = RunAndSignalWhen({"/S", "game"}, SIGTERM, "", [&] {
@@ -762,9 +768,10 @@ TEST_F(EndlessScriptTest, TheExitFilesGoWithAnOrderedEndAndWithTheWatchdogs) {
         EXPECT_TRUE(run.ended) << "still running 10 s after the signal";
         EXPECT_EQ(run.status, 0) << run.errors;
         EXPECT_FALSE(fs::exists(shot));
-        const std::vector<std::string> steps = Steps();
-        EXPECT_EQ(std::count(steps.begin(), steps.end(), "exit.ksb(2)") > 0, slow) << "the exit page's loop";
         if (slow) {
+            const std::vector<std::string> steps = Steps();
+            ASSERT_FALSE(steps.empty());
+            EXPECT_EQ(steps.back(), "exit.ksb(" + std::to_string(sortLine) + ")") << "stuck in the sort";
             EXPECT_GE(run.secondsAfterSignal, 1.9) << "the exit page ran until the watchdog ended it";
         }
     }
