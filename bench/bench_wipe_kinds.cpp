@@ -204,7 +204,8 @@ constexpr int64_t kTotal = 100000, kFrameTime = 1237;
 
 // Runs ours beside a floor, goal 1.3, then one more frame of each, which must be the same.
 template <typename Ours, typename Floor>
-void BesideFloor(benchmark::State& state, kavo::TDIBX& dest, const PlainFrame& frame, Ours ours, Floor floor) {
+void BesideFloor(benchmark::State& state, kavo::TDIBX& dest, const PlainFrame& frame, Ours ours,
+                 Floor floor) {
     int64_t e = 0, f = 0;
     auto oursFrame = [&] {
         e = (e + kFrameTime) % kTotal;
@@ -265,8 +266,9 @@ void SpotRowPlain(uint32_t* d, const uint32_t* from, const uint32_t* to, const i
 }
 
 #if defined(__x86_64__)
-__attribute__((noinline, target("avx2"))) void SpotRowAvx2(uint32_t* d, const uint32_t* from, const uint32_t* to,
-                                                           const int32_t* distances, int32_t b, size_t n) {
+__attribute__((noinline, target("avx2"))) void SpotRowAvx2(uint32_t* d, const uint32_t* from,
+                                                           const uint32_t* to, const int32_t* distances,
+                                                           int32_t b, size_t n) {
     const __m256i bv = _mm256_set1_epi32(b), last = _mm256_set1_epi32(255), end = _mm256_set1_epi32(512);
     const __m256i back = _mm256_set1_epi32(511), none = _mm256_set1_epi32(-1);
     const __m256i grey = _mm256_set1_epi32(0x010101);
@@ -276,11 +278,12 @@ __attribute__((noinline, target("avx2"))) void SpotRowAvx2(uint32_t* d, const ui
             _mm256_sub_epi32(bv, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(distances + i)));
         const __m256i passed = _mm256_cmpgt_epi32(u, last);
         const __m256i ring = _mm256_and_si256(_mm256_cmpgt_epi32(u, none), _mm256_cmpgt_epi32(end, u));
-        const __m256i g =
-            _mm256_and_si256(_mm256_blendv_epi8(u, _mm256_sub_epi32(back, u), passed), ring);
-        const __m256i p = _mm256_blendv_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i)),
-                                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + i)), passed);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_adds_epu8(p, _mm256_mullo_epi32(g, grey)));
+        const __m256i g = _mm256_and_si256(_mm256_blendv_epi8(u, _mm256_sub_epi32(back, u), passed), ring);
+        const __m256i p =
+            _mm256_blendv_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i)),
+                               _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + i)), passed);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i),
+                            _mm256_adds_epu8(p, _mm256_mullo_epi32(g, grey)));
     }
     SpotRowPlain(d + i, from + i, to + i, distances + i, b, n - i);
 }
@@ -359,7 +362,8 @@ public:
         const int64_t s = e * (fallTime_ + lastStart_) / kTotal;
         std::memcpy(frame_.dest.data(), frame_.to.data(), frame_.dest.size() * 4);
         for (size_t i = 0; i < pieces_.size(); ++i)
-            if (!gone_[i] && s < pieces_[i].start) Put(pieces_[i], pieces_[i].column * kPiece, pieces_[i].row * kPiece);
+            if (!gone_[i] && s < pieces_[i].start)
+                Put(pieces_[i], pieces_[i].column * kPiece, pieces_[i].row * kPiece);
         for (size_t i = pieces_.size(); i-- > 0;) {
             const Piece& p = pieces_[i];
             if (gone_[i] || s < p.start) continue;

@@ -58,7 +58,9 @@ void BM_SoftBlindFrame(benchmark::State& state) {
         const int64_t step = (kSoftness + 2 * kStripe - 2) * e / kTotal;
         for (int64_t x = 0; x < kWidth; ++x) {
             const int64_t start = 2 * (x % kStripe);
-            mask[size_t(x)] = step < start ? 0 : static_cast<uint8_t>(std::min<int64_t>((step - start) * 255 / kSoftness, 255));
+            mask[size_t(x)] =
+                step < start ? 0
+                             : static_cast<uint8_t>(std::min<int64_t>((step - start) * 255 / kSoftness, 255));
         }
         for (int y = kHeight - 1; y >= 0; --y)
             kavo::bench::ComposeMask(floor.Row(y), floor.From(y), floor.To(y), mask.data(), kWidth);

@@ -142,7 +142,8 @@ __attribute__((noinline, target("avx2"))) inline void BlendColourMaskAvx2(uint32
 
 // A transition's frame row by the wipes' rule, written plainly: where m is 0 the from-pixel, where 255 the
 // to-pixel, else each byte (to × m + from × (255 − m)) >> 8.
-inline void ComposeMaskPlain(uint32_t* d, const uint32_t* from, const uint32_t* to, const uint8_t* m, size_t n) {
+inline void ComposeMaskPlain(uint32_t* d, const uint32_t* from, const uint32_t* to, const uint8_t* m,
+                             size_t n) {
     for (size_t i = 0; i < n; ++i) {
         if (m[i] == 0 || m[i] == 255) {
             d[i] = m[i] == 0 ? from[i] : to[i];
@@ -241,8 +242,9 @@ __attribute__((noinline, target("avx2"))) inline void ComposeMaskAvx2(uint32_t* 
 __attribute__((noinline, target("avx2"))) inline void ComposeWeightAvx2(uint32_t* d, const uint32_t* from,
                                                                         const uint32_t* to, uint8_t w,
                                                                         size_t n) {
-    if (w == 0 || w == 255) return CopyBytes(reinterpret_cast<uint8_t*>(d),
-                                             reinterpret_cast<const uint8_t*>(w == 0 ? from : to), n * 4);
+    if (w == 0 || w == 255)
+        return CopyBytes(reinterpret_cast<uint8_t*>(d), reinterpret_cast<const uint8_t*>(w == 0 ? from : to),
+                         n * 4);
     const __m256i wv = _mm256_set1_epi16(w);
     size_t i = 0;
     for (; i + 8 <= n; i += 8)

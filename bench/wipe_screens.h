@@ -39,7 +39,8 @@ inline Screens& Shared() {
 // bottom-up surface keeps it, so that the floor's rows in the order of their addresses are ours too.
 struct PlainFrame {
     std::vector<uint32_t> from, to, dest;
-    explicit PlainFrame(Screens& s) : from(Pixels(s.from)), to(Pixels(s.to)), dest(size_t{kWidth} * kHeight) {}
+    explicit PlainFrame(Screens& s)
+        : from(Pixels(s.from)), to(Pixels(s.to)), dest(size_t{kWidth} * kHeight) {}
     static size_t At(int y) { return size_t(kHeight - 1 - y) * kWidth; }
     uint32_t* Row(int y) { return &dest[At(y)]; }
     const uint32_t* From(int y) const { return &from[At(y)]; }

@@ -180,7 +180,8 @@ __attribute__((target("avx2"))) bool ComposeRing32(TCustomDIBX& dest, TCustomDIB
     if (!t) return true;
     const int32_t width = dest.GetWidth(), height = dest.GetHeight();
     const __m256i place = _mm256_set1_epi32(b), middle = _mm256_set1_epi32(255), end = _mm256_set1_epi32(512);
-    const __m256i back = _mm256_set1_epi32(511), before = _mm256_set1_epi32(-1), bytes = _mm256_set1_epi32(0x010101);
+    const __m256i back = _mm256_set1_epi32(511), before = _mm256_set1_epi32(-1),
+                  bytes = _mm256_set1_epi32(0x010101);
     // The rows in the order of their addresses, as the memory system streams them fastest (a bottom-up
     // screen from its last row up): the three pictures' rows weigh more than the table's.
     const bool upward = d.Pitch() < 0;
@@ -196,7 +197,8 @@ __attribute__((target("avx2"))) bool ComposeRing32(TCustomDIBX& dest, TCustomDIB
                 _mm256_sub_epi32(place, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(distances + x)));
             const __m256i passed = _mm256_cmpgt_epi32(u, middle);
             const __m256i ring = _mm256_and_si256(_mm256_cmpgt_epi32(u, before), _mm256_cmpgt_epi32(end, u));
-            const __m256i level = _mm256_and_si256(_mm256_blendv_epi8(u, _mm256_sub_epi32(back, u), passed), ring);
+            const __m256i level =
+                _mm256_and_si256(_mm256_blendv_epi8(u, _mm256_sub_epi32(back, u), passed), ring);
             const __m256i p =
                 _mm256_blendv_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(fr + 4 * x)),
                                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tr + 4 * x)), passed);

@@ -113,9 +113,11 @@ const std::vector<RowPair>& Rows() {
         {"Select32", [](P d, CP s, M m, int n, uint32_t, uint32_t) { rows::Select32(d, d, s, m, n); },
          [](P d, CP s, M m, int n, uint32_t, uint32_t) { rows_ref::Select32(d, d, s, m, n); }},
         // As a transition draws it, into a screen row of its own: rows that overlap take the plain forms.
-        {"Compose32 apart", [](P d, CP s, M m, int n, uint32_t, uint32_t) { Apart(rows::Compose32, d, s, m, n); },
+        {"Compose32 apart",
+         [](P d, CP s, M m, int n, uint32_t, uint32_t) { Apart(rows::Compose32, d, s, m, n); },
          [](P d, CP s, M m, int n, uint32_t, uint32_t) { Apart(rows_ref::Compose32, d, s, m, n); }},
-        {"Select32 apart", [](P d, CP s, M m, int n, uint32_t, uint32_t) { Apart(rows::Select32, d, s, m, n); },
+        {"Select32 apart",
+         [](P d, CP s, M m, int n, uint32_t, uint32_t) { Apart(rows::Select32, d, s, m, n); },
          [](P d, CP s, M m, int n, uint32_t, uint32_t) { Apart(rows_ref::Select32, d, s, m, n); }},
     };
     return rows;
