@@ -1,7 +1,7 @@
 // Loading a 50 MB entry through the file manager, side by side with the same bytes read by hand: a
 // stored entry against one plain read of its bytes, a compressed entry against reading its stored
-// bytes and zlib's uncompress. The time shown is ours; "ratio" is ours over the reference, same run
-// (goal: at most 1.1 times).
+// bytes and zlib's uncompress, the two in turns. The time shown is ours; "ratio" is ours over the
+// reference, same run (goal: at most 1.1 times).
 // Each load goes into a new memory stream and the reference into a new buffer, as the player loads. The
 // "Reused" form keeps one target on both sides, which leaves out the first touch of fresh memory and
 // shows what is left: the memory stream zero-fills what it grows by before the read fills it.
@@ -74,7 +74,7 @@ void Compare(benchmark::State& state, const char* name, bool inflate, bool reuse
     kavo::TMemoryStream kept;
     std::unique_ptr<char[]> keptStored, keptPlain;
     double ours = 0, reference = 0;
-    for (auto _ : state) {
+    auto load = [&] {
         const auto t0 = Clock::now();
         {
             kavo::TMemoryStream fresh;
@@ -82,7 +82,10 @@ void Compare(benchmark::State& state, const char* name, bool inflate, bool reuse
             f.manager.LoadFile(out, name);
             benchmark::DoNotOptimize(out.Memory());
         }
-        const auto t1 = Clock::now();
+        return Seconds(t0, Clock::now());
+    };
+    auto read = [&] {
+        const auto t0 = Clock::now();
         {
             std::unique_ptr<char[]> stored = reuse && keptStored ? std::move(keptStored) : nullptr;
             if (!stored) stored.reset(new char[static_cast<size_t>(entry.storedSize)]);
@@ -100,10 +103,24 @@ void Compare(benchmark::State& state, const char* name, bool inflate, bool reuse
             benchmark::DoNotOptimize(stored.get());
             if (reuse) keptStored = std::move(stored);
         }
-        const auto t2 = Clock::now();
-        ours += Seconds(t0, t1);
-        reference += Seconds(t1, t2);
-        state.SetIterationTime(Seconds(t0, t1));
+        return Seconds(t0, Clock::now());
+    };
+    // The two in turns, the one that goes first going round: each finds the page cache and the
+    // allocator as the other left them.
+    bool oursFirst = true;
+    for (auto _ : state) {
+        double mine, theirs;
+        if (oursFirst) {
+            mine = load();
+            theirs = read();
+        } else {
+            theirs = read();
+            mine = load();
+        }
+        oursFirst = !oursFirst;
+        ours += mine;
+        reference += theirs;
+        state.SetIterationTime(mine);
     }
     state.counters["ratio"] = ours / reference;
     state.counters["goal"] = 1.1;

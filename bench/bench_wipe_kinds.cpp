@@ -1,9 +1,11 @@
 // Frames of the transition kinds that compute every pixel or move many pieces, on 800 x 600 32-bit
-// screens, each beside the blend pixman does for a frame (a copy of the old picture, then the new one
-// OVER it through a solid 50 % mask; goal: at most 1.5 times); the ripple beside its floor instead
-// (goal: at most 1.3 times), pixman for information; smooth resampling to twice and half the size beside
-// pixman's bilinear scaling (goal: at most 2 times). Both sides run in turns in one loop and the ratio
-// is reported; pixman is only a speed reference, its arithmetic differs.
+// screens: the mask fade, the spotlight, the ripple and the crack each beside its floor, the least
+// program drawing the same frame on plain arrays, compared with ours after the loop (goal: at most 1.3
+// times); the twist beside the blend pixman does for a frame (a copy of the old picture, then the new one
+// OVER it through a solid 50 % mask; goal: at most 1.5 times), and the ripple too, for information;
+// smooth resampling to twice and half the size beside pixman's bilinear scaling, a peer (goals 1.3 times
+// the quiet ratios). Both sides run in turns in one loop and the ratio is reported; pixman is only a
+// speed reference, its arithmetic differs.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -432,8 +434,9 @@ void BM_CrackFrame(benchmark::State& state) {
 }
 
 // A smooth resample of the 800 x 600 picture to twice or half its size beside pixman's bilinear
-// scaling of the same picture to the same size.
-void Resample(benchmark::State& state, int32_t width, int32_t height) {
+// scaling of the same picture to the same size, a peer: each goal 1.3 times what the pair read on a
+// quiet machine, twice the size 1.5 (read 1.07 to 1.28), half 1.9 (1.43 to 1.78).
+void Resample(benchmark::State& state, int32_t width, int32_t height, double goal) {
     Screens& s = Shared();
     kavo::TDIBSurface picture;
     picture.AssignSurface(s.from.Image());
@@ -446,7 +449,7 @@ void Resample(benchmark::State& state, int32_t width, int32_t height) {
     pixman_image_set_transform(source, &scale);
     pixman_image_set_filter(source, PIXMAN_FILTER_BILINEAR, nullptr, 0);
     Compare(
-        state, 2.0,
+        state, goal,
         [&] {
             kavo::TDIBSurface work;
             work.AssignSurface(picture);
@@ -459,10 +462,10 @@ void Resample(benchmark::State& state, int32_t width, int32_t height) {
 }
 
 void BM_ResampleDouble(benchmark::State& state) {
-    Resample(state, 2 * kWidth, 2 * kHeight);
+    Resample(state, 2 * kWidth, 2 * kHeight, 1.5);
 }
 void BM_ResampleHalf(benchmark::State& state) {
-    Resample(state, kWidth / 2, kHeight / 2);
+    Resample(state, kWidth / 2, kHeight / 2, 1.9);
 }
 
 }  // namespace
