@@ -170,13 +170,13 @@ void BM_DrawRotateZoom_Blend128_BesidePixmanAffineNearestOverSolidMask(benchmark
 }
 
 // Ours stretched beside pixman's nearest scaling of the same half-size picture, a peer. The copy widens
-// each source row once and copies it to the row that repeats it: goal 0.95, 1.3 times what the pair read
-// on a quiet machine (0.65 to 0.78).
+// each source row once and copies it to the row that repeats it: goal 0.85, 1.3 times what the pair read
+// on a quiet machine (0.53 to 0.78, most often 0.65 to 0.72).
 void BM_StretchDrawAlpha_Copy_BesidePixmanNearestScaleSrc(benchmark::State& state) {
     Images& s = Shared();
     SetScale(s.phalf, 0.5);
     Compare(
-        state, 0.95,
+        state, 0.85,
         [&] {
             s.dst.StretchDrawAlpha({0, 0, kWidth, kHeight}, s.half, {0, 0, kWidth / 2, kHeight / 2}, false,
                                    false, false, 255);
