@@ -24,6 +24,7 @@
 #include "bench/plain_rows.h"
 #include "bench/side_by_side.h"
 #include "bench/wipe_screens.h"
+#include "graphics/custom_wipe.h"
 #include "graphics/dibx.h"
 #include "graphics/grey_ramp.h"
 #include "graphics/wipe_motions.h"
@@ -204,6 +205,14 @@ void BM_TwistFrame(benchmark::State& state) {
 // that runs first alternates.
 constexpr int64_t kTotal = 100000, kFrameTime = 1237;
 
+// Ours: the kind's frame at time e.
+auto StepAt(kavo::TCustomWipe& wipe) {
+    return [&wipe](int64_t e) {
+        wipe.ElapsedTime = static_cast<int32_t>(e);
+        wipe.Step();
+    };
+}
+
 // Runs ours beside a floor, goal 1.3, then one more frame of each, which must be the same.
 template <typename Ours, typename Floor>
 void BesideFloor(benchmark::State& state, kavo::TDIBX& dest, const PlainFrame& frame, Ours ours,
@@ -236,11 +245,7 @@ void BM_MaskFadeFrame(benchmark::State& state) {
     PlainFrame floor(s);
     std::vector<uint8_t> mask(size_t{kWidth} * kHeight);
     BesideFloor(
-        state, s.dest, floor,
-        [&](int64_t e) {
-            wipe.ElapsedTime = static_cast<int32_t>(e);
-            wipe.Step();
-        },
+        state, s.dest, floor, StepAt(wipe),
         [&](int64_t e) {
             const auto w = static_cast<uint8_t>(std::clamp<int64_t>(e * 512 / kTotal - 1, 0, 255));
             for (int y = 0; y < kHeight; ++y)
@@ -320,11 +325,7 @@ void BM_SpotlightFrame(benchmark::State& state) {
             distances.push_back(distance(x - kCx, y - kCy));
     const int64_t range = distance(kCx, kCy) + 512;
     BesideFloor(
-        state, s.dest, floor,
-        [&](int64_t e) {
-            wipe.ElapsedTime = static_cast<int32_t>(e);
-            wipe.Step();
-        },
+        state, s.dest, floor, StepAt(wipe),
         [&](int64_t e) {
             const auto b = static_cast<int32_t>(e * range / kTotal);
             for (int y = kHeight - 1; y >= 0; --y)
