@@ -3,14 +3,14 @@
 // its changed rectangles onto the screen, which the boxes' moves make nearly the whole screen: the floor
 // is the main scene's tick and a plain copy of what it redrew (the rows of its own dirty rectangles, with
 // memcpy, from the picture it has drawn to another surface), and the goal is the main scene's tick plus
-// 1.1 times that copy. The three run in turns, the one that goes first going round, the copy taking the
-// rectangles of every main scene's tick since the copy before (none, one or two); as the goal is
-// measured in the loop, the pair reports its slack, ours over the goal's time. The copy's frame starts as
-// the main scene's picture and must end as the screen the cinema drew, or the pair reports that the
-// sides disagree.
+// 1.1 times that copy. The two sides run in turns, the one that goes first going round, the floor's
+// copy right after its tick and timed apart; as the goal is measured in the loop, the pair reports its
+// slack, ours over the goal's time. The copy's frame starts as the main scene's picture and must end as
+// the screen the cinema drew, or the pair reports that the sides disagree.
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -112,25 +112,28 @@ void BM_OwnSceneCinemaTick(benchmark::State& state) {
         area.Copy(picture, {{0, 0, kWidth, kHeight}});
         kavo::TCustomDIBX& screen = *withCinema.scene.ActiveBase()->GetImage();
         std::vector<kavo::TRect> drawn;
-        const std::array<std::function<void()>, 3> sides = {
-            [&] { withCinema.Tick(); }, [&] { plain.Tick(&drawn); },
-            [&] {
-                area.Copy(picture, drawn);
-                drawn.clear();
-            }};
-        std::array<double, 3> seconds{};
+        // The floor's side: the main scene's tick, then the copy of what it redrew, timed apart. As the
+        // cinema copies its picture right after its own scene draws, so does the floor.
+        using Clock = std::chrono::steady_clock;
+        double copy = 0;
+        auto floor = [&] {
+            plain.Tick(&drawn);
+            const auto start = Clock::now();
+            area.Copy(picture, drawn);
+            drawn.clear();
+            copy += std::chrono::duration<double>(Clock::now() - start).count();
+        };
+        const std::array<std::function<void()>, 2> sides = {[&] { withCinema.Tick(); }, floor};
+        std::array<double, 2> seconds{};
         size_t first = 0;
         for (auto _ : state) {
             kavo::bench::RunInTurns(first, sides, seconds);
-            first = (first + 1) % sides.size();
+            first ^= 1;
         }
-        // The copy of the last tick's rectangles, where it went before that tick; then the two frames.
-        area.Copy(picture, drawn);
-        drawn.clear();
         for (int y = 0; y < kHeight; ++y)
             if (std::memcmp(area.to.Lock(0, y), screen.Lock(0, y), size_t{kWidth} * 4) != 0)
                 state.SkipWithError("the sides disagree");
-        const auto [ours, reference, copy] = seconds;
+        const double ours = seconds[0], reference = seconds[1] - copy;
         const double n = static_cast<double>(state.iterations());
         state.counters["ours_ms"] = ours / n * 1e3;
         state.counters["reference_ms"] = reference / n * 1e3;
