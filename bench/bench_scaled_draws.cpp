@@ -137,8 +137,8 @@ pixman_region32_t CoveredRegion() {
 // Ours turned onto the destination beside pixman's affine nearest composite clipped to the same pixels
 // (SRC for the copy, OVER with a solid mask for the blend). pixman is a peer, its rules not ours (our
 // pixel rules sample and round as the draws' own rules say, where pixman takes its own shortcuts): each
-// goal is 1.3 times what the pair read on a quiet machine, the copy 1.3 (read 1.01 to 1.06), the blend
-// 1.2 (0.89 to 0.97).
+// goal is 1.3 times what the pair read on a quiet machine, the copy 1.3 (read 1.02 to 1.04), the blend
+// 1.1 (0.83 to 0.85; 0.89 to 1.05 with the machine loaded).
 void Rotate(benchmark::State& state, int32_t opacity, double goal) {
     Images& s = Shared();
     const bool blend = opacity != 255;
@@ -166,12 +166,12 @@ void BM_DrawRotateZoom_Copy_BesidePixmanAffineNearestSrc(benchmark::State& state
     Rotate(state, 255, 1.3);
 }
 void BM_DrawRotateZoom_Blend128_BesidePixmanAffineNearestOverSolidMask(benchmark::State& state) {
-    Rotate(state, 128, 1.2);
+    Rotate(state, 128, 1.1);
 }
 
 // Ours stretched beside pixman's nearest scaling of the same half-size picture, a peer. The copy widens
 // each source row once and copies it to the row that repeats it: goal 0.85, 1.3 times what the pair read
-// on a quiet machine (0.53 to 0.78, most often 0.65 to 0.72).
+// on a quiet machine (0.67 to 0.68; 0.53 to 0.78 with the machine loaded).
 void BM_StretchDrawAlpha_Copy_BesidePixmanNearestScaleSrc(benchmark::State& state) {
     Images& s = Shared();
     SetScale(s.phalf, 0.5);
