@@ -42,6 +42,8 @@ constexpr size_t kFrames = kavo::TWavOut::kBlockFrames;
 struct PlainVoice {
     std::string bytes;
     size_t position = 0;
+    // A read that ends at the end of the data ends the source, looping or not, until it is started again.
+    bool ended = false;
     size_t frameBytes;  // bytes of a source frame
     size_t repeat;      // output frames a source frame becomes
     bool eight;         // 8-bit samples: the byte is the high byte of the sample, less 128
@@ -133,6 +135,7 @@ void AddFrames(int16_t* block, const PlainVoice& v, const uint8_t* p, size_t fra
 void PlainMix(std::vector<PlainVoice>& voices, int16_t* block) {
     std::fill_n(block, kFrames * 2, int16_t{0});
     for (PlainVoice& v : voices) {
+        if (v.ended) continue;
         for (size_t done = 0; done < kFrames;) {
             if (v.position == v.bytes.size()) v.position = 0;
             const size_t frames =
@@ -142,6 +145,7 @@ void PlainMix(std::vector<PlainVoice>& voices, int16_t* block) {
             v.position += frames / v.repeat * v.frameBytes;
             done += frames;
         }
+        v.ended = v.position == v.bytes.size();
     }
 }
 
@@ -153,8 +157,10 @@ void MixBlocks(benchmark::State& state) {
     std::vector<PlainVoice> voices;
     for (int i = 0; i < kSources; ++i) {
         const TFormat& f = kFormats[i % 8];
-        // Some two seconds of noise in the source's own format, looping (mid-block, so it never ends).
-        std::string pcm((f.rate * 2 + 1001) * f.channels * f.bits / 8, '\0');
+        // Some two seconds of noise in the source's own format, looping mid-block. A read that ends at the
+        // data's end ends the source: of 2 s and 1,003 frames, with a block's frames a number prime to
+        // it, the first such read comes after tens of thousands of blocks.
+        std::string pcm((f.rate * 2 + 1003) * f.channels * f.bits / 8, '\0');
         uint32_t seed = 1234 + i;
         for (char& c : pcm)
             c = static_cast<char>((seed = seed * 1664525 + 1013904223) >> 24);
