@@ -2,6 +2,11 @@
 // PCM like the plain ones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "tests/platform/media_fixture.h"
 #include "tests/support/av_writer.h"
 #include "tests/support/wav_writer.h"
@@ -129,6 +134,42 @@ TEST_F(MediaEncodedWav, LastsItsFramesToTheMillisecondAtEveryRate) {
                 // Nothing reads the streams of deleted items: the long ones go before the next.
                 streams.clear();
             }
+        }
+    }
+}
+
+// Far from the usual rates, in every encoding, our reader's and FFmpeg's alike: each sound is heard at its
+// level and ends at its length (three frames at 1 Hz last three seconds, the last frame heard too), or,
+// above the rates our reader plays, is refused.
+TEST_F(MediaEncodedWav, PlaysToItsLengthAtEveryRateOurReaderPlays) {
+    constexpr int kMaxRate = 1'000'000;
+    for (const int rate : {1, 2000, 4000, 384000, 500000, kMaxRate, kMaxRate + 1}) {
+        const int64_t frames = std::min(std::max(3, rate / 50), 10000);
+        const int64_t length = frames * 1000 / rate;
+        const std::string pcm8 = WriteWav({1, rate, 8}, std::string(static_cast<size_t>(frames), '\xA0'));
+        const std::string pcm16 = WriteWav16(1, rate, std::vector<int16_t>(static_cast<size_t>(frames), 8192));
+        std::vector<std::pair<std::string, std::string>> files = {{"8-bit PCM", pcm8}, {"16-bit PCM", pcm16}};
+        for (const WavEncoding encoding : kEncodings)
+            files.emplace_back(WavEncodingName(encoding), WriteEncodedWav(encoding, 1, rate, Level(frames)));
+        for (const auto& [name, wav] : files) {
+            SCOPED_TRACE(testing::Message() << name << " at " << rate << " Hz");
+            const kavo_handle h = Add(wav);
+            if (rate > kMaxRate) {
+                EXPECT_EQ(h, 0);
+                continue;
+            }
+            ASSERT_NE(h, 0);
+            auto& v = Voice(h);
+            EXPECT_EQ(v.LengthMs(), length);
+            v.Play();
+            int peak = 0;
+            for (int i = 0; i < 100 && !v.IsEnd(); ++i)
+                peak = std::max(peak, Peak(Mix(4410)));
+            EXPECT_TRUE(v.IsEnd());
+            EXPECT_EQ(v.PositionMs(), length);
+            // A quarter of full scale; the lossy encodings and the resampler's ripple stay near it.
+            EXPECT_GT(peak, 6000);
+            library.DeleteVoice(h);
         }
     }
 }
