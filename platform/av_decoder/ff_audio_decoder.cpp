@@ -87,7 +87,8 @@ bool TFfAudioDecoder::FeedSlice() {
     const AVFrame& frame = stream_.Frame();
     const int count = std::min(frame_samples_ - frame_fed_, SliceSamples());
     const auto format = static_cast<AVSampleFormat>(frame.format);
-    const auto offset = static_cast<size_t>(frame_fed_) * static_cast<size_t>(av_get_bytes_per_sample(format));
+    const auto offset =
+        static_cast<size_t>(frame_fed_) * static_cast<size_t>(av_get_bytes_per_sample(format));
     const uint8_t* planes[kMaxChannels] = {};
     if (av_sample_fmt_is_planar(format)) {
         for (int c = 0; c < resampler_channels_; ++c)

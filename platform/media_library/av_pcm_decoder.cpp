@@ -22,8 +22,8 @@ std::unique_ptr<TAvPcmDecoder> TAvPcmDecoder::OpenSound(std::shared_ptr<av::IAvS
     if (length <= 0) throw av::EAvError("sound without a length");
     // A sound of a codec frame or two decodes to less than its container's length, or to nothing (the
     // decoder's own delay): silence makes it up, so that its position reaches its length at the end.
-    return std::unique_ptr<TAvPcmDecoder>(new TAvPcmDecoder(std::move(sound), MsToFrames(length), length,
-                                                            exactLength, !exactLength, false));
+    return std::unique_ptr<TAvPcmDecoder>(
+        new TAvPcmDecoder(std::move(sound), MsToFrames(length), length, exactLength, !exactLength, false));
 }
 
 std::unique_ptr<TAvPcmDecoder> TAvPcmDecoder::OpenSound(std::shared_ptr<av::IAvSource> source, int64_t frames,

@@ -30,7 +30,8 @@ struct TWavLayout {
 };
 
 // Walks the chunks; raises EMediaError for anything that is not a RIFF WAVE file with a format and a
-// data chunk, and for a rate outside 1 .. 1,000,000 Hz. A data chunk that claims more than the stream holds is cut to what it holds.
+// data chunk, and for a rate outside 1 .. 1,000,000 Hz. A data chunk that claims more than the stream holds
+// is cut to what it holds.
 TWavLayout ReadWavLayout(TPlayerStream& stream);
 
 class TWavDecoder : public TPcmDecoder {

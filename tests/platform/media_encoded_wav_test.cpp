@@ -147,7 +147,8 @@ TEST_F(MediaEncodedWav, PlaysToItsLengthAtEveryRateOurReaderPlays) {
         const int64_t frames = std::min(std::max(3, rate / 50), 10000);
         const int64_t length = frames * 1000 / rate;
         const std::string pcm8 = WriteWav({1, rate, 8}, std::string(static_cast<size_t>(frames), '\xA0'));
-        const std::string pcm16 = WriteWav16(1, rate, std::vector<int16_t>(static_cast<size_t>(frames), 8192));
+        const std::string pcm16 =
+            WriteWav16(1, rate, std::vector<int16_t>(static_cast<size_t>(frames), 8192));
         std::vector<std::pair<std::string, std::string>> files = {{"8-bit PCM", pcm8}, {"16-bit PCM", pcm16}};
         for (const WavEncoding encoding : kEncodings)
             files.emplace_back(WavEncodingName(encoding), WriteEncodedWav(encoding, 1, rate, Level(frames)));

@@ -186,8 +186,8 @@ TEST(RateConverter, InterpolatesAcrossBlocks) {
 TEST(RateConverter, KeepsTheDurationToTheLastFrameAndBoundsItsOutput) {
     const struct {
         int rate, frames;
-    } cases[] = {{1, 3}, {1000, 301}, {8000, 8000}, {11025, 11025}, {32000, 32001}, {48000, 48000},
-                 {96000, 96000}, {500000, 500001}};
+    } cases[] = {{1, 3},         {1000, 301},    {8000, 8000},   {11025, 11025},
+                 {32000, 32001}, {48000, 48000}, {96000, 96000}, {500000, 500001}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.frames << " frames at " << c.rate << " Hz");
         std::vector<int16_t> in(static_cast<size_t>(c.frames) * 2, 0);
