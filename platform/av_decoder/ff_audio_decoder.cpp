@@ -21,6 +21,9 @@ constexpr int kMaxChannels = 64;
 // A frame of a sound at a very low rate (a second of output for each of its samples at 1 Hz) goes into
 // the resampler in slices that make about this many frames.
 constexpr int kSliceOutput = 1 << 16;
+// Input samples that go through the resampler before a position, beyond what it holds: its filter
+// reaches half its length (16 at its size of 32) to either side.
+constexpr int kResamplerLead = 32;
 // One step takes at most this many frames out of the resampler; what more it could give (it holds tens
 // of seconds at 1 Hz) comes in the next steps.
 constexpr int kMaxStepOutput = 2 * kSliceOutput;
@@ -82,8 +85,24 @@ int TFfAudioDecoder::SliceSamples() const {
     return static_cast<int>(std::max<int64_t>(1, int64_t{kSliceOutput} * resampler_rate_ / kRate));
 }
 
+void TFfAudioDecoder::PassOverDropped() {
+    if (drop_ <= 0) return;
+    const int64_t lead = swr_get_delay(resampler_.get(), resampler_rate_) + kResamplerLead;
+    const int64_t over =
+        std::min<int64_t>(av_rescale(drop_, resampler_rate_, kRate) - lead, frame_samples_ - frame_fed_);
+    if (over <= 0) return;
+    // The sound they would have made, to the nearest frame counted from the first passed over.
+    const int64_t before = av_rescale_rnd(passed_, kRate, resampler_rate_, AV_ROUND_NEAR_INF);
+    passed_ += over;
+    drop_ = std::max<int64_t>(
+        0, drop_ - (av_rescale_rnd(passed_, kRate, resampler_rate_, AV_ROUND_NEAR_INF) - before));
+    frame_fed_ += static_cast<int>(over);
+}
+
 bool TFfAudioDecoder::FeedSlice() {
     if (frame_fed_ >= frame_samples_ || !resampler_) return false;
+    PassOverDropped();
+    if (frame_fed_ >= frame_samples_) return true;
     const AVFrame& frame = stream_.Frame();
     const int count = std::min(frame_samples_ - frame_fed_, SliceSamples());
     const auto format = static_cast<AVSampleFormat>(frame.format);
@@ -176,7 +195,7 @@ bool TFfAudioDecoder::MakeResampler(const AVFrame& frame) {
     if (channels == 1 && swr_set_matrix(resampler.get(), both, 1) < 0) return false;
     if (swr_init(resampler.get()) < 0) return false;
     resampler_ = std::move(resampler);
-    fed_ = made_ = 0;
+    fed_ = made_ = passed_ = 0;
     resampler_rate_ = frame.sample_rate;
     resampler_format_ = frame.format;
     resampler_channels_ = channels;

@@ -175,6 +175,37 @@ TEST_F(MediaEncodedWav, PlaysToItsLengthAtEveryRateOurReaderPlays) {
     }
 }
 
+// A seek in ADPCM lands where the block that holds the position starts; what lies before the position is
+// passed over, not heard. A square wave that turns every 50 ms, entered 25 ms before a turn deep inside a
+// block: the first turn heard comes 25 ms in, or a little later (the resampler's filter spreads a turn over
+// about a millisecond, and the container times the blocks by its average byte rate, rounded).
+TEST_F(MediaEncodedWav, ASeekIsHeardFromItsPosition) {
+    for (const int rate : {8000, 44100}) {
+        std::vector<float> square(static_cast<size_t>(rate) * 4);
+        for (size_t i = 0; i < square.size(); ++i)
+            square[i] = (i * 20 / static_cast<size_t>(rate)) % 2 ? -0.5f : 0.5f;
+        for (const WavEncoding encoding : {WavEncoding::ImaAdpcm, WavEncoding::MsAdpcm}) {
+            const kavo_handle h = Add(WriteEncodedWav(encoding, 1, rate, square));
+            ASSERT_NE(h, 0);
+            auto& v = Voice(h);
+            for (const int turn : {1150, 2350, 3500}) {
+                SCOPED_TRACE(testing::Message() << WavEncodingName(encoding) << " at " << rate
+                                                << " Hz, turn at " << turn << " ms");
+                v.SetPositionMs(turn - 25);
+                v.Play();
+                const auto out = Mix(4410);
+                EXPECT_EQ(out[400] > 0, (turn / 50 - 1) % 2 == 0) << "the level before the turn";
+                size_t heard = 200;
+                while (heard < out.size() / 2 && (out[2 * heard] > 0) == (out[400] > 0))
+                    ++heard;
+                EXPECT_GE(heard, 25 * 441 / 10);
+                EXPECT_LE(heard, 28 * 441 / 10);
+            }
+            library.DeleteVoice(h);
+        }
+    }
+}
+
 TEST_F(MediaEncodedWav, SeeksRepeatsFromItsRepeatPositionAndKeepsItsVolume) {
     for (const WavEncoding encoding : {WavEncoding::MsAdpcm, WavEncoding::MuLaw, WavEncoding::Float32}) {
         SCOPED_TRACE(WavEncodingName(encoding));
