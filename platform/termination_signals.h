@@ -4,9 +4,11 @@
 // the event loop closes the window and the shut-down removes what the run left on disk.
 //
 // A command that runs long never reaches a check of the flag, so a watchdog thread, woken by the first
-// signal, is the last resort: when the run has not ended 2 s after it, the watchdog removes the private
-// temporary folders and ends the process itself. Every file the player writes is written whole or not
-// at all, and the trace line by line, so nothing is lost by ending at any moment.
+// signal, is the last resort: when the run has not ended 2 s after it, the watchdog ends the process
+// itself (no destructor runs). What it keeps: every file the player wrote whole (a write it cuts leaves
+// the old file, and its new one is removed), the trace to the line it cut, the status of an ordered end,
+// and no temporary folder and no exit file. What it cuts: whatever the shut-down and the exit page had
+// not done by then.
 #include <atomic>
 
 namespace kavo::platform {

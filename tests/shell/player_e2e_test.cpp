@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -653,6 +654,52 @@ TEST_F(EndlessScriptTest, ASignalEndsAPlayerStuckInOneCommand) {
     const std::vector<std::string> steps = Steps();
     ASSERT_FALSE(steps.empty());
     EXPECT_EQ(steps.back(), sortStep);
+}
+
+// A project that saves a picture of the screen to be deleted when the program ends, then waits. Its exit
+// page runs on while the project holds "slow.txt".
+std::vector<ArchiveEntry> ExitFileProject() {
+    ProjectFile project;
+    project.exitPage = "exit.ksb";
+    PageWriter start;
+    start.Calc(Compiled("SaveScreen(\"shots\\shot.vsk\", 0, 0, FALSE, 1)"), Base().RunThrough());
+    start.Wait(None(), Value(Int(100000)));
+    PageWriter exit;
+    const int32_t top = exit.Next();
+    exit.While(Compiled("FileExists(\"slow.txt\")"), top + 3, Base().RunThrough());
+    exit.Calc(Assign("i", ocPlus, Var("i"), Int(1)), Base().Indent(1).RunThrough());
+    exit.WhileLoop(None(), top);
+    return {
+        {"kavo.kpb", ProjectFileBytes(project)}, {"start.ksb", start.Bytes()}, {"exit.ksb", exit.Bytes()}};
+}
+
+// The exit files go with an ordered end after a signal, and with the watchdog's end when the exit page
+// is still running 2 s after it (its loop in the trace): the picture is gone either way.
+TEST_F(EndlessScriptTest, TheExitFilesGoWithAnOrderedEndAndWithTheWatchdogs) {
+    WriteFolder("game", ExitFileProject());
+    fs::create_directories(dir.Path() / "game" / "shots");
+    const fs::path shot = dir.Path() / "game" / "shots" / "shot.vsk";
+    for (const bool slow : {false, true}) {
+        SCOPED_TRACE(slow ? "watchdog" : "ordered");
+        if (slow) dir.Write("game/slow.txt", "");
+        fs::remove(dir.File("dbglog.txt"));
+        bool saved = false;
+        const SignalledRun run = RunAndSignalWhen({"/S", "game"}, SIGTERM, "", [&] {
+            const std::vector<std::string> trace = Trace();
+            saved = fs::exists(shot);
+            return !trace.empty() && trace.back().ends_with(" : start.ksb(2)") && saved;
+        });
+        ASSERT_TRUE(run.scriptRan) << run.errors;
+        EXPECT_TRUE(saved);
+        EXPECT_TRUE(run.ended) << "still running 10 s after the signal";
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_FALSE(fs::exists(shot));
+        const std::vector<std::string> steps = Steps();
+        EXPECT_EQ(std::count(steps.begin(), steps.end(), "exit.ksb(2)") > 0, slow) << "the exit page's loop";
+        if (slow) {
+            EXPECT_GE(run.secondsAfterSignal, 1.9) << "the exit page ran until the watchdog ended it";
+        }
+    }
 }
 
 // Under a display a warning box or a desktop dialog waits for the user; a termination signal (the
