@@ -208,6 +208,10 @@ bool TVrFileManager::HasFile(std::string_view name) const {
     return platform::RegularFileSizeBelow(baseDir_, name) >= 0;
 }
 
+bool TVrFileManager::IsUnreadable(std::string_view name) const {
+    return !name.empty() && platform::LookBelow(baseDir_, name) == platform::TFileLook::Unreadable;
+}
+
 int64_t TVrFileManager::FileSize(std::string_view name) const {
     if (name.empty()) return -1;
     const int64_t loose = platform::RegularFileSizeBelow(baseDir_, name);

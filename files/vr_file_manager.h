@@ -93,6 +93,9 @@ public:
 
     // Archives first, then the base directory; false for the empty name.
     bool HasFile(std::string_view name) const;
+    // For a name that HasFile, LoadFile or OpenRange took for missing: whether a loose file of that name
+    // is there all the same but could not be looked for or opened (no descriptor left, no permission).
+    bool IsUnreadable(std::string_view name) const;
     // The base directory first, then the archives in registration order. A memory-stream target is
     // emptied first; the position ends at 0. Raises EMissingFile "%s:ファイルがありません" for a name found
     // nowhere and EFileTooLarge "%s:ファイルが大きすぎます" for a file of more than maxSize bytes (at most

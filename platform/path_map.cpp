@@ -471,6 +471,30 @@ int64_t RegularFileSizeBelow(const std::string& diskFolder, std::string_view nam
     return static_cast<int64_t>(info.st_size);
 }
 
+TFileLook LookBelow(const std::string& diskFolder, std::string_view name) {
+    // A step the system refuses leaves its reason. Other reasons, and whatever a step that went well
+    // left behind (realpath leaves EINVAL), tell of a name that is missing or leaves the folder.
+    errno = 0;
+    const std::optional<TWalkEnd> end = WalkBelow(diskFolder, name);
+    struct stat info;
+    if (end && IsRegularFileAt(*end, info)) {
+        const TDescriptor file(
+            ::openat(end->folder.Get(), end->entry.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+        if (file.IsOpen()) return TFileLook::Readable;
+    }
+    switch (errno) {
+        case EMFILE:
+        case ENFILE:
+        case ENOMEM:
+        case EACCES:
+        case EPERM:
+        case EIO:
+            return TFileLook::Unreadable;
+        default:
+            return TFileLook::Missing;
+    }
+}
+
 std::string RealFilePathBelow(const std::string& diskFolder, std::string_view name) {
     const std::optional<TWalkEnd> end = WalkBelow(diskFolder, name);
     struct stat info;

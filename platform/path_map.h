@@ -54,6 +54,11 @@ int OpenFileFolderBelow(const std::string& diskFolder, std::string_view name, st
                         bool makeFolders);
 // The size of the regular file the name reaches; −1 for anything else.
 int64_t RegularFileSizeBelow(const std::string& diskFolder, std::string_view name);
+// Whether the name reaches a regular file that can be opened for reading, or none, or one the system
+// would not let us look for or open (no descriptor or memory left, no permission, an I/O error), which the
+// functions above take for missing.
+enum class TFileLook { Readable, Missing, Unreadable };
+TFileLook LookBelow(const std::string& diskFolder, std::string_view name);
 // The path of the regular file the name reaches, for those that hand it on by its path: the folder's
 // real path and the entries the walk went through, so no link is left in it (one that stays inside, the
 // last component included, gives way to the entry it leads to); "" for anything else. Whoever reads it

@@ -1,7 +1,9 @@
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <thread>
@@ -143,6 +145,9 @@ TEST(PathMap, NamesThroughLinksStayBelowTheirFolder) {
             EXPECT_EQ(file.IsOpen(), IsRegularFile(mapped)) << folder << " " << c.name;
             EXPECT_EQ(RegularFileSizeBelow(folder, c.name), IsRegularFile(mapped) ? 6 : -1)
                 << folder << " " << c.name;
+            EXPECT_EQ(LookBelow(folder, c.name),
+                      IsRegularFile(mapped) ? TFileLook::Readable : TFileLook::Missing)
+                << folder << " " << c.name;
             // Handed out, its path is the file's own, with no link left on the way or at the end.
             EXPECT_EQ(RealFilePathBelow(folder, c.name),
                       IsRegularFile(mapped) ? fs::canonical(mapped).string() : std::string())
@@ -155,6 +160,39 @@ TEST(PathMap, NamesThroughLinksStayBelowTheirFolder) {
         }
     }
     EXPECT_TRUE(IsRegularFile(MapNameBelow(root.string(), "inner\\A.TXT")));
+}
+
+// A look the system refuses is no missing file: with no descriptor left, neither the file that is there
+// nor the one that is not can be looked for.
+TEST(PathMap, ALookTheSystemRefusesIsNoMissingFile) {
+    test::TempDir dir;
+    fs::create_directories(dir.Path() / "sub");
+    dir.Write("sub/a.txt", "inside");
+    dir.Write("b.txt", "top");
+    ASSERT_EQ(mkfifo((dir.Path() / "sub" / "pipe").c_str(), 0600), 0);
+    const std::string folder = dir.Path().string();
+    EXPECT_EQ(LookBelow(folder, "SUB\\A.txt"), TFileLook::Readable);
+    for (const char* name : {"sub", "sub\\pipe", "sub\\none.txt", "..\\sub\\a.txt"})
+        EXPECT_EQ(LookBelow(folder, name), TFileLook::Missing) << name;
+    rlimit kept{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &kept), 0);
+    rlimit low = kept;
+    low.rlim_cur = std::min<rlim_t>(kept.rlim_cur, 256);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> taken;
+    for (int fd; (fd = dup(STDIN_FILENO)) >= 0;)
+        taken.push_back(fd);
+    const TFileLook there = LookBelow(folder, "sub\\a.txt"), absent = LookBelow(folder, "sub\\none.txt");
+    // One descriptor free: the folder is reached, the file in it is not opened.
+    close(taken.back());
+    taken.pop_back();
+    const TFileLook top = LookBelow(folder, "b.txt");
+    for (const int fd : taken)
+        close(fd);
+    setrlimit(RLIMIT_NOFILE, &kept);
+    EXPECT_EQ(there, TFileLook::Unreadable);
+    EXPECT_EQ(absent, TFileLook::Unreadable);
+    EXPECT_EQ(top, TFileLook::Unreadable);
 }
 
 TEST(PathMap, MatchLetterCaseFindsTheFileOfAnotherCase) {
