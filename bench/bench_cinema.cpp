@@ -2,13 +2,15 @@
 // moving 64 x 64 boxes, against the same boxes moving in the main scene. The own scene costs the copy of
 // its changed rectangles onto the screen, which the boxes' moves make nearly the whole screen: the floor
 // is the main scene's tick and a plain copy of what it redrew (the rows of its own dirty rectangles, with
-// memcpy, from the picture it has just drawn to another surface), and the goal is the main scene's tick
-// plus 1.1 times that copy. The three run in turns, the one that goes first going round (the copy always
-// follows the main scene's tick it copies); as the goal is measured in the loop, the pair reports its
-// slack, ours over the goal's time.
+// memcpy, from the picture it has drawn to another surface), and the goal is the main scene's tick plus
+// 1.1 times that copy. The two sides run in turns, the one that goes first going round, the floor's
+// copy right after its tick and timed apart; as the goal is measured in the loop, the pair reports its
+// slack, ours over the goal's time. The copy's frame starts as the main scene's picture and must end as
+// the screen the cinema drew, or the pair reports that the sides disagree.
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -51,7 +53,7 @@ struct Stage {
             boxes.push_back(&box);
         }
     }
-    // One tick; the rectangles the screen redrew go to drawn.
+    // One tick; the rectangles the screen redrew are added to drawn.
     void Tick(std::vector<kavo::TRect>* drawn = nullptr) {
         ++step;
         for (size_t i = 0; i < boxes.size(); ++i)
@@ -60,7 +62,6 @@ struct Stage {
         scene.Draw();
         if (drawn) {
             const kavo::TClipList& dirty = scene.ActiveBase()->DirtyRects();
-            drawn->clear();
             for (int i = 0; i < dirty.Count(); ++i)
                 drawn->push_back(dirty.GetRect(i));
         }
@@ -106,17 +107,33 @@ void BM_OwnSceneCinemaTick(benchmark::State& state) {
         // The picture the main scene draws into, which the copy reads four bytes a pixel.
         kavo::TCustomDIBX& picture = *plain.scene.ActiveBase()->GetImage();
         if (picture.GetBitCount() != 32) state.SkipWithError("the screen is not of 32 bits");
+        // The floor's frame starts as the main scene's picture, and ends as ours.
         AreaCopy area;
+        area.Copy(picture, {{0, 0, kWidth, kHeight}});
+        kavo::TCustomDIBX& screen = *withCinema.scene.ActiveBase()->GetImage();
         std::vector<kavo::TRect> drawn;
-        const std::array<std::function<void()>, 3> sides = {
-            [&] { withCinema.Tick(); }, [&] { plain.Tick(&drawn); }, [&] { area.Copy(picture, drawn); }};
-        std::array<double, 3> seconds{};
+        // The floor's side: the main scene's tick, then the copy of what it redrew, timed apart. As the
+        // cinema copies its picture right after its own scene draws, so does the floor.
+        using Clock = std::chrono::steady_clock;
+        double copy = 0;
+        auto floor = [&] {
+            plain.Tick(&drawn);
+            const auto start = Clock::now();
+            area.Copy(picture, drawn);
+            drawn.clear();
+            copy += std::chrono::duration<double>(Clock::now() - start).count();
+        };
+        const std::array<std::function<void()>, 2> sides = {[&] { withCinema.Tick(); }, floor};
+        std::array<double, 2> seconds{};
         size_t first = 0;
         for (auto _ : state) {
             kavo::bench::RunInTurns(first, sides, seconds);
-            first = (first + 1) % sides.size();
+            first ^= 1;
         }
-        const auto [ours, reference, copy] = seconds;
+        for (int y = 0; y < kHeight; ++y)
+            if (std::memcmp(area.to.Lock(0, y), screen.Lock(0, y), size_t{kWidth} * 4) != 0)
+                state.SkipWithError("the sides disagree");
+        const double ours = seconds[0], reference = seconds[1] - copy;
         const double n = static_cast<double>(state.iterations());
         state.counters["ours_ms"] = ours / n * 1e3;
         state.counters["reference_ms"] = reference / n * 1e3;

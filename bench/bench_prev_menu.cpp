@@ -3,14 +3,16 @@
 // (hit tests, the hover's picture swaps from the held pictures, the overlay), the update and the draw of
 // the dirty rectangles. Interleaved in one loop with the project's simpler path on a scene of its own:
 // the same 64 pictures as plain image components, the one under the moving pointer given the hover
-// picture and an overlay image beside it by hand. Goal: within 1.3 times. Beside it, loading a menu
-// file of 64 buttons that name 17 pictures each.
+// picture and an overlay image beside it by hand, the two in turns. Goal: within 1.3 times. Beside it,
+// loading a menu file of 64 buttons that name 17 pictures each.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "bench/side_by_side.h"
 #include "components/kavo_base.h"
 #include "components/kavo_base_list.h"
 #include "components/kavo_images.h"
@@ -25,7 +27,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using kavo::test::PrevMenuButtonSpec;
 using kavo::test::PrevMenuSpec;
 
@@ -159,24 +160,22 @@ void BM_PrevMenuPointerTick(benchmark::State& state) {
     PlainImages plain;
     menuScene.Tick(0);
     plain.Hover(0);
-    Clock::duration ours{}, reference{};
-    int tick = 0;
+    // Both sides in turns, the one that goes first going round: in a fixed order each found the caches as
+    // the other left them.
+    int tick = 0, item = 0;
+    const std::array<std::function<void()>, 2> sides = {[&] { menuScene.Tick(item); }, [&] { plain.Hover(item); }};
+    std::array<double, 2> seconds{};
+    size_t first = 0;
     for (auto _ : state) {
         // Seven items on: a new row and column each time.
-        const int item = (tick++ * 7 + 1) % kItems;
-        const auto t0 = Clock::now();
-        menuScene.Tick(item);
-        const auto t1 = Clock::now();
-        plain.Hover(item);
-        const auto t2 = Clock::now();
-        ours += t1 - t0;
-        reference += t2 - t1;
+        item = (tick++ * 7 + 1) % kItems;
+        kavo::bench::RunInTurns(first, sides, seconds);
+        first ^= 1;
         if (menu.HoverIndex() != item || plain.hovered != item)
             state.SkipWithError("the pointer missed an item");
     }
-    state.counters["tick_us"] =
-        std::chrono::duration<double, std::micro>(ours).count() / static_cast<double>(state.iterations());
-    state.counters["ratio"] = static_cast<double>(ours.count()) / static_cast<double>(reference.count());
+    state.counters["tick_us"] = seconds[0] * 1e6 / static_cast<double>(state.iterations());
+    state.counters["ratio"] = seconds[0] / seconds[1];
     state.counters["goal"] = 1.3;
 }
 BENCHMARK(BM_PrevMenuPointerTick)->Unit(benchmark::kMicrosecond)->Iterations(3000);

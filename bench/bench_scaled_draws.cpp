@@ -1,8 +1,8 @@
 // Rotated, stretched and tiled draws on 800 x 600 32-bit surfaces, each beside its reference interleaved
 // in one loop: DrawRotateZoom beside pixman's affine transform with nearest filtering clipped to the same
-// pixels, the stretched copy beside pixman's nearest scaling, the stretched blend beside the least program
-// doing it, TileRect beside the C library's memcpy of the tile's rows. pixman is a speed reference only:
-// its arithmetic differs.
+// pixels and the stretched copy beside pixman's nearest scaling, a peer (goals 1.3 times the quiet
+// ratios), the stretched blend beside the least program doing it, TileRect beside the C library's memcpy
+// of the tile's rows. pixman is a speed reference only: its arithmetic differs.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -135,17 +135,18 @@ pixman_region32_t CoveredRegion() {
 }
 
 // Ours turned onto the destination beside pixman's affine nearest composite clipped to the same pixels
-// (SRC for the copy, OVER with a solid mask for the blend). Here and for the stretched copy the goal is at
-// most 1.3 times: our pixel rules sample and round as the draws' own rules say, where pixman takes its own
-// shortcuts.
-void Rotate(benchmark::State& state, int32_t opacity) {
+// (SRC for the copy, OVER with a solid mask for the blend). pixman is a peer, its rules not ours (our
+// pixel rules sample and round as the draws' own rules say, where pixman takes its own shortcuts): each
+// goal is 1.3 times what the pair read on a quiet machine, the copy 1.3 (read 1.02 to 1.04), the blend
+// 1.1 (0.83 to 0.85; 0.89 to 1.05 with the machine loaded).
+void Rotate(benchmark::State& state, int32_t opacity, double goal) {
     Images& s = Shared();
     const bool blend = opacity != 255;
     SetRotation(s.psrc);
     pixman_region32_t covered = CoveredRegion();
     pixman_image_set_clip_region32(s.pdst, &covered);
     Compare(
-        state, 1.3,
+        state, goal,
         [&] {
             s.dst.DrawRotateZoom(kWidth / 2, kHeight / 2, 256, 256, s.src, {0, 0, kWidth, kHeight},
                                  kWidth / 2, kHeight / 2, kAngle, false, false, false, opacity);
@@ -162,19 +163,20 @@ void Rotate(benchmark::State& state, int32_t opacity) {
 }
 
 void BM_DrawRotateZoom_Copy_BesidePixmanAffineNearestSrc(benchmark::State& state) {
-    Rotate(state, 255);
+    Rotate(state, 255, 1.3);
 }
 void BM_DrawRotateZoom_Blend128_BesidePixmanAffineNearestOverSolidMask(benchmark::State& state) {
-    Rotate(state, 128);
+    Rotate(state, 128, 1.1);
 }
 
-// Ours stretched beside pixman's nearest scaling of the same half-size picture. The copy widens each
-// source row once and copies it to the row that repeats it (goal: at most 1.3 times pixman).
+// Ours stretched beside pixman's nearest scaling of the same half-size picture, a peer. The copy widens
+// each source row once and copies it to the row that repeats it: goal 0.85, 1.3 times what the pair read
+// on a quiet machine (0.67 to 0.68; 0.53 to 0.78 with the machine loaded).
 void BM_StretchDrawAlpha_Copy_BesidePixmanNearestScaleSrc(benchmark::State& state) {
     Images& s = Shared();
     SetScale(s.phalf, 0.5);
     Compare(
-        state, 1.3,
+        state, 0.85,
         [&] {
             s.dst.StretchDrawAlpha({0, 0, kWidth, kHeight}, s.half, {0, 0, kWidth / 2, kHeight / 2}, false,
                                    false, false, 255);

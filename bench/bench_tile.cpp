@@ -2,13 +2,15 @@
 // opaque (the plain tile fill), seamless at opacity 128, and spaced in 96-pixel cells drawing only the
 // picture's content rectangle. Beside ours run pixman's repeat-normal composite of the same picture (SRC,
 // or OVER through a solid half mask) and the least program doing the same drawing (the floor): the
-// picture's rows copied with the C library's memcpy across the frame; or each picture row widened to the
-// frame's width once a frame and blended whole into the frame's rows in a plain AVX2 loop (as the
-// stretched blend's floor does); or the content rectangle's rows copied into each cell. It reads, as ours
-// does, a picture (or its widened rows) that stays in the caches and writes a surface laid out as the
-// scene's. The three run in turns, the one that goes first going round, as each finds the caches as the
-// one before left them. Each benchmark reports the time of each, "ratio" (ours over the floor) and ours
-// over pixman. pixman is a speed reference only: its arithmetic differs.
+// picture's rows copied with the C library's memcpy across the frame; or each picture row widened once,
+// before the loop, to the frame's width and a picture more, and blended whole from the scroll's shift on
+// into the frame's rows in a plain AVX2 loop (as the stretched blend's floor does); or the content
+// rectangle's rows copied into each cell. It reads, as ours does, a picture (or its widened rows) that
+// stays in the caches and writes a surface laid out as the scene's, which starts as ours: after the loop
+// the two frames must be the same, or the pair reports that the sides disagree. The three run in turns,
+// the one that goes first going round, as each finds the caches as the one before left them. Each
+// benchmark reports the time of each, "ratio" (ours over the floor) and ours over pixman. pixman is a
+// speed reference only: its arithmetic differs.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -46,8 +48,10 @@ struct Fixture {
     pixman_image_t* halfMask = nullptr;
     // The copy's frame: a surface laid out as the scene's, its rows from the bottom up.
     kavo::TDIBX to;
-    // The picture's rows widened to the frame's width.
-    std::vector<uint8_t> wide = std::vector<uint8_t>(size_t{kPicture} * kWidth * 4);
+    // The picture's rows widened once, each repeated across the frame's width and a picture more, so
+    // that a row scrolled by any shift starts inside it.
+    static constexpr size_t kWideRow = size_t{kWidth + kPicture} * 4;
+    std::vector<uint8_t> wide = std::vector<uint8_t>(size_t{kPicture} * kWideRow);
 
     Fixture() {
         kavo::TickGap = 16;
@@ -75,6 +79,11 @@ struct Fixture {
         const pixman_color_t half = {0, 0, 0, 0x8080};
         halfMask = pixman_image_create_solid_fill(&half);
         to.SetSize(kWidth, kHeight, 32);
+        const uint8_t* rows = picture.Lock(0, 0);
+        for (int r = 0; r < kPicture; ++r)
+            for (size_t x = 0; x < kWideRow; x += size_t{kPicture} * 4)
+                std::memcpy(wide.data() + r * kWideRow + x, rows + r * picture.GetPitch(),
+                            std::min(size_t{kPicture} * 4, kWideRow - x));
     }
     // A picture row, scrolled, copied (or blended) across a row of the frame's width: the first piece
     // starts inside the picture's row, the others at its start.
@@ -97,17 +106,14 @@ struct Fixture {
         for (int y = 0; y < kHeight; ++y)
             Across(outs + y * outPitch, rows + (y + scroll) % kPicture * rowPitch, shift, CopyBytes);
     }
-    // Each picture row widened once, scrolled, to the frame's width, then blended whole into every frame
-    // row that shows it.
+    // The widened picture row, scrolled, blended whole into every frame row that shows it.
     void WidenedBlend(int32_t scroll) {
-        const size_t shift = static_cast<size_t>(scroll % kPicture) * 4, wideRow = size_t{kWidth} * 4;
-        const uint8_t* rows = picture.Lock(0, 0);
+        const size_t shift = static_cast<size_t>(scroll % kPicture) * 4;
         uint8_t* outs = to.Lock(0, 0);
-        const ptrdiff_t rowPitch = picture.GetPitch(), outPitch = to.GetPitch();
-        for (int r = 0; r < kPicture; ++r)
-            Across(wide.data() + r * wideRow, rows + r * rowPitch, shift, CopyBytes);
+        const ptrdiff_t outPitch = to.GetPitch();
         for (int y = 0; y < kHeight; ++y)
-            BlendHalf(outs + y * outPitch, wide.data() + (y + scroll) % kPicture * wideRow, wideRow);
+            BlendHalf(outs + y * outPitch, wide.data() + (y + scroll) % kPicture * kWideRow + shift,
+                      size_t{kWidth} * 4);
     }
     // The content rectangle's rows copied into every cell of the given size that the frame shows.
     void CopyContent(int32_t scroll, int32_t cell) {
@@ -161,6 +167,20 @@ void Run(benchmark::State& state, int32_t alpha, int32_t distance, double goal) 
             else
                 f.Tiled(scroll);
         }};
+    // The floor's frame starts as ours: the blends and the spaced cells keep what lies under them.
+    kavo::TCustomDIBX& screen = *f.scene.ActiveBase()->GetImage();
+    auto same = [&](bool copy) {
+        for (int y = 0; y < kHeight; ++y) {
+            uint8_t* floorRow = f.to.Lock(0, y);
+            const uint8_t* oursRow = screen.Lock(0, y);
+            if (copy) std::memcpy(floorRow, oursRow, size_t{kWidth} * 4);
+            if (std::memcmp(floorRow, oursRow, size_t{kWidth} * 4) != 0) return false;
+        }
+        return true;
+    };
+    if (screen.GetBitCount() != 32 || screen.GetWidth() != kWidth || screen.GetHeight() != kHeight)
+        return state.SkipWithError("the screen is not of 800 x 600 x 32");
+    same(true);
     std::array<double, 3> seconds{};
     size_t first = 0;
     for (auto _ : state) {
@@ -168,6 +188,8 @@ void Run(benchmark::State& state, int32_t alpha, int32_t distance, double goal) 
         kavo::bench::RunInTurns(first, sides, seconds);
         first = (first + 1) % sides.size();
     }
+    // Both drew the same frames from the same start.
+    if (!same(false)) return state.SkipWithError("the sides disagree");
     const double n = static_cast<double>(state.iterations());
     const double ours = seconds[0] * 1e6, reference = seconds[1] * 1e6, floor = seconds[2] * 1e6;
     state.counters["ours_us"] = ours / n;
@@ -176,7 +198,6 @@ void Run(benchmark::State& state, int32_t alpha, int32_t distance, double goal) 
     state.counters["ours/pixman"] = ours / reference;
     state.counters["ratio"] = ours / floor;
     state.counters["goal"] = goal;
-    benchmark::DoNotOptimize(f.to.Lock(0, 0));
 }
 
 // Goals over the floor: the opaque tile at most 1.1 times (the same copies); blended or spaced at most 1.3

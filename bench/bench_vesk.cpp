@@ -1,6 +1,9 @@
 // Decoding layered images beside the libraries that decode the same pictures, interleaved in one loop: an
-// 800 x 600 32-bit picture as a zlib-coded ".vsk" beside libpng reading it as PNG (goal: no slower), and
-// a JPEG-coded ".vsk" beside libjpeg decoding the same JPEG stream alone (goal: within 1.1 times).
+// 800 x 600 32-bit picture as a zlib-coded ".vsk" beside libpng reading it as PNG, a peer (other coding,
+// its own filters), each goal 1.3 times what its pair read on a quiet machine: the drawn picture 0.66
+// (read 0.46 to 0.56), with alpha 0.57 (0.42 to 0.50), the noisy one 1.13 (0.84 to 0.93); and a
+// JPEG-coded ".vsk" beside libjpeg decoding the same JPEG stream alone, the floor (goal: within 1.1
+// times).
 #include <benchmark/benchmark.h>
 #include <png.h>
 
@@ -140,21 +143,21 @@ void DecodeJpeg(const std::string& bytes) {
     benchmark::DoNotOptimize(pixels.data());
 }
 
-// Ours beside libpng on the same picture (goal: no slower).
-void BesidePng(benchmark::State& state, const Pictures& pictures, bool withAlpha) {
+// Ours beside libpng on the same picture.
+void BesidePng(benchmark::State& state, const Pictures& pictures, bool withAlpha, double goal) {
     TMemoryStream vesk(pictures.vesk);
-    kavo::bench::Compare(state, 1, [&] { DecodeVesk(vesk); }, [&] { DecodePng(pictures.png, withAlpha); });
+    kavo::bench::Compare(state, goal, [&] { DecodeVesk(vesk); }, [&] { DecodePng(pictures.png, withAlpha); });
     state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 4);
 }
 
 void BM_VeskZlib_Drawn_BesideLibPng(benchmark::State& state) {
-    BesidePng(state, Drawn(), false);
+    BesidePng(state, Drawn(), false, 0.66);
 }
 void BM_VeskZlib_DrawnAlpha_BesideLibPng(benchmark::State& state) {
-    BesidePng(state, DrawnWithAlpha(), true);
+    BesidePng(state, DrawnWithAlpha(), true, 0.57);
 }
 void BM_VeskZlib_Noisy_BesideLibPng(benchmark::State& state) {
-    BesidePng(state, Noisy(), false);
+    BesidePng(state, Noisy(), false, 1.13);
 }
 // Ours beside libjpeg decoding the same JPEG stream alone (goal: within 1.1 times).
 void BM_VeskJpeg_BesideLibJpeg(benchmark::State& state) {

@@ -1,7 +1,8 @@
 // Loading a 50 MB entry through the file manager, side by side with the same bytes read by hand: a
 // stored entry against one plain read of its bytes, a compressed entry against reading its stored
-// bytes and zlib's uncompress. The time shown is ours; "ratio" is ours over the reference, same run
-// (goal: at most 1.1 times).
+// bytes and zlib's inflate into a buffer that grows as it fills (the archive does not record the
+// inflated size; checked to give ours), the two in turns. The time shown is ours; "ratio" is ours over
+// the reference, same run (goal: at most 1.1 times).
 // Each load goes into a new memory stream and the reference into a new buffer, as the player loads. The
 // "Reused" form keeps one target on both sides, which leaves out the first touch of fresh memory and
 // shows what is left: the memory stream zero-fills what it grows by before the read fills it.
@@ -11,6 +12,8 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -68,13 +71,45 @@ void ReadStored(const std::string& path, const kavo::TVrFile& entry, char* buffe
     ::close(fd);
 }
 
+// A buffer of the C library's heap and how much of it is filled.
+struct Inflated {
+    std::unique_ptr<uint8_t, decltype(&std::free)> bytes{nullptr, &std::free};
+    size_t size = 0;
+};
+
+// The stored bytes inflated by zlib into a buffer of their own. The archive does not record an entry's
+// inflated size, so the buffer starts at the stored size and doubles with realloc as it fills, which moves
+// the pages of a large block rather than copying them.
+Inflated Inflate(const char* stored, size_t storedSize) {
+    Inflated out;
+    size_t capacity = storedSize;
+    out.bytes.reset(static_cast<uint8_t*>(std::malloc(capacity)));
+    z_stream z{};
+    inflateInit(&z);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stored));
+    z.avail_in = static_cast<uInt>(storedSize);
+    for (int result = Z_OK; result == Z_OK;) {
+        if (out.size == capacity) {
+            capacity *= 2;
+            out.bytes.reset(static_cast<uint8_t*>(std::realloc(out.bytes.release(), capacity)));
+        }
+        z.next_out = out.bytes.get() + out.size;
+        z.avail_out = static_cast<uInt>(capacity - out.size);
+        result = inflate(&z, Z_NO_FLUSH);
+        out.size = capacity - z.avail_out;
+    }
+    inflateEnd(&z);
+    return out;
+}
+
 void Compare(benchmark::State& state, const char* name, bool inflate, bool reuse) {
     Fixture& f = TheFixture();
     const kavo::TVrFile& entry = *f.manager.FindEntry(name);
     kavo::TMemoryStream kept;
-    std::unique_ptr<char[]> keptStored, keptPlain;
+    std::unique_ptr<char[]> keptStored;
+    Inflated inflated;
     double ours = 0, reference = 0;
-    for (auto _ : state) {
+    auto load = [&] {
         const auto t0 = Clock::now();
         {
             kavo::TMemoryStream fresh;
@@ -82,28 +117,44 @@ void Compare(benchmark::State& state, const char* name, bool inflate, bool reuse
             f.manager.LoadFile(out, name);
             benchmark::DoNotOptimize(out.Memory());
         }
-        const auto t1 = Clock::now();
+        return Seconds(t0, Clock::now());
+    };
+    auto read = [&] {
+        const auto t0 = Clock::now();
         {
             std::unique_ptr<char[]> stored = reuse && keptStored ? std::move(keptStored) : nullptr;
             if (!stored) stored.reset(new char[static_cast<size_t>(entry.storedSize)]);
             ReadStored(f.path, entry, stored.get());
-            if (inflate) {
-                std::unique_ptr<char[]> plain = reuse && keptPlain ? std::move(keptPlain) : nullptr;
-                if (!plain) plain.reset(new char[kSize]);
-                uLongf size = kSize;
-                uncompress(reinterpret_cast<Bytef*>(plain.get()), &size,
-                           reinterpret_cast<const Bytef*>(stored.get()),
-                           static_cast<uLong>(entry.storedSize));
-                benchmark::DoNotOptimize(plain.get());
-                if (reuse) keptPlain = std::move(plain);
-            }
+            if (inflate) inflated = Inflate(stored.get(), static_cast<size_t>(entry.storedSize));
             benchmark::DoNotOptimize(stored.get());
             if (reuse) keptStored = std::move(stored);
         }
-        const auto t2 = Clock::now();
-        ours += Seconds(t0, t1);
-        reference += Seconds(t1, t2);
-        state.SetIterationTime(Seconds(t0, t1));
+        return Seconds(t0, Clock::now());
+    };
+    // The two in turns, the one that goes first going round: each finds the page cache and the
+    // allocator as the other left them.
+    bool oursFirst = true;
+    for (auto _ : state) {
+        double mine, theirs;
+        if (oursFirst) {
+            mine = load();
+            theirs = read();
+        } else {
+            theirs = read();
+            mine = load();
+        }
+        oursFirst = !oursFirst;
+        ours += mine;
+        reference += theirs;
+        state.SetIterationTime(mine);
+    }
+    // The same bytes on both sides.
+    if (inflate) {
+        kavo::TMemoryStream out;
+        f.manager.LoadFile(out, name);
+        if (out.GetSize() != static_cast<int64_t>(inflated.size) ||
+            std::memcmp(out.Memory(), inflated.bytes.get(), inflated.size) != 0)
+            return state.SkipWithError("the sides disagree");
     }
     state.counters["ratio"] = ours / reference;
     state.counters["goal"] = 1.1;

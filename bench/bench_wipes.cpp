@@ -1,6 +1,6 @@
 // Transition frames on 800 x 600 32-bit screens, each timed beside its reference in one loop, the two
-// taking turns: a soft blind frame (p1 = 10, a new step every frame) against a memcpy of the old picture
-// plus pixman's OVER of the new one through the same a8 mask (goal: at most 1.2 times); a dither frame
+// taking turns: a soft blind frame (p1 = 10, a new step every frame) against the least program drawing
+// it, its mask row and the composition on plain arrays (goal: at most 1.3 times); a dither frame
 // against the least pass over both pictures (goal: at most 1.1 times) and, for information, against
 // pixman's OVER through its mask; the blur's set-up (both pictures copied and blurred at radius 30)
 // against the least program doing it, two vectorised running-sum blurs into pictures of their own (goal:
@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/plain_rows.h"
 #include "bench/side_by_side.h"
 #include "bench/wipe_screens.h"
 #include "graphics/dibx.h"
@@ -32,51 +33,53 @@ namespace {
 
 using kavo::bench::kHeight;
 using kavo::bench::kWidth;
+using kavo::bench::PlainFrame;
 using kavo::bench::Screens;
 using kavo::bench::Shared;
 
 using kavo::bench::Compare;
 
+// A soft blind frame (stripes 20 pixels wide, each column ramping over 10 steps, a new step every frame)
+// beside the least program drawing it (the floor): the stripes' one mask row at the step by the same
+// ramp, then every row of the frame composed from the two pictures through it, on plain arrays, in AVX2.
+// Goal: at most 1.3 times. The floor's frame must be ours, or the pair reports that the sides disagree.
+// (Beside a copy and pixman's OVER through the mask, other work, ours read 0.6.)
 void BM_SoftBlindFrame(benchmark::State& state) {
     Screens& s = Shared();
+    constexpr int64_t kStripe = 20, kSoftness = 10, kTotal = 48000, kFrame = 1000;
     kavo::TWipeBlindH blind(s.dest, s.from, s.to);
-    blind.SetParam(0, 20);
-    blind.SetParam(1, 10);
-    blind.TotalTime = 48000;  // 48 steps of 1000 ms
+    blind.SetParam(0, kStripe);
+    blind.SetParam(1, kSoftness);
+    blind.TotalTime = kTotal;
     blind.Prepare();
-    // The reference's masks, one a step, made before: it goes through the steps on its own count, as
-    // the side that runs first alternates and the blind's own mask may already be a step on.
-    constexpr int kSteps = 48;
-    std::vector<std::vector<uint8_t>> masks(kSteps);
-    for (int k = 0; k < kSteps; ++k) {
-        blind.ElapsedTime = k * 1000;
+    PlainFrame floor(s);
+    std::vector<uint8_t> mask(kWidth);
+    auto floorFrame = [&](int64_t e) {
+        const int64_t step = (kSoftness + 2 * kStripe - 2) * e / kTotal;
+        for (int64_t x = 0; x < kWidth; ++x) {
+            const int64_t start = 2 * (x % kStripe);
+            mask[size_t(x)] =
+                step < start ? 0
+                             : static_cast<uint8_t>(std::min<int64_t>((step - start) * 255 / kSoftness, 255));
+        }
+        for (int y = kHeight - 1; y >= 0; --y)
+            kavo::bench::ComposeMask(floor.Row(y), floor.From(y), floor.To(y), mask.data(), kWidth);
+    };
+    // Each side on its own count, as the side that runs first alternates.
+    int32_t e = 0, f = 0;
+    auto ours = [&] {
+        e = static_cast<int32_t>((e + kFrame) % kTotal);
+        blind.ElapsedTime = e;
         blind.Step();
-        const uint8_t* row = blind.Mask().Image().Bits();
-        masks[k].assign(row, row + kWidth);
-    }
-    int32_t e = 0;
-    int referenceStep = 0;
-    pixman_image_t* dest = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, nullptr, 0);
-    pixman_image_t* to = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, nullptr, 0);
-    pixman_image_t* mask = pixman_image_create_bits(PIXMAN_a8, kWidth, 1, nullptr, 0);
-    pixman_image_set_repeat(mask, PIXMAN_REPEAT_NORMAL);
-    std::memcpy(pixman_image_get_data(to), s.Bits(s.to), s.Bytes());
-    auto* destBits = reinterpret_cast<uint8_t*>(pixman_image_get_data(dest));
-    Compare(
-        state, 1.2,
-        [&] {
-            e = (e + 1000) % 48000;
-            blind.ElapsedTime = e;
-            blind.Step();
-        },
-        [&] {
-            referenceStep = (referenceStep + 1) % kSteps;
-            std::memcpy(pixman_image_get_data(mask), masks[referenceStep].data(), kWidth);
-            std::memcpy(destBits, s.Bits(s.from), s.Bytes());
-            pixman_image_composite32(PIXMAN_OP_OVER, to, mask, dest, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
-        });
-    for (auto* image : {dest, to, mask})
-        pixman_image_unref(image);
+    };
+    auto plain = [&] {
+        f = static_cast<int32_t>((f + kFrame) % kTotal);
+        floorFrame(f);
+    };
+    Compare(state, 1.3, ours, plain);
+    ours();
+    plain();
+    if (!floor.Matches(s.dest)) state.SkipWithError("the sides disagree");
 }
 
 // The least any frame of two pictures costs: one pass that reads both pictures and writes the frame, each

@@ -20,41 +20,48 @@ __attribute__((noinline)) inline void CopyBytes(uint8_t* d, const uint8_t* s, si
     std::memcpy(d, s, n);
 }
 
-// A blend at 128 by the draws' rule, written plainly: each byte of d becomes (d × 127 + s × 128) >> 8,
-// except where the pixel equals the picture's, which stays.
-inline void BlendHalfPlain(uint8_t* d, const uint8_t* s, size_t n) {
+// A blend at weight w by the draws' rule, written plainly: each byte of d becomes
+// (d × (255 − w) + s × w) >> 8, except where the pixel equals the picture's, which stays.
+inline void BlendWeightPlain(uint8_t* d, const uint8_t* s, size_t n, uint32_t w) {
     for (size_t i = 0; i + 4 <= n; i += 4) {
         if (std::memcmp(d + i, s + i, 4) == 0) continue;
         for (size_t b = i; b < i + 4; ++b)
-            d[b] = static_cast<uint8_t>((d[b] * 127 + s[b] * 128) >> 8);
+            d[b] = static_cast<uint8_t>((d[b] * (255 - w) + s[b] * w) >> 8);
     }
 }
 
 #if defined(__x86_64__)
-__attribute__((noinline, target("avx2"))) inline void BlendHalfAvx2(uint8_t* d, const uint8_t* s, size_t n) {
-    const __m256i zero = _mm256_setzero_si256(), w = _mm256_set1_epi16(128), inverse = _mm256_set1_epi16(127);
+__attribute__((noinline, target("avx2"))) inline void BlendWeightAvx2(uint8_t* d, const uint8_t* s, size_t n,
+                                                                      uint32_t w) {
+    const __m256i zero = _mm256_setzero_si256(), weight = _mm256_set1_epi16(static_cast<int16_t>(w)),
+                  inverse = _mm256_set1_epi16(static_cast<int16_t>(255 - w));
     size_t i = 0;
     for (; i + 32 <= n; i += 32) {
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
         const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
         auto mix = [&](__m256i a, __m256i b) __attribute__((target("avx2"))) {
             return _mm256_srli_epi16(
-                _mm256_add_epi16(_mm256_mullo_epi16(a, inverse), _mm256_mullo_epi16(b, w)), 8);
+                _mm256_add_epi16(_mm256_mullo_epi16(a, inverse), _mm256_mullo_epi16(b, weight)), 8);
         };
         const __m256i lo = mix(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(sv, zero));
         const __m256i hi = mix(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(sv, zero));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i),
                             _mm256_blendv_epi8(_mm256_packus_epi16(lo, hi), dv, _mm256_cmpeq_epi32(dv, sv)));
     }
-    BlendHalfPlain(d + i, s + i, n - i);
+    BlendWeightPlain(d + i, s + i, n - i, w);
 }
 #endif
 
-inline void BlendHalf(uint8_t* d, const uint8_t* s, size_t n) {
+inline void BlendWeight(uint8_t* d, const uint8_t* s, size_t n, uint32_t w) {
 #if defined(__x86_64__)
-    if (__builtin_cpu_supports("avx2")) return BlendHalfAvx2(d, s, n);
+    if (__builtin_cpu_supports("avx2")) return BlendWeightAvx2(d, s, n, w);
 #endif
-    BlendHalfPlain(d, s, n);
+    BlendWeightPlain(d, s, n, w);
+}
+
+// The same at 128.
+inline void BlendHalf(uint8_t* d, const uint8_t* s, size_t n) {
+    BlendWeight(d, s, n, 128);
 }
 
 // A blend of n 32-bit pixels through an 8-bit mask by the draws' rule, written plainly: where m is 0 or
@@ -140,6 +147,23 @@ __attribute__((noinline, target("avx2"))) inline void BlendColourMaskAvx2(uint32
 }
 #endif
 
+// A transition's frame row by the wipes' rule, written plainly: where m is 0 the from-pixel, where 255 the
+// to-pixel, else each byte (to × m + from × (255 − m)) >> 8.
+inline void ComposeMaskPlain(uint32_t* d, const uint32_t* from, const uint32_t* to, const uint8_t* m,
+                             size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        if (m[i] == 0 || m[i] == 255) {
+            d[i] = m[i] == 0 ? from[i] : to[i];
+            continue;
+        }
+        uint32_t out = 0;
+        for (int shift = 0; shift < 32; shift += 8)
+            out |= ((((to[i] >> shift) & 0xFF) * m[i] + ((from[i] >> shift) & 0xFF) * (255u - m[i])) >> 8)
+                   << shift;
+        d[i] = out;
+    }
+}
+
 // A row of a glyph's coverage composited into a 32-bit colour row and an 8-bit alpha row as text is
 // painted, written plainly: the text colour where the glyph covers, the greater coverage in the alpha.
 inline void CompositeCoveragePlain(uint32_t* colour, uint8_t* alpha, const uint8_t* coverage, size_t n,
@@ -202,6 +226,56 @@ inline void CompositeCoverage(uint32_t* colour, uint8_t* alpha, const uint8_t* c
     }
 #endif
     CompositeCoveragePlain(colour, alpha, coverage, n, text);
+}
+
+#if defined(__x86_64__)
+__attribute__((noinline, target("avx2"))) inline void ComposeMaskAvx2(uint32_t* d, const uint32_t* from,
+                                                                      const uint32_t* to, const uint8_t* m,
+                                                                      size_t n) {
+    const __m256i zero = _mm256_setzero_si256(), opaque = _mm256_set1_epi32(0x00FF00FF);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i fv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+        const __m256i tv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + i));
+        const __m256i w = SpreadEight(m + i);
+        const __m256i blended = _mm256_blendv_epi8(BlendEight(fv, tv, w), tv, _mm256_cmpeq_epi32(w, opaque));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i),
+                            _mm256_blendv_epi8(blended, fv, _mm256_cmpeq_epi32(w, zero)));
+    }
+    ComposeMaskPlain(d + i, from + i, to + i, m + i, n - i);
+}
+
+// The same at one weight for the whole row: a copy of either picture at 0 and 255.
+__attribute__((noinline, target("avx2"))) inline void ComposeWeightAvx2(uint32_t* d, const uint32_t* from,
+                                                                        const uint32_t* to, uint8_t w,
+                                                                        size_t n) {
+    if (w == 0 || w == 255)
+        return CopyBytes(reinterpret_cast<uint8_t*>(d), reinterpret_cast<const uint8_t*>(w == 0 ? from : to),
+                         n * 4);
+    const __m256i wv = _mm256_set1_epi16(w);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i),
+                            BlendEight(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i)),
+                                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + i)), wv));
+    for (; i < n; ++i)
+        ComposeMaskPlain(d + i, from + i, to + i, &w, 1);
+}
+#endif
+
+inline void ComposeMask(uint32_t* d, const uint32_t* from, const uint32_t* to, const uint8_t* m, size_t n) {
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2")) return ComposeMaskAvx2(d, from, to, m, n);
+#endif
+    ComposeMaskPlain(d, from, to, m, n);
+}
+
+inline void ComposeWeight(uint32_t* d, const uint32_t* from, const uint32_t* to, uint8_t w, size_t n) {
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2")) return ComposeWeightAvx2(d, from, to, w, n);
+#endif
+    for (size_t i = 0; i < n; ++i)
+        ComposeMaskPlain(d + i, from + i, to + i, &w, 1);
 }
 
 inline void BlendMask(uint32_t* d, const uint32_t* s, const uint8_t* m, size_t n) {

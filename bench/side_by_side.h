@@ -10,15 +10,20 @@
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
 namespace kavo::bench {
 
 // Skips a pair for want of something optional on this machine (a font, a SoundFont, AVX2): the table
-// shows it as skipped, with the reason, instead of as a miss. Call it before the loop.
+// shows it as skipped, with the reason, instead of as a miss. Call it before the loop. The text carries
+// the mark scripts/bench.sh gives the run, which no other error has: one that merely starts "skipped: "
+// stays a miss.
 inline void Skip(benchmark::State& state, const char* reason) {
-    state.SkipWithError((std::string("skipped: ") + reason).c_str());
+    const char* mark = std::getenv("KAVO_BENCH_SKIP_MARK");
+    const std::string marked = mark != nullptr && *mark != '\0' ? std::string("skipped ") + mark : "skipped";
+    state.SkipWithError((marked + ": " + reason).c_str());
 }
 
 // Runs each side once, starting with side first and going round, and adds each one's seconds; before,

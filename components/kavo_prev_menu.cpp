@@ -14,9 +14,7 @@
 #include "files/stream.h"
 #include "files/vr_file_manager.h"
 #include "graphics/vesk_collection.h"
-#include "platform/text_encoding.h"
 #include "script/param_store.h"
-#include "script/run_state.h"
 
 namespace kavo {
 namespace {
@@ -113,7 +111,6 @@ void TPrevMenuList::Clear() {
         if (TKavoPrevImages* picture = Resolve(handle)) FreeObject(*picture);
     preloaded_.clear();
     filmsRead_.clear();
-    depthReported_ = false;
 }
 
 void TPrevMenuList::Add(TKavoPrevImages& picture, TKavoPrevMenuData data) {
@@ -147,48 +144,44 @@ int TPrevMenuList::IndexOfOverlay(const TKavoObject& picture) const {
 }
 
 void TPrevMenuList::Preload(std::string_view file) {
-    Preload(file, 0);
-}
-
-void TPrevMenuList::Preload(std::string_view file, int depth) {
-    if (file.empty()) return;
-    if (IsFilm(file)) {
-        if (depth >= kMaxFilmDepth) {
-            // No project nests films this deep: the rest of the chain is left unread, said once a menu.
-            static const std::string tooDeep = platform::Utf8ToCp932(":フィルムの入れ子が深すぎます");
-            if (!depthReported_ && ReportScriptFailure != nullptr)
-                ReportScriptFailure(std::string(file) + tooDeep);
-            depthReported_ = true;
-            return;
+    // The names still to look at, the next at the end. A film's image tracks go in reversed, so pictures
+    // are held in track order, a nested film's before the tracks after it. Each film is read once, so
+    // the list ends however deep films nest: nothing needs a bound.
+    std::vector<std::string> pending{std::string(file)};
+    while (!pending.empty()) {
+        const std::string name = std::move(pending.back());
+        pending.pop_back();
+        if (name.empty()) continue;
+        if (!IsFilm(name)) {
+            Hold(name);
+            continue;
         }
         // Keyed on the file reached, not the spelling: a film naming itself through its own folder
         // (".\x.kmt") would otherwise be a new name at every step, each read again, without end.
         const TVrFileManager* files = VrFileManager();
-        std::string key = files ? files->FileKey(file) : std::string();
+        std::string key = files ? files->FileKey(name) : std::string();
         // A film found nowhere has nothing to hold; one read before has had its pictures held already.
-        if (!key.empty() && filmsRead_.insert(std::move(key)).second) PreloadFilm(file, depth + 1);
-        return;
+        if (key.empty() || !filmsRead_.insert(std::move(key)).second) continue;
+        TFilmManager film;
+        try {
+            film.LoadFromFile(name);
+        } catch (const EKavoError&) {
+            // Nothing to hold: the picture that plays it shows nothing either.
+            continue;
+        }
+        for (int32_t i = film.GetTrackCount() - 1; i >= 0; --i) {
+            const TCustomFrameList& track = *film.GetTrack(i);
+            if (track.GetKind() == TCustomFrameList::kImage) pending.push_back(track.GetFileName());
+        }
     }
+}
+
+void TPrevMenuList::Hold(std::string_view file) {
     std::string key = UpperCaseCp932(file);
     if (preloaded_.contains(key)) return;
     auto held = std::make_unique<TCachedImage>();
     held->Acquire(file);
     preloaded_.emplace(std::move(key), std::move(held));
-}
-
-void TPrevMenuList::PreloadFilm(std::string_view file, int depth) {
-    TFilmManager film;
-    try {
-        film.LoadFromFile(file);
-    } catch (const EKavoError&) {
-        // Nothing to hold: the picture that plays it shows nothing either.
-        return;
-    }
-    for (int32_t i = 0; i < film.GetTrackCount(); ++i) {
-        const TCustomFrameList& track = *film.GetTrack(i);
-        if (track.GetKind() != TCustomFrameList::kImage) continue;
-        Preload(track.GetFileName(), depth);
-    }
 }
 
 // ---- TKavoPrevMenu

@@ -81,19 +81,14 @@ public:
     int IndexOfOverlay(const TKavoObject& picture) const;
     // Holds the file in the image cache for the menu's life; names compare upper-cased. A film (".kmt")
     // is read for the while, once per file it reaches, and the pictures of its image tracks are held
-    // instead, those of a film such a track names too, to kMaxFilmDepth films deep; the film's own name is
-    // not held.
+    // instead, those of a film such a track names too, however deep; the film's own name is not held.
     void Preload(std::string_view file);
-    // Films open at once on the way to a picture: a project nests a few. A film past it is not read, and
-    // the first such film of a menu is reported (ReportScriptFailure).
-    static constexpr int kMaxFilmDepth = 16;
     int PreloadedCount() const { return static_cast<int>(preloaded_.size()); }
 
 private:
     TKavoPrevImages* Resolve(const TKavoHandle& handle) const;
-    // depth: the films open on the way to file.
-    void Preload(std::string_view file, int depth);
-    void PreloadFilm(std::string_view file, int depth);
+    // A picture's file held, once per name.
+    void Hold(std::string_view file);
 
     TKavoScene* scene_;
     std::vector<TKavoHandle> pictures_;
@@ -103,7 +98,6 @@ private:
     // The films read for Preload, by the file each name reaches (TVrFileManager::FileKey): a film reached
     // through its own folder (".\x.kmt", "sub\..\x.kmt") is the same film.
     std::unordered_set<std::string> filmsRead_;
-    bool depthReported_ = false;
 };
 
 class TKavoPrevMenu : public TKavoControl {

@@ -2,6 +2,7 @@
 
 #include "components/kavo_mixer.h"
 #include "components/media_volume.h"
+#include "media/media_files.h"
 #include "media/media_managers.h"
 #include "media/media_startup.h"
 
@@ -61,6 +62,9 @@ void TKavoSound::SetPlayState(uint8_t value) {
         case LP_PLAYFADE: {
             if (item_) return;
             if (!IsMediaFileAvailable(source_) && !source_.starts_with(kCdPrefix)) {
+                // A file the system would not let us open is not missing: it is said, as one that
+                // cannot be decoded is.
+                ReportUnreadableSound(source_);
                 if (autoScrap_) Delete();
                 return;
             }

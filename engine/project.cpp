@@ -1,5 +1,8 @@
 #include "engine/project.h"
 
+#include <unordered_set>
+#include <vector>
+
 #include "engine/call_manager.h"
 #include "engine/page.h"
 #include "files/error.h"
@@ -158,15 +161,26 @@ void TProject::Load() {
 
 void TProject::AddInitialVariables(const TProjectSetting& setting) {
     if (ParamMan == nullptr) return;
-    for (const TInitialVariable& variable : setting.variables) {
-        // An existing variable keeps its value, so the system variables cannot be overwritten.
-        if (ParamMan->FindVariable(variable.name) != nullptr) continue;
+    // An existing variable keeps its value, so the system variables cannot be overwritten. The store is
+    // asked before anything is added: its buckets put names of one length and first byte together, so
+    // asking after each addition would walk every name added before (minutes for a large project). The
+    // names added are remembered instead, folded as the store compares them.
+    std::vector<bool> existing(setting.variables.size());
+    for (size_t i = 0; i < setting.variables.size(); ++i)
+        existing[i] = ParamMan->FindVariable(setting.variables[i].name) != nullptr;
+    std::unordered_set<std::string> added;
+    for (size_t i = 0; i < setting.variables.size(); ++i) {
+        const TInitialVariable& variable = setting.variables[i];
+        if (existing[i]) continue;
+        std::string folded = LowerCaseCp932(variable.name);
+        if (added.contains(folded)) continue;
         TParamCollectionItem* item = nullptr;
         try {
             item = &AddNamedVariable(*ParamMan, variable.type, variable.name);
         } catch (const EKavoError&) {
             continue;  // a type without values or a name the store refuses
         }
+        added.insert(std::move(folded));
         item->SetStatus(true);
         switch (variable.type) {
             case PT_INT:

@@ -2,7 +2,8 @@
 // the desktop's dialogs, programs and wallpaper, pictures of the screen, and project files copied out
 // to a folder. A name a script reads or writes never leaves the project ("..", a leading separator and
 // drive letters are refused); folders outside the project are those the user picked in this run, or
-// lie below the player's own data folder.
+// lie below the player's own data folder. Every file is written or deleted through the folder that the
+// check of its name reached (platform::TCheckedFolder), never by a path.
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -27,7 +28,6 @@
 #include "graphics/surface_files.h"
 #include "graphics/vesk_collection.h"
 #include "graphics/vesk_format.h"
-#include "platform/file_access.h"
 #include "platform/loose_file.h"
 #include "platform/message_box.h"
 #include "platform/path_map.h"
@@ -35,7 +35,6 @@
 #include "platform/text_encoding.h"
 #include "script/param_value.h"
 #include "script/script_messages.h"
-#include "script/shell_state.h"
 
 namespace kavo {
 namespace {
@@ -67,11 +66,11 @@ bool IsMemoryName(std::string_view name) {
     return HasPrefixCp932(name, "mem:") || HasPrefixCp932(name, "save:");
 }
 
-// The folder a script names for ExtractFile, on disk: a folder the user picked in this run (or one
-// below it); any other below the player's data folder for this project. Only the script's part is
-// mapped, below the folder on disk as it stands. Empty for a folder that climbs ("..") or that a link
-// leads out of its root.
-std::string TargetFolderOnDisk(const std::string& folder) {
+// The folder a script names for ExtractFile, made where missing and held open: a folder the user picked
+// in this run (or one below it); any other below the player's data folder for this project. Only the
+// script's part is walked, below the folder on disk as it stands. Not open for a folder that climbs
+// ("..") or that a link leads out of its root.
+platform::TCheckedFolder TargetFolder(const std::string& folder) {
     for (size_t i = 0; i < folder.size(); ++i) {
         if (IsLeadByte(folder[i])) {
             ++i;
@@ -82,11 +81,14 @@ std::string TargetFolderOnDisk(const std::string& folder) {
             (i + 2 == folder.size() || folder[i + 2] == '\\' || folder[i + 2] == '/'))
             return {};
     }
+    std::error_code ignored;
     // A picked folder holds only what CP932 can write, so its text gives its disk path back.
-    for (const std::string& picked : PickedFolders())
-        if (HasPrefixCp932(folder, picked))
-            return platform::MapNameBelow(platform::MapPathToDisk(picked),
-                                          std::string_view(folder).substr(picked.size()));
+    for (const std::string& picked : PickedFolders()) {
+        if (!HasPrefixCp932(folder, picked)) continue;
+        const std::string root = platform::MapPathToDisk(picked);
+        std::filesystem::create_directories(root, ignored);
+        return platform::TCheckedFolder(root, std::string_view(folder).substr(picked.size()), true);
+    }
     // Elsewhere: the drive and the root are dropped, the rest goes below the data folder.
     std::string rest = folder;
     if (rest.size() > 1 && rest[1] == ':') rest.erase(0, 2);
@@ -95,7 +97,9 @@ std::string TargetFolderOnDisk(const std::string& folder) {
     std::string project = Project != nullptr ? platform::Cp932ToUtf8(Project->Title()) : std::string();
     std::replace(project.begin(), project.end(), '/', '_');
     if (project.empty() || project.front() == '.') project = "project" + project;
-    return platform::MapNameBelow(DesktopServices().dataHome + "/KavoPlayerSS/" + project + "/", rest);
+    const std::string root = DesktopServices().dataHome + "/KavoPlayerSS/" + project + "/";
+    std::filesystem::create_directories(root, ignored);
+    return platform::TCheckedFolder(root, rest, true);
 }
 
 // The folder picker: a player path ending in "\", remembered as picked.
@@ -199,6 +203,7 @@ void SetWallPaper(const TSysFuncCall& call) {
     const std::string folder = services.dataHome + "/KavoPlayerSS/";
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
+    const platform::TCheckedFolder data(folder, "");
     const std::string picture = folder + std::string(kWallpaperFile);
     const std::string file = call.Str(0);
     if (!file.empty()) {
@@ -210,12 +215,12 @@ void SetWallPaper(const TSysFuncCall& call) {
             ~TRelease() { item.Release(SysFuncMan); }
         } release{item};
         if (item.GetFrameCount() == 0) return;
-        SaveToFile(*item.GetFrame(0)->Surface, picture);
+        SaveToFile(*item.GetFrame(0)->Surface, data, std::string(kWallpaperFile));
     } else {
         if (Bases == nullptr) return;
         TCustomDIBX* image = Bases->ActiveBase()->GetImage();
         if (image == nullptr) return;
-        SaveToFile(*image, picture);
+        SaveToFile(*image, data, std::string(kWallpaperFile));
     }
     call.SetFlag(services.wallpaper->SetWallPaperFile(picture, call.Int(1)));
 }
@@ -265,7 +270,9 @@ void SaveScreen(const TSysFuncCall& call) {
         !TDIB::CanHold(Bases->GetWidth(), Bases->GetHeight(), 24))
         return;
     const bool memory = IsMemoryName(file);
-    std::string diskPath;
+    // Where the picture is written, and deleted at the end in mode 1.
+    platform::TCheckedFolder folder;
+    std::string written;
     try {
         TVeskFrameList image;
         TVeskFrame& frame = image.AddFrame();
@@ -286,9 +293,9 @@ void SaveScreen(const TSysFuncCall& call) {
             entry->contents->Clear();
             image.SaveToStream(*entry->contents, kVeskCodingRaw, 70);
         } else {
-            diskPath = VrFileManager()->DiskPathOf(file);
-            if (diskPath.empty()) return;
-            image.SaveToFile(diskPath);
+            folder = VrFileManager()->FolderOfFile(file, written);
+            if (!folder.IsOpen()) return;
+            image.SaveToFile(folder, written);
         }
     } catch (const EKavoError&) {
         // Swallowed, but answered false where true was the rule: a script must not take a picture that
@@ -304,21 +311,22 @@ void SaveScreen(const TSysFuncCall& call) {
     try {
         const int32_t mode = call.Int(4);
         if (mode == 1) {
-            const std::vector<std::string>& exits = ExitFiles();
-            if (std::find(exits.begin(), exits.end(), diskPath) == exits.end()) AddExitFile(diskPath);
+            // Deleted through the folder it was written in, wherever that folder is by then: never
+            // through a link put at the folder's name meanwhile.
+            folder.DeleteAtExit(written);
         } else if (mode == 2) {
-            const std::string installSet = VrFileManager()->DiskPathOf(kInstallSetFile);
-            // Read through the walk that checks the name, never by the path again: a link or FIFO may
-            // have taken the name since.
+            // Read and written through the walk that checks the name, never by a path: a link or FIFO
+            // may have taken the name since.
             platform::TLooseFile source(VrFileManager()->BaseDir(), kInstallSetFile);
-            if (installSet.empty() || !source.IsOpen()) return;
+            if (!source.IsOpen()) return;
             TMemoryStream bytes;
             const int64_t size = source.Size();
             if (source.Read(bytes.MemoryForOverwrite(size), size) != size) return;
             TKavoInstallSet set;
             set.LoadFromStream(bytes);
             set.AddName(file);
-            set.SaveToFile(installSet);
+            std::string setEntry;
+            set.SaveToFile(VrFileManager()->FolderOfFile(kInstallSetFile, setEntry), setEntry);
         }
     } catch (const EKavoError&) {
     }
@@ -400,15 +408,17 @@ std::vector<std::string> Candidates(const std::string& element) {
     return matching;
 }
 
-// The entry's bytes, read whole before the target is touched, replace the target. A link put at the
-// target after it was looked at is replaced too, never written through.
-void WriteTarget(const std::string& name, const std::string& diskTarget) {
+EKavoError CannotWrite(const platform::TCheckedFolder& folder, const std::string& entry) {
+    return EKavoError(
+        ScriptMessage(ScriptText::CannotWriteFile, platform::Utf8ToCp932(folder.DiskPathOf(entry))));
+}
+
+// The entry's bytes, read whole before the target is touched, replace the target in the folder held
+// since its check. A link put at the target after it was looked at is refused, never written through.
+void WriteTarget(const std::string& name, const platform::TCheckedFolder& folder, const std::string& entry) {
     TMemoryStream bytes;
     VrFileManager()->LoadFile(bytes, name);
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(diskTarget).parent_path(), ignored);
-    if (!platform::ReplaceFileContents(diskTarget, bytes.Memory(), bytes.GetSize()))
-        throw EKavoError(ScriptMessage(ScriptText::CannotWriteFile, platform::Utf8ToCp932(diskTarget)));
+    if (!folder.ReplaceFile(entry, bytes.Memory(), bytes.GetSize())) throw CannotWrite(folder, entry);
 }
 
 void ExtractFile(const TSysFuncCall& call) {
@@ -421,12 +431,8 @@ void ExtractFile(const TSysFuncCall& call) {
         if (!picked) return;
         folder = *picked;
     }
-    std::string diskFolder = TargetFolderOnDisk(folder);
-    if (diskFolder.empty()) return;
-    std::error_code ignored;
-    std::filesystem::create_directories(diskFolder, ignored);
-    if (!platform::IsDirectory(diskFolder)) return;
-    if (diskFolder.back() != '/') diskFolder += '/';
+    const platform::TCheckedFolder target = TargetFolder(folder);
+    if (!target.IsOpen()) return;
 
     bool ask = !call.Has(1) || call.Flag(1);
     const TCustomParam& names = call.Operand(0);
@@ -439,12 +445,12 @@ void ExtractFile(const TSysFuncCall& call) {
             if (!IsPlainProjectName(name) || fileName.empty() || fileName.find('/') != std::string::npos ||
                 !VrFileManager()->HasFile(name))
                 continue;
-            const std::string target = diskFolder + platform::Cp932ToUtf8(fileName);
+            const std::string entry = platform::Cp932ToUtf8(fileName);
+            const platform::TCheckedFolder::EntryKind kind = target.KindOf(entry);
             // A link at the target is no file of the user's to overwrite: whatever it points to, the
             // copy is refused as one that cannot be written, before anyone is asked.
-            if (platform::IsSymbolicLink(target))
-                throw EKavoError(ScriptMessage(ScriptText::CannotWriteFile, platform::Utf8ToCp932(target)));
-            if (ask && std::filesystem::exists(target)) {
+            if (kind == platform::TCheckedFolder::EntryKind::Link) throw CannotWrite(target, entry);
+            if (ask && kind != platform::TCheckedFolder::EntryKind::None) {
                 if (noToAll) continue;
                 const Overwrite answer = AskOverwrite(folder + fileName, single);
                 if (answer == Overwrite::Cancel) break;
@@ -455,7 +461,7 @@ void ExtractFile(const TSysFuncCall& call) {
                 }
                 if (answer == Overwrite::YesToAll) ask = false;
             }
-            WriteTarget(name, target);
+            WriteTarget(name, target, entry);
             written = true;
         }
     }

@@ -113,6 +113,8 @@ void Not(const TSysFuncCall& call) {
 void Random(const TSysFuncCall& call) {
     call.SetInt(kavo::Random(call.Int(0)));
 }
+// As every conversion of a real to an integer: the low 32 bits of the truncation, and a truncation past
+// 64 bits ends the expression, so that Int(x) and x assigned to an integer never disagree.
 void Int(const TSysFuncCall& call) {
     call.SetInt(RealToInt(call.Real(0)));
 }

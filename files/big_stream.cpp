@@ -195,10 +195,13 @@ int64_t TQrBigFileStream::CopyFrom(TQrBigStream& source, int64_t count) {
 // --- TQrBigLooseStream
 
 std::unique_ptr<TQrBigLooseStream> TQrBigLooseStream::Open(const std::string& diskFolder,
-                                                           std::string_view name, int64_t segmentSize) {
+                                                           std::string_view name, int64_t segmentSize,
+                                                           platform::TNameForm form) {
     if (segmentSize <= 0) throw EStreamError("invalid segment size");
-    // The segments' names as TQrBigFileStream::SegmentFileName forms them, on the project's name.
-    const size_t at = LastDelimiter(name, "\\/.");
+    // The segments' names as TQrBigFileStream::SegmentFileName forms them, on the name.
+    // A real path is UTF-8, whose bytes a Shift-JIS scan would pair wrongly.
+    const size_t at =
+        form == platform::TNameForm::RealPath ? name.find_last_of("/.") : LastDelimiter(name, "\\/.");
     const std::string_view stem = at != std::string_view::npos && name[at] == '.' ? name.substr(0, at) : name;
     std::unique_ptr<TQrBigLooseStream> stream(new TQrBigLooseStream(segmentSize));
     for (int i = 0;; ++i) {
@@ -208,7 +211,7 @@ std::unique_ptr<TQrBigLooseStream> TQrBigLooseStream::Open(const std::string& di
             std::snprintf(number, sizeof number, ".%.3d", i);
             segmentName = std::string(stem) + number;
         }
-        auto segment = std::make_unique<platform::TLooseFile>(diskFolder, segmentName);
+        auto segment = std::make_unique<platform::TLooseFile>(diskFolder, segmentName, form);
         if (!segment->IsOpen()) break;
         stream->segments_.push_back(std::move(segment));
     }

@@ -9,11 +9,9 @@
 #include <vector>
 
 #include "files/stream.h"
+#include "platform/loose_file.h"
 
 namespace kavo {
-namespace platform {
-class TLooseFile;
-}
 
 // The file-mode word: access in the low 4 bits, sharing in bits 4..7. Sharing is not enforced on
 // this platform.
@@ -91,14 +89,16 @@ private:
 };
 
 // A loose file of a project read with the segment files that continue it, as TQrBigFileStream reads
-// them (name without extension + ".001" ...): each segment is opened by its project name below the
-// folder through the walk that checks it (platform::TLooseFile), so none is reached through a link
-// leading out. Read only.
+// them (name without extension + ".001" ...): each segment is opened by its name below the folder
+// through the walk that checks it (platform::TLooseFile), so none is reached through a link leading
+// out. Read only.
 class TQrBigLooseStream : public TQrBigStream {
 public:
-    // nullptr when the name reaches no regular file below the folder.
+    // nullptr when the name reaches no regular file below the folder. The segments' names are formed
+    // on the name in its form: in a real path only "/" separates folders.
     static std::unique_ptr<TQrBigLooseStream> Open(const std::string& diskFolder, std::string_view name,
-                                                   int64_t segmentSize = kBigFileSegmentSize);
+                                                   int64_t segmentSize = kBigFileSegmentSize,
+                                                   platform::TNameForm form = platform::TNameForm::Project);
     ~TQrBigLooseStream() override;
 
     int64_t GetSize() override;

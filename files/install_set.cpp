@@ -138,11 +138,11 @@ void TKavoInstallSet::LoadFromFile(const std::string& path) {
     LoadFromStream(stream);
 }
 
-void TKavoInstallSet::SaveToFile(const std::string& path) const {
+void TKavoInstallSet::SaveToFile(const platform::TCheckedFolder& folder, const std::string& entry) const {
     TMemoryStream stream;
     SaveToStream(stream);
-    if (!platform::ReplaceFileContents(path, stream.Memory(), stream.GetSize()))
-        throw EStreamError("cannot write file \"" + path + "\"");
+    if (!folder.ReplaceFile(entry, stream.Memory(), stream.GetSize()))
+        throw EStreamError("cannot write file \"" + folder.DiskPathOf(entry) + "\"");
 }
 
 int TKavoInstallSet::IndexOfName(std::string_view name) const {

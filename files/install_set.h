@@ -11,6 +11,9 @@
 #include "files/stream.h"
 
 namespace kavo {
+namespace platform {
+class TCheckedFolder;
+}  // namespace platform
 
 class TKavoInstallSet {
 public:
@@ -41,9 +44,11 @@ public:
     // Reads every version; fields a version does not carry keep their values (both lists are emptied).
     void LoadFromStream(TStream& stream);
     void SaveToStream(TStream& stream) const;
-    // Paths on disk. Saving writes a new file and renames it over the old one.
+    // A path on disk.
     void LoadFromFile(const std::string& path);
-    void SaveToFile(const std::string& path) const;
+    // The entry of the folder, written as a new file and renamed over the old one; raises EStreamError
+    // naming the file when it cannot be written.
+    void SaveToFile(const platform::TCheckedFolder& folder, const std::string& entry) const;
 
     // Case-insensitive; −1 when none.
     int IndexOfName(std::string_view name) const;

@@ -18,7 +18,8 @@
 namespace kavo {
 namespace {
 
-constexpr int64_t kTrailerSize = 6;
+// The archive's start (int32), then the mark.
+constexpr int64_t kTrailerSize = 4 + static_cast<int64_t>(kAppendedArchiveMark.size());
 
 uint32_t LoadLe32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -46,7 +47,7 @@ const std::string& ResourceMissingMessage() {
     return text;
 }
 
-// Executables carry their archive behind the program, located by the "kv" trailer.
+// Executables carry their archive behind the program, located by the trailer that ends in the mark.
 bool IsExecutableCarrier(std::string_view fileName, TQrBigStream& carrier) {
     const std::string ext = UpperCaseCp932(ExtractFileExt(fileName));
     if (ext == ".EXE" || ext == ".SCR") return true;
@@ -66,7 +67,9 @@ int64_t TrailerStart(TQrBigStream& carrier) {
     if (size < kTrailerSize) throw EStreamError("no archive appended to the executable");
     carrier.SetPosition(size - kTrailerSize);
     ReadExact(carrier, trailer, kTrailerSize);
-    if (trailer[4] != 'k' || trailer[5] != 'v') throw EStreamError("no archive appended to the executable");
+    if (std::string_view(reinterpret_cast<const char*>(trailer + 4), kAppendedArchiveMark.size()) !=
+        kAppendedArchiveMark)
+        throw EStreamError("no archive appended to the executable");
     const int64_t start = static_cast<int32_t>(LoadLe32(trailer));
     if (start < 0 || start > size - kTrailerSize)
         throw EStreamError("archive trailer points outside the file");
@@ -170,10 +173,10 @@ void TVrFileCollection::ReadIndex(TQrBigStream& stream, int64_t dataSize) {
     const int64_t size = stream.GetSize();
     if (dataSize < 0) dataSize = size;
 
-    char signature[2];
-    ReadExact(stream, signature, 2);
+    char signature[kArchiveSignature.size()];
+    ReadExact(stream, signature, sizeof signature);
     int32_t version = 0;
-    if (signature[0] == 'v' && signature[1] == 'f')
+    if (std::string_view(signature, sizeof signature) == kArchiveSignature)
         version = ReadInt(stream);
     else
         stream.SetPosition(start);

@@ -16,6 +16,11 @@
 
 namespace kavo {
 
+// An archive's first bytes, its version behind them (an archive without them is of version 0).
+inline constexpr std::string_view kArchiveSignature = "vf";
+// The last bytes of an executable that carries an archive behind the program, the archive's start before
+// them.
+inline constexpr std::string_view kAppendedArchiveMark = "kv";
 // The end marker closing the entries of every archive read.
 inline constexpr std::string_view kArchiveEndMarker = "\\EOF\\";
 // The most an entry stored compressed may inflate to.

@@ -197,10 +197,19 @@ std::string TVrFileManager::DiskPathOf(std::string_view name) const {
     return platform::MapNameBelow(baseDir_, name);
 }
 
+platform::TCheckedFolder TVrFileManager::FolderOfFile(std::string_view name, std::string& entry) const {
+    if (name.empty()) return {};
+    return platform::TCheckedFolder::OfFile(baseDir_, name, entry);
+}
+
 bool TVrFileManager::HasFile(std::string_view name) const {
     if (name.empty()) return false;
     if (FindEntry(name)) return true;
     return platform::RegularFileSizeBelow(baseDir_, name) >= 0;
+}
+
+bool TVrFileManager::IsUnreadable(std::string_view name) const {
+    return !name.empty() && platform::LookBelow(baseDir_, name) == platform::TFileLook::Unreadable;
 }
 
 int64_t TVrFileManager::FileSize(std::string_view name) const {
@@ -286,22 +295,23 @@ bool TVrFileManager::LocateRealFile(std::string_view diskPath, std::string& fold
     } else {
         return false;
     }
-    name = platform::Utf8ToCp932(rest);
-    // A name Shift-JIS cannot write names no project file.
-    return platform::Cp932ToUtf8(name) == rest;
+    // Walked again as the disk spells it, not as a project name: a link inside may lead to a folder
+    // whose name Shift-JIS cannot write, and the path names that folder.
+    name = rest;
+    return true;
 }
 
 std::unique_ptr<platform::TLooseFile> TVrFileManager::OpenRealFile(std::string_view diskPath) const {
     std::string folder, name;
     if (!LocateRealFile(diskPath, folder, name)) return nullptr;
-    auto file = std::make_unique<platform::TLooseFile>(folder, name);
+    auto file = std::make_unique<platform::TLooseFile>(folder, name, platform::TNameForm::RealPath);
     return file->IsOpen() ? std::move(file) : nullptr;
 }
 
 std::unique_ptr<TRangeStream> TVrFileManager::OpenRealFileRange(std::string_view diskPath) const {
     std::string folder, name;
     if (!LocateRealFile(diskPath, folder, name)) return nullptr;
-    auto loose = TQrBigLooseStream::Open(folder, name);
+    auto loose = TQrBigLooseStream::Open(folder, name, kBigFileSegmentSize, platform::TNameForm::RealPath);
     return loose ? std::make_unique<TRangeStream>(std::move(loose), 0, 0) : nullptr;
 }
 

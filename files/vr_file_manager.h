@@ -15,6 +15,7 @@
 #include "files/range_stream.h"
 #include "files/stream.h"
 #include "files/vr_file_collection.h"
+#include "platform/private_files.h"
 
 namespace kavo {
 namespace platform {
@@ -74,6 +75,10 @@ public:
     // and for one that would leave the base directory (a drive letter, ".." above it), which every
     // lookup then treats as missing.
     std::string DiskPathOf(std::string_view name) const;
+    // Where a project file is written or deleted: the folder below the base directory that the checked
+    // walk of its name reaches, held open, and the file's name there in entry; not open for a name that
+    // would leave the base directory (platform::TCheckedFolder::OfFile).
+    platform::TCheckedFolder FolderOfFile(std::string_view name, std::string& entry) const;
 
     // −1 when a registered collection's folder equals name (case-insensitive); otherwise the index of a
     // new collection opened on name (a disk path): "" for the collection of in-memory entries, a folder,
@@ -88,6 +93,9 @@ public:
 
     // Archives first, then the base directory; false for the empty name.
     bool HasFile(std::string_view name) const;
+    // For a name that HasFile, LoadFile or OpenRange took for missing: whether a loose file of that name
+    // is there all the same but could not be looked for or opened (no descriptor left, no permission).
+    bool IsUnreadable(std::string_view name) const;
     // The base directory first, then the archives in registration order. A memory-stream target is
     // emptied first; the position ends at 0. Raises EMissingFile "%s:ファイルがありません" for a name found
     // nowhere and EFileTooLarge "%s:ファイルが大きすぎます" for a file of more than maxSize bytes (at most
@@ -102,10 +110,11 @@ public:
     // directory (empty). A failed extraction is not remembered.
     std::string GetRealFileName(std::string_view name);
     std::string ExtractToTemp(std::string_view name);
-    // A real file name (a disk path as GetRealFileName hands them out) read again through the walk that
-    // checks a project name, never by its path, so that a link or FIFO put there since is not opened: a
-    // file below the base directory as the project name it stands for, an extracted entry straight
-    // inside the private folder. nullptr for any other path and where the walk reaches no regular file.
+    // A real file name (a disk path as GetRealFileName hands them out) read again through the checked
+    // walk, never by its path, so that a link or FIFO put there since is not opened: a file below the
+    // base directory by the entries the path names, each exactly as it is spelled on disk, an extracted
+    // entry straight inside the private folder. nullptr for any other path and where the walk reaches no
+    // regular file.
     std::unique_ptr<platform::TLooseFile> OpenRealFile(std::string_view diskPath) const;
     // The same as a window on the file and the segment files that continue it, as OpenRange gives one.
     std::unique_ptr<TRangeStream> OpenRealFileRange(std::string_view diskPath) const;
@@ -135,8 +144,7 @@ public:
 
 private:
     const std::string& TempFolder();
-    // The folder a real file name lies in for the walk and its project name there; false for any other
-    // path.
+    // The folder a real file name lies in for the walk and its path below it; false for any other path.
     bool LocateRealFile(std::string_view diskPath, std::string& folder, std::string& name) const;
 
     TObjList<TVrFileCollection> collections_;

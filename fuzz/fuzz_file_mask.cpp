@@ -1,5 +1,6 @@
-// A mask and a name from the input, matched against a plain table-driven matcher of the same rules
-// over short texts.
+// A mask and a name from the input, matched against a reference written another way: both texts cut
+// into characters first, then a backtracking walk over the mask that reads each set where it stands,
+// remembering the (name, mask) positions that failed.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -10,87 +11,91 @@
 
 namespace {
 
-struct Unit {
-    uint32_t code;
-    bool star = false, any = false, set = false, negated = false;
-    std::vector<std::pair<uint32_t, uint32_t>> ranges;
-};
+constexpr size_t kUnclosed = SIZE_MAX;
 
-uint32_t Next(const std::string& s, size_t& i) {
-    const auto b = static_cast<uint8_t>(s[i++]);
-    if (kavo::IsLeadByte(b) && i < s.size()) return uint32_t{b} << 8 | static_cast<uint8_t>(s[i++]);
-    return static_cast<uint8_t>(kavo::FoldLower(static_cast<char>(b)));
+// The text's characters, letters folded: a byte, or a lead byte and its trail as lead * 256 + trail.
+std::vector<uint32_t> Characters(const std::string& text) {
+    const std::string folded = kavo::LowerCaseCp932(text);
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i < folded.size(); ++i) {
+        const auto b = static_cast<uint8_t>(folded[i]);
+        if (kavo::IsLeadByte(b) && i + 1 < folded.size())
+            out.push_back(uint32_t{b} << 8 | static_cast<uint8_t>(folded[++i]));
+        else
+            out.push_back(b);
+    }
+    return out;
 }
 
-// Whether name[i..] matches units[u..], by a table over all positions.
-bool Reference(const std::string& name, const std::string& mask, bool& valid) {
-    std::vector<Unit> units;
-    for (size_t i = 0; i < mask.size();) {
-        Unit u{};
-        if (mask[i] == '*') {
-            u.star = true;
-            ++i;
-        } else if (mask[i] == '?') {
-            u.any = true;
-            ++i;
-        } else if (mask[i] == '[') {
-            u.set = true;
-            ++i;
-            if (i < mask.size() && mask[i] == '!') {
-                u.negated = true;
-                ++i;
-            }
-            bool closed = false;
-            while (i < mask.size()) {
-                if (mask[i] == ']') {
-                    ++i;
-                    closed = true;
-                    break;
-                }
-                const uint32_t low = Next(mask, i);
-                uint32_t high = low;
-                if (i + 1 < mask.size() && mask[i] == '-' && mask[i + 1] != ']') {
-                    ++i;
-                    high = Next(mask, i);
-                }
-                u.ranges.push_back({low, high});
-            }
-            if (!closed) {
-                valid = false;
-                return false;
-            }
-        } else {
-            u.code = Next(mask, i);
-        }
-        units.push_back(u);
-    }
-    std::vector<uint32_t> chars;
-    for (size_t i = 0; i < name.size();)
-        chars.push_back(Next(name, i));
-    const size_t n = chars.size(), m = units.size();
-    std::vector<std::vector<char>> ok(n + 1, std::vector<char>(m + 1, 0));
-    ok[n][m] = 1;
-    for (size_t u = m; u-- > 0;)
-        ok[n][u] = units[u].star && ok[n][u + 1];
-    for (size_t c = n; c-- > 0;) {
-        for (size_t u = m; u-- > 0;) {
-            const Unit& x = units[u];
-            if (x.star) {
-                ok[c][u] = ok[c][u + 1] || ok[c + 1][u];
+class TReference {
+public:
+    TReference(const std::string& name, const std::string& mask)
+        : name_(Characters(name)),
+          mask_(Characters(mask)),
+          failed_((name_.size() + 1) * (mask_.size() + 1)) {}
+
+    // False for a mask with a set left open, wherever it stands.
+    bool Valid() const {
+        bool unused = false;
+        for (size_t k = 0; k < mask_.size();) {
+            if (mask_[k] != '[') {
+                ++k;
                 continue;
             }
-            bool one = x.any || (!x.set && x.code == chars[c]);
-            if (x.set) {
-                bool inside = false;
-                for (const auto& r : x.ranges)
-                    inside = inside || (chars[c] >= r.first && chars[c] <= r.second);
-                one = inside != x.negated;
-            }
-            ok[c][u] = one && ok[c + 1][u + 1];
+            k = SetAt(k, 0, unused);
+            if (k == kUnclosed) return false;
         }
+        return true;
     }
-    return ok[0][0];
-}
+
+    bool Matches(size_t c, size_t k) {
+        if (k == mask_.size()) return c == name_.size();
+        char& failed = failed_[c * (mask_.size() + 1) + k];
+        if (failed) return false;
+        bool ok = false;
+        const uint32_t m = mask_[k];
+        if (m == '*') {
+            ok = Matches(c, k + 1) || (c < name_.size() && Matches(c + 1, k));
+        } else if (c < name_.size()) {
+            if (m == '?') {
+                ok = Matches(c + 1, k + 1);
+            } else if (m == '[') {
+                bool in = false;
+                const size_t after = SetAt(k, name_[c], in);
+                ok = after != kUnclosed && in && Matches(c + 1, after);
+            } else {
+                ok = m == name_[c] && Matches(c + 1, k + 1);
+            }
+        }
+        failed = !ok;
+        return ok;
+    }
+
+private:
+    // The set whose "[" stands at k: whether ch is in it (after a leading "!": outside it), and the
+    // position past its "]". A "-" between two members makes a range, but not before the "]".
+    size_t SetAt(size_t k, uint32_t ch, bool& in) const {
+        size_t i = k + 1;
+        const bool negated = i < mask_.size() && mask_[i] == '!';
+        if (negated) ++i;
+        bool found = false;
+        while (i < mask_.size() && mask_[i] != ']') {
+            if (i + 2 < mask_.size() && mask_[i + 1] == '-' && mask_[i + 2] != ']') {
+                found = found || (mask_[i] <= ch && ch <= mask_[i + 2]);
+                i += 3;
+            } else {
+                found = found || mask_[i] == ch;
+                ++i;
+            }
+        }
+        if (i == mask_.size()) return kUnclosed;
+        in = found != negated;
+        return i + 1;
+    }
+
+    std::vector<uint32_t> name_, mask_;
+    std::vector<char> failed_;
+};
 
 }  // namespace
 
@@ -99,8 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t split = input.find('\0');
     const std::string mask = input.substr(0, split);
     const std::string name = split == std::string::npos ? std::string() : input.substr(split + 1);
-    bool valid = true;
-    const bool expected = Reference(name, mask, valid);
-    if (kavo::MatchesFileMask(name, mask) != (valid && expected)) std::abort();
+    TReference reference(name, mask);
+    const bool expected = reference.Valid() && reference.Matches(0, 0);
+    if (kavo::MatchesFileMask(name, mask) != expected) std::abort();
     return 0;
 }

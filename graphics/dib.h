@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -72,6 +73,9 @@ struct TPixelFormat {
 inline constexpr TPixelFormat kFormat555{5, 5, 5};
 inline constexpr TPixelFormat kFormat565{5, 6, 5};
 inline constexpr TPixelFormat kFormat888{8, 8, 8};
+
+// The first bytes of a bitmap file.
+inline constexpr std::string_view kBmpSignature = "BM";
 
 // Larger images are refused rather than attempted: no caller of the player needs them. So is an image
 // that would take all surfaces together past their budget (graphics/surface_budget.h).

@@ -121,7 +121,7 @@ void TDIB::LoadFromStream(TStream& stream) {
     const int64_t total = stream.Remaining();
     uint8_t fileHeader[14];
     stream.ReadBuffer(fileHeader, sizeof(fileHeader));
-    if (fileHeader[0] != 'B' || fileHeader[1] != 'M') Damaged("no BM signature");
+    if (std::memcmp(fileHeader, kBmpSignature.data(), kBmpSignature.size()) != 0) Damaged("no BM signature");
     const uint32_t offBits = Le32(fileHeader + 10);
 
     uint8_t sizeBytes[4];
@@ -264,8 +264,7 @@ void TDIB::SaveToStream(TStream& stream) const {
     const uint32_t offBits = 14 + 40 + tableBytes;
     std::vector<uint8_t> out;
     out.reserve(offBits);
-    out.push_back('B');
-    out.push_back('M');
+    out.insert(out.end(), kBmpSignature.begin(), kBmpSignature.end());
     Put32(out, static_cast<uint32_t>(offBits + bits_.size()));
     Put32(out, 0);
     Put32(out, offBits);

@@ -484,9 +484,48 @@ void AddUnkeyed32(Pixel32* d, const Pixel32* s, int n, uint32_t f) {
     rows_ref::AddUnkeyed32(d + i, s + i, n - i, f);
 }
 
+#if defined(__x86_64__)
+namespace {
+
+// Eight pixels a step with AVX2, runs of 32 mask bytes of 0 or 255 a copy of one picture: a soft
+// transition's frame is bound by how fast it blends, twice as fast as four pixels a step.
+__attribute__((target("avx2"))) void Compose32Avx2(Pixel32* d, const Pixel32* from, const Pixel32* to,
+                                                   const uint8_t* m, int n) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full = _mm256_set1_epi32(0x00FF00FF);
+    auto group = [&](int at) __attribute__((target("avx2"))) {
+        const __m256i w = SpreadMask8(m + at);
+        const __m256i f = Load8(from + at), t = Load8(to + at);
+        const __m256i out = _mm256_blendv_epi8(BlendInPlace(f, t, w), t, _mm256_cmpeq_epi32(w, full));
+        Store8(d + at, _mm256_blendv_epi8(out, f, _mm256_cmpeq_epi32(w, zero)));
+    };
+    int i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i mv = Load8(m + i);
+        const bool none = _mm256_testz_si256(mv, mv);
+        if (none || _mm256_movemask_epi8(_mm256_cmpeq_epi8(mv, _mm256_set1_epi8(-1))) == -1) {
+            const Pixel32* whole = none ? from + i : to + i;
+            for (int j = 0; j < 32; j += 8)
+                Store8(d + i + j, Load8(whole + j));
+            continue;
+        }
+        for (int j = 0; j < 32; j += 8)
+            group(i + j);
+    }
+    for (; i + 8 <= n; i += 8)
+        group(i);
+    rows_ref::Compose32(d + i, from + i, to + i, m + i, n - i);
+}
+
+}  // namespace
+#endif
+
 // Sixteen mask bytes at a time: runs of 0 or 255 are plain copies of one picture.
 void Compose32(Pixel32* d, const Pixel32* from, const Pixel32* to, const uint8_t* m, int n) {
     if (RunsOverlap(d, from) || RunsOverlap(d, to)) return rows_ref::Compose32(d, from, to, m, n);
+#if defined(__x86_64__)
+    if (kHasAvx2) return Compose32Avx2(d, from, to, m, n);
+#endif
     const __m128i zero8 = _mm_setzero_si128();
     const __m128i full8 = _mm_set1_epi8(static_cast<char>(0xFF));
     const __m128i full16 = _mm_set1_epi16(255);

@@ -18,7 +18,8 @@ namespace {
 
 // Chunks made without an expectation start at 2 KiB and double up to the most; larger requests have a
 // chunk of their own, which is not kept. A page that outgrows its expected first chunk takes an eighth
-// of it more at a time. Sizes are in steps of 64 bytes.
+// of it (at least the least chunk) once; the chunks after that double from there, none beyond the most.
+// Sizes are in steps of 64 bytes.
 constexpr size_t kFirstChunk = 2048;
 constexpr size_t kLeastChunk = 512;
 constexpr size_t kMostChunk = 32768;

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cctype>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "files/error.h"
 #include "files/stream.h"
@@ -26,12 +28,11 @@ bool HasBmpExtension(const std::string& path) {
 }
 
 // Whether the bytes at offset equal the signature exactly.
-bool HasSignature(TStream& stream, int64_t offset, const char* signature) {
-    const size_t length = std::strlen(signature);
-    char bytes[8] = {};
+bool HasSignature(TStream& stream, int64_t offset, std::string_view signature) {
+    std::string bytes(signature.size(), '\0');
+    const auto length = static_cast<int64_t>(bytes.size());
     stream.Seek(offset, SeekOrigin::Begin);
-    return stream.Read(bytes, static_cast<int64_t>(length)) == static_cast<int64_t>(length) &&
-           std::memcmp(bytes, signature, length) == 0;
+    return stream.Read(bytes.data(), length) == length && bytes == signature;
 }
 
 // A channel of a native value widened to 8 bits by repeating its top bits.
@@ -124,7 +125,7 @@ void LoadFromFile(TCustomDIBX& surface, const std::string& path) {
 
 void LoadFromStream(TCustomDIBX& surface, TStream* stream, int32_t key) {
     if (!stream) return;
-    if (HasSignature(*stream, 0, "BM")) {
+    if (HasSignature(*stream, 0, kBmpSignature)) {
         stream->SetPosition(0);
         TDIB picture;
         picture.LoadFromStream(*stream);
@@ -135,7 +136,7 @@ void LoadFromStream(TCustomDIBX& surface, TStream* stream, int32_t key) {
         TPngTransparency transparency;
         DecodePng(*stream, picture, transparency);
         TransferPicture(picture, surface);
-    } else if (HasSignature(*stream, 0, "Vesk")) {
+    } else if (HasSignature(*stream, 0, kVeskSignature)) {
         stream->SetPosition(0);
         TVeskFrameList list(key);
         list.LoadFromStream(*stream, true);
@@ -143,14 +144,14 @@ void LoadFromStream(TCustomDIBX& surface, TStream* stream, int32_t key) {
     }
 }
 
-void SaveToFile(TCustomDIBX& surface, const std::string& path) {
-    if (!HasBmpExtension(path)) return;
+void SaveToFile(TCustomDIBX& surface, const platform::TCheckedFolder& folder, const std::string& entry) {
+    if (!HasBmpExtension(entry)) return;
     TDIB picture;
     SurfaceToPicture(surface, picture);
     TMemoryStream bytes;
     picture.SaveToStream(bytes);
-    if (!platform::ReplaceFileContents(path, bytes.Memory(), bytes.GetSize()))
-        throw EKavoError("cannot write " + path);
+    if (!folder.ReplaceFile(entry, bytes.Memory(), bytes.GetSize()))
+        throw EKavoError("cannot write " + folder.DiskPathOf(entry));
 }
 
 }  // namespace kavo

@@ -5,6 +5,9 @@
 #include <string>
 
 namespace kavo {
+namespace platform {
+class TCheckedFolder;
+}  // namespace platform
 
 class TCustomDIBX;
 class TDIB;
@@ -17,9 +20,9 @@ void LoadFromFile(TCustomDIBX& surface, const std::string& path);
 // layered image ("Vesk", rows ordered by key); nullptr and other contents change nothing. Errors of
 // the readers pass to the caller.
 void LoadFromStream(TCustomDIBX& surface, TStream* stream, int32_t key);
-// A 24-bit bitmap file of the surface when the extension is ".bmp" (any case); others do nothing.
-// The file is replaced whole; a file that cannot be written raises EKavoError.
-void SaveToFile(TCustomDIBX& surface, const std::string& path);
+// A 24-bit bitmap file of the surface as the entry of the folder when its extension is ".bmp" (any
+// case); others do nothing. The file is replaced whole; one that cannot be written raises EKavoError.
+void SaveToFile(TCustomDIBX& surface, const platform::TCheckedFolder& folder, const std::string& entry);
 
 // The surface takes the picture's size at its own bit count and the picture's pixels, indexed
 // surfaces through the nearest entry of their colour table. An empty picture changes nothing.

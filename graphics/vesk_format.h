@@ -5,12 +5,16 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "graphics/dib_surface.h"
 #include "graphics/geometry.h"
 
 namespace kavo {
+namespace platform {
+class TCheckedFolder;
+}  // namespace platform
 
 class TCustomDIBX;
 class TStream;
@@ -21,6 +25,8 @@ class TVeskFrameList;
 inline constexpr uint8_t kVeskCodingZlib = 0;
 inline constexpr uint8_t kVeskCodingRaw = 1;
 inline constexpr uint8_t kVeskCodingJpeg = 2;
+// A file's first bytes, the version's three digits behind them (a file without them is of version 0).
+inline constexpr std::string_view kVeskSignature = "Vesk";
 // The version the player writes.
 inline constexpr int32_t kVeskWriteVersion = 106;
 
@@ -103,8 +109,9 @@ public:
     void LoadPNG(TStream& stream);
     void LoadBMP(TStream& stream);
 
-    // Coding 0 (zlib) and JPEG quality 70; the file is replaced whole.
-    void SaveToFile(const std::string& path) const;
+    // Coding 0 (zlib) and JPEG quality 70, as the entry of the folder, replaced whole; raises EKavoError
+    // naming the file when it cannot be written.
+    void SaveToFile(const platform::TCheckedFolder& folder, const std::string& entry) const;
     void SaveToStream(TStream& stream, uint8_t coding, int32_t quality) const;
     void WriteHeader(TStream& stream, uint8_t coding, int32_t quality) const;
 

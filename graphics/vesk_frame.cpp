@@ -219,11 +219,11 @@ void TVeskFrameList::LoadBMP(TStream& stream) {
     image.ConvertTo(24, kFormat888);
 }
 
-void TVeskFrameList::SaveToFile(const std::string& path) const {
+void TVeskFrameList::SaveToFile(const platform::TCheckedFolder& folder, const std::string& entry) const {
     TMemoryStream bytes;
     SaveToStream(bytes, kVeskCodingZlib, 70);
-    if (!platform::ReplaceFileContents(path, bytes.Memory(), bytes.GetSize()))
-        throw EKavoError("cannot write " + path);
+    if (!folder.ReplaceFile(entry, bytes.Memory(), bytes.GetSize()))
+        throw EKavoError("cannot write " + folder.DiskPathOf(entry));
 }
 
 }  // namespace kavo

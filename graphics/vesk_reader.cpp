@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -209,19 +210,21 @@ void TVeskReader::Read(bool firstFrameOnly) {
 }
 
 void TVeskReader::ReadSignature() {
-    char signature[7] = {};
+    constexpr int64_t kLength = static_cast<int64_t>(kVeskSignature.size());
+    char signature[kLength] = {};
     const int64_t start = stream_.GetPosition();
-    const int64_t got = stream_.Read(signature, 4);
-    if (got != 4 || std::memcmp(signature, "Vesk", 4) != 0) {
+    if (stream_.Read(signature, kLength) != kLength ||
+        std::string_view(signature, kLength) != kVeskSignature) {
         stream_.SetPosition(start);
         version_ = 0;
         return;
     }
-    stream_.ReadBuffer(signature + 4, 3);
+    char digits[3];
+    stream_.ReadBuffer(digits, 3);
     version_ = 0;
-    for (int i = 4; i < 7; ++i) {
-        if (signature[i] < '0' || signature[i] > '9') Damaged("version is not a number");
-        version_ = version_ * 10 + (signature[i] - '0');
+    for (const char digit : digits) {
+        if (digit < '0' || digit > '9') Damaged("version is not a number");
+        version_ = version_ * 10 + (digit - '0');
     }
 }
 

@@ -2,6 +2,7 @@
 // zlib-coded, or the colour as JPEG.
 #include <climits>
 #include <cstring>
+#include <string>
 
 #include "files/compression.h"
 #include "files/error.h"
@@ -74,7 +75,9 @@ void TVeskFrameList::WriteHeader(TStream& stream, uint8_t coding, int32_t qualit
 
 void TVeskFrameList::SaveToStream(TStream& stream, uint8_t coding, int32_t quality) const {
     const uint8_t effective = EffectiveCoding(Key, coding);
-    stream.WriteBuffer("Vesk106", 7);
+    static_assert(kVeskWriteVersion >= 100 && kVeskWriteVersion <= 999, "three digits follow the signature");
+    const std::string signature = std::string(kVeskSignature) + std::to_string(kVeskWriteVersion);
+    stream.WriteBuffer(signature.data(), static_cast<int64_t>(signature.size()));
     WriteStreamInt(stream, 40);
     WriteHeader(stream, coding, quality);
     for (const auto& frame : frames_)

@@ -6,6 +6,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "graphics/custom_dibx.h"
 #include "graphics/grey_ramp.h"
@@ -156,6 +159,62 @@ const std::array<uint32_t, 256>& RampFor(TCustomDIBX& dest) {
     return dest.GetNativeBitCount() == 16 ? GreyRamp16 : GreyRamp32;
 }
 
+#if defined(__x86_64__)
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+
+// The spotlight's 32-bit frame with AVX2, eight pixels a step, where each grey of the ramp is its level in
+// the three colour bytes: the ring's place less the pixel's distance, u, gives the picture (the new one
+// from 256 on) and the grey min(u, 511 - u) while u lies in 0 .. 511, worked out in the lanes; a table
+// looked up per pixel costs twice as much. False when it cannot draw so.
+__attribute__((target("avx2"))) bool ComposeRing32(TCustomDIBX& dest, TCustomDIBX& from, TCustomDIBX& to,
+                                                   const int32_t* table, int32_t b,
+                                                   const std::array<uint32_t, 256>& ramp) {
+    if (!kHasAvx2) return false;
+    for (uint32_t g = 0; g < 256; ++g)
+        if (ramp[g] != g * 0x010101u) return false;
+    TSurfaceLock d(dest, 0, 0);
+    if (!d) return true;
+    TSurfaceLock f(from, 0, 0);
+    if (!f) return true;
+    TSurfaceLock t(to, 0, 0);
+    if (!t) return true;
+    const int32_t width = dest.GetWidth(), height = dest.GetHeight();
+    const __m256i place = _mm256_set1_epi32(b), middle = _mm256_set1_epi32(255), end = _mm256_set1_epi32(512);
+    const __m256i back = _mm256_set1_epi32(511), before = _mm256_set1_epi32(-1),
+                  bytes = _mm256_set1_epi32(0x010101);
+    // The rows in the order of their addresses, as the memory system streams them fastest (a bottom-up
+    // screen from its last row up): the three pictures' rows weigh more than the table's.
+    const bool upward = d.Pitch() < 0;
+    for (int32_t i = 0; i < height; ++i) {
+        const int32_t y = upward ? height - 1 - i : i;
+        const int32_t* distances = table + static_cast<ptrdiff_t>(y) * width;
+        uint8_t* dr = d.Row(y);
+        const uint8_t* fr = f.Row(y);
+        const uint8_t* tr = t.Row(y);
+        int32_t x = 0;
+        for (; x + 8 <= width; x += 8) {
+            const __m256i u =
+                _mm256_sub_epi32(place, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(distances + x)));
+            const __m256i passed = _mm256_cmpgt_epi32(u, middle);
+            const __m256i ring = _mm256_and_si256(_mm256_cmpgt_epi32(u, before), _mm256_cmpgt_epi32(end, u));
+            const __m256i level =
+                _mm256_and_si256(_mm256_blendv_epi8(u, _mm256_sub_epi32(back, u), passed), ring);
+            const __m256i p =
+                _mm256_blendv_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(fr + 4 * x)),
+                                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tr + 4 * x)), passed);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dr + 4 * x),
+                                _mm256_adds_epu8(p, _mm256_mullo_epi32(level, bytes)));
+        }
+        for (; x < width; ++x) {
+            const int32_t u = b - distances[x];
+            const uint32_t grey = u >= 0 && u < 512 ? ramp[static_cast<size_t>(u < 256 ? u : 511 - u)] : 0;
+            *Pixels32(dr + 4 * x) = AddSaturated(*Pixels32((u >= 256 ? tr : fr) + 4 * x), grey);
+        }
+    }
+    return true;
+}
+#endif
+
 }  // namespace
 
 // --- spotlight
@@ -191,6 +250,11 @@ bool TWipeSpot::Step() {
     if (distances_.size() != static_cast<size_t>(dest.GetWidth()) * static_cast<size_t>(dest.GetHeight()))
         return false;
     const int64_t b = Scaled(Range), far = Range - 512;
+#if defined(__x86_64__)
+    if (dest.GetNativeBitCount() == 32 && Range < INT32_MAX &&
+        ComposeRing32(dest, From(), To(), distances_.data(), static_cast<int32_t>(b), GreyRamp32))
+        return false;
+#endif
     // One operation per distance; allocated once per transition size, not per step.
     thread_local std::vector<TToneOp> ops;
     ops.resize(static_cast<size_t>(far) + 1);

@@ -25,8 +25,6 @@ constexpr const char* kEntryNames[] = {
 };
 static_assert(std::size(kEntryNames) == static_cast<size_t>(EKavoEntry::Count));
 
-constexpr int32_t kLibraryVersion = 108;
-
 std::unique_ptr<TMediaBinding> theBinding;
 
 // The optional log library and its three entry points.
@@ -88,7 +86,7 @@ void TMediaBinding::Bind(const TLookup& lookup) {
     };
     const auto version = reinterpret_cast<KavoVersionFn>(lookup("kavoVersion"));
     version_ = version ? version() : 0;
-    if (version_ != kLibraryVersion) throw wrongVersion();
+    if (version_ != KAVO_VERSION) throw wrongVersion();
     for (int i = 0; i < static_cast<int>(EKavoEntry::Count); ++i) {
         entries_[i] = lookup(kEntryNames[i]);
         if (!entries_[i]) throw wrongVersion();

@@ -29,6 +29,13 @@ void ReportUndecodableSound(std::string_view fileName) {
     }
 }
 
+bool ReportUnreadableSound(std::string_view fileName) {
+    const TVrFileManager* files = VrFileManager();
+    if (!files || !files->IsUnreadable(fileName)) return false;
+    ReportUndecodableSound(fileName);
+    return true;
+}
+
 EKavoError MissingFileError(std::string_view name) {
     return EKavoError(std::string(name) + platform::Utf8ToCp932(":ファイルがありません"));
 }

@@ -33,6 +33,8 @@ void* mainWindowCell = nullptr;
 void* panelCell = nullptr;
 // The sound interface cell stays empty: the library opens its own sound output at kavoInit.
 void* soundCell = nullptr;
+// kavoInit ran and kavoFinal has not yet.
+bool soundStarted = false;
 
 template <class T>
 void Free(std::unique_ptr<T>& object, const char* label) {
@@ -42,8 +44,9 @@ void Free(std::unique_ptr<T>& object, const char* label) {
 
 }  // namespace
 
-void MediaInit(const TMediaHost& host, int32_t width, int32_t height, int32_t preferredWidth,
-               int32_t preferredHeight) {
+void MediaStartSound(const TMediaHost& host) {
+    if (soundStarted) return;
+    soundStarted = true;
     mainWindowCell = host.mainWindow;
     panelCell = host.panel;
     CallKavo<EKavoEntry::Init>(&mainWindowCell, &panelCell, nullptr, &soundCell, DllStreamGetSize,
@@ -51,6 +54,11 @@ void MediaInit(const TMediaHost& host, int32_t width, int32_t height, int32_t pr
                                RestoreFpuControlWord, KAVO_FALSE);
     // Ogg and WAV decode on the library's own thread, so the tick never has to feed them.
     CallKavo<EKavoEntry::OggmanSetUseThread>(KAVO_TRUE);
+}
+
+void MediaInit(const TMediaHost& host, int32_t width, int32_t height, int32_t preferredWidth,
+               int32_t preferredHeight) {
+    MediaStartSound(host);
     if (width > 0 && height > 0 && host.display) {
         media.screen = std::make_unique<TScreenManager>(*host.display, width, height, preferredWidth,
                                                         preferredHeight, host.preview);
@@ -93,6 +101,7 @@ void MediaFinal() {
     Free(media.midi, "MidiMan.Free");
     TraceHook("kavoFinal", 0);
     CallKavo<EKavoEntry::Final>();
+    soundStarted = false;
 }
 
 void SuspendVideo() {

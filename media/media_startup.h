@@ -1,6 +1,7 @@
 #pragma once
-// Media start-up and shut-down: hands the media library its callbacks, makes the screen manager and the
-// media managers, and frees them again. The managers exist from MediaInit to MediaFinal.
+// Media start-up and shut-down: hands the media library its callbacks (its sound starts), makes the
+// screen manager and the media managers, and frees them again. The managers exist from MediaInit to
+// MediaFinal.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,6 +29,10 @@ struct TMediaHost {
     std::function<std::string()> projectKey;
 };
 
+// The engine initialisation's first step, where the sound starts: hands the media library the window
+// handles (the host's other fields wait for MediaInit) and the stream callbacks; the library opens its
+// sound device. Once until MediaFinal; MediaInit does it when it was not done.
+void MediaStartSound(const TMediaHost& host);
 // Called once by the engine initialisation after the project exists, with the project's screen size and
 // its preferred full-screen size. The screen manager is made only when width and height are positive;
 // its "DirectDrawを初期化できません" passes out of here.

@@ -18,7 +18,7 @@ std::unique_ptr<TStream> OpenSoundSource(std::string_view fileName) {
     if (auto disk = OpenRealMediaFile(fileName)) return disk;
     TVrFileManager* files = VrFileManager();
     if (!files) throw MissingFileError(fileName);
-    return files->OpenRange(fileName);
+    return ReadSoundFile(fileName, [&] { return files->OpenRange(fileName); });
 }
 
 bool IsOggName(std::string_view fileName) {

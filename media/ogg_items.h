@@ -14,7 +14,8 @@
 namespace kavo {
 
 // The file of a sound as a stream: a name the file system handed out as a real file straight from the
-// disk, anything else through the virtual file system. Raises "%s:ファイルがありません" for a missing file.
+// disk, anything else through the virtual file system. Raises "%s:ファイルがありません" for a missing file
+// and "サウンドデータが不正です", said once, for one that is there but cannot be read (ReadSoundFile).
 std::unique_ptr<TStream> OpenSoundSource(std::string_view fileName);
 // Ogg when the extension is ".ogg" in any case; everything else is taken for WAV.
 bool IsOggName(std::string_view fileName);

@@ -1,6 +1,7 @@
 #include "media/wav_out.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -13,6 +14,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace kavo {
@@ -111,6 +115,69 @@ void AddScaled(int16_t* block, const int16_t* samples, size_t count, int32_t vol
         block[i] = static_cast<int16_t>(std::clamp(block[i] + s, -32768, 32767));
     }
 }
+
+#if defined(__x86_64__)
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+
+// How AVX2 turns a conversion's source bytes into eight stereo 16-bit frames at a time: the source bytes
+// a step takes, and for each output byte the one of 16 source bytes it takes (-1: the low byte of an 8-bit
+// sample, whose byte less 128 is the high byte). Stereo 16-bit at 44,100 Hz is taken as it stands.
+struct TSpread {
+    size_t step;
+    bool eight;
+    alignas(32) int8_t bytes[32];
+};
+
+std::array<TSpread, std::size(kConversions)> MakeSpreads() {
+    std::array<TSpread, std::size(kConversions)> spreads{};
+    for (size_t k = 0; k < spreads.size(); ++k) {
+        const TConversion& c = kConversions[k];
+        const size_t repeat = 44100 / c.rate, frameBytes = size_t{c.channels} * c.bits / 8;
+        TSpread& s = spreads[k];
+        s.step = 8 / repeat * frameBytes;
+        s.eight = c.bits == 8;
+        for (size_t out = 0; out < 8; ++out)
+            for (size_t channel = 0; channel < 2; ++channel) {
+                const size_t sample = out / repeat * c.channels + (c.channels == 2 ? channel : 0);
+                int8_t* at = s.bytes + out * 4 + channel * 2;
+                at[0] = s.eight ? int8_t{-1} : static_cast<int8_t>(sample * 2);
+                at[1] = static_cast<int8_t>(s.eight ? sample : sample * 2 + 1);
+            }
+    }
+    return spreads;
+}
+const std::array<TSpread, std::size(kConversions)> kSpreads = MakeSpreads();
+
+// Converts the source bytes at work into stereo frames, scales them as AddScaled does and adds them into
+// block, eight frames a step, for as many whole steps as the bytes read allow without reading past them.
+// Gives the output frames done; the rest go through Convert and AddScaled. One pass, where the expansion
+// in place and the add were two over a block each.
+__attribute__((target("avx2"))) size_t AddConvertedAvx2(int16_t* block, const uint8_t* work, size_t bytes,
+                                                        int kind, int32_t volume) {
+    const TSpread& spread = kSpreads[static_cast<size_t>(kind - 1)];
+    const bool whole = kind == 1, scale = volume < 255;
+    const size_t reads = whole ? 32 : 16;
+    const size_t steps = bytes < reads ? 0 : (bytes - reads) / spread.step + 1;
+    const __m256i shuffle = _mm256_load_si256(reinterpret_cast<const __m256i*>(spread.bytes));
+    const __m256i flip = _mm256_set1_epi16(spread.eight ? static_cast<int16_t>(0x8000) : 0);
+    const __m256i v = _mm256_set1_epi16(static_cast<int16_t>(volume));
+    for (size_t i = 0; i < steps; ++i, work += spread.step) {
+        __m256i s = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(work))
+                          : _mm256_xor_si256(_mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128(
+                                                                     reinterpret_cast<const __m128i*>(work))),
+                                                                 shuffle),
+                                             flip);
+        if (scale) {
+            const __m256i lo = _mm256_mullo_epi16(s, v), hi = _mm256_mulhi_epi16(s, v);
+            s = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_unpacklo_epi16(lo, hi), 8),
+                                   _mm256_srai_epi32(_mm256_unpackhi_epi16(lo, hi), 8));
+        }
+        auto* d = reinterpret_cast<__m256i*>(block + 16 * i);
+        _mm256_storeu_si256(d, _mm256_adds_epi16(_mm256_loadu_si256(d), s));
+    }
+    return steps * 8;
+}
+#endif
 
 int64_t RoundBytes(double value) {
     return static_cast<int64_t>(std::nearbyint(value));
@@ -225,8 +292,19 @@ bool TWavBuffer::MixInto(int16_t* block) {
     dataEnded_ = readPosition_ >= stream_.GetSize();
     lastMix_ = owner_.Clock().Now();
     if (read > 0) {
-        const size_t frames = Convert(kind_, work_.data(), static_cast<size_t>(read / FrameBytes()));
-        AddScaled(block, reinterpret_cast<const int16_t*>(work_.data()), frames * 2, volume_);
+        uint8_t* work = work_.data();
+        size_t sourceFrames = static_cast<size_t>(read / FrameBytes());
+#if defined(__x86_64__)
+        if (kHasAvx2) {
+            const size_t done = AddConvertedAvx2(block, work, static_cast<size_t>(read), kind_, volume_);
+            const size_t repeat = kConversions[kind_ - 1].expand * static_cast<size_t>(FrameBytes()) / 4;
+            block += 2 * done;
+            work += done / repeat * static_cast<size_t>(FrameBytes());
+            sourceFrames -= done / repeat;
+        }
+#endif
+        const size_t frames = Convert(kind_, work, sourceFrames);
+        AddScaled(block, reinterpret_cast<const int16_t*>(work), frames * 2, volume_);
     }
     return true;
 }

@@ -15,7 +15,7 @@ TWmpItem::TWmpItem(TMediaManager& manager, std::string_view fileName) : TLibrary
     TVrFileManager* files = VrFileManager();
     if (!files) throw MissingFileError(fileName);
     TMemoryStream data;
-    files->LoadFile(data, fileName);
+    ReadSoundFile(fileName, [&] { files->LoadFile(data, fileName); });
     // The library takes the size in 32 bits; it copies the bytes, so they go when this returns.
     const kavo_handle handle = data.GetSize() > std::numeric_limits<int32_t>::max()
                                    ? 0

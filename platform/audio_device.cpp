@@ -60,26 +60,52 @@ void SetAlsaErrorHandler(void* alsa, TAlsaErrorHandler handler) {
     if (set != nullptr) set(handler);
 }
 
-}  // namespace
-
-// The player and kavo.so each link this file, so each has a copy of the state of the process's devices.
-// The player exports these two functions (shell/CMakeLists.txt) and kavo.so, loaded later, binds its
-// calls to them: one line a run, and ALSA's reports dropped while any device is up, by a handler in the
-// program, which is never unloaded (kavo.so is, while the player's own sound may still run).
-extern "C" {
-
-__attribute__((visibility("default"))) bool kavo_audio_first_without_device() {
+bool FirstWithoutDevice() {
     static std::atomic<bool> told{false};
     return !told.exchange(true);
 }
 
-__attribute__((visibility("default"))) void kavo_audio_hold_alsa_quiet(void* alsa, bool hold) {
+void HoldAlsaQuiet(void* alsa, bool hold) {
     static std::mutex mutex;
     static int holders = 0;
     std::lock_guard lock(mutex);
     holders += hold ? 1 : -1;
     if (hold && holders == 1) SetAlsaErrorHandler(alsa, DropAlsaReport);
     if (!hold && holders == 0) SetAlsaErrorHandler(alsa, nullptr);
+}
+
+// The player and kavo.so each link this file, so each has a copy of the state of the process's devices;
+// the one that counts is the program's, which the player exports (shell/CMakeLists.txt): one line a run,
+// and ALSA's reports dropped while any device is up, by a handler in the program, which is never unloaded
+// (kavo.so is, while the player's own sound may still run). Its functions are looked up by name: a call
+// of kavo.so's own name reaches the program's only where the compiler leaves it to the loader, and clang
+// binds it inside kavo.so. A program that exports none (a test) keeps the state here.
+struct TDeviceState {
+    bool (*firstWithoutDevice)();
+    void (*holdAlsaQuiet)(void*, bool);
+};
+
+const TDeviceState& DeviceState() {
+    static const TDeviceState state = [] {
+        const auto first =
+            reinterpret_cast<bool (*)()>(dlsym(RTLD_DEFAULT, "kavo_audio_first_without_device"));
+        const auto hold =
+            reinterpret_cast<void (*)(void*, bool)>(dlsym(RTLD_DEFAULT, "kavo_audio_hold_alsa_quiet"));
+        return first && hold ? TDeviceState{first, hold} : TDeviceState{FirstWithoutDevice, HoldAlsaQuiet};
+    }();
+    return state;
+}
+
+}  // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) bool kavo_audio_first_without_device() {
+    return FirstWithoutDevice();
+}
+
+__attribute__((visibility("default"))) void kavo_audio_hold_alsa_quiet(void* alsa, bool hold) {
+    HoldAlsaQuiet(alsa, hold);
 }
 
 }  // extern "C"
@@ -104,7 +130,7 @@ TAudioDevice::~TAudioDevice() {
 void TAudioDevice::QuietAlsa() {
     if (alsa_ != nullptr || !audioStarted_) return;
     alsa_ = LoadedAlsa();
-    if (alsa_ != nullptr) kavo_audio_hold_alsa_quiet(alsa_, true);
+    if (alsa_ != nullptr) DeviceState().holdAlsaQuiet(alsa_, true);
 }
 
 uint32_t TAudioDevice::OpenFirstDevice() {
@@ -145,7 +171,7 @@ bool TAudioDevice::Open() {
         SDL_PauseAudioDevice(device_, 0);
         return true;
     }
-    if (kavo_audio_first_without_device())
+    if (DeviceState().firstWithoutDevice())
         std::fputs("KavoPlayerSS: no sound device was found; playing without sound.\n", stderr);
     stop_clock_ = false;
     clock_ = std::thread(&TAudioDevice::RunClock, this);
@@ -162,7 +188,7 @@ void TAudioDevice::Close() {
         audioStarted_ = false;
     }
     if (alsa_ != nullptr) {
-        kavo_audio_hold_alsa_quiet(alsa_, false);
+        DeviceState().holdAlsaQuiet(alsa_, false);
         dlclose(alsa_);
         alsa_ = nullptr;
     }

@@ -9,11 +9,6 @@ bool IsWritableByUs(const std::string& diskPath) {
     return access(diskPath.c_str(), W_OK) == 0;
 }
 
-bool IsSymbolicLink(const std::string& diskPath) {
-    struct stat info;
-    return ::lstat(diskPath.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
-}
-
 int64_t RegularFileSize(const std::string& diskPath) {
     struct stat info;
     if (diskPath.empty() || ::stat(diskPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return -1;

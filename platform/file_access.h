@@ -7,8 +7,6 @@ namespace kavo::platform {
 
 // Whether this process may write the file or folder at the disk path (UTF-8).
 bool IsWritableByUs(const std::string& diskPath);
-// Whether the last component of the disk path is a symbolic link (not followed).
-bool IsSymbolicLink(const std::string& diskPath);
 // The size of a regular file (links followed); −1 for anything else.
 int64_t RegularFileSize(const std::string& diskPath);
 

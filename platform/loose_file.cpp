@@ -18,8 +18,9 @@ constexpr int kOpenFlags = O_RDONLY | O_NONBLOCK;
 
 }  // namespace
 
-TLooseFile::TLooseFile(const std::string& diskFolder, std::string_view name) {
-    Adopt(OpenFileBelow(diskFolder, name, kOpenFlags));
+TLooseFile::TLooseFile(const std::string& diskFolder, std::string_view name, TNameForm form) {
+    Adopt(form == TNameForm::RealPath ? OpenRealFileBelow(diskFolder, name, kOpenFlags)
+                                      : OpenFileBelow(diskFolder, name, kOpenFlags));
 }
 
 void TLooseFile::Adopt(int fd) {

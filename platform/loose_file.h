@@ -7,11 +7,17 @@
 
 namespace kavo::platform {
 
+// How a name below a folder is spelled.
+enum class TNameForm {
+    Project,   // a project name, walked as OpenFileBelow (platform/path_map.h) walks it
+    RealPath,  // the rest of a path RealFilePathBelow handed out, walked as OpenRealFileBelow walks it
+};
+
 class TLooseFile {
 public:
-    // A project name below a folder, opened as OpenFileBelow (platform/path_map.h) reaches it: nothing
-    // outside the folder, whatever links on the way do.
-    TLooseFile(const std::string& diskFolder, std::string_view name);
+    // A name below a folder, opened as the walk of its form reaches it: nothing outside the folder,
+    // whatever links on the way do.
+    TLooseFile(const std::string& diskFolder, std::string_view name, TNameForm form = TNameForm::Project);
     ~TLooseFile();
     TLooseFile(const TLooseFile&) = delete;
     TLooseFile& operator=(const TLooseFile&) = delete;

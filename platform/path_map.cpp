@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <deque>
@@ -57,6 +58,7 @@ public:
     }
     int Get() const { return fd_; }
     bool IsOpen() const { return fd_ >= 0; }
+    int Release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_ = -1;
@@ -170,22 +172,29 @@ struct TWalkEnd {
 
 constexpr int kMaxLinksOnAWalk = 40;  // as many as the system follows on one path
 
+struct TStep {
+    std::string text;  // UTF-8
+    bool folded;       // a component of the project's name, matched without regard to case
+};
+
+// A disk text's components as they stand ("/" between them), as a link's text and a path a walk
+// handed out are spelled.
+std::vector<TStep> ExactSteps(std::string_view text) {
+    std::vector<TStep> steps;
+    for (size_t begin = 0; begin <= text.size();) {
+        const size_t end = std::min(text.find('/', begin), text.size());
+        steps.push_back({std::string(text.substr(begin, end - begin)), false});
+        begin = end + 1;
+    }
+    return steps;
+}
+
 // The walk of MapNameBelow done on descriptors: each component is looked up in the folder reached so
 // far, which is held open, and never through a link. A link is followed by walking its text the same
 // way (exactly spelled, ".." stepping back to a folder held), so nothing that changes on disk during the
 // walk can lead it out of the folder; an absolute link is followed when its text lies below the
 // folder's real path. Nothing when the name leaves the folder or something on the way is missing.
-std::optional<TWalkEnd> WalkBelow(const std::string& diskFolder, std::string_view name) {
-    std::vector<std::string_view> components;
-    bool trailing = false;
-    if (!SplitNameBelow(name, components, trailing)) return std::nullopt;
-    struct TStep {
-        std::string text;  // UTF-8
-        bool folded;       // a component of the project's name, matched without regard to case
-    };
-    std::deque<TStep> pending;
-    for (const std::string_view component : components)
-        pending.push_back({Cp932ToUtf8(component), true});
+std::optional<TWalkEnd> WalkSteps(const std::string& diskFolder, std::deque<TStep> pending, bool trailing) {
     std::vector<TDescriptor> folders;
     folders.emplace_back(
         ::open(diskFolder.empty() ? "." : diskFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -224,12 +233,7 @@ std::optional<TWalkEnd> WalkBelow(const std::string& diskFolder, std::string_vie
                 route.clear();
             }
             // The link's components go before the rest of the name.
-            std::vector<TStep> steps;
-            for (size_t begin = 0; begin <= target.size();) {
-                const size_t end = std::min(target.find('/', begin), target.size());
-                steps.push_back({target.substr(begin, end - begin), false});
-                begin = end + 1;
-            }
+            const std::vector<TStep> steps = ExactSteps(target);
             pending.insert(pending.begin(), steps.begin(), steps.end());
             continue;
         }
@@ -246,11 +250,36 @@ std::optional<TWalkEnd> WalkBelow(const std::string& diskFolder, std::string_vie
     return TWalkEnd{std::move(folders.back()), std::string(), std::move(route)};
 }
 
+std::optional<TWalkEnd> WalkBelow(const std::string& diskFolder, std::string_view name) {
+    std::vector<std::string_view> components;
+    bool trailing = false;
+    if (!SplitNameBelow(name, components, trailing)) return std::nullopt;
+    std::deque<TStep> pending;
+    for (const std::string_view component : components)
+        pending.push_back({Cp932ToUtf8(component), true});
+    return WalkSteps(diskFolder, std::move(pending), trailing);
+}
+
+// The same walk over a path below the folder as RealFilePathBelow hands it out: its components are the
+// entries the first walk went through, so they are taken exactly as they stand, none converted or
+// matched by case (a folder that Shift-JIS cannot name is reached too).
+std::optional<TWalkEnd> WalkRealPathBelow(const std::string& diskFolder, std::string_view path) {
+    const std::vector<TStep> steps = ExactSteps(path);
+    return WalkSteps(diskFolder, std::deque<TStep>(steps.begin(), steps.end()),
+                     !path.empty() && path.back() == '/');
+}
+
 // Whether the walk ended on a regular file, not through a link; its status in info.
 bool IsRegularFileAt(const TWalkEnd& end, struct stat& info) {
     return !end.entry.empty() &&
            ::fstatat(end.folder.Get(), end.entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
            S_ISREG(info.st_mode);
+}
+
+int OpenWalkEnd(const std::optional<TWalkEnd>& end, int flags) {
+    if (!end || end->entry.empty()) return -1;
+    // A link put there after the walk is not followed.
+    return ::openat(end->folder.Get(), end->entry.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
 }
 
 }  // namespace
@@ -355,10 +384,84 @@ bool IsDirectory(const std::string& diskPath) {
 }
 
 int OpenFileBelow(const std::string& diskFolder, std::string_view name, int flags) {
+    return OpenWalkEnd(WalkBelow(diskFolder, name), flags);
+}
+
+int OpenRealFileBelow(const std::string& diskFolder, std::string_view path, int flags) {
+    return OpenWalkEnd(WalkRealPathBelow(diskFolder, path), flags);
+}
+
+namespace {
+
+// The folder the walk reaches for a name, itself held open.
+TDescriptor WalkToFolder(const std::string& diskFolder, std::string_view name) {
     std::optional<TWalkEnd> end = WalkBelow(diskFolder, name);
-    if (!end || end->entry.empty()) return -1;
-    // A link put there after the walk is not followed.
-    return ::openat(end->folder.Get(), end->entry.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+    if (!end) return {};
+    if (end->entry.empty()) return std::move(end->folder);
+    return TDescriptor(
+        ::openat(end->folder.Get(), end->entry.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// The first count components as one project name.
+std::string JoinComponents(const std::vector<std::string_view>& components, size_t count) {
+    std::string name;
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0) name += '\\';
+        name += components[i];
+    }
+    return name;
+}
+
+// Whether the folder holds an entry of the name in any letter case.
+bool HoldsInAnyCase(int folderFd, const std::string& name) {
+    struct stat info;
+    return ::fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ||
+           !FindFoldedAt(folderFd, name).empty();
+}
+
+TDescriptor OpenFolderOfComponents(const std::string& diskFolder,
+                                   const std::vector<std::string_view>& components, bool makeFolders) {
+    size_t reached = components.size();
+    TDescriptor folder = WalkToFolder(diskFolder, JoinComponents(components, reached));
+    if (!makeFolders) return folder;
+    // The deepest folder on the way that the walk reaches; each after it is made there.
+    while (!folder.IsOpen() && reached > 0)
+        folder = WalkToFolder(diskFolder, JoinComponents(components, --reached));
+    for (; folder.IsOpen() && reached < components.size(); ++reached) {
+        const std::string name = Cp932ToUtf8(components[reached]);
+        // Something there that the walk did not enter (a file, a link leading out) is not made over.
+        if (HoldsInAnyCase(folder.Get(), name)) return {};
+        if (::mkdirat(folder.Get(), name.c_str(), 0777) != 0 && errno != EEXIST) return {};
+        folder =
+            TDescriptor(::openat(folder.Get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+    return folder;
+}
+
+}  // namespace
+
+int OpenFolderBelow(const std::string& diskFolder, std::string_view name, bool makeFolders) {
+    std::vector<std::string_view> components;
+    bool trailing = false;
+    if (!SplitNameBelow(name, components, trailing)) return -1;
+    return OpenFolderOfComponents(diskFolder, components, makeFolders).Release();
+}
+
+int OpenFileFolderBelow(const std::string& diskFolder, std::string_view name, std::string& entry,
+                        bool makeFolders) {
+    std::vector<std::string_view> components;
+    bool trailing = false;
+    if (!SplitNameBelow(name, components, trailing) || trailing || components.empty()) return -1;
+    if (std::optional<TWalkEnd> end = WalkBelow(diskFolder, name); end && !end->entry.empty()) {
+        entry = std::move(end->entry);
+        return end->folder.Release();
+    }
+    const std::string last = Cp932ToUtf8(components.back());
+    components.pop_back();
+    TDescriptor folder = OpenFolderOfComponents(diskFolder, components, makeFolders);
+    if (!folder.IsOpen() || HoldsInAnyCase(folder.Get(), last)) return -1;
+    entry = last;
+    return folder.Release();
 }
 
 int64_t RegularFileSizeBelow(const std::string& diskFolder, std::string_view name) {
@@ -366,6 +469,30 @@ int64_t RegularFileSizeBelow(const std::string& diskFolder, std::string_view nam
     struct stat info;
     if (!end || !IsRegularFileAt(*end, info)) return -1;
     return static_cast<int64_t>(info.st_size);
+}
+
+TFileLook LookBelow(const std::string& diskFolder, std::string_view name) {
+    // A step the system refuses leaves its reason. Other reasons, and whatever a step that went well
+    // left behind (realpath leaves EINVAL), tell of a name that is missing or leaves the folder.
+    errno = 0;
+    const std::optional<TWalkEnd> end = WalkBelow(diskFolder, name);
+    struct stat info;
+    if (end && IsRegularFileAt(*end, info)) {
+        const TDescriptor file(
+            ::openat(end->folder.Get(), end->entry.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+        if (file.IsOpen()) return TFileLook::Readable;
+    }
+    switch (errno) {
+        case EMFILE:
+        case ENFILE:
+        case ENOMEM:
+        case EACCES:
+        case EPERM:
+        case EIO:
+            return TFileLook::Unreadable;
+        default:
+            return TFileLook::Missing;
+    }
 }
 
 std::string RealFilePathBelow(const std::string& diskFolder, std::string_view name) {

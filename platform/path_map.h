@@ -34,8 +34,31 @@ std::string RealFolderPath(const std::string& diskFolder);
 // The entry opened with openat(flags | O_NOFOLLOW | O_CLOEXEC), a descriptor the caller closes; −1 for a
 // name that leaves the folder or is missing, and for the folder itself.
 int OpenFileBelow(const std::string& diskFolder, std::string_view name, int flags);
+// A path below the folder as RealFilePathBelow handed it out (UTF-8, "/" between components), opened by
+// the same walk with each component taken exactly as it stands, none converted or matched by case: the
+// entries the first walk went through, a folder that Shift-JIS cannot name among them. Its checks hold
+// as they do for OpenFileBelow: a ".." never climbs above the folder, a link is followed only by walking
+// its text and never out, a link at the last step not at all. −1 likewise.
+int OpenRealFileBelow(const std::string& diskFolder, std::string_view path, int flags);
+// The folder a name stands for (the folder itself for ""), reached by the same walk and held open: a
+// descriptor (O_PATH) the caller closes; −1 for a name that leaves the folder and where the walk reaches
+// no folder. With makeFolders, the folders missing on the way are made, each in the folder reached before
+// it, and opened without following a link, so that a link put at the name meanwhile is refused.
+int OpenFolderBelow(const std::string& diskFolder, std::string_view name, bool makeFolders);
+// Where a file of that name is written or deleted: the folder of its last component, held open as above,
+// and the component's name there (entry). An entry that the walk reaches is taken where it lies (a link
+// inside, the last component too, followed); otherwise the last component, converted, in the folder of
+// the rest. −1 for a name that leaves the folder or ends in a separator, and for a last component that is
+// there, in any letter case, but that the walk does not reach (a link that leads out or to nothing).
+int OpenFileFolderBelow(const std::string& diskFolder, std::string_view name, std::string& entry,
+                        bool makeFolders);
 // The size of the regular file the name reaches; −1 for anything else.
 int64_t RegularFileSizeBelow(const std::string& diskFolder, std::string_view name);
+// Whether the name reaches a regular file that can be opened for reading, or none, or one the system
+// would not let us look for or open (no descriptor or memory left, no permission, an I/O error), which the
+// functions above take for missing.
+enum class TFileLook { Readable, Missing, Unreadable };
+TFileLook LookBelow(const std::string& diskFolder, std::string_view name);
 // The path of the regular file the name reaches, for those that hand it on by its path: the folder's
 // real path and the entries the walk went through, so no link is left in it (one that stays inside, the
 // last component included, gives way to the entry it leads to); "" for anything else. Whoever reads it

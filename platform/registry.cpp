@@ -207,8 +207,14 @@ bool TRegistry::Store(const TRegistryData& data) const {
         for (size_t at = file_.find('/', 1); at != std::string::npos && at <= slash; at = file_.find('/', at + 1))
             ::mkdir(file_.substr(0, at).c_str(), at == slash ? 0700 : 0755);
     }
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file_.substr(0, slash);
+    const std::string entry = file_.substr(slash + 1);
+    const TCheckedFolder target(folder, "");
+    if (!target.IsOpen()) return false;
+    // What a save killed before its rename left beside the file goes with the next one.
+    target.RemoveStaleTemporaries(entry);
     const std::string text = FormatRegistryText(data);
-    return ReplaceFileContents(file_, text.data(), static_cast<int64_t>(text.size()), 0600);
+    return target.ReplaceFile(entry, text.data(), static_cast<int64_t>(text.size()), 0600);
 }
 
 std::optional<int32_t> TRegistry::ReadInteger(std::string_view key, std::string_view name) const {

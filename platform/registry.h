@@ -2,7 +2,8 @@
 // The player's part of the user's registry: values under keys ("Software\<project key>"), kept in one
 // text file, by default $XDG_CONFIG_HOME/KavoPlayerSS/registry.ini. Keys and value names compare
 // without regard to the case of ASCII letters, as the system they come from does. The file is read at
-// each call and written whole by write-and-rename, mode 0600, so that it is never half written.
+// each call and written whole by write-and-rename, mode 0600, so that it is never half written; what a
+// save killed before its rename left beside it ("registry.ini.~pid-n") goes with the next save.
 // Texts are the player's (CP932) and are kept in the file as UTF-8.
 #include <cstdint>
 #include <optional>

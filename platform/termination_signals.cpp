@@ -38,9 +38,10 @@ void OnSignal(int) {
     sem_post(&wakeUp);
 }
 
-// Waits for the first signal, then 2 s for the release; only a run stuck past that is ended here. The
-// folders are removed under their own lock, so a shut-down removing them meanwhile is waited for and
-// nothing is removed twice.
+// Waits for the first signal, then 2 s for the release; only a run stuck past that is ended here. What
+// an ordered end would remove of the player's files goes first (the new files of writes in progress, the
+// exit files, the temporary folders), under their own lock, so a shut-down removing them meanwhile is
+// waited for and nothing is removed twice.
 void Watch(int status) {
     NameThisThread("term-watchdog");
     while (sem_wait(&wakeUp) != 0 && errno == EINTR) {
@@ -56,7 +57,7 @@ void Watch(int status) {
             break;
         }
     }
-    RemoveTempFoldersBeforeExit();
+    RemovePrivateFilesBeforeExit();
     _exit(status);
 }
 

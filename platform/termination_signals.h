@@ -4,9 +4,11 @@
 // the event loop closes the window and the shut-down removes what the run left on disk.
 //
 // A command that runs long never reaches a check of the flag, so a watchdog thread, woken by the first
-// signal, is the last resort: when the run has not ended 2 s after it, the watchdog removes the private
-// temporary folders and ends the process itself. Every file the player writes is written whole or not
-// at all, and the trace line by line, so nothing is lost by ending at any moment.
+// signal, is the last resort: when the run has not ended 2 s after it, the watchdog ends the process
+// itself (no destructor runs). What it keeps: every file the player wrote whole (a write it cuts leaves
+// the old file, and its new one is removed), the trace to the line it cut, the status of an ordered end,
+// and no temporary folder and no exit file. What it cuts: whatever the shut-down and the exit page had
+// not done by then.
 #include <atomic>
 
 namespace kavo::platform {
@@ -16,8 +18,8 @@ namespace kavo::platform {
 // only queue a quit event that a busy tick never reads.
 void CatchTerminationSignals(std::atomic<bool>* flag, int lastResortStatus);
 // Starts the watchdog; a signal caught before is kept and its 2 s count from here. Apart so that it can
-// wait for the start-up to be done: until a process has a second thread the C library reads files
-// without locking them, and the start-up reads the input method's compose table and the sound
+// wait for the window and the sound to start: until a process has a second thread the C library reads
+// files without locking them, and those read the input method's compose table and the sound
 // configuration a character at a time (about 9 ms more with any thread beside it).
 void StartTerminationWatchdog();
 // Whether one of the signals came since the handlers were installed.

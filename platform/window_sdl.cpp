@@ -29,7 +29,10 @@ public:
         if (cursorHidden_) SDL_ShowCursor(SDL_ENABLE);
         FreePanelCursors();
         if (renderer_) SDL_DestroyRenderer(renderer_);
+        void* connection = watch_ ? X11ConnectionOf(window_) : nullptr;
         SDL_DestroyWindow(window_);
+        // What was sent into a pane gone meanwhile fails while the watch still takes its errors.
+        if (watch_) watch_->Settle(connection);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     TSdlWindow(const TSdlWindow&) = delete;
@@ -235,6 +238,7 @@ private:
 
     bool ParentGone() {
         if (!watch_) return false;
+        if (watch_->RequestFailed()) return true;
         const uint32_t now = SDL_GetTicks();
         if (now - lastWatch_ < kWatchPeriod) return false;
         lastWatch_ = now;

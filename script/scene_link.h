@@ -1,6 +1,8 @@
 #pragma once
-// What the interpreter and its commands need of the scene: the event queue, whether an event's sender
-// still exists, and the scene's part of a game reset. The scene implements it and installs itself.
+// The scene's event queue, whether an event's sender still exists, and the scene's part of a game reset:
+// what the interpreter (TCallMan) and the reset commands take of the scene. The scene implements it and
+// installs itself; the interpreter's tests install a fake. The other commands and the system functions
+// and variables use the scene (Bases) directly.
 #include <cstdint>
 #include <string>
 

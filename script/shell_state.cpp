@@ -1,6 +1,5 @@
 #include "script/shell_state.h"
 
-#include "platform/private_files.h"
 #include "script/run_state.h"
 
 namespace kavo {
@@ -13,11 +12,6 @@ struct TSnapshot {
 };
 TSnapshot snapshot;
 TDateTimeSource dateTimeSource = nullptr;
-
-std::vector<std::string>& ExitFileList() {
-    static std::vector<std::string> list;
-    return list;
-}
 
 }  // namespace
 
@@ -44,19 +38,6 @@ void ResetClockDateTime() {
 void SetClockDateTimeSource(TDateTimeSource source) {
     dateTimeSource = source;
     snapshot = TSnapshot();
-}
-
-void AddExitFile(std::string diskPath) {
-    ExitFileList().push_back(std::move(diskPath));
-}
-
-const std::vector<std::string>& ExitFiles() {
-    return ExitFileList();
-}
-
-void DeleteExitFiles() {
-    for (const std::string& path : ExitFileList()) platform::RemoveFile(path);
-    ExitFileList().clear();
 }
 
 }  // namespace kavo

@@ -1,10 +1,8 @@
 #pragma once
 // What the shell publishes to the engine beside the clock (script/run_state.h): the update count, the
-// date-time snapshot of the tick, the files to delete when the program ends, and the main window's
-// cursor setters, which the shell installs.
+// date-time snapshot of the tick, and the main window's cursor setters, which the shell installs. (The
+// files to delete when the program ends are kept by their folders: platform::TCheckedFolder.)
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "platform/local_time.h"
 
@@ -22,12 +20,6 @@ void ResetClockDateTime();
 // goes back to the system). Forgets the snapshot.
 using TDateTimeSource = platform::TLocalDateTime (*)();
 void SetClockDateTimeSource(TDateTimeSource source);
-
-// Files (disk paths) deleted when the program ends.
-void AddExitFile(std::string diskPath);
-const std::vector<std::string>& ExitFiles();
-// Deletes every listed file, skipping those that cannot be deleted, and empties the list.
-void DeleteExitFiles();
 
 // The main window's operations that system variables call; nullptr while there is no main window.
 // Moves the system cursor so that its X (or Y) in drawing-panel coordinates becomes the value, keeping

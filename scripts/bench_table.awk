@@ -1,14 +1,35 @@
 # The table of scripts/bench.sh, from its results: for each program a line "== program", the benchmarks it
 # was asked to run ("+ name", in order), its console output with every repetition, and "!! text" when it
-# failed; then "== measure-demo.sh" and that script's output. Every benchmark asked for gets a row:
+# failed (its status, a time-out, a source of no program); then "== measure-demo.sh" and that script's
+# output. Every benchmark asked for gets a row:
 #   met / NOT MET  the median over the runs of its slack (the pair's own "slack" counter where it reports
 #                  one, else ratio over goal) is at most 1, or not;
 #   NOT MET        also: an error in any run (a pair's own check that both sides did the same work), no
-#                  result at all, a ratio or goal that is not a positive number;
-#   SKIPPED        the pair's error began "skipped: " (something optional is missing on this machine);
-#   -              a ratio without a goal, or no ratio: printed for information.
-# The demo's figures are rows too; a figure measure-demo.sh could not give is NOT MET. The table ends with
-# the count of each kind; the status is 1 when any row is NOT MET.
+#                  result at all, a ratio or goal that is not a positive number, a program that failed
+#                  (every row of it: a crash at exit follows results that read well), a benchmark without a
+#                  goal that the list below does not name;
+#   SKIPPED        the pair called kavo::bench::Skip: its error text carries the run's mark (-v mark=...,
+#                  KAVO_BENCH_SKIP_MARK), which an error merely starting "skipped: " does not;
+#   -              for information: a benchmark the list below names, with its reason.
+# The demo's figures are rows too; a figure measure-demo.sh could not give, or any figure of a run of it
+# that failed, is NOT MET. The table ends with the count of each kind; the status is 1 when any row is NOT
+# MET, and when there is no row at all (nothing measured).
+#
+#   awk -v mark=<skip mark> -f bench_table.awk <results>
+
+BEGIN {
+    # The benchmarks printed for information, by program and function (all its arguments), with why they
+    # have no goal. Any other benchmark without a goal is a miss: a pair that lost its goal must not pass.
+    information["bench_compression/BM_RoundTripBesideZlibDefaultLevel"] = "zlib's default level, a slower trade"
+    information["bench_glyphs/BM_GlyphCachePaintBesideFreeTypeOnly"] = "FreeType rendering each glyph, other work"
+    information["bench_movie/BM_MovieAgainstDecodeAlone"] = "the decode alone, less work"
+    information["bench_prev_menu/BM_LoadMenuOf64ButtonsWith17Pictures"] = "timed alone"
+    information["bench_rich_text/BM_ParseTags"] = "timed alone"
+    information["bench_wave_fire/FireStepAndDrawBesidePixmanAdd"] = "pixman's ADD of the whole picture, other work"
+    information["bench_wipe_kinds/BM_RippleFrame"] = "pixman's blend, other work"
+    information["bench_wipes/BM_DitherFrameOver"] = "pixman's OVER, other work"
+    information["bench_wipes/BM_TwoPicturePass"] = "the dither's floor over a memcpy"
+}
 
 # Counters print with SI suffixes (9.4m, 1.2k).
 function value(text,   unit, number) {
@@ -56,10 +77,13 @@ function figure(x) {
     return sprintf("%.3g", x)
 }
 
-# A demo figure against its goal.
+# A demo figure against its goal (reason: why it is missing); a run of measure-demo.sh that failed makes
+# each figure it gave a miss.
 function demo(name, text, goal, reason) {
-    if (reason == "" && text == "") reason = demoBlock in failure ? failure[demoBlock] : "not measured"
+    if (reason == "" && text == "") reason = "not measured"
     if (reason != "") row("demo: " name, "-", goal, "-", "NOT MET", reason)
+    else if (demoBlock in failure)
+        row("demo: " name, figure(text), goal, sprintf("%.3f", text / goal), "NOT MET", failure[demoBlock])
     else row("demo: " name, figure(text), goal, sprintf("%.3f", text / goal), verdict(text + 0 <= goal), "")
 }
 
@@ -104,7 +128,8 @@ program == "measure-demo.sh" {
     if (index($0, "ERROR OCCURRED: ")) {
         text = substr($0, index($0, "ERROR OCCURRED: ") + 16)
         gsub(/^'|'$/, "", text)
-        if (text ~ /^skipped: /) skip[key] = substr(text, 10)
+        marked = "skipped " mark ": "
+        if (mark != "" && index(text, marked) == 1) skip[key] = substr(text, length(marked) + 1)
         else if (!(key in error)) error[key] = text
         next
     }
@@ -125,6 +150,7 @@ program == "measure-demo.sh" {
 END {
     for (k = 1; k <= keys; ++k) {
         key = order[k]
+        failed = asked[key] in failure ? failure[asked[key]] : ""
         if (key in error) {
             row(key, "-", "-", "-", "NOT MET", error[key])
             continue
@@ -134,21 +160,24 @@ END {
             continue
         }
         if (runs[key] == 0) {
-            reason = "no result"
-            if (asked[key] in failure) reason = reason ": " failure[asked[key]]
-            row(key, "-", "-", "-", "NOT MET", reason)
+            row(key, "-", "-", "-", "NOT MET", "no result" (failed == "" ? "" : ": " failed))
             continue
         }
-        if (ratioCount[key] == 0) {
-            row(key, "-", "-", "-", "-", "")
+        ratio = ratioCount[key] ? figure(median(ratios, key, ratioCount[key])) : "-"
+        goal = goalCount[key] ? figure(median(goals, key, goalCount[key])) : "-"
+        # Listed by program and function: the part of the name before its arguments.
+        split(key, part, "/")
+        base = part[1] "/" part[2]
+        if (base in information) {
+            if (goalCount[key]) row(key, ratio, goal, "-", "NOT MET", "listed for information, yet it has a goal")
+            else if (failed != "") row(key, ratio, "-", "-", "NOT MET", failed)
+            else row(key, ratio, "-", "-", "-", information[base])
             continue
         }
-        ratio = figure(median(ratios, key, ratioCount[key]))
         if (goalCount[key] == 0) {
-            row(key, ratio, "-", "-", "-", "")
+            row(key, ratio, "-", "-", "NOT MET", failed != "" ? failed : "no goal, and not listed for information")
             continue
         }
-        goal = figure(median(goals, key, goalCount[key]))
         # A pair with a goal is judged in every run: a run without a measured ratio and goal is a miss.
         for (i = 1; i <= runs[key] && slacks[key, i] > 0; ++i)
             ;
@@ -157,7 +186,8 @@ END {
             continue
         }
         slack = median(slacks, key, runs[key])
-        row(key, ratio, goal, sprintf("%.3f", slack), verdict(slack <= 1), "")
+        if (failed != "") row(key, ratio, goal, sprintf("%.3f", slack), "NOT MET", failed)
+        else row(key, ratio, goal, sprintf("%.3f", slack), verdict(slack <= 1), "")
     }
     if (demoBlock) {
         split(share, f)
@@ -169,13 +199,17 @@ END {
         split(peak, f)
         demo("peak resident, MB", f[3], 40, missing(peak))
     }
-    # A program whose benchmarks could not be listed has no rows of its own.
+    # A program whose benchmarks could not be listed, or a source of no program, has no rows of its own.
     for (b = 1; b <= block; ++b) {
         if (!(b in failure) || b == demoBlock) continue
         has = 0
         for (k = 1; k <= keys; ++k)
             if (asked[order[k]] == b) has = 1
         if (!has) row(blockName[b], "-", "-", "-", "NOT MET", failure[b])
+    }
+    if (rowCount == 0) {
+        print "No benchmark ran (a filter that matches none?): nothing was measured."
+        exit 1
     }
     printf "%-84s %9s %7s %6s  %s\n", "pair (ours / reference)", "ratio", "goal", "slack", "met"
     for (i = 1; i <= rowCount; ++i) print rows[i]

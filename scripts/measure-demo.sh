@@ -8,8 +8,11 @@
 # size into a texture and presents it
 # (scripts/first_frame_reference.c), and the player's first frame is given as a ratio to that
 # reference's in the same round, the median over the rounds. The other figures come from one run of the
-# given seconds. A figure that cannot be measured (a round in which either program shows no frame, a
-# player that ends before it is sampled) is printed as "none:" with the reason, and the status is 1.
+# given seconds. The player ends in order when it is told to (SIGTERM), with status 0, as it does when the
+# demo ends by itself. A figure that cannot be measured (a round in which either program shows no frame,
+# a player that ends before it is sampled) or that a player's other end leaves in doubt (a crash, any
+# status but 0: in a round, the first frame's; in the run, the others') is printed as "none:" with the
+# reason, and the status is 1.
 # Usage: scripts/measure-demo.sh [seconds of the run, default 5] [rounds, default 15]
 #        [project folder, default the demo] [its screen size, default the demo's 640x480]
 set -euo pipefail
@@ -69,6 +72,11 @@ first_ms() {
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR ? v[int((NR + 1) / 2)] : 0) }'; }
 
+# A status in words: a signal by its name.
+described() {
+  if [ "$1" -gt 128 ]; then echo "status $1, SIG$(kill -l $(($1 - 128)) 2>/dev/null || echo '?')"; else echo "status $1"; fi
+}
+
 : >"$work/stderr"
 # The first frame: in each round the reference and then the player, each started alone on a settled
 # server; the player is ended once its first frame is shown. A start varies by a fifth from one run to
@@ -88,8 +96,10 @@ for _ in $(seq "$rounds"); do
     sleep 0.1
   done
   kill "$player" 2>/dev/null || true
-  wait "$player" 2>/dev/null || true
+  ended=0
+  wait "$player" 2>/dev/null || ended=$?
   player=
+  if [ "$ended" -ne 0 ]; then described "$ended" >>"$work/player_ends"; fi
   first_ms >>"$work/player_first"
   # Each round's own ratio: the two programs ran back to back, so a slower stretch of the machine
   # weighs on both. A round without both frames has none.
@@ -99,13 +109,20 @@ done
 # A round without a frame takes no time: its figures are no figures, and the first frame is not measured.
 unshown=$(grep -c none "$work/player_first" || true)
 unshownReference=$(grep -c none "$work/reference_first" || true)
+# A player that crashed or failed after its first frame leaves the round's figure in doubt.
+failedRounds=0
+roundEnds=
+if [ -s "$work/player_ends" ]; then
+  failedRounds=$(wc -l <"$work/player_ends")
+  roundEnds=$(sort "$work/player_ends" | uniq | paste -sd ',' | sed 's/,/, /g')
+fi
 
 # The costs of playing: one run of the given seconds, sampled from its second second on (the samples
 # are totals and peaks, which a later start does not change).
 errors=$work/stderr start_probed "$build/shell/KavoPlayerSS" /S "$project"
 player=$pid
 sleep 1
-cpu=0 peak=0 threads=0 elapsed=0 sampled=0
+cpu=0 peak=0 threads=0 elapsed=0 sampled=0 told=0
 # Until the time is up or the demo ends by itself; the last sample counts.
 while kill -0 "$player" 2>/dev/null; do
   now=$(date +%s%N)
@@ -121,33 +138,53 @@ while kill -0 "$player" 2>/dev/null; do
     [ "${count:-0}" -gt "$threads" ] && threads=$count
     sampled=1
   fi
-  [ "$elapsed" -ge $((seconds * 1000)) ] && break
+  if [ "$elapsed" -ge $((seconds * 1000)) ]; then
+    told=1
+    break
+  fi
   sleep 0.1
 done
 kill "$player" 2>/dev/null || true
-wait "$player" 2>/dev/null || true
+ended=0
+wait "$player" 2>/dev/null || ended=$?
 player=
+# Why the run's figures are in doubt, if they are: a player that crashed or failed, told to end or not.
+runEnd=
+if [ "$ended" -ne 0 ] && [ "$told" -eq 1 ]; then
+  runEnd="the player ended with $(described "$ended") when told to end"
+elif [ "$ended" -ne 0 ]; then
+  runEnd="the player ended by itself with $(described "$ended") after $((elapsed / 1000)) s"
+fi
 share=$(awk -v c="$cpu" -v t="$ticks" -v ms="$elapsed" 'BEGIN { print (ms > 0 ? 100 * c / t / (ms / 1000) : 0) }')
 
 awk -v share="$share" -v player="$(median <"$work/player_first")" \
     -v reference="$(median <"$work/reference_first")" -v kb="$peak" \
     -v threads="$threads" -v ratio="$(median <"$work/ratio")" -v rounds="$rounds" \
-    -v seconds="$seconds" -v sampled="$sampled" -v unshown="$unshown" \
-    -v unshownReference="$unshownReference" 'BEGIN {
-  if (sampled)
-    printf "processor share   %5.1f %% of one core over %d s (goal: below 25 %%)\n", share, seconds
+    -v elapsed="$elapsed" -v sampled="$sampled" -v unshown="$unshown" \
+    -v unshownReference="$unshownReference" -v failedRounds="$failedRounds" -v roundEnds="$roundEnds" \
+    -v runEnd="$runEnd" 'BEGIN {
+  unsampled = "the player ended before it was sampled"
+  if (runEnd != "")
+    printf "processor share   none: %s (goal: below 25 %%)\n", runEnd
+  else if (sampled)
+    printf "processor share   %5.1f %% of one core over %.1f s (goal: below 25 %%)\n", share, elapsed / 1000
   else
-    printf "processor share   none: the player ended before it was sampled (goal: below 25 %%)\n"
+    printf "processor share   none: %s (goal: below 25 %%)\n", unsampled
   goal = "(goal: within 200 ms and 1.3 times the reference)"
-  if (unshown || unshownReference)
+  if (failedRounds)
+    printf "first frame       none: the player ended with %s in %d of %d rounds %s\n", roundEnds, failedRounds,
+           rounds, goal
+  else if (unshown || unshownReference)
     printf "first frame       none: no frame in %d of %d rounds from the player, %d from the reference %s\n",
            unshown, rounds, unshownReference, goal
   else
     printf "first frame       %5d ms, reference %d ms, ratio %.2f %s\n", player, reference, ratio, goal
-  if (sampled)
+  if (runEnd != "")
+    printf "peak resident     none: %s (goal: at most 40 MB)\n", runEnd
+  else if (sampled)
     printf "peak resident     %5.1f MB (goal: at most 40 MB)\n", kb / 1024
   else
-    printf "peak resident     none: the player ended before it was sampled (goal: at most 40 MB)\n"
+    printf "peak resident     none: %s (goal: at most 40 MB)\n", unsampled
   printf "threads           %5d\n", threads
   printf "(first frames: medians of %d rounds)\n", rounds
 }'
@@ -155,4 +192,5 @@ if [ -s "$work/stderr" ]; then
   echo "standard error:"
   sort "$work/stderr" | uniq -c | sed 's/^/  /'
 fi
-[ "$sampled" -eq 1 ] && [ "$unshown" -eq 0 ] && [ "$unshownReference" -eq 0 ]
+[ "$sampled" -eq 1 ] && [ "$unshown" -eq 0 ] && [ "$unshownReference" -eq 0 ] && [ "$failedRounds" -eq 0 ] &&
+  [ -z "$runEnd" ]

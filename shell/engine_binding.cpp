@@ -126,16 +126,25 @@ TMediaStartupPort::~TMediaStartupPort() {
     Final();
 }
 
-void TMediaStartupPort::Init(const TMediaWindows& windows, int32_t width, int32_t height, int32_t fullWidth,
-                             int32_t fullHeight) {
+TMediaHost TMediaStartupPort::Host(const TMediaWindows& windows) const {
     TMediaHost host;
     host.mainWindow = windows.window;
     host.panel = windows.panel;
     host.display = display_;
     host.preview = preview_;
     host.projectKey = [] { return Project ? Project->RegistryKey() : std::string(); };
+    return host;
+}
+
+void TMediaStartupPort::StartSound(const TMediaWindows& windows) {
     started_ = true;
-    MediaInit(host, width, height, fullWidth, fullHeight);
+    MediaStartSound(Host(windows));
+}
+
+void TMediaStartupPort::Init(const TMediaWindows& windows, int32_t width, int32_t height, int32_t fullWidth,
+                             int32_t fullHeight) {
+    started_ = true;
+    MediaInit(Host(windows), width, height, fullWidth, fullHeight);
     MidiDevices = &midiManagerDevices;
     // The scene's sound switch reaches every manager that has one (the video manager has none).
     SoundEnabledHook = [](bool enabled) {

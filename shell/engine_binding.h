@@ -10,6 +10,7 @@ namespace platform {
 class IDisplay;
 }
 class IPresentScene;
+struct TMediaHost;
 
 // The global project (engine/project.h), the file system (files/vr_file_manager.h), the variable store
 // (script/param_store.h), the system functions (engine/sys_func_man.h) and the shared random generator.
@@ -47,6 +48,7 @@ public:
     using TPresentSource = std::function<IPresentScene*()>;
     void SetPresentSource(TPresentSource source) { presentScene_ = std::move(source); }
 
+    void StartSound(const TMediaWindows& windows) override;
     void Init(const TMediaWindows& windows, int32_t width, int32_t height, int32_t fullWidth,
               int32_t fullHeight) override;
     void Final() override;
@@ -65,6 +67,8 @@ public:
     void FreeScreenSurfaces() override;
 
 private:
+    TMediaHost Host(const TMediaWindows& windows) const;
+
     platform::IDisplay* display_;
     bool preview_;
     bool started_ = false;

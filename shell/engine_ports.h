@@ -101,8 +101,12 @@ struct TMediaWindows {
 class IMediaPort {
 public:
     virtual ~IMediaPort() = default;
-    // Hands the windows to the media library and creates the screen manager (when width and height are
-    // positive) and the media managers. The screen manager's failure passes out as an exception.
+    // The engine initialisation's first step: hands the windows to the media library, whose sound device
+    // opens.
+    virtual void StartSound(const TMediaWindows& windows) = 0;
+    // Hands the windows to the media library where StartSound did not, and creates the screen manager
+    // (when width and height are positive) and the media managers. The screen manager's failure passes
+    // out as an exception.
     virtual void Init(const TMediaWindows& windows, int32_t width, int32_t height, int32_t fullWidth,
                       int32_t fullHeight) = 0;
     // Frees the screen manager and the media managers and ends the media library.

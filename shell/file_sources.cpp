@@ -1,7 +1,10 @@
 #include "shell/file_sources.h"
 
 #include <fstream>
+#include <string>
+#include <string_view>
 
+#include "files/vr_file_collection.h"
 #include "files/vr_file_manager.h"
 #include "platform/module_resources.h"
 #include "platform/path_map.h"
@@ -12,12 +15,13 @@ namespace {
 constexpr const char* kResourceType = "BINTYPE";
 constexpr const char* kResourceName = "DUMMY";
 
-bool EndsWith(const std::string& diskPath, uint64_t end, const char (&two)[3]) {
-    if (end < 2) return false;
+// Whether the file's bytes that end at end are the mark.
+bool EndsWith(const std::string& diskPath, uint64_t end, std::string_view mark) {
+    if (end < mark.size()) return false;
     std::ifstream file(diskPath, std::ios::binary);
-    char tail[2] = {};
-    file.seekg(static_cast<std::streamoff>(end - 2));
-    return file.read(tail, 2) && tail[0] == two[0] && tail[1] == two[1];
+    std::string tail(mark.size(), '\0');
+    file.seekg(static_cast<std::streamoff>(end - mark.size()));
+    return file.read(tail.data(), static_cast<std::streamsize>(tail.size())) && tail == mark;
 }
 
 // The executable's folder as the base directory, with the archives the executable carries.
@@ -38,15 +42,16 @@ std::string FolderOf(const std::string& diskPath) {
 bool HasResourceArchive(const std::string& executablePath) {
     const platform::ModuleResource resource =
         platform::FindModuleResource(executablePath, kResourceType, kResourceName);
-    if (resource.status != platform::ModuleResourceStatus::Found || resource.size < 2) return false;
-    return EndsWith(executablePath, resource.offset + resource.size, "vf");
+    if (resource.status != platform::ModuleResourceStatus::Found || resource.size < kArchiveSignature.size())
+        return false;
+    return EndsWith(executablePath, resource.offset + resource.size, kArchiveSignature);
 }
 
 bool HasAppendedArchive(const std::string& diskPath) {
     std::ifstream file(diskPath, std::ios::binary | std::ios::ate);
     if (!file) return false;
     const std::streamoff size = file.tellg();
-    return size >= 2 && EndsWith(diskPath, static_cast<uint64_t>(size), "kv");
+    return size >= 0 && EndsWith(diskPath, static_cast<uint64_t>(size), kAppendedArchiveMark);
 }
 
 bool RegisterFileSources(TVrFileManager& files, const std::optional<std::string>& secondArgument,

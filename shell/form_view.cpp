@@ -100,8 +100,17 @@ bool TFormView::FormCreate() {
 }
 
 void TFormView::InitializeEngine() {
-    // The sound device is opened by the media library's start-up on this platform.
+    // The library switches display modes in the SDL window it is given.
+    TMediaWindows windows;
+    windows.window = parts_.window->NativeWindow();
+    windows.panel = windows.window;
+    // The sound device is the media library's on this platform: it opens here, where the sound starts.
     TraceHook("DXSound.Initialize", 0);
+    if (parts_.media) parts_.media->StartSound(windows);
+    // A second thread makes the C library lock every character it reads, and the window's and the
+    // sound's start-up read their configurations a character at a time: the watchdog thread waits for
+    // them, and no longer, since what follows (the project above all) may take any time.
+    if (parts_.startWatchdog) parts_.startWatchdog();
     TraceHook("KavoInitialize", 0);
     if (parts_.scene) parts_.scene->CreateGlobals();
     TraceHook("TProject.Create", 0);
@@ -109,10 +118,6 @@ void TFormView::InitializeEngine() {
     const std::string title = parts_.project->Title();
     if (!title.empty()) parts_.window->SetTitle(platform::Cp932ToUtf8(title));
     TraceHook("MediaInit", 0);
-    TMediaWindows windows;
-    // The library switches display modes in the SDL window it is given.
-    windows.window = parts_.window->NativeWindow();
-    windows.panel = windows.window;
     if (parts_.media)
         parts_.media->Init(windows, parts_.project->Width(), parts_.project->Height(),
                            parts_.project->FullScreenWidth(), parts_.project->FullScreenHeight());

@@ -33,6 +33,10 @@ struct TFormParts {
     IProjectPort* project = nullptr;
     IScenePort* scene = nullptr;  // nullptr: the scene's steps are left out
     IMediaPort* media = nullptr;  // nullptr: the media start-up and the present are left out
+    // Starts the termination watchdog: called by the engine initialisation once the window is open and
+    // the sound started, before the project is read, so that no start-up work after it keeps a signal
+    // waiting; nullptr for none.
+    std::function<void()> startWatchdog;
 };
 
 class TFormView {

@@ -63,7 +63,7 @@ public:
         // Downloads still running are cancelled and their thread joined before curl is cleaned up.
         ShutdownHttp();
         FreeFileSystem();
-        DeleteExitFiles();
+        platform::DeleteExitFiles();
         KavoLogWrite = nullptr;
         FreeDll();
     }
@@ -147,6 +147,7 @@ int RunWindow(const TSaverCommandLine& command, platform::TSdlMessageBox& messag
     parts.project = &project;
     parts.scene = &scene;
     parts.media = &media;
+    parts.startWatchdog = platform::StartTerminationWatchdog;
     bool startFailed = false;
     {
         TFormView form(options, parts);
@@ -154,12 +155,10 @@ int RunWindow(const TSaverCommandLine& command, platform::TSdlMessageBox& messag
         if (preview) {
             if (form.FormCreate()) {
                 form.InitializeEngine();
-                platform::StartTerminationWatchdog();
                 form.Run();
             }
             form.ShutdownEngine();
         } else if (form.FormCreate()) {
-            platform::StartTerminationWatchdog();
             form.Run();
         }
         startFailed = form.StartFailed();
@@ -181,8 +180,10 @@ int RunSaverCommandLine(const std::vector<std::string>& arguments) {
         case SaverMode::Run:
             break;
     }
-    // From here on a termination signal ends the run in order, whatever the script is doing; a run stuck
-    // inside one command ends as an ordered end does.
+    // From here on a termination signal ends the run in order, whatever the script is doing. A run still
+    // going 2 s after it (stuck inside one command, or an exit page that long) is ended by the watchdog
+    // with the status of an ordered end, its temporary folders, exit files and half-written files removed;
+    // what the shut-down and the exit page had not done by then is not done.
     platform::CatchTerminationSignals(&TerminateFlag, 0);
     // A player that is killed or crashes takes the boxes and dialogs it shows with it.
     platform::EndForkedChildrenWithPlayer();

@@ -15,6 +15,7 @@
 #include "platform/message_box.h"
 #include "platform/text_encoding.h"
 #include "script/run_state.h"
+#include "script/script_messages.h"
 #include "shell/file_sources.h"
 
 namespace kavo {
@@ -77,8 +78,14 @@ void TScrnSaveSetupDlg::FormCreate() {
     if (stored >= 0 && stored < kModeCount) selected_ = stored;
 }
 
-void TScrnSaveSetupDlg::FormDestroy() {
-    if (confirmed_ && !key_.empty()) registry_.WriteInteger(key_, kStretchValue, selected_);
+bool TScrnSaveSetupDlg::FormDestroy() {
+    if (!confirmed_ || key_.empty() || registry_.WriteInteger(key_, kStretchValue, selected_)) return true;
+    // A choice the user confirmed and that was not kept is never passed over in silence.
+    platform::CurrentMessageBox().Show(
+        ScriptMessage(ScriptText::CannotWriteFile, platform::Utf8ToCp932(registry_.File())),
+        caption_.empty() ? platform::Utf8ToCp932(kDefaultCaption) : caption_, platform::MessageButtons::Ok,
+        platform::MessageIcon::Error);
+    return false;
 }
 
 void TScrnSaveSetupDlg::End(bool confirmed) {
@@ -227,8 +234,7 @@ int RunSettingsDialog(const std::optional<std::string>& secondArgument, const st
     }
     const std::unique_ptr<platform::IDisplay> display = platform::CreateSdlDisplay(window->NativeWindow());
     dialog.ShowModal(*window, display.get());
-    dialog.FormDestroy();
-    return 0;
+    return dialog.FormDestroy() ? 0 : 1;
 }
 
 }  // namespace kavo

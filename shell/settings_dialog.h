@@ -28,8 +28,9 @@ public:
     // (none for a value outside the three). Raises EKavoError "読み込みエラー" for a missing or empty
     // project file.
     void FormCreate();
-    // Stores the selection when the dialog ended with OK and the project has a key.
-    void FormDestroy();
+    // Stores the selection when the dialog ended with OK and the project has a key. A selection that
+    // cannot be stored is said in a box naming the file; false then.
+    bool FormDestroy();
 
     // Shows the dialog on the window until OK or cancel, drawing through the display (none: nothing is
     // shown, the keys still count). True for OK.
@@ -65,7 +66,8 @@ private:
 };
 
 // "/C": the dialog in a window of its own. secondArgument names the project folder when it is one;
-// otherwise the executable's folder and the archives it carries. The process exit status.
+// otherwise the executable's folder and the archives it carries. The process exit status: 1 when the
+// window cannot be shown or the choice cannot be stored.
 int RunSettingsDialog(const std::optional<std::string>& secondArgument, const std::string& executablePath);
 
 }  // namespace kavo

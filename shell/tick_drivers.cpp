@@ -41,6 +41,8 @@ void TTickDrivers::ResumeLoop() {
 }
 
 void TTickDrivers::CountTick(uint32_t now) {
+    // The time since the previous tick of any driver: each driver adding the time since its own previous
+    // tick would count every interval twice where two drivers tick, and run the clock at twice real time.
     const uint32_t gap = now - lastTick_;
     lastTick_ = now;
     GlobalClock.fetch_add(gap, std::memory_order_relaxed);

@@ -15,12 +15,18 @@ namespace kavo::av {
 
 namespace {
 
-// Rates outside this range are no sound of a project; the bound keeps one frame's resampled size sane.
-constexpr int kMinInputRate = 4000;
-constexpr int kMaxInputRate = 384000;
+// Every rate the WAV reader plays; above it no sound of a project lies.
+constexpr int kMaxInputRate = 1'000'000;
 constexpr int kMaxChannels = 64;
-// One decoded frame resamples to at most this many frames (about six minutes); larger ones are skipped.
-constexpr int kMaxFrameOutput = 1 << 24;
+// A frame of a sound at a very low rate (a second of output for each of its samples at 1 Hz) goes into
+// the resampler in slices that make about this many frames.
+constexpr int kSliceOutput = 1 << 16;
+// Input samples that go through the resampler before a position, beyond what it holds: its filter
+// reaches half its length (16 at its size of 32) to either side.
+constexpr int kResamplerLead = 32;
+// One step takes at most this many frames out of the resampler; what more it could give (it holds tens
+// of seconds at 1 Hz) comes in the next steps.
+constexpr int kMaxStepOutput = 2 * kSliceOutput;
 
 uint64_t ChannelMask(const AVChannelLayout& layout) {
     return layout.order == AV_CHANNEL_ORDER_NATIVE ? layout.u.mask : 0;
@@ -64,10 +70,55 @@ size_t TFfAudioDecoder::Read(int16_t* out, size_t frames) {
 }
 
 bool TFfAudioDecoder::DecodeMore() {
-    while (stream_.Next())
-        if (ConvertFrame()) return true;
+    for (;;) {
+        // What is left of the frame at hand comes first.
+        while (FeedSlice())
+            if (!pending_.empty() || silence_ > 0) return true;
+        if (!stream_.Next()) break;
+        if (StartFrame()) return true;
+    }
     // At the end of the stream the resampler gives up the sound it still holds back.
     return Drain();
+}
+
+int TFfAudioDecoder::SliceSamples() const {
+    return static_cast<int>(std::max<int64_t>(1, int64_t{kSliceOutput} * resampler_rate_ / kRate));
+}
+
+void TFfAudioDecoder::PassOverDropped() {
+    if (drop_ <= 0) return;
+    const int64_t lead = swr_get_delay(resampler_.get(), resampler_rate_) + kResamplerLead;
+    const int64_t over =
+        std::min<int64_t>(av_rescale(drop_, resampler_rate_, kRate) - lead, frame_samples_ - frame_fed_);
+    if (over <= 0) return;
+    // The sound they would have made, to the nearest frame counted from the first passed over.
+    const int64_t before = av_rescale_rnd(passed_, kRate, resampler_rate_, AV_ROUND_NEAR_INF);
+    passed_ += over;
+    drop_ = std::max<int64_t>(
+        0, drop_ - (av_rescale_rnd(passed_, kRate, resampler_rate_, AV_ROUND_NEAR_INF) - before));
+    frame_fed_ += static_cast<int>(over);
+}
+
+bool TFfAudioDecoder::FeedSlice() {
+    if (frame_fed_ >= frame_samples_ || !resampler_) return false;
+    PassOverDropped();
+    if (frame_fed_ >= frame_samples_) return true;
+    const AVFrame& frame = stream_.Frame();
+    const int count = std::min(frame_samples_ - frame_fed_, SliceSamples());
+    const auto format = static_cast<AVSampleFormat>(frame.format);
+    const auto offset =
+        static_cast<size_t>(frame_fed_) * static_cast<size_t>(av_get_bytes_per_sample(format));
+    const uint8_t* planes[kMaxChannels] = {};
+    if (av_sample_fmt_is_planar(format)) {
+        for (int c = 0; c < resampler_channels_; ++c)
+            planes[c] = frame.extended_data[c] + offset;
+    } else {
+        planes[0] = frame.extended_data[0] + offset * static_cast<size_t>(resampler_channels_);
+    }
+    fed_ += count;
+    frame_fed_ += count;
+    Resample(planes, count);
+    return true;
 }
 
 bool TFfAudioDecoder::Drain() {
@@ -77,18 +128,20 @@ bool TFfAudioDecoder::Drain() {
     // N frames at rate R make N × 44,100 ÷ R to the nearest. A sound shorter than the resampler's filter
     // stays inside it even when drained: silence pushes the rest out.
     const int64_t expected = av_rescale_rnd(fed_, kRate, resampler_rate_, AV_ROUND_NEAR_INF);
-    for (int round = 0; round < 4 && made_ < expected; ++round) {
-        const int count = static_cast<int>(swr_get_delay(resampler_.get(), resampler_rate_)) + 64;
-        const auto format = static_cast<AVSampleFormat>(resampler_format_);
-        const int size = av_samples_get_buffer_size(nullptr, resampler_channels_, count, format, 1);
-        if (size <= 0) break;
+    // A few times its delay at most, a slice at a time.
+    const int64_t push = 4 * (swr_get_delay(resampler_.get(), resampler_rate_) + 64);
+    const int slice = static_cast<int>(std::min<int64_t>(push, SliceSamples()));
+    const auto format = static_cast<AVSampleFormat>(resampler_format_);
+    const int size = av_samples_get_buffer_size(nullptr, resampler_channels_, slice, format, 1);
+    uint8_t* planes[kMaxChannels] = {};
+    if (size > 0) {
         silence_input_.assign(static_cast<size_t>(size), 0);
-        uint8_t* planes[kMaxChannels] = {};
-        if (av_samples_fill_arrays(planes, nullptr, silence_input_.data(), resampler_channels_, count, format,
-                                   1) < 0)
-            break;
-        av_samples_set_silence(planes, 0, count, resampler_channels_, format);
-        Resample(const_cast<const uint8_t**>(planes), count);
+        if (av_samples_fill_arrays(planes, nullptr, silence_input_.data(), resampler_channels_, slice, format,
+                                   1) >= 0) {
+            av_samples_set_silence(planes, 0, slice, resampler_channels_, format);
+            for (int64_t pushed = 0; pushed < push && made_ < expected; pushed += slice)
+                Resample(const_cast<const uint8_t**>(planes), slice);
+        }
     }
     // And what the filter gives beyond the sound is not part of it.
     if (made_ > expected) {
@@ -101,22 +154,19 @@ bool TFfAudioDecoder::Drain() {
 }
 
 size_t TFfAudioDecoder::Resample(const uint8_t** input, int samples) {
-    const int room = swr_get_out_samples(resampler_.get(), samples);
-    if (room <= 0 || room > kMaxFrameOutput) return 0;
-    const size_t at = pending_.size();
-    pending_.resize(at + static_cast<size_t>(room) * 2);
-    auto* target = reinterpret_cast<uint8_t*>(pending_.data() + at);
+    const int room = std::min(swr_get_out_samples(resampler_.get(), samples), kMaxStepOutput);
+    if (room <= 0) return 0;
+    if (made_room_.size() < static_cast<size_t>(room) * 2) made_room_.resize(static_cast<size_t>(room) * 2);
+    auto* target = reinterpret_cast<uint8_t*>(made_room_.data());
     const int got = swr_convert(resampler_.get(), &target, room, input, samples);
-    size_t kept = got > 0 ? static_cast<size_t>(got) : 0;
+    const size_t kept = got > 0 ? static_cast<size_t>(got) : 0;
     made_ += static_cast<int64_t>(kept);
     // What lies before the position is dropped.
     const size_t dropped = static_cast<size_t>(std::min<int64_t>(drop_, static_cast<int64_t>(kept)));
     drop_ -= static_cast<int64_t>(dropped);
-    pending_.erase(pending_.begin() + static_cast<ptrdiff_t>(at),
-                   pending_.begin() + static_cast<ptrdiff_t>(at + dropped * 2));
-    kept -= dropped;
-    pending_.resize(at + kept * 2);
-    return kept;
+    pending_.insert(pending_.end(), made_room_.begin() + static_cast<ptrdiff_t>(dropped * 2),
+                    made_room_.begin() + static_cast<ptrdiff_t>(kept * 2));
+    return kept - dropped;
 }
 
 bool TFfAudioDecoder::MakeResampler(const AVFrame& frame) {
@@ -145,7 +195,7 @@ bool TFfAudioDecoder::MakeResampler(const AVFrame& frame) {
     if (channels == 1 && swr_set_matrix(resampler.get(), both, 1) < 0) return false;
     if (swr_init(resampler.get()) < 0) return false;
     resampler_ = std::move(resampler);
-    fed_ = made_ = 0;
+    fed_ = made_ = passed_ = 0;
     resampler_rate_ = frame.sample_rate;
     resampler_format_ = frame.format;
     resampler_channels_ = channels;
@@ -153,9 +203,10 @@ bool TFfAudioDecoder::MakeResampler(const AVFrame& frame) {
     return true;
 }
 
-bool TFfAudioDecoder::ConvertFrame() {
+bool TFfAudioDecoder::StartFrame() {
+    frame_fed_ = frame_samples_ = 0;
     const AVFrame& frame = stream_.Frame();
-    if (frame.sample_rate < kMinInputRate || frame.sample_rate > kMaxInputRate || frame.nb_samples <= 0 ||
+    if (frame.sample_rate <= 0 || frame.sample_rate > kMaxInputRate || frame.nb_samples <= 0 ||
         frame.ch_layout.nb_channels <= 0 || frame.ch_layout.nb_channels > kMaxChannels)
         return false;
     if (sync_) {
@@ -172,10 +223,7 @@ bool TFfAudioDecoder::ConvertFrame() {
         }
     }
     // A resampler that cannot be made skips the frame; the old one's last sound stays.
-    if (MakeResampler(frame)) {
-        fed_ += frame.nb_samples;
-        Resample(const_cast<const uint8_t**>(frame.extended_data), frame.nb_samples);
-    }
+    if (MakeResampler(frame)) frame_samples_ = frame.nb_samples;
     return !pending_.empty() || silence_ > 0;
 }
 
@@ -187,8 +235,9 @@ bool TFfAudioDecoder::Seek(int64_t ms) {
     drop_ = 0;
     next_frame_ = av_rescale(ms, kRate, 1000);
     sync_ = true;
-    // Sound the resampler holds back belongs to the old position.
+    // Sound the resampler holds back, and the rest of the frame at hand, belong to the old position.
     resampler_.reset();
+    frame_fed_ = frame_samples_ = 0;
     return stream_.Seek(ms);
 }
 

@@ -33,8 +33,15 @@ public:
 
 private:
     bool DecodeMore();
-    // Appends the decoded frame; false when it gave nothing.
-    bool ConvertFrame();
+    // Takes up the frame Next decoded: its place in time, its resampler; false when nothing waits yet.
+    bool StartFrame();
+    // Resamples the next slice of the frame at hand; false when none is left.
+    bool FeedSlice();
+    // Passes over the samples of the frame at hand whose sound lies wholly before the position, rather
+    // than resample them and drop what they make (at 1 Hz each makes a second).
+    void PassOverDropped();
+    // Input frames of one slice at the resampler's rate.
+    int SliceSamples() const;
     // Replaces the resampler when the frame's format differs, draining the old one first.
     bool MakeResampler(const AVFrame& frame);
     // Resamples samples of input (nullptr: what the resampler holds back) onto pending_, what lies
@@ -52,7 +59,11 @@ private:
     uint64_t resampler_mask_ = 0;
     int64_t fed_ = 0;   // frames into the resampler since it was made
     int64_t made_ = 0;  // frames out of it, those dropped included
+    int64_t passed_ = 0;     // input frames passed over before the position since it was made
+    int frame_samples_ = 0;  // of the frame at hand that go to the resampler
+    int frame_fed_ = 0;      // of those, fed so far
     std::vector<uint8_t> silence_input_;
+    std::vector<int16_t> made_room_;  // where the resampler writes
     std::vector<int16_t> pending_;  // converted stereo samples not handed out yet
     size_t pending_read_ = 0;       // samples
     int64_t silence_ = 0;           // frames of silence before pending_

@@ -20,8 +20,10 @@ std::unique_ptr<TAvPcmDecoder> TAvPcmDecoder::OpenSound(std::shared_ptr<av::IAvS
     auto sound = std::make_unique<av::TAvAudioDecoder>(std::move(source));
     const int64_t length = sound->DurationMs();
     if (length <= 0) throw av::EAvError("sound without a length");
+    // A sound of a codec frame or two decodes to less than its container's length, or to nothing (the
+    // decoder's own delay): silence makes it up, so that its position reaches its length at the end.
     return std::unique_ptr<TAvPcmDecoder>(
-        new TAvPcmDecoder(std::move(sound), MsToFrames(length), length, exactLength, false));
+        new TAvPcmDecoder(std::move(sound), MsToFrames(length), length, exactLength, !exactLength, false));
 }
 
 std::unique_ptr<TAvPcmDecoder> TAvPcmDecoder::OpenSound(std::shared_ptr<av::IAvSource> source, int64_t frames,
@@ -34,7 +36,7 @@ std::unique_ptr<TAvPcmDecoder> TAvPcmDecoder::OpenSound(std::shared_ptr<av::IAvS
     frames = std::min<int64_t>(frames, int64_t{1} << 40);
     const int64_t length = (frames * kOutputRate * 2 + rate) / (int64_t{rate} * 2);
     return std::unique_ptr<TAvPcmDecoder>(
-        new TAvPcmDecoder(std::move(sound), length, frames * 1000 / rate, true, false));
+        new TAvPcmDecoder(std::move(sound), length, frames * 1000 / rate, true, false, false));
 }
 
 std::unique_ptr<TAvPcmDecoder> TAvPcmDecoder::OpenTrack(std::shared_ptr<av::IAvSource> source,
@@ -47,12 +49,12 @@ std::unique_ptr<TAvPcmDecoder> TAvPcmDecoder::OpenTrack(std::shared_ptr<av::IAvS
     }
     length_ms = std::max<int64_t>(length_ms, 0);
     return std::unique_ptr<TAvPcmDecoder>(
-        new TAvPcmDecoder(std::move(sound), MsToFrames(length_ms), length_ms, true, true));
+        new TAvPcmDecoder(std::move(sound), MsToFrames(length_ms), length_ms, true, true, true));
 }
 
 TAvPcmDecoder::TAvPcmDecoder(std::unique_ptr<av::TAvAudioDecoder> sound, int64_t length_frames,
-                             int64_t length_ms, bool cut, bool track)
-    : sound_(std::move(sound)), cut_(cut), track_(track) {
+                             int64_t length_ms, bool cut, bool pad, bool track)
+    : sound_(std::move(sound)), cut_(cut), pad_(pad), track_(track) {
     channels_ = 2;
     rate_ = kOutputRate;
     length_frames_ = length_frames;
@@ -68,9 +70,11 @@ size_t TAvPcmDecoder::Read(int16_t* out, size_t frames) {
         done = sound_->Read(out, frames);
         sound_ended_ = done < frames;
     }
-    if (track_ && done < frames) {
-        std::memset(out + done * 2, 0, (frames - done) * 4);
-        done = frames;
+    if (pad_ && sound_ended_) {
+        const auto fill = static_cast<size_t>(
+            std::clamp<int64_t>(length_frames_ - position_ - int64_t(done), 0, int64_t(frames - done)));
+        std::memset(out + done * 2, 0, fill * 4);
+        done += fill;
     }
     position_ += static_cast<int64_t>(done);
     return done;

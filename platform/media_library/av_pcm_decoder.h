@@ -15,7 +15,8 @@ class TAvPcmDecoder : public TPcmDecoder {
 public:
     // A sound: raises av::EAvError when the source holds none we can decode, or one without a length.
     // With exactLength its reads end at the length its container gives, as a sound of our own reader
-    // does (data shorter than that ends it earlier).
+    // does (data shorter than that ends it earlier); without, silence follows a sound that ends before
+    // that length (a Windows Media sound of a codec frame or two), up to it.
     static std::unique_ptr<TAvPcmDecoder> OpenSound(std::shared_ptr<av::IAvSource> source,
                                                     bool exactLength = false);
     // A sound whose header tells its length, frames at rate (a WAV file): its reads end there, however
@@ -29,13 +30,14 @@ public:
     bool Seek(int64_t frame) override;
 
 private:
-    // length_frames at the output rate; length_ms the source's own. cut: reads end at the length; track: a
-    // movie's track, silence up to the length.
+    // length_frames at the output rate; length_ms the source's own. cut: reads end at the length; pad:
+    // silence up to the length after the sound; track: a movie's track, which plays on without sound.
     TAvPcmDecoder(std::unique_ptr<av::TAvAudioDecoder> sound, int64_t length_frames, int64_t length_ms,
-                  bool cut, bool track);
+                  bool cut, bool pad, bool track);
 
     std::unique_ptr<av::TAvAudioDecoder> sound_;
     const bool cut_;
+    const bool pad_;
     const bool track_;
     int64_t position_ = 0;  // frames
     bool sound_ended_ = false;

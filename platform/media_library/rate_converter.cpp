@@ -64,4 +64,14 @@ void TRateConverter::Convert(const int16_t* in, size_t frames, std::vector<int16
     have_last_ = true;
 }
 
+void TRateConverter::Finish(std::vector<int16_t>& out) {
+    if (!have_last_) return;
+    // Nothing follows the last frame to interpolate towards: it holds for its span.
+    for (; phase_ < (uint64_t{1} << 32); phase_ += step_) {
+        out.push_back(last_[0]);
+        out.push_back(last_[1]);
+    }
+    Reset();
+}
+
 }  // namespace kavo::medialib

@@ -19,6 +19,10 @@ public:
     void Reset();
     // Appends the output frames for the input frames to out.
     void Convert(const int16_t* in, size_t frames, std::vector<int16_t>& out);
+    // At the end of the input: appends the output frames of the last input frame's own span, which
+    // Convert holds back until it knows the next frame, then forgets it. N frames at rate R make about
+    // N × 44,100 ÷ R in all.
+    void Finish(std::vector<int16_t>& out);
     // Input frames whose output is at most out_frames frames.
     size_t InputFor(size_t out_frames) const;
 

@@ -81,6 +81,9 @@ void TVoice::Fill() {
                 continue;
             }
             eof_ = true;
+            // The last frame is heard for its own span too; it enters the ring before a repeat's mark.
+            converter_.Finish(pending_);
+            if (!pending_.empty()) continue;
         }
         // A repeat that yields nothing twice running would never end: the sound ends instead.
         if (!repeat || length_frames_ == 0 || ++empty_loops > 1) {

@@ -126,6 +126,8 @@ TWavLayout ReadWavLayout(TPlayerStream& stream) {
     }
     if (!have_format) Damaged("no format chunk");
     if (!have_data) Damaged("no data chunk");
+    // In every encoding, so that FFmpeg is never handed a sound it would not play.
+    if (layout.rate <= 0 || layout.rate > kMaxRate) Damaged("sample rate out of range");
     if (layout.PlainPcm()) layout.frames = layout.data_bytes / layout.BlockAlign();
     return layout;
 }
@@ -135,7 +137,6 @@ TWavDecoder::TWavDecoder(std::unique_ptr<TPlayerStream> stream) : stream_(std::m
     if (layout_.tag != kPcmTag) Damaged("not PCM");
     if (layout_.channels != 1 && layout_.channels != 2) Damaged("only mono and stereo play");
     if (layout_.bits != 8 && layout_.bits != 16) Damaged("only 8 and 16 bits play");
-    if (!layout_.PlainPcm()) Damaged("sample rate out of range");
     channels_ = layout_.channels;
     rate_ = layout_.rate;
     length_frames_ = layout_.frames;

@@ -1,6 +1,7 @@
 #pragma once
-// Our RIFF WAVE reader: PCM of 8 or 16 bits, mono or stereo, at any rate. A well-formed file in another
-// encoding (ADPCM, µ-law, A-law, wider or floating samples, more channels) is left to FFmpeg.
+// Our RIFF WAVE reader: PCM of 8 or 16 bits, mono or stereo, at any rate from 1 to 1,000,000 Hz. A
+// well-formed file in another encoding (ADPCM, µ-law, A-law, wider or floating samples, more channels) at
+// those rates is left to FFmpeg.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -29,7 +30,8 @@ struct TWavLayout {
 };
 
 // Walks the chunks; raises EMediaError for anything that is not a RIFF WAVE file with a format and a
-// data chunk. A data chunk that claims more than the stream holds is cut to what it holds.
+// data chunk, and for a rate outside 1 .. 1,000,000 Hz. A data chunk that claims more than the stream holds
+// is cut to what it holds.
 TWavLayout ReadWavLayout(TPlayerStream& stream);
 
 class TWavDecoder : public TPcmDecoder {

@@ -226,27 +226,31 @@ TEST_F(PrevMenuTest, AFilmIsReadOncePerFileItsNamesReach) {
     ReportScriptFailure = nullptr;
 }
 
-// Distinct films nested past the bound: the pictures of the first kMaxFilmDepth are held, the rest of the
-// chain is not read, and the first film left unread is reported, once for the menu.
-TEST_F(PrevMenuTest, FilmsNestedPastTheBoundAreLeftUnreadAndReportedOnce) {
+// A chain of distinct films each naming the next, deeper than any project nests them, each also naming
+// the first again: every film is read once and every picture held, and nothing is said (a report holds
+// the script behind a box where there is a display).
+TEST_F(PrevMenuTest, AChainOfFilmsOfAnyDepthIsPreloadedWithoutAWord) {
     reports.clear();
     ReportScriptFailure = [](const std::string& text) { reports.push_back(text); };
-    constexpr int kChain = TPrevMenuList::kMaxFilmDepth + 4;
+    constexpr int kChain = 40;
     for (int i = 0; i < kChain; ++i) {
         const std::string n = std::to_string(i);
         dir.Write("pm/f" + n + ".vsk",
                   PictureFile({PictureFrame(4, 4, 100, [](int32_t, int32_t) { return kImage; })}));
-        std::vector<std::string> names = {"f" + n + ".vsk", "f" + std::to_string(i + 1) + ".kmt"};
-        if (i + 1 == TPrevMenuList::kMaxFilmDepth) names.push_back("g.kmt");
+        std::vector<std::string> names = {"f" + n + ".vsk", "F0.KMT"};
+        if (i + 1 < kChain) names.push_back("f" + std::to_string(i + 1) + ".kmt");
         dir.Write("pm/f" + n + ".kmt", FilmOfImages(names));
     }
-    dir.Write("pm/g.kmt", FilmOfImages({"g.vsk"}));
     PrevMenuButtonSpec item = Item("a", 0);
     item.chooseImage = "f0.kmt";
-    EXPECT_EQ(NewMenu({item}).Items().PreloadedCount(), 3 + TPrevMenuList::kMaxFilmDepth);
-    const std::string cut = "pm\\f" + std::to_string(TPrevMenuList::kMaxFilmDepth) + ".kmt";
-    EXPECT_EQ(reports,
-              std::vector<std::string>{cut + platform::Utf8ToCp932(":フィルムの入れ子が深すぎます")});
+    TKavoPrevMenu& menu = NewMenu({item});
+    EXPECT_EQ(menu.Items().PreloadedCount(), 3 + kChain);
+    for (const char* file : {"pm\\f0.vsk", "pm\\f39.vsk"}) {
+        const TVeskItem* held = cache.Find(file);
+        ASSERT_NE(held, nullptr) << file;
+        EXPECT_EQ(held->OwnerCount(), 1) << file;
+    }
+    EXPECT_EQ(reports, std::vector<std::string>{});
     ReportScriptFailure = nullptr;
 }
 

@@ -1,25 +1,29 @@
 // The file, dialog and desktop functions run from expression text against fakes of the desktop: what
 // reaches the browser, which names leave the project, the dialogs' answers as player paths, and files
-// copied out byte for byte.
+// copied out byte for byte; over the same fakes, every function of the table called once.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/desktop_services.h"
+#include "files/error.h"
 #include "platform/file_dialogs.h"
 #include "platform/process_launcher.h"
 #include "platform/special_folders.h"
 #include "platform/wallpaper.h"
+#include "script/script_messages.h"
 #include "tests/engine/function_lines_fixture.h"
 #include "tests/support/fake_file_dialogs.h"
 #include "tests/support/fake_launcher.h"
 #include "tests/support/fake_message_box.h"
 #include "tests/support/fake_special_folders.h"
 #include "tests/support/fake_wallpaper.h"
+#include "tests/support/name_swapper.h"
 
 namespace kavo::test {
 namespace {
@@ -78,6 +82,24 @@ protected:
     platform::TFakeSpecialFolders folders;
     TDesktopServices services;
 };
+
+// Every row of the function table has a body: each function called once with its fewest operands
+// (zeros), the desktop's fakes standing in. A body may refuse the zeros; none may be missing.
+TEST_F(FileFunctionsTest, EveryFunctionOfTheTableHasABody) {
+    TParamCollectionItem& result = AddNamedVariable(store, PT_INT, "result");
+    for (int i = 0; i < kSysFuncCount; ++i) {
+        std::vector<std::unique_ptr<TCustomParam>> zeros;
+        std::vector<TCustomParam*> operands;
+        for (int n = 0; n < SysFuncArguments(i).fewest; ++n)
+            operands.push_back(zeros.emplace_back(CreateValue(PT_INT)).get());
+        result.SetValueType(SysFuncResultType(i));
+        try {
+            functions.ExecuteSysFunc(result, static_cast<uint8_t>(i), operands);
+        } catch (const EKavoError& e) {
+            EXPECT_NE(e.what(), ScriptMessage(ScriptText::FunctionUnavailable, SysFuncName(i)));
+        }
+    }
+}
 
 TEST_F(FileFunctionsTest, OpenUrlHandsOnlyWebAddressesAndProjectFoldersToTheBrowser) {
     fs::create_directories(base / "docs");
@@ -238,7 +260,8 @@ TEST_F(FileFunctionsTest, ExtractFileKeepsADataFolderThatShiftJisCannotWrite) {
         {"StringToArray(\"pic\\a.dat\", k)", nullptr},
         {"ExtractFile(k, FALSE, \"C:\\Games\\画像\")", "TRUE"},
     });
-    EXPECT_EQ(ReadAll(dir.Path() / "jos\xC3\xA9" / "share" / "KavoPlayerSS" / "project" / "Games" / "画像" / "a.dat"),
+    EXPECT_EQ(ReadAll(dir.Path() / "jos\xC3\xA9" / "share" / "KavoPlayerSS" / "project" / "Games" / "画像" /
+                      "a.dat"),
               Bytes(1));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), {}), 3) << "base, outside and the data home";
 }
@@ -290,6 +313,25 @@ TEST_F(FileFunctionsTest, ExtractFileRefusesALinkAtTheTarget) {
     EXPECT_EQ(ReadAll(dir.Path() / "victim"), "keep");
     EXPECT_TRUE(fs::is_symlink(outside / "b.dat"));
     EXPECT_FALSE(fs::exists(dir.Path() / "nothing"));
+}
+
+// The folder a copy goes to, exchanged over and over with a link to a folder outside that holds a file
+// of the same name: in 1,000 copies nothing outside is made, replaced or removed, the copies land in the
+// folder, and no temporary file is left.
+TEST_F(FileFunctionsTest, AFolderSwappedForALinkNeverTakesACopyOutside) {
+    Put(base / "a.dat", Bytes(1));
+    TFolderSwapper swapper(dir.Path() / "data" / "KavoPlayerSS" / "project" / "Games", "Out",
+                           {{"a.dat", "outside"}});
+    Eval("StringToArray(\"a.dat\", k)");
+    for (int i = 0; i < 1000; ++i)
+        Eval("ExtractFile(k, FALSE, \"C:\\Games\\Out\")");
+    swapper.Stop();
+    EXPECT_GT(swapper.Swaps(), 1000);
+    EXPECT_EQ(swapper.OutsideChanges(), std::vector<std::string>{});
+    EXPECT_TRUE(swapper.InsideWritten());
+    EXPECT_EQ(ReadAll(swapper.Outside() / "a.dat"), "outside");
+    EXPECT_EQ(ReadAll(swapper.Inside() / "a.dat"), Bytes(1));
+    EXPECT_EQ(std::distance(fs::directory_iterator(swapper.Inside()), {}), 1) << "no temporary file left";
 }
 
 TEST(FileDialogs, ZenityIsAttachedAndReadThroughAPipe) {

@@ -167,9 +167,12 @@ TEST_F(ProjectTest, SettingsAndInitialVariables) {
     file.screenWidth = 641;
     file.screenHeight = 480;
     file.exitPage = "";
-    file.variables = {ProjectVariable::Int("hp", 30),     ProjectVariable::Str("who", "me"),
-                      ProjectVariable::Int("kept", 1),     ProjectVariable::Int("@Result", 1),
-                      ProjectVariable::Int("9bad", 1),     ProjectVariable::Typed(8, "odd")};
+    // A name given twice (in any case) keeps its first value, as one given by the store does.
+    file.variables = {ProjectVariable::Int("hp", 30),  ProjectVariable::Str("who", "me"),
+                      ProjectVariable::Int("kept", 1), ProjectVariable::Int("@Result", 1),
+                      ProjectVariable::Int("9bad", 1), ProjectVariable::Typed(8, "odd"),
+                      ProjectVariable::Int("HP", 31),  ProjectVariable::Str("who", "you"),
+                      ProjectVariable::Int("9bad", 2), ProjectVariable::Int("@result", 2)};
     WriteProject(file);
     WriteStart();
     TProject& p = Open();

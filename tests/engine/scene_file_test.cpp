@@ -4,18 +4,21 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/desktop_services.h"
 #include "files/stream.h"
 #include "graphics/custom_dibx.h"
 #include "graphics/dib.h"
 #include "graphics/vesk_format.h"
+#include "platform/private_files.h"
 #include "platform/wallpaper.h"
 #include "script/db_manager.h"
 #include "tests/engine/scene_fixture.h"
 #include "tests/support/fake_wallpaper.h"
 #include "tests/support/install_set_writer.h"
 #include "tests/support/name_swapper.h"
+#include "tests/support/read_back.h"
 #include "tests/support/vesk_writer.h"
 
 namespace kavo::test {
@@ -37,6 +40,19 @@ PropertyExprs MessageBox(const std::string& name, int32_t left, const std::strin
             {PR_WIDTH, Value(Int(30))},      {PR_HEIGHT, Value(Int(24))},
             {PR_FONTHEIGHT, Value(Int(12))}, {PR_FONTCOLOR, Value(Int(0xFFFFFF))},
             {PR_TEXTDELAY, Value(Int(0))},   {PR_TEXT, Value(Text(text))}};
+}
+
+// Writes a start page that runs the expression count times (counting in n), one a frame or all in one,
+// then waits.
+void WriteRepeating(PageWriter& start, const std::string& expression, int count, bool oneAFrame) {
+    const Base inLoop = Base().Indent(1).RunThrough();
+    start.VarNew("n", PT_INT, None(), 0, RT).WhileInit(Compiled("n = 0"), RT);
+    const int32_t loop = start.Next();
+    start.While(Compiled("n < " + std::to_string(count)), loop + (oneAFrame ? 5 : 4), RT)
+        .Calc(Compiled(expression), inLoop)
+        .Calc(Compiled("n = n + 1"), inLoop);
+    if (oneAFrame) start.Wait(None(), Value(Int(1)), None(), inLoop);
+    start.WhileLoop(None(), loop, RT).Wait(None(), Value(Int(100000)));
 }
 
 class SceneFileTest : public SceneScriptTest {
@@ -143,17 +159,9 @@ TEST_F(SceneFileTest, TheInstallSetSwappedAfterItsCheckIsNeverReadOutside) {
     outside.names = {"secret.vsk"};
     TNameSwapper swapper(dir.Path(), "install.dat", BuildInstallSet(TKavoInstallSet::kVersion, inside),
                          BuildInstallSet(TKavoInstallSet::kVersion, outside));
-    const Base inLoop = Base().Indent(1).RunThrough();
-    PageWriter start;
-    start.VarNew("n", PT_INT, None(), 0, RT).WhileInit(Compiled("n = 0"), RT);
-    const int32_t loop = start.Next();
     // One saved screen a frame.
-    start.While(Compiled("n < 150"), loop + 5, RT)
-        .Calc(Compiled("SaveScreen(\"shot.vsk\", 0, 0, FALSE, 2)"), inLoop)
-        .Calc(Compiled("n = n + 1"), inLoop)
-        .Wait(None(), Value(Int(1)), None(), inLoop)
-        .WhileLoop(None(), loop, RT)
-        .Wait(None(), Value(Int(100000)));
+    PageWriter start;
+    WriteRepeating(start, "SaveScreen(\"shot.vsk\", 0, 0, FALSE, 2)", 150, true);
     Play(start);
     for (int i = 0; i < 150 && !swapper.Faulted(); ++i) {
         auto call = swapper.Call();
@@ -162,6 +170,54 @@ TEST_F(SceneFileTest, TheInstallSetSwappedAfterItsCheckIsNeverReadOutside) {
     EXPECT_FALSE(swapper.OutsideOpened());
     EXPECT_EQ(swapper.Blocked(), 0);
     EXPECT_TRUE(swapper.InsideOpened()) << "the name did hold the set at times";
+}
+
+// Temporary files ("name.~pid-n") left in a folder.
+std::vector<std::string> Temporaries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().find(".~") != std::string::npos)
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// The folder of a saved screen exchanged over and over with a link to a folder outside the project that
+// holds a file of the same name: in 1,000 saves nothing outside is made, replaced or removed, the
+// pictures land in the folder, and no temporary file is left.
+TEST_F(SceneFileTest, AFolderSwappedForALinkNeverTakesASavedScreenOutside) {
+    TFolderSwapper swapper(dir.Path(), "sub", {{"shot.vsk", "outside"}});
+    PageWriter start;
+    WriteRepeating(start, "SaveScreen(\"sub\\shot.vsk\")", 1000, false);
+    Play(start);
+    Frames(1);
+    swapper.Stop();
+    EXPECT_EQ(IntVar("n"), 1000);
+    EXPECT_GT(swapper.Swaps(), 1000);
+    EXPECT_EQ(swapper.OutsideChanges(), std::vector<std::string>{});
+    EXPECT_TRUE(swapper.InsideWritten());
+    EXPECT_EQ(FileBytes((swapper.Outside() / "shot.vsk").string()), "outside");
+    EXPECT_EQ(Temporaries(swapper.Inside()), std::vector<std::string>{});
+    EXPECT_EQ(Temporaries(dir.Path()), std::vector<std::string>{});
+}
+
+// A saved screen to be deleted at the end is deleted where it was written: its folder moved away and a
+// link to a folder outside put at its name meanwhile, the file of that name outside stays.
+TEST_F(SceneFileTest, AnExitFileIsDeletedWhereItWasWrittenNeverThroughALinkPutAtItsFolder) {
+    fs::create_directory(dir.Path() / "sub");
+    TempDir outside;
+    outside.Write("shot.vsk", "outside");
+    PageWriter start;
+    start.VarNew("saved", PT_BOOL, None(), 0, RT)
+        .Calc(Compiled("saved = SaveScreen(\"sub\\shot.vsk\", 0, 0, FALSE, 1)"), RT)
+        .Wait(None(), Value(Int(100000)));
+    Play(start);
+    Frames(1);
+    ASSERT_TRUE(Flag("saved"));
+    fs::rename(dir.Path() / "sub", dir.Path() / "moved");
+    fs::create_directory_symlink(outside.Path(), dir.Path() / "sub");
+    platform::DeleteExitFiles();
+    EXPECT_EQ(FileBytes(outside.File("shot.vsk")), "outside");
+    EXPECT_FALSE(fs::exists(dir.Path() / "moved" / "shot.vsk")) << "the file written is the one deleted";
 }
 
 TEST_F(SceneFileTest, AMessageBoxShowsTheNamesOfASortedTable) {

@@ -1,9 +1,12 @@
 // Sounds and movies made by scripts on the real scene, played by the media library in this process: the
 // samples mixed as the device would take them and the pictures on the screen surface or laid over it.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -126,6 +129,44 @@ TEST_F(SceneMediaTest, AMissingSoundStaysSilentAndWithAutoScrapGoes) {
     EXPECT_EQ(Sound("quiet")->Item(), nullptr);
     EXPECT_EQ(Sound("quiet")->GetCount(), 0);
     EXPECT_EQ(Sound("gone"), nullptr);
+}
+
+// Out of descriptors, a sound whose file is there but cannot be opened is said as one that cannot be
+// decoded is, not dropped without a word: 1,000 sounds started in one tick under a limit of 256 open
+// files, and then one whose name is too deep for even the look for it. The walk to a file holds a
+// descriptor for each folder on the way, so the last few descriptors stay free for the sanitizers,
+// which need two for a look at memory.
+TEST_F(SceneMediaTest, ASoundWhoseFileCannotBeOpenedIsSaid) {
+    std::filesystem::create_directories(dir.Path() / "a/b/c/d/e/f/g");
+    dir.Write("a/b/c/d/blip.wav", WriteWav16(1, 44100, std::vector<int16_t>(22050, 1000)));
+    dir.Write("a/b/c/d/e/f/g/last.wav", WriteWav16(1, 44100, std::vector<int16_t>(441, 1000)));
+    PageWriter start;
+    for (int i = 0; i < 1000; ++i)
+        start.Component(CommandCode::Sound,
+                        {{PR_NAME, Value(Text("s" + std::to_string(i)))},
+                         {PR_SOURCE, Value(Text("a\\b\\c\\d\\blip.wav"))}},
+                        RT);
+    start.Component(
+        CommandCode::Sound,
+        {{PR_NAME, Value(Text("last"))}, {PR_SOURCE, Value(Text("a\\b\\c\\d\\e\\f\\g\\last.wav"))}}, RT);
+    start.Wait(None(), Value(Int(100000)));
+    rlimit kept{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &kept), 0);
+    rlimit low = kept;
+    low.rlim_cur = 256;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    testing::internal::CaptureStderr();
+    SceneScriptTest::Play(start);
+    Play(1);
+    const int playing = OggMan()->Count();
+    setrlimit(RLIMIT_NOFILE, &kept);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_GT(playing, 100);
+    EXPECT_LT(playing, 256);
+    EXPECT_TRUE(Sound("s0")->GetPlaying());
+    EXPECT_EQ(said,
+              "KavoPlayerSS: a\\b\\c\\d\\blip.wav:サウンドデータが不正です\n"
+              "KavoPlayerSS: a\\b\\c\\d\\e\\f\\g\\last.wav:サウンドデータが不正です\n");
 }
 
 class SceneMovieTest : public SceneMediaTest {

@@ -171,6 +171,8 @@ TEST_F(SysFuncTest, NumberAndDateFunctions) {
         {"Not(TRUE)", "FALSE"},
         {"Int(0.0 - 2.7)", "-2"},
         {"Int(\"3.9\")", "3"},
+        {"Int(4294967297.0)", "1"},
+        {"Int(1.0E30)", kNone},
         {"Float(3)", "3"},
         {"Sin(0)", "0"},
         {"ArcSin(1)", "1.5707963267949"},

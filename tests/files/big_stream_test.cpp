@@ -218,6 +218,19 @@ TEST(BigLooseStream, ReadsTheSegmentsBelowTheFolder) {
     EXPECT_EQ(TQrBigLooseStream::Open((dir.Path() / "proj").string(), "..\\outside.003"), nullptr);
 }
 
+// A real path (UTF-8, "/" alone between folders) finds its segments on the name as the disk spells it:
+// "あ" ends in a byte that Shift-JIS would take for the lead of a pair, with the dot after it.
+TEST(BigLooseStream, ARealPathFindsItsSegmentsAsTheDiskSpellsThem) {
+    test::TempDir dir;
+    fs::create_directories(dir.Path() / "Café 🎮");
+    dir.Write("Café 🎮/あ.bin", "0123456789ABCDEF");
+    dir.Write("Café 🎮/あ.001", "GHIJ");
+    auto s =
+        TQrBigLooseStream::Open(dir.Path().string(), "Café 🎮/あ.bin", kSmall, platform::TNameForm::RealPath);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(ReadAll(*s, 100), "0123456789ABCDEFGHIJ");
+}
+
 TEST(BigMemoryStream, CopiesOnlyFromMemoryStreamsAndRoundTripsFiles) {
     test::TempDir dir;
     TQrBigMemoryStream a;

@@ -8,6 +8,7 @@
 
 #include "files/error.h"
 #include "files/install_set.h"
+#include "platform/private_files.h"
 #include "platform/text_encoding.h"
 #include "tests/support/install_set_writer.h"
 #include "tests/support/temp_dir.h"
@@ -130,7 +131,8 @@ TEST(InstallSet, SaveToFileReplacesTheFileWhole) {
     const std::string path = dir.Write("install.dat", "old contents");
     ::chmod(path.c_str(), 0640);
     const TKavoInstallSet set = FullSet();
-    set.SaveToFile(path);
+    const platform::TCheckedFolder folder(dir.Path().string(), "");
+    set.SaveToFile(folder, "install.dat");
     TKavoInstallSet loaded;
     loaded.LoadFromFile(path);
     ExpectSame(loaded, set);
@@ -143,11 +145,12 @@ TEST(InstallSet, SaveToFileReplacesTheFileWhole) {
     ::chmod(path.c_str(), 0440);
     TKavoInstallSet other;
     if (::access(path.c_str(), W_OK) != 0) {
-        EXPECT_THROW(other.SaveToFile(path), EStreamError);
+        EXPECT_THROW(other.SaveToFile(folder, "install.dat"), EStreamError);
         loaded.LoadFromFile(path);
         ExpectSame(loaded, set);
     }
-    EXPECT_THROW(other.SaveToFile(dir.File("missing/install.dat")), EStreamError);
+    EXPECT_THROW(other.SaveToFile(platform::TCheckedFolder(dir.Path().string(), "missing"), "install.dat"),
+                 EStreamError);
 }
 
 }  // namespace

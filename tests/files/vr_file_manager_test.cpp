@@ -11,6 +11,7 @@
 
 #include "files/error.h"
 #include "files/vr_file_manager.h"
+#include "platform/loose_file.h"
 #include "platform/text_encoding.h"
 #include "tests/support/archive_writer.h"
 #include "tests/support/fake_message_box.h"
@@ -290,6 +291,49 @@ TEST(FileManagerNames, RealFileNamesHoldNoLink) {
     fs::create_symlink("../secret.txt", proj / "alias.txt");
     EXPECT_EQ(test::FileBytes(real), "inside");
     EXPECT_EQ(manager.GetRealFileName("alias.txt"), "");
+}
+
+// A real file name is read again by the entries it names, each as the disk spells it: a link of the
+// project may lead to a folder whose name Shift-JIS cannot write (or holds a "\"), and the file behind
+// it opens by its real name as by its project name. The check on the way still holds: a folder of the
+// path turned into a link out of the project opens nothing, one turned into a link inside is followed.
+TEST(FileManagerNames, RealFileNamesOpenAgainWhateverTheDiskCallsTheirFolders) {
+    test::TempDir dir;
+    const fs::path proj = dir.Path() / "proj";
+    fs::create_directories(dir.Path() / "outside");
+    dir.Write("outside/hand.cur", "private");
+    const std::string folders[] = {"Café 🎮", "back\\slash", "画像"};
+    fs::create_directories(proj / "spare");
+    dir.Write("proj/spare/hand.cur", "spared");
+    TVrFileManager manager;
+    manager.SetBaseDir(proj.string());
+    for (const std::string& folder : folders) {
+        SCOPED_TRACE(folder);
+        fs::create_directories(proj / folder);
+        dir.Write("proj/" + folder + "/hand.cur", "inside");
+        fs::remove(proj / "sub");
+        fs::create_directory_symlink(folder, proj / "sub");
+        const std::string real = manager.GetRealFileName("SUB\\hand.cur");
+        EXPECT_EQ(real, (fs::canonical(proj) / folder / "hand.cur").string());
+        auto bytesOf = [&](const std::string& path) {
+            const auto file = manager.OpenRealFile(path);
+            const auto range = manager.OpenRealFileRange(path);
+            if (!file || !range) return std::string(file || range ? "one of the two" : "");
+            std::string bytes(static_cast<size_t>(file->Size()), '\0');
+            file->Read(bytes.data(), file->Size());
+            EXPECT_EQ(test::StreamBytes(*range), bytes);
+            return bytes;
+        };
+        EXPECT_EQ(bytesOf(real), "inside");
+        fs::rename(proj / folder, proj / "moved");
+        fs::create_directory_symlink("../outside", proj / folder);
+        EXPECT_EQ(bytesOf(real), "") << "a link out, where the folder was";
+        fs::remove(proj / folder);
+        fs::create_directory_symlink("spare", proj / folder);
+        EXPECT_EQ(bytesOf(real), "spared") << "a link inside, where the folder was";
+        fs::remove(proj / folder);
+        fs::remove_all(proj / "moved");
+    }
 }
 
 // What a lookup checks is what it reads: while links are swapped to and fro between the inside and the

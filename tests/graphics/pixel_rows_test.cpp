@@ -2,6 +2,7 @@
 // with the mask values, weights and pixel coincidences that take the special branches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -28,9 +29,12 @@ RowCase MakeCase(std::mt19937& rng, int n, uint32_t key) {
         c.s.push_back(s);
         c.d.push_back(d);
     }
-    int run = static_cast<int>(rng() % 3);  // whole groups of 0, of 255, or mixed values
+    // Whole groups of four, or now and then of 32 (an AVX2 row's run), of 0, of 255, or mixed values.
+    int run = static_cast<int>(rng() % 3);
+    bool longRun = false;
     for (int i = 0; i < n; ++i) {
-        if (i % 4 == 0) run = static_cast<int>(rng() % 3);
+        if (i % 32 == 0) longRun = rng() % 3 == 0;
+        if (i % (longRun ? 32 : 4) == 0) run = static_cast<int>(rng() % 3);
         uint8_t mixed = static_cast<uint8_t>(rng() % 4 == 0 ? (rng() % 2 ? 0 : 255) : rng());
         c.m.push_back(run == 0 ? 0 : run == 1 ? 255 : mixed);
     }
@@ -42,6 +46,15 @@ using CP = const Pixel32*;
 using M = const uint8_t*;
 // Plain words in the signature: a template argument drops the aliasing attribute of Pixel32.
 using RowFn = std::function<void(uint32_t*, const uint32_t*, M, int, uint32_t, uint32_t)>;
+
+// A transition row from the old row d and the new row s into a row of its own, then back into d.
+template <typename Row>
+void Apart(Row row, uint32_t* d, const uint32_t* s, M m, int n) {
+    const std::vector<uint32_t> from(d, d + n);
+    std::vector<uint32_t> out(static_cast<size_t>(n));
+    row(out.data(), from.data(), s, m, n);
+    std::copy(out.begin(), out.end(), d);
+}
 
 // Each fast row beside its plain form, called as (destination, source, mask, n, weight, key).
 struct RowPair {
@@ -99,6 +112,13 @@ const std::vector<RowPair>& Rows() {
          [](P d, CP s, M m, int n, uint32_t, uint32_t) { rows_ref::Compose32(d, d, s, m, n); }},
         {"Select32", [](P d, CP s, M m, int n, uint32_t, uint32_t) { rows::Select32(d, d, s, m, n); },
          [](P d, CP s, M m, int n, uint32_t, uint32_t) { rows_ref::Select32(d, d, s, m, n); }},
+        // As a transition draws it, into a screen row of its own: rows that overlap take the plain forms.
+        {"Compose32 apart",
+         [](P d, CP s, M m, int n, uint32_t, uint32_t) { Apart(rows::Compose32, d, s, m, n); },
+         [](P d, CP s, M m, int n, uint32_t, uint32_t) { Apart(rows_ref::Compose32, d, s, m, n); }},
+        {"Select32 apart",
+         [](P d, CP s, M m, int n, uint32_t, uint32_t) { Apart(rows::Select32, d, s, m, n); },
+         [](P d, CP s, M m, int n, uint32_t, uint32_t) { Apart(rows_ref::Select32, d, s, m, n); }},
     };
     return rows;
 }

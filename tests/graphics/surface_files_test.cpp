@@ -5,6 +5,7 @@
 #include "files/error.h"
 #include "files/stream.h"
 #include "graphics/dibx.h"
+#include "platform/private_files.h"
 #include "tests/support/png_writer.h"
 #include "tests/support/read_back.h"
 #include "tests/support/temp_dir.h"
@@ -117,16 +118,18 @@ TEST(SurfaceFiles, SaveToFileWritesA24BitBitmap) {
     test::TempDir dir;
     auto surface = Surface(16);
     surface->SetPixel(2, 1, 0x07E0);
-    SaveToFile(*surface, dir.File("out.Bmp"));
+    const platform::TCheckedFolder folder(dir.Path().string(), "");
+    SaveToFile(*surface, folder, "out.Bmp");
     TDIB back;
     back.LoadFromFile(dir.File("out.Bmp"));
     EXPECT_EQ(back.BitCount(), 24);
     EXPECT_EQ(back.Width(), 3);
     EXPECT_EQ(back.GetPixel(2, 1), 0x00FF00u);
 
-    SaveToFile(*surface, dir.File("out.png"));
+    SaveToFile(*surface, folder, "out.png");
     EXPECT_FALSE(std::filesystem::exists(dir.File("out.png")));
-    EXPECT_THROW(SaveToFile(*surface, dir.File("no/such/folder.bmp")), EKavoError);
+    EXPECT_THROW(SaveToFile(*surface, platform::TCheckedFolder(dir.Path().string(), "no"), "folder.bmp"),
+                 EKavoError);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "files/error.h"
 #include "files/stream.h"
 #include "graphics/dibx.h"
+#include "platform/private_files.h"
 #include "tests/support/archive_writer.h"
 #include "tests/support/read_back.h"
 #include "tests/support/temp_dir.h"
@@ -506,7 +507,7 @@ TEST(VeskWriter, JpegCodingKeepsTheColoursClose) {
 TEST(VeskWriter, SaveToFileAndLoadFromFileByExtension) {
     test::TempDir dir;
     const TVeskFrameList list = SampleList(0);
-    list.SaveToFile(dir.File("pic.VSK"));
+    list.SaveToFile(platform::TCheckedFolder(dir.Path().string(), ""), "pic.VSK");
     TVeskFrameList back;
     back.LoadFromFile(dir.File("pic.VSK"), false);
     EXPECT_EQ(back.Count(), 2);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <random>
 #include <set>
+#include <vector>
 
 #include "graphics/dibx.h"
 #include "graphics/wipe_tones.h"
@@ -199,42 +200,46 @@ TEST(DibBlur, BoxMeanOverTheWindowInsideThePicture) {
 // mean rounded, on random pictures of every depth, at radii inside, across and beyond the picture.
 TEST(DibBlur, RunningSumsGiveThePlainWindowMeans) {
     std::mt19937 rng(17);
-    struct Size {
+    struct Case {
         int32_t w, h;
+        std::vector<int32_t> radii;
     };
+    const std::vector<int32_t> kRadii = {1, 2, 5, 30, 100, 200};
+    // Pictures taller than 257 rows are bright (every byte 254 or 255): at radius 128 a window of 257 rows,
+    // as many of 255 as the vector path's 16-bit column sums hold; at 129 and 200 windows of more.
+    const Case kCases[] = {{1, 1, kRadii},  {37, 23, kRadii}, {9, 40, kRadii},
+                           {64, 3, kRadii}, {2, 300, kRadii}, {2, 260, {128, 129}}};
     for (int32_t bits : {15, 16, 24, 32}) {
         const Format f = FormatOf(bits);
-        // 2 x 300 at radius 200, bright: windows of more rows of 255 than 16-bit column sums hold.
-        for (Size size : {Size{1, 1}, Size{37, 23}, Size{9, 40}, Size{64, 3}, Size{2, 300}}) {
-            const uint32_t bright = size.h > 257 ? 0xF0F0F0 : 0;
-            for (int32_t radius : {1, 2, 5, 30, 100, 200}) {
+        for (const Case& c : kCases) {
+            const uint32_t bright = c.h > 257 ? 0xFEFEFE : 0;
+            for (int32_t radius : c.radii) {
                 TDIBX picture;
-                picture.SetSize(size.w, size.h, bits);
-                for (int32_t y = 0; y < size.h; ++y)
-                    for (int32_t x = 0; x < size.w; ++x)
-                        picture.SetPixel(x, y,
-                                         (static_cast<uint32_t>(rng()) | bright) & (bits == 32 ? ~0u : 0xFFFFFF));
+                picture.SetSize(c.w, c.h, bits);
+                for (int32_t y = 0; y < c.h; ++y)
+                    for (int32_t x = 0; x < c.w; ++x)
+                        picture.SetPixel(
+                            x, y, (static_cast<uint32_t>(rng()) | bright) & (bits == 32 ? ~0u : 0xFFFFFF));
                 TDIBX blurred;
-                blurred.SetSize(size.w, size.h, bits);
+                blurred.SetSize(c.w, c.h, bits);
                 blurred.Assign(picture);
                 blurred.Image().Blur(radius);
-                for (int32_t y = 0; y < size.h; ++y)
-                    for (int32_t x = 0; x < size.w; ++x) {
+                for (int32_t y = 0; y < c.h; ++y)
+                    for (int32_t x = 0; x < c.w; ++x) {
                         const uint32_t kept = picture.GetPixel(x, y) & ~(f.r | f.g | f.b);
                         uint32_t want = kept;
                         for (uint32_t mask : {f.r, f.g, f.b}) {
                             const int shift = __builtin_ctz(mask);
                             uint64_t sum = 0, count = 0;
-                            for (int32_t v = std::max(y - radius, 0); v <= std::min(y + radius, size.h - 1);
-                                 ++v)
-                                for (int32_t u = std::max(x - radius, 0);
-                                     u <= std::min(x + radius, size.w - 1); ++u, ++count)
+                            for (int32_t v = std::max(y - radius, 0); v <= std::min(y + radius, c.h - 1); ++v)
+                                for (int32_t u = std::max(x - radius, 0); u <= std::min(x + radius, c.w - 1);
+                                     ++u, ++count)
                                     sum += (picture.GetPixel(u, v) & mask) >> shift;
                             want |= static_cast<uint32_t>((sum + count / 2) / count) << shift;
                         }
                         ASSERT_EQ(blurred.GetPixel(x, y), want)
-                            << bits << " bits, " << size.w << " x " << size.h << ", radius " << radius
-                            << " at " << x << "," << y;
+                            << bits << " bits, " << c.w << " x " << c.h << ", radius " << radius << " at "
+                            << x << "," << y;
                     }
             }
         }

@@ -1,29 +1,36 @@
 # The layer rule, checked on the libraries as the CMake files define them.
 #
 # The stack (KAVO_STACK, top-level CMakeLists.txt) orders every library and program, lowest first: each links
-# and loads only what stands before it. Every file belongs to one library: the one that lists it among its
-# sources, else the one holding a source of its name, else its folder's (the only library there, or where a
-# folder holds several, the one named for it: kavo_platform in platform/); a file of another library of such
-# a folder is listed among that library's sources. Every source and header of a library includes only files
-# of that library and of the libraries it links, directly or through them. A module loaded at run time names
-# its seam (KAVO_SEAM: declarations only): the libraries of its folder and those that load it may include it,
-# and what a seam includes lands in its includer. An include through a macro names a file the check cannot
-# see, so only an outside library's own macros may be used that way.
+# and loads only what stands before it. A library loaded at run time (shared or module) is never linked, and
+# a library built into one (KAVO_PART_OF) is linked by that one alone. Every file belongs to one library: the
+# one that lists it among its sources, else the one holding a source of its name, else its folder's (the only
+# library there, or where a folder holds several, the one named for it: kavo_platform in platform/); a file
+# of another library of such a folder is listed among that library's sources. Every source and header of a
+# library includes only files of that library and of the libraries it may link, directly or through them. A
+# module loaded at run time names its seam (KAVO_SEAM: declarations only): the libraries of its folder and
+# those that load it may include it, and what a seam includes lands in its includer. Files are included by
+# their path from the top, so no library adds an include folder below it. What the check cannot read fails:
+# a link, source or include folder in a generator expression (but CMake's own $<LINK_ONLY:...> and another
+# library's $<TARGET_OBJECTS:...>, read as a link), an include through a macro other than FreeType's own.
 #
 #   cmake -DLAYERS_FILE=<file> -P check_layers.cmake
 #
 # LAYERS_FILE comes from the build's CMake files (tests/layers/CMakeLists.txt): KAVO_LAYER_ROOT, the stack
 # KAVO_LAYER_STACK, the library folders KAVO_LAYER_FOLDERS, the targets KAVO_LAYER_TARGETS and, for each,
-# KAVO_LAYER_<target>_FOLDER, _SOURCES, _LINKS, _LOADS and _SEAM. The folders are read afresh, so a new file
-# or include needs no configure.
+# KAVO_LAYER_<target>_FOLDER, _TYPE, _SOURCES, _LINKS (aliases resolved), _LOADS, _SEAM, _PART_OF,
+# _INCLUDE_FOLDERS (those below the root) and _UNREAD (what it could not read). The folders are read afresh,
+# so a new file or include needs no configure.
 cmake_minimum_required(VERSION 3.20)
 if(NOT LAYERS_FILE)
   message(FATAL_ERROR "usage: cmake -DLAYERS_FILE=<file> -P check_layers.cmake")
 endif()
 include(${LAYERS_FILE})
 set(root ${KAVO_LAYER_ROOT})
-# FreeType names its headers by macros (FT_FREETYPE_H).
-set(outside_macros "^FT_[A-Z0-9_]+_H$")
+# FreeType names its headers by macros: those we include, by name, for a macro of ours named like them
+# could name any file.
+set(outside_macros FT_FREETYPE_H FT_OUTLINE_H FT_SIZES_H FT_TRUETYPE_TABLES_H)
+set(header_extensions h hh hpp hxx inl ipp tpp tcc)
+set(source_extensions cpp cc cxx c)
 set(all_faults "")
 
 # Each target's place in the stack, and what it links and loads against it.
@@ -36,32 +43,57 @@ foreach(target IN LISTS KAVO_LAYER_STACK)
   endif()
 endforeach()
 foreach(target IN LISTS KAVO_LAYER_TARGETS)
+  foreach(item IN LISTS KAVO_LAYER_${target}_UNREAD)
+    list(APPEND all_faults "${target} names ${item}, which the check cannot read: name it plainly")
+  endforeach()
+  foreach(folder IN LISTS KAVO_LAYER_${target}_INCLUDE_FOLDERS)
+    list(APPEND all_faults
+         "${target} adds the include folder ${folder}: files are included by their path from the top")
+  endforeach()
+  set(allowed_links_${target} ${KAVO_LAYER_${target}_LINKS})
   if(NOT DEFINED place_${target})
     list(APPEND all_faults "${target} (${KAVO_LAYER_${target}_FOLDER}) is not in the stack")
     continue()
   endif()
+  set(allowed_links_${target} "")
   foreach(kind LINKS LOADS)
     string(TOLOWER ${kind} verb)
     foreach(used IN LISTS KAVO_LAYER_${target}_${kind})
+      set(part_of ${KAVO_LAYER_${used}_PART_OF})
       if(DEFINED place_${used} AND NOT place_${used} LESS place_${target})
         list(APPEND all_faults "${target} ${verb} ${used}, which the stack puts above it")
+      elseif(kind STREQUAL "LINKS" AND KAVO_LAYER_${used}_TYPE MATCHES "^(SHARED|MODULE)_LIBRARY$")
+        list(APPEND all_faults "${target} links ${used}, which is loaded at run time, never linked")
+      elseif(part_of AND NOT part_of STREQUAL target AND NOT part_of STREQUAL KAVO_LAYER_${target}_PART_OF)
+        # A library built into a module is that module's own: linked elsewhere, its code would run twice.
+        list(APPEND all_faults "${target} ${verb} ${used}, which is built into ${part_of}: only ${part_of} links it")
+      elseif(kind STREQUAL "LINKS")
+        list(APPEND allowed_links_${target} ${used})
       endif()
     endforeach()
   endforeach()
 endforeach()
 
-# What each target may use: itself and its links, and the folders of the modules any of them loads.
-foreach(target IN LISTS KAVO_LAYER_TARGETS)
+# Sets `out` to `target` and every target it reaches through the lists named `prefix`<target>`suffix`.
+function(kavo_reached target prefix suffix out)
   set(todo ${target})
   set(seen "")
   while(todo)
     list(POP_FRONT todo next)
     if(NOT next IN_LIST seen)
       list(APPEND seen ${next})
-      list(APPEND todo ${KAVO_LAYER_${next}_LINKS})
+      list(APPEND todo ${${prefix}${next}${suffix}})
     endif()
   endwhile()
-  set(uses_${target} ${seen})
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# What each target may use: itself and the links it may have, and the folders of the modules any of them
+# loads.
+foreach(target IN LISTS KAVO_LAYER_TARGETS)
+  kavo_reached(${target} allowed_links_ "" uses_${target})
+  kavo_reached(${target} KAVO_LAYER_ _LINKS links_${target})
+  set(seen ${uses_${target}})
   set(loads_${target} "")
   foreach(used IN LISTS seen)
     foreach(module IN LISTS KAVO_LAYER_${used}_LOADS)
@@ -77,17 +109,29 @@ foreach(target IN LISTS KAVO_LAYER_TARGETS)
   list(APPEND libraries_${KAVO_LAYER_${target}_FOLDER} ${target})
 endforeach()
 
-# Every file of every library folder, in the deepest folder that holds it.
+# Every source and header of every library folder and every source a library lists, in the deepest folder
+# that holds it; a file they include from such a folder, whatever its name, is read as well.
 set(by_depth ${KAVO_LAYER_FOLDERS})
 list(SORT by_depth ORDER DESCENDING)
-set(all_files "")
+set(todo "")
 foreach(folder IN LISTS KAVO_LAYER_FOLDERS)
-  file(GLOB_RECURSE found RELATIVE ${root} ${root}/${folder}/*.h ${root}/${folder}/*.hpp ${root}/${folder}/*.c
-       ${root}/${folder}/*.cc ${root}/${folder}/*.cpp)
-  list(APPEND all_files ${found})
+  set(patterns "")
+  foreach(extension IN LISTS header_extensions source_extensions)
+    list(APPEND patterns ${root}/${folder}/*.${extension})
+  endforeach()
+  file(GLOB_RECURSE found RELATIVE ${root} ${patterns})
+  list(APPEND todo ${found})
 endforeach()
-list(REMOVE_DUPLICATES all_files)
-foreach(file IN LISTS all_files)
+foreach(target IN LISTS KAVO_LAYER_TARGETS)
+  list(APPEND todo ${KAVO_LAYER_${target}_SOURCES})
+endforeach()
+set(all_files "")
+while(todo)
+  list(POP_FRONT todo file)
+  if(file IN_LIST all_files)
+    continue()
+  endif()
+  list(APPEND all_files ${file})
   foreach(folder IN LISTS by_depth)
     string(FIND "${file}" "${folder}/" at)
     if(at EQUAL 0)
@@ -95,8 +139,12 @@ foreach(file IN LISTS all_files)
       break()
     endif()
   endforeach()
-  if(NOT DEFINED owner_${file} AND file MATCHES "^(.*)\\.(h|hpp)$")
-    foreach(extension cpp cc c)
+  # An include outside the library folders is not read: the include is the fault.
+  if(NOT DEFINED folder_${file})
+    continue()
+  endif()
+  if(NOT DEFINED owner_${file} AND file MATCHES "^(.*)\\.[^./]+$")
+    foreach(extension IN LISTS source_extensions)
       if(DEFINED owner_${CMAKE_MATCH_1}.${extension})
         set(owner_${file} ${owner_${CMAKE_MATCH_1}.${extension}})
         break()
@@ -117,15 +165,20 @@ foreach(file IN LISTS all_files)
     endif()
   endif()
   # Includes name files below the root (the one include folder) or beside the includer.
-  file(STRINGS ${root}/${file} lines REGEX "^[ \t]*#[ \t]*include")
+  file(STRINGS ${root}/${file} lines REGEX "^[ \t]*#[ \t]*(include|define)")
   get_filename_component(beside ${file} DIRECTORY)
   set(includes_${file} "")
   foreach(line IN LISTS lines)
-    if(line MATCHES "include[ \t]*[<\"]([^>\"]+)[>\"]")
+    if(line MATCHES "^[ \t]*#[ \t]*define[ \t]+([A-Za-z_][A-Za-z0-9_]*)")
+      if(CMAKE_MATCH_1 IN_LIST outside_macros)
+        list(APPEND all_faults "${file} defines ${CMAKE_MATCH_1}, which names a header of FreeType's")
+      endif()
+      continue()
+    elseif(line MATCHES "include[ \t]*[<\"]([^>\"]+)[>\"]")
       set(name ${CMAKE_MATCH_1})
     elseif(line MATCHES "include[ \t]+([A-Za-z_][A-Za-z0-9_]*)")
       set(macro ${CMAKE_MATCH_1})
-      if(NOT macro MATCHES "${outside_macros}")
+      if(NOT macro IN_LIST outside_macros)
         list(APPEND all_faults "${file} includes through the macro ${macro}, which the check cannot follow")
       endif()
       continue()
@@ -138,8 +191,9 @@ foreach(file IN LISTS all_files)
       continue()
     endif()
     list(APPEND includes_${file} ${name})
+    list(APPEND todo ${name})
   endforeach()
-endforeach()
+endwhile()
 
 # Sets `out` to the includes of `file`, reached through `chain` (the files `visited`), that `target` may not
 # use.
@@ -166,9 +220,19 @@ function(kavo_layer_faults target file chain visited out)
         set(allowed TRUE)
       endif()
     endforeach()
+    set(linked FALSE)
+    foreach(owner IN LISTS owners)
+      if(owner IN_LIST links_${target})
+        set(linked TRUE)
+      endif()
+    endforeach()
     if(NOT allowed)
       list(JOIN owners " or " owner_text)
-      list(APPEND faults "${where} (${owner_text}), which ${target} does not link")
+      if(linked)
+        list(APPEND faults "${where} (${owner_text}), which ${target} links against the rule")
+      else()
+        list(APPEND faults "${where} (${owner_text}), which ${target} does not link")
+      endif()
     elseif(NOT owner_${name})
       kavo_layer_faults(${target} ${name} "${where}" "${visited};${name}" deeper)
       list(APPEND faults ${deeper})

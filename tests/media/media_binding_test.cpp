@@ -15,6 +15,7 @@
 #include "files/vr_file_manager.h"
 #include "media/media_binding.h"
 #include "media/media_startup.h"
+#include "platform/audio_device.h"
 #include "platform/fpu_control.h"
 #include "platform/shared_library.h"
 #include "platform/text_encoding.h"
@@ -178,6 +179,25 @@ TEST_F(MediaBindingTest, StartsTheLogLibraryWhenItIsThere) {
 TEST(MediaBindingDeathTest, StartUpEndsWithoutTheLibrary) {
     // The test program's folder holds no media library.
     EXPECT_EXIT(InitDll(), ::testing::ExitedWithCode(1), "Error: .*kavo.so");
+}
+
+// The state of the process's sound devices is the program's: this test program exports its functions as
+// the player does, and the built kavo.so reaches them rather than its own copies. Without a device, the
+// library's device and the program's own one say so in one line between them.
+TEST_F(MediaBindingTest, TheLibraryReachesTheProgramsStateOfTheSoundDevices) {
+    const std::string driver = std::getenv("SDL_AUDIODRIVER") ? std::getenv("SDL_AUDIODRIVER") : "";
+    // No driver of that name, so no device.
+    setenv("SDL_AUDIODRIVER", "none-at-all", 1);
+    BindMediaLibraries((kShellDir / "KavoPlayerSS").string());
+    testing::internal::CaptureStderr();
+    MediaInit({}, 0, 0, 0, 0);
+    platform::TAudioDevice own([](int16_t* out, size_t frames) { std::fill_n(out, frames * 2, 0); }, 1024);
+    EXPECT_FALSE(own.Open());
+    own.Close();
+    MediaFinal();
+    const std::string said = testing::internal::GetCapturedStderr();
+    setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
+    EXPECT_EQ(said, "KavoPlayerSS: no sound device was found; playing without sound.\n");
 }
 
 TEST_F(MediaBindingTest, ItemsPlayThroughTheBuiltLibraryInRealTime) {

@@ -178,6 +178,11 @@ TEST_F(OggItems, PlayWhileSoundIsOffWaitsForSoundOn) {
 TEST_F(OggItems, MissingOrUndecodableFilesMakeNoItem) {
     const std::string missing = platform::Utf8ToCp932(":ファイルがありません");
     const std::string bad = platform::Utf8ToCp932("サウンドデータが不正です");
+    // A sound stored raw in an archive that cannot be opened any more cannot be read: it is no missing
+    // file.
+    const std::string gone = dir.Write("gone.dat", test::BuildArchive(102, {{"se\\raw.wav", kWav, true}}));
+    ASSERT_GE(VrFileManager()->AddArchive(gone), 0);
+    std::filesystem::rename(gone, dir.File("elsewhere.dat"));
     const struct {
         std::string name, message;
     } cases[] = {
@@ -185,6 +190,7 @@ TEST_F(OggItems, MissingOrUndecodableFilesMakeNoItem) {
         {"bad.wav", bad},
         // Ogg data under another extension is handed over as WAV.
         {"se\\ogg.wav", bad},
+        {"se\\raw.wav", bad},
         {dir.File("nowhere.wav"), dir.File("nowhere.wav") + missing},
     };
     for (const auto& c : cases) {

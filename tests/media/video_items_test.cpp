@@ -172,6 +172,17 @@ TEST_F(AvItems, MoviesComeFromTheirRealFileOrThroughTheStream) {
     EXPECT_EQ(direct.GetSourceWidth(), 64);
 }
 
+// A Windows Media movie reached through a link of the project to a folder whose name Shift-JIS cannot
+// write opens from its real file, which names that folder as the disk spells it.
+TEST_F(AvItems, AMovieInAFolderShiftJisCannotNameOpens) {
+    std::filesystem::create_directory(dir.Path() / "Café 🎮");
+    dir.Write("Café 🎮/clip.wmv", test::WriteClip({.format = test::ClipFormat::Asf}));
+    std::filesystem::create_directory_symlink("Café 🎮", dir.Path() / "mov");
+    TDsVideoItem& item = Movie("MOV\\clip.wmv");
+    EXPECT_EQ(item.Path(), VrFileManager()->BaseDir() + "Café 🎮/clip.wmv");
+    EXPECT_EQ(item.GetSourceWidth(), 64);
+}
+
 // The movies read from their real file open what the walk checked, never the path again: while the
 // name is swapped between the movie, a link to another one outside the project and a FIFO, the outside
 // movie is never opened and nothing waits on the FIFO, by the Windows Media name or by the real one.

@@ -141,6 +141,51 @@ TEST_F(WavOutTest, ConvertsEveryFormatOfTheTableAndNothingElse) {
     }
 }
 
+TEST_F(WavOutTest, EveryFormatFillsTheWholeBlockSampleBySample) {
+    // Noise of an odd number of frames, looping many times within a block, at a scaling volume and at
+    // full: every sample of the block, against the table written out per sample.
+    struct Case {
+        int channels, rate, bits;
+    } cases[] = {{2, 44100, 16}, {1, 44100, 16}, {2, 22050, 16}, {2, 44100, 8},
+                 {1, 44100, 8},  {2, 22050, 8},  {1, 22050, 16}, {1, 22050, 8}};
+    uint32_t seed = 7;
+    for (const Case& c : cases)
+        for (int32_t volume : {200, 256}) {
+            SCOPED_TRACE(std::to_string(c.channels) + "ch " + std::to_string(c.rate) + " " +
+                         std::to_string(c.bits) + " volume " + std::to_string(volume));
+            const size_t frameBytes = static_cast<size_t>(c.channels * c.bits / 8), frames = 777;
+            std::string data(frames * frameBytes, '\0');
+            for (char& b : data)
+                b = static_cast<char>((seed = seed * 1664525 + 1013904223) >> 24);
+            TMemoryStream stream(data);
+            TWavBuffer& source = Add(stream, Format(c.channels, c.rate, c.bits));
+            source.SetLoop(true);
+            source.SetVolume(volume);
+            source.Play();
+            device.PlayAll();
+            Pump();
+            std::vector<int16_t> expected;
+            const size_t repeat = static_cast<size_t>(44100 / c.rate);
+            for (size_t i = 0; i < TWavOut::kBlockFrames; ++i)
+                for (int channel = 0; channel < 2; ++channel) {
+                    const auto* at = reinterpret_cast<const uint8_t*>(data.data()) +
+                                     (i / repeat % frames) * frameBytes +
+                                     (c.channels == 2 ? channel * c.bits / 8 : 0);
+                    int32_t sample;
+                    if (c.bits == 8) {
+                        sample = (at[0] - 128) * 256;
+                    } else {
+                        int16_t word;
+                        std::memcpy(&word, at, 2);
+                        sample = word;
+                    }
+                    expected.push_back(static_cast<int16_t>(volume < 255 ? (sample * volume) >> 8 : sample));
+                }
+            ASSERT_EQ(device.written.at(first_), expected);
+            mixer.RemoveBuffer(&source);
+        }
+}
+
 TEST_F(WavOutTest, AddsSourcesWithSaturationAndScalesByVolume) {
     TMemoryStream loud(Bytes16(std::vector<int16_t>(8, 30000))),
         low(Bytes16({20000, -30000, -3, 3, 5, -5, 7, 7}));

@@ -2,6 +2,11 @@
 // PCM like the plain ones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "tests/platform/media_fixture.h"
 #include "tests/support/av_writer.h"
 #include "tests/support/wav_writer.h"
@@ -129,6 +134,74 @@ TEST_F(MediaEncodedWav, LastsItsFramesToTheMillisecondAtEveryRate) {
                 // Nothing reads the streams of deleted items: the long ones go before the next.
                 streams.clear();
             }
+        }
+    }
+}
+
+// Far from the usual rates, in every encoding, our reader's and FFmpeg's alike: each sound is heard at its
+// level and ends at its length (three frames at 1 Hz last three seconds, the last frame heard too), or,
+// above the rates our reader plays, is refused.
+TEST_F(MediaEncodedWav, PlaysToItsLengthAtEveryRateOurReaderPlays) {
+    constexpr int kMaxRate = 1'000'000;
+    for (const int rate : {1, 2000, 4000, 384000, 500000, kMaxRate, kMaxRate + 1}) {
+        const int64_t frames = std::min(std::max(3, rate / 50), 10000);
+        const int64_t length = frames * 1000 / rate;
+        const std::string pcm8 = WriteWav({1, rate, 8}, std::string(static_cast<size_t>(frames), '\xA0'));
+        const std::string pcm16 =
+            WriteWav16(1, rate, std::vector<int16_t>(static_cast<size_t>(frames), 8192));
+        std::vector<std::pair<std::string, std::string>> files = {{"8-bit PCM", pcm8}, {"16-bit PCM", pcm16}};
+        for (const WavEncoding encoding : kEncodings)
+            files.emplace_back(WavEncodingName(encoding), WriteEncodedWav(encoding, 1, rate, Level(frames)));
+        for (const auto& [name, wav] : files) {
+            SCOPED_TRACE(testing::Message() << name << " at " << rate << " Hz");
+            const kavo_handle h = Add(wav);
+            if (rate > kMaxRate) {
+                EXPECT_EQ(h, 0);
+                continue;
+            }
+            ASSERT_NE(h, 0);
+            auto& v = Voice(h);
+            EXPECT_EQ(v.LengthMs(), length);
+            v.Play();
+            int peak = 0;
+            for (int i = 0; i < 100 && !v.IsEnd(); ++i)
+                peak = std::max(peak, Peak(Mix(4410)));
+            EXPECT_TRUE(v.IsEnd());
+            EXPECT_EQ(v.PositionMs(), length);
+            // A quarter of full scale; the lossy encodings and the resampler's ripple stay near it.
+            EXPECT_GT(peak, 6000);
+            library.DeleteVoice(h);
+        }
+    }
+}
+
+// A seek in ADPCM lands where the block that holds the position starts; what lies before the position is
+// passed over, not heard. A square wave that turns every 50 ms, entered 25 ms before a turn deep inside a
+// block: the first turn heard comes 25 ms in, or a little later (the resampler's filter spreads a turn over
+// about a millisecond, and the container times the blocks by its average byte rate, rounded).
+TEST_F(MediaEncodedWav, ASeekIsHeardFromItsPosition) {
+    for (const int rate : {8000, 44100}) {
+        std::vector<float> square(static_cast<size_t>(rate) * 4);
+        for (size_t i = 0; i < square.size(); ++i)
+            square[i] = (i * 20 / static_cast<size_t>(rate)) % 2 ? -0.5f : 0.5f;
+        for (const WavEncoding encoding : {WavEncoding::ImaAdpcm, WavEncoding::MsAdpcm}) {
+            const kavo_handle h = Add(WriteEncodedWav(encoding, 1, rate, square));
+            ASSERT_NE(h, 0);
+            auto& v = Voice(h);
+            for (const int turn : {1150, 2350, 3500}) {
+                SCOPED_TRACE(testing::Message() << WavEncodingName(encoding) << " at " << rate
+                                                << " Hz, turn at " << turn << " ms");
+                v.SetPositionMs(turn - 25);
+                v.Play();
+                const auto out = Mix(4410);
+                EXPECT_EQ(out[400] > 0, (turn / 50 - 1) % 2 == 0) << "the level before the turn";
+                size_t heard = 200;
+                while (heard < out.size() / 2 && (out[2 * heard] > 0) == (out[400] > 0))
+                    ++heard;
+                EXPECT_GE(heard, 25 * 441 / 10);
+                EXPECT_LE(heard, 28 * 441 / 10);
+            }
+            library.DeleteVoice(h);
         }
     }
 }

@@ -3,7 +3,9 @@
 // the mixed samples itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +67,14 @@ inline double Rms(const std::vector<int16_t>& out, size_t from_frame, size_t fra
     for (size_t i = from_frame; i < from_frame + frames; ++i)
         sum += std::pow(out[2 * i + channel], 2);
     return std::sqrt(sum / static_cast<double>(frames));
+}
+
+// The largest magnitude of any sample.
+inline int Peak(const std::vector<int16_t>& out) {
+    int peak = 0;
+    for (const int16_t s : out)
+        peak = std::max(peak, std::abs(int{s}));
+    return peak;
 }
 
 // Sign changes of the left channel: twice the frequency over a second.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -149,12 +150,14 @@ TEST(WavReader, AStreamShorterThanItsSizeEndsTheSound) {
     EXPECT_EQ(decoder->Read(&frame, 1), 1u);
 }
 
+// The whole input in blocks, then its end.
 std::vector<int16_t> Convert(int channels, int rate, const std::vector<int16_t>& in, size_t block) {
     TRateConverter converter(channels, rate);
     std::vector<int16_t> out;
     const size_t frames = in.size() / channels;
     for (size_t at = 0; at < frames; at += block)
         converter.Convert(in.data() + at * channels, std::min(block, frames - at), out);
+    converter.Finish(out);
     return out;
 }
 
@@ -178,20 +181,32 @@ TEST(RateConverter, InterpolatesAcrossBlocks) {
     EXPECT_EQ(Convert(1, 22050, ramp, 1), whole);
 }
 
-TEST(RateConverter, KeepsTheDurationAndBoundsItsOutput) {
-    for (int rate : {8000, 11025, 32000, 48000, 96000}) {
-        SCOPED_TRACE(rate);
-        const auto out = Convert(2, rate, std::vector<int16_t>(static_cast<size_t>(rate) * 2, 0), 1000);
-        // Only the last input frame's span is missing: it has no successor to interpolate towards.
-        EXPECT_NEAR(static_cast<double>(out.size() / 2), 44100.0, 44100.0 / rate + 1);
-        TRateConverter converter(2, rate);
+// N frames at rate R last N × 44,100 ÷ R output frames, the last frame's own span included (301 frames at
+// 1,000 Hz lasted 300 ms); below the output rate the last frame holds its level to the end.
+TEST(RateConverter, KeepsTheDurationToTheLastFrameAndBoundsItsOutput) {
+    const struct {
+        int rate, frames;
+    } cases[] = {{1, 3},         {1000, 301},    {8000, 8000},   {11025, 11025},
+                 {32000, 32001}, {48000, 48000}, {96000, 96000}, {500000, 500001}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frames << " frames at " << c.rate << " Hz");
+        std::vector<int16_t> in(static_cast<size_t>(c.frames) * 2, 0);
+        in[in.size() - 2] = 1000;
+        in[in.size() - 1] = -1000;
+        const auto out = Convert(2, c.rate, in, 1000);
+        EXPECT_NEAR(static_cast<double>(out.size() / 2), static_cast<double>(c.frames) * 44100 / c.rate, 1.0);
+        if (c.rate < 44100) {  // the last frame spans output frames of its own
+            EXPECT_EQ(out[out.size() - 2], 1000);
+            EXPECT_EQ(out[out.size() - 1], -1000);
+        }
+        TRateConverter converter(2, c.rate);
         std::vector<int16_t> block;
-        const size_t input = converter.InputFor(8192);
-        ASSERT_GT(input, 0u);
+        const size_t input = std::max<size_t>(1, converter.InputFor(8192));
         const std::vector<int16_t> silence(input * 2, 0);
         converter.Convert(silence.data(), input, block);
         converter.Convert(silence.data(), input, block);
-        EXPECT_LE(block.size() / 2, 2u * 8192);
+        // A frame at 1 Hz alone makes a second; every other rate keeps to the block asked for.
+        EXPECT_LE(block.size() / 2, std::max<size_t>(2 * 8192, 2 * 44100 / c.rate + 1));
     }
 }
 

@@ -53,6 +53,26 @@ TEST_F(MediaWma, PlaysAToneResampledAtItsLevelAndPitch) {
     }
 }
 
+// Sounds of one or a few codec frames: whatever the decoder gives of them, the position reaches the
+// container's length at the end, as a script waiting for it expects.
+TEST_F(MediaWma, ShortSoundsEndAtTheirLength) {
+    for (const int rate : {22050, 44100, 48000}) {
+        for (const int ms : {1, 12, 30, 46, 47, 70, 93, 140}) {
+            SCOPED_TRACE(testing::Message() << ms << " ms at " << rate << " Hz");
+            const kavo_handle h = AddWma(WriteWmaTone(rate == 22050 ? 1 : 2, rate, ms / 1000.0, 441, 0.5));
+            ASSERT_NE(h, 0);
+            auto& v = Wma(h);
+            EXPECT_GT(v.LengthMs(), 0);
+            v.Play();
+            for (int i = 0; i < 20 && !v.IsEnd(); ++i)
+                Mix(4410);
+            EXPECT_TRUE(v.IsEnd());
+            EXPECT_EQ(v.PositionMs(), v.LengthMs());
+            library.DeleteWmaVoice(h);
+        }
+    }
+}
+
 TEST_F(MediaWma, SeeksAndRepeats) {
     const kavo_handle h = AddWma(WriteWmaTone(2, 44100, 2.0, 300, 0.5));
     auto& v = Wma(h);

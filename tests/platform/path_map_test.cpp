@@ -1,10 +1,13 @@
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include <filesystem>
 #include <fstream>
@@ -142,6 +145,9 @@ TEST(PathMap, NamesThroughLinksStayBelowTheirFolder) {
             EXPECT_EQ(file.IsOpen(), IsRegularFile(mapped)) << folder << " " << c.name;
             EXPECT_EQ(RegularFileSizeBelow(folder, c.name), IsRegularFile(mapped) ? 6 : -1)
                 << folder << " " << c.name;
+            EXPECT_EQ(LookBelow(folder, c.name),
+                      IsRegularFile(mapped) ? TFileLook::Readable : TFileLook::Missing)
+                << folder << " " << c.name;
             // Handed out, its path is the file's own, with no link left on the way or at the end.
             EXPECT_EQ(RealFilePathBelow(folder, c.name),
                       IsRegularFile(mapped) ? fs::canonical(mapped).string() : std::string())
@@ -154,6 +160,39 @@ TEST(PathMap, NamesThroughLinksStayBelowTheirFolder) {
         }
     }
     EXPECT_TRUE(IsRegularFile(MapNameBelow(root.string(), "inner\\A.TXT")));
+}
+
+// A look the system refuses is no missing file: with no descriptor left, neither the file that is there
+// nor the one that is not can be looked for.
+TEST(PathMap, ALookTheSystemRefusesIsNoMissingFile) {
+    test::TempDir dir;
+    fs::create_directories(dir.Path() / "sub");
+    dir.Write("sub/a.txt", "inside");
+    dir.Write("b.txt", "top");
+    ASSERT_EQ(mkfifo((dir.Path() / "sub" / "pipe").c_str(), 0600), 0);
+    const std::string folder = dir.Path().string();
+    EXPECT_EQ(LookBelow(folder, "SUB\\A.txt"), TFileLook::Readable);
+    for (const char* name : {"sub", "sub\\pipe", "sub\\none.txt", "..\\sub\\a.txt"})
+        EXPECT_EQ(LookBelow(folder, name), TFileLook::Missing) << name;
+    rlimit kept{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &kept), 0);
+    rlimit low = kept;
+    low.rlim_cur = std::min<rlim_t>(kept.rlim_cur, 256);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> taken;
+    for (int fd; (fd = dup(STDIN_FILENO)) >= 0;)
+        taken.push_back(fd);
+    const TFileLook there = LookBelow(folder, "sub\\a.txt"), absent = LookBelow(folder, "sub\\none.txt");
+    // One descriptor free: the folder is reached, the file in it is not opened.
+    close(taken.back());
+    taken.pop_back();
+    const TFileLook top = LookBelow(folder, "b.txt");
+    for (const int fd : taken)
+        close(fd);
+    setrlimit(RLIMIT_NOFILE, &kept);
+    EXPECT_EQ(there, TFileLook::Unreadable);
+    EXPECT_EQ(absent, TFileLook::Unreadable);
+    EXPECT_EQ(top, TFileLook::Unreadable);
 }
 
 TEST(PathMap, MatchLetterCaseFindsTheFileOfAnotherCase) {
@@ -239,43 +278,161 @@ TEST(PrivateFiles, NewFilesNeverReuseWhatIsThere) {
     EXPECT_FALSE(fs::exists(dir.File("target")));
 }
 
-TEST(PrivateFiles, ReplaceFileContents) {
+int ModeOf(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
+}
+
+// A file's folder as the walk reaches it, for names that do and that do not lead to one: the entry a
+// write would go to, or none.
+TEST(PrivateFiles, ACheckedFolderIsWhereTheWalkOfAFilesNameEnds) {
+    test::TempDir dir, outside;
+    fs::create_directories(dir.Path() / "Sub");
+    dir.Write("Sub/A.dat", "a");
+    fs::create_directory_symlink(outside.Path(), dir.Path() / "away");
+    fs::create_directory_symlink("Sub", dir.Path() / "inner");
+    fs::create_symlink("Sub/A.dat", dir.Path() / "alias.dat");
+    fs::create_symlink(outside.File("x"), dir.Path() / "out.dat");
+    dir.Write("file", "not a folder");
+    struct Case {
+        const char* name;
+        const char* folder;  // below dir; nullptr: none is opened
+        const char* entry;
+    };
+    const Case cases[] = {
+        {"sub\\a.DAT", "Sub", "A.dat"},  // the disk's spelling of what is there
+        {"SUB\\new.dat", "Sub", "new.dat"},
+        {"inner\\a.dat", "Sub", "A.dat"},  // links inside are followed
+        {"alias.dat", "Sub", "A.dat"},
+        {"x\\..\\new.dat", "", "new.dat"},
+        {"away\\x", nullptr, ""},  // a link leading out
+        {"out.dat", nullptr, ""},  // to nothing outside
+        {"..\\x", nullptr, ""},
+        {"C:x", nullptr, ""},
+        {"sub\\", nullptr, ""},
+        {"missing\\x", nullptr, ""},
+        {"file\\x", nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        std::string entry;
+        const TCheckedFolder folder = TCheckedFolder::OfFile(dir.Path().string(), c.name, entry);
+        ASSERT_EQ(folder.IsOpen(), c.folder != nullptr) << c.name;
+        if (!c.folder) continue;
+        EXPECT_EQ(folder.DiskPath(), fs::canonical(dir.Path() / c.folder).string()) << c.name;
+        EXPECT_EQ(entry, c.entry) << c.name;
+    }
+    // Folders missing on the way are made when asked for, never over something there.
+    std::string entry;
+    EXPECT_TRUE(TCheckedFolder::OfFile(dir.Path().string(), "new\\deep\\x.dat", entry, true).IsOpen());
+    EXPECT_TRUE(fs::is_directory(dir.Path() / "new" / "deep"));
+    EXPECT_FALSE(TCheckedFolder::OfFile(dir.Path().string(), "away\\deep\\x.dat", entry, true).IsOpen());
+    EXPECT_FALSE(TCheckedFolder::OfFile(dir.Path().string(), "file\\deep\\x.dat", entry, true).IsOpen());
+    EXPECT_TRUE(fs::is_empty(outside.Path()));
+}
+
+// Through the folder's descriptor: a file replaced whole keeps its mode, a new one is made only where
+// nothing is, and neither goes through a link or onto a folder at the entry.
+TEST(PrivateFiles, ACheckedFolderReplacesAndMakesFilesWhole) {
     test::TempDir dir;
-    const std::string path = dir.File("install.dat");
-    EXPECT_TRUE(ReplaceFileContents(path, "new", 3));
-    EXPECT_EQ(test::FileBytes(path), "new");
-    EXPECT_TRUE(ReplaceFileContents(path, "newer", 5));
-    EXPECT_EQ(test::FileBytes(path), "newer");
-    EXPECT_FALSE(ReplaceFileContents(dir.File("none/x"), "a", 1));
-    EXPECT_FALSE(ReplaceFileContents(dir.Path().string(), "a", 1));  // a folder is not replaced
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), {}), 1);
-    EXPECT_TRUE(RemoveFile(path));
-    EXPECT_FALSE(RemoveFile(path));
+    const TCheckedFolder folder(dir.Path().string(), "");
+    ASSERT_TRUE(folder.IsOpen());
+    EXPECT_TRUE(folder.ReplaceFile("install.dat", "new", 3));
+    ::chmod(dir.File("install.dat").c_str(), 0640);
+    EXPECT_TRUE(folder.ReplaceFile("install.dat", "newer", 5));
+    EXPECT_EQ(test::FileBytes(dir.File("install.dat")), "newer");
+    EXPECT_EQ(ModeOf(dir.File("install.dat")), 0640);
+    EXPECT_TRUE(folder.ReplaceFile("install.dat", "mine", 4, 0600));
+    EXPECT_EQ(ModeOf(dir.File("install.dat")), 0600);
+    fs::create_directory(dir.Path() / "folder");
+    const std::string victim = dir.Write("victim", "keep");
+    fs::create_symlink(victim, dir.File("link"));
+    for (const char* entry : {"folder", "link", "", ".", "..", "a/b"}) {
+        EXPECT_FALSE(folder.ReplaceFile(entry, "x", 1)) << entry;
+        EXPECT_FALSE(folder.CreateFile(entry, "x", 1)) << entry;
+    }
+    EXPECT_TRUE(fs::is_symlink(dir.File("link")));
+    EXPECT_EQ(test::FileBytes(victim), "keep");
+    EXPECT_TRUE(folder.CreateFile("capture.bmp", "bmp", 3));
+    EXPECT_FALSE(folder.CreateFile("capture.bmp", "other", 5));
+    EXPECT_EQ(test::FileBytes(dir.File("capture.bmp")), "bmp");
+    EXPECT_EQ(ModeOf(dir.File("capture.bmp")), 0600);
+    EXPECT_EQ(folder.KindOf("capture.bmp"), TCheckedFolder::EntryKind::File);
+    EXPECT_EQ(folder.KindOf("link"), TCheckedFolder::EntryKind::Link);
+    EXPECT_EQ(folder.KindOf("folder"), TCheckedFolder::EntryKind::Other);
+    EXPECT_EQ(folder.KindOf("none"), TCheckedFolder::EntryKind::None);
+    EXPECT_TRUE(folder.RemoveFile("capture.bmp"));
+    EXPECT_FALSE(folder.RemoveFile("capture.bmp"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), {}), 4) << "no temporary file left";
+    EXPECT_FALSE(TCheckedFolder(dir.File("none"), "").ReplaceFile("x", "a", 1));
+}
+
+// The exit files are deleted once, at the end, through the folders they were written in.
+TEST(PrivateFiles, ExitFilesAreDeletedWhenTheProgramEnds) {
+    test::TempDir dir;
+    fs::create_directory(dir.Path() / "sub");
+    const std::string shot = dir.Write("sub/shot.vsk", "x");
+    const std::string kept = dir.Write("sub/kept.vsk", "x");
+    {
+        const TCheckedFolder folder(dir.Path().string(), "sub");
+        EXPECT_TRUE(folder.DeleteAtExit("shot.vsk"));
+        EXPECT_TRUE(TCheckedFolder(dir.Path().string(), "SUB").DeleteAtExit("shot.vsk"));
+        EXPECT_TRUE(folder.DeleteAtExit("never-written"));
+        EXPECT_FALSE(folder.DeleteAtExit("../kept.vsk"));
+    }
+    EXPECT_TRUE(fs::exists(shot)) << "not before the end";
+    DeleteExitFiles();
+    EXPECT_FALSE(fs::exists(shot));
+    EXPECT_TRUE(fs::exists(kept));
+    dir.Write("sub/shot.vsk", "new");
+    DeleteExitFiles();
+    EXPECT_TRUE(fs::exists(shot)) << "forgotten once deleted";
 }
 
 // A process that ends in a hurry removes its temporary folder whole, though another thread of it is still
-// creating files there.
-TEST(PrivateFiles, TheFoldersGoBeforeAHurriedEndWhileFilesAreMadeInThem) {
-    test::TempDir dir;
+// creating files there; the new file of a write it cuts goes, the file written stays whole, and the exit
+// files go too.
+TEST(PrivateFiles, ThePrivateFilesGoBeforeAHurriedEndWhileFilesAreWritten) {
+    test::TempDir dir, project;
+    const std::string big(8 << 20, 'b');
+    project.Write("big.dat", std::string(big.size(), 'a'));
+    project.Write("exit.vsk", "shot");
     const pid_t child = fork();
     if (child == 0) {
         setenv("TMPDIR", dir.Path().c_str(), 1);
-        TPrivateTempFolder folder;
-        if (!folder.IsValid()) _exit(2);
-        std::atomic<int> made{0};
+        TPrivateTempFolder temporary;
+        const TCheckedFolder folder(project.Path().string(), "");
+        if (!temporary.IsValid() || !folder.IsOpen() || !folder.DeleteAtExit("exit.vsk") ||
+            !folder.DeleteAtExit("exit.vsk"))
+            _exit(2);
+        std::atomic<int> made{0}, written{0};
         std::thread maker([&] {
             for (int i = 0;; ++i)
-                if (TNewFile(folder.Path() + std::to_string(i)).IsOpen()) made.store(i + 1);
+                if (TNewFile(temporary.Path() + std::to_string(i)).IsOpen()) made.store(i + 1);
         });
-        while (made.load() < 1000) {
+        std::thread writer([&] {
+            for (;;)
+                if (folder.ReplaceFile("big.dat", big.data(), static_cast<int64_t>(big.size()))) ++written;
+        });
+        // Ended while a write is on its way.
+        const auto writing = [&] {
+            for (const auto& entry : fs::directory_iterator(project.Path()))
+                if (entry.path().filename().string().starts_with("big.dat.~")) return true;
+            return false;
+        };
+        while (made.load() < 1000 || written.load() < 2 || !writing()) {
         }
-        RemoveTempFoldersBeforeExit();
+        RemovePrivateFilesBeforeExit();
         _exit(0);
     }
     int status = -1;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), {}), 0);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(project.Path()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"big.dat"});
+    EXPECT_EQ(test::FileBytes(project.File("big.dat")), big);
 }
 
 }  // namespace

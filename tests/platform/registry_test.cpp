@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -74,6 +75,26 @@ TEST(Registry, AFileItCannotReadIsNeverOverwritten) {
     TRegistry registry(dir.File("registry.ini"));
     EXPECT_FALSE(registry.WriteInteger("Software\\Game", "Stretch", 1));
     EXPECT_TRUE(std::filesystem::is_directory(dir.File("registry.ini")));
+}
+
+// A save killed before its rename leaves the old file whole and its temporary beside it
+// ("registry.ini.~pid-n"); the next save removes that of a process that is gone, and leaves a running
+// one's temporary and the other files of the folder alone.
+TEST(Registry, TheNextSaveRemovesWhatAKilledSaveLeft) {
+    test::TempDir dir;
+    TRegistry registry(dir.File("registry.ini"));
+    ASSERT_TRUE(registry.WriteInteger("Software\\Game", "Stretch", 1));
+    const std::string killed = dir.Write("registry.ini.~2147483646-3", "; cut");  // no process has this id
+    const std::string running = dir.Write("registry.ini.~" + std::to_string(getppid()) + "-0", "; writing");
+    const std::string others[] = {dir.Write("other.ini.~2147483646-0", "x"),
+                                  dir.Write("registry.ini.~2147483646-x", "x"),
+                                  dir.Write("registry.ini.~", "x")};
+    ASSERT_TRUE(registry.WriteInteger("Software\\Game", "Stretch", 2));
+    EXPECT_FALSE(std::filesystem::exists(killed));
+    EXPECT_TRUE(std::filesystem::exists(running));
+    for (const std::string& other : others)
+        EXPECT_TRUE(std::filesystem::exists(other)) << other;
+    EXPECT_EQ(registry.ReadInteger("Software\\Game", "Stretch"), 2);
 }
 
 }  // namespace

@@ -59,6 +59,7 @@ protected:
         parts.project = &project;
         parts.scene = withScene ? &scene : nullptr;
         parts.media = &media;
+        parts.startWatchdog = [this] { log.push_back("startWatchdog"); };
         form = std::make_unique<TFormView>(options, parts);
         return *form;
     }
@@ -86,9 +87,11 @@ TEST_F(FormViewTest, AFullRunStartsTheEngineWhileTheWindowIsCreated) {
     project.title = platform::Utf8ToCp932("デモ");
     TFormView& f = Make(false);
     ASSERT_TRUE(f.FormCreate());
+    // The sound starts first, and the watchdog once it has: the project after it may take any time.
     EXPECT_EQ(log, (CallLog{"project.SeedRandom", "project.AddFileSources", "project.CreateVariables",
-                            "project.CreateFunctions", "scene.CreateGlobals", "project.Create",
-                            "media.Init 640x480 1024x768", "scene.InitColor", "scene.SetSize 640x480"}));
+                            "project.CreateFunctions", "media.StartSound", "startWatchdog",
+                            "scene.CreateGlobals", "project.Create", "media.Init 640x480 1024x768",
+                            "scene.InitColor", "scene.SetSize 640x480"}));
     EXPECT_FALSE(window->cursorVisible);
     EXPECT_EQ(window->title, "デモ");
     EXPECT_EQ(f.Zoom(), 100);
@@ -299,10 +302,10 @@ TEST_F(FormViewTest, AFailingEngineStartShowsAWarningAndClosesTheWindow) {
     EXPECT_EQ(box.shown[0].text, platform::Utf8ToCp932("だめです"));
     EXPECT_EQ(box.shown[0].caption, platform::Utf8ToCp932("警告"));
     EXPECT_EQ(box.shown[0].buttons, platform::MessageButtons::Ok);
-    EXPECT_EQ(log,
-              (CallLog{"project.SeedRandom", "project.AddFileSources", "project.CreateVariables",
-                       "project.CreateFunctions", "scene.CreateGlobals", "project.Create", "project.Free",
-                       "project.FreeFunctions", "project.FreeVariables", "scene.Finalize", "media.Final"}));
+    EXPECT_EQ(log, (CallLog{"project.SeedRandom", "project.AddFileSources", "project.CreateVariables",
+                            "project.CreateFunctions", "media.StartSound", "startWatchdog",
+                            "scene.CreateGlobals", "project.Create", "project.Free", "project.FreeFunctions",
+                            "project.FreeVariables", "scene.Finalize", "media.Final"}));
 }
 
 TEST_F(FormViewTest, FileSourcesThatFailAreReportedAndCloseTheWindow) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "components/kavo_base.h"
 #include "components/kavo_base_list.h"
 #include "components/kavo_control.h"
@@ -90,6 +92,21 @@ TEST_F(PanelServicesTest, TheProjectsCursorIsThePointerOverThePanel) {
     store.SetCursorFile("");
     scene.ProcessInput();
     EXPECT_EQ(window.panelCursor, nullptr);
+    scene.Finalize();
+}
+
+// A cursor reached through a link of the project to a folder whose name Shift-JIS cannot write is shown
+// as any other: its real file name opens again as the disk spells it.
+TEST_F(PanelServicesTest, ACursorInAFolderShiftJisCannotNameIsShown) {
+    TSceneBinding scene(nullptr, MakePanelServices(window, cursor));
+    Cover(scene);
+    std::filesystem::create_directory(dir.Path() / "Café 🎮");
+    dir.Write("Café 🎮/hand.cur", WriteCursorFile({SolidPicture(24, 24, 0xFF203040)}));
+    std::filesystem::create_directory_symlink("Café 🎮", dir.Path() / "sub");
+    store.SetCursorFile("sub\\hand.cur");
+    scene.ProcessInput();
+    ASSERT_NE(window.panelCursor, nullptr) << "the arrow instead";
+    EXPECT_EQ(window.panelCursor->frames[0].width, 24);
     scene.Finalize();
 }
 

@@ -9,8 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -149,9 +151,19 @@ protected:
         });
     }
 
-    // The same on an X display (":N"; "" none), sending the signal once ready() says so.
+    // The same on an X display (":N"; "" none), sending the signal once ready() says so; environment
+    // adds to the run's variables.
     SignalledRun RunAndSignalWhen(const std::vector<std::string>& arguments, int signal,
-                                  const std::string& display, const std::function<bool()>& ready) {
+                                  const std::string& display, const std::function<bool()>& ready,
+                                  const std::vector<std::pair<std::string, std::string>>& environment = {}) {
+        return RunAndDoWhen(
+            arguments, display, ready, [signal](pid_t pid) { kill(pid, signal); }, environment);
+    }
+
+    // The same, doing what act does to the player (its process id) instead of sending a signal.
+    SignalledRun RunAndDoWhen(const std::vector<std::string>& arguments, const std::string& display,
+                              const std::function<bool()>& ready, const std::function<void(pid_t)>& act,
+                              const std::vector<std::pair<std::string, std::string>>& environment = {}) {
         fs::create_directories(dir.Path() / "tmp");
         const std::string folder = dir.Path().string();
         const pid_t pid = fork();
@@ -171,6 +183,8 @@ protected:
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             setenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1", 1);
             setenv("TMPDIR", (folder + "/tmp").c_str(), 1);
+            for (const auto& [name, value] : environment)
+                setenv(name.c_str(), value.c_str(), 1);
             std::vector<char*> argv{const_cast<char*>("./KavoPlayerSS")};
             for (const std::string& argument : arguments)
                 argv.push_back(const_cast<char*>(argument.c_str()));
@@ -196,7 +210,7 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         if (!exited) {
-            kill(pid, signal);
+            act(pid);
             const auto signalled = Clock::now();
             while (Clock::now() - signalled < std::chrono::seconds(10)) {
                 if (waitpid(pid, &status, WNOHANG) == pid) {
@@ -498,6 +512,33 @@ TEST_F(PlayerTest, ThePlayerAnswersItsSystemVariables) {
                                                "check.ksb(3)", "start.ksb(2)", "start.ksb(3)"}));
 }
 
+// 400,000 initial variables (a project file of 6.4 MB, within its limit) whose names share their length
+// and first letter, so that the store keeps them in ten of its buckets: the project starts within the
+// time-out (it took minutes), its variables set, and a name given twice keeps its first value.
+TEST_F(PlayerTest, AProjectOfManyInitialVariablesStarts) {
+    ProjectFile project;
+    constexpr int kCount = 400000;
+    char name[16];
+    for (int i = 0; i < kCount; ++i) {
+        std::snprintf(name, sizeof name, "v%06d", i);
+        project.variables.push_back(ProjectVariable::Int(name, i));
+    }
+    project.variables.push_back(ProjectVariable::Int("V000007", -1));
+    PageWriter start;
+    start.Call("ok.ksb", 0, {}, {},
+               Compiled("(v000000 == 0) & (V123456 == 123456) & (v399999 == 399999) & (v000007 == 7)"));
+    start.Terminate();
+    PageWriter ok;
+    ok.Exit();
+    WriteFolder(
+        "game",
+        {{"kavo.kpb", ProjectFileBytes(project)}, {"start.ksb", start.Bytes()}, {"ok.ksb", ok.Bytes()}});
+    const RunResult run = Run("/S game", 120);
+    EXPECT_EQ(run.status, 0) << "not started within two minutes (124 or 137: ended by the time-out); "
+                             << run.errors;
+    EXPECT_EQ(Steps(), (std::vector<std::string>{"start.ksb(1)", "ok.ksb(1)", "start.ksb(2)"}));
+}
+
 TEST_F(PlayerTest, TheDemoEndsByItselfAfterAFewSeconds) {
     fs::create_directories(dir.Path() / "demo");
     for (const auto& [name, bytes] : DemoProjectFiles())
@@ -599,6 +640,27 @@ TEST_F(EndlessScriptTest, AKilledRunsTemporaryFolderIsRemovedByTheNextRun) {
 // A project that gets stuck in one command: after a box whose cursor is extracted into the temporary
 // folder, a table of 1,024 equal records of 4,096-byte texts is sorted on its text field named
 // 100,000 times over, so that every comparison walks every key: minutes even in a release build.
+// Steps that end in one command taking seconds, which checks for no signal: a sort of 100,000 long keys.
+// The line of the sort.
+int32_t WriteLongSort(PageWriter& page) {
+    page.VarNew("s", PT_STR, Value(Text("abcdefgh")), 0, Base().RunThrough());
+    page.VarNew("keys", PT_STR, None(), 0, Base().RunThrough());
+    page.VarNew("down", PT_BOOL, None(), 0, Base().RunThrough());
+    for (int i = 0; i < 9; ++i)
+        page.Calc(Compiled("s = s ++ s"), Base().RunThrough());
+    page.Calc(Compiled("DBCreateTable(\"t\", FALSE)"), Base().RunThrough());
+    page.Calc(Compiled("DBAddField(\"text\", 4, 4096)"), Base().RunThrough());
+    page.Calc(Compiled("DBInsert(s)"), Base().RunThrough());
+    for (int i = 0; i < 10; ++i)
+        page.Calc(Compiled("DBInsertTable(\"t\")"), Base().RunThrough());
+    page.Calc(Compiled("SetArray(keys, 100000)"), Base().RunThrough());
+    page.Calc(Compiled("FillMem(keys, \"text\")"), Base().RunThrough());
+    page.Calc(Compiled("SetArray(down, 100000)"), Base().RunThrough());
+    const int32_t sortLine = page.Next() + 1;
+    page.Calc(Compiled("DBSort(keys, down)"), Base().RunThrough());
+    return sortLine;
+}
+
 std::vector<ArchiveEntry> StuckProject(int32_t& sortLine) {
     PageWriter start;
     start.Component(CommandCode::BoxNew, {{PR_NAME, Value(Text("cover"))},
@@ -607,21 +669,7 @@ std::vector<ArchiveEntry> StuckProject(int32_t& sortLine) {
                                           {PR_HEIGHT, Value(Int(480))},
                                           {PR_CURSOR, Value(Text("hand.cur"))}});
     start.Wait(None(), Value(Int(300)));
-    start.VarNew("s", PT_STR, Value(Text("abcdefgh")));
-    start.VarNew("keys", PT_STR);
-    start.VarNew("down", PT_BOOL);
-    for (int i = 0; i < 9; ++i)
-        start.Calc(Compiled("s = s ++ s"));
-    start.Calc(Compiled("DBCreateTable(\"t\", FALSE)"));
-    start.Calc(Compiled("DBAddField(\"text\", 4, 4096)"));
-    start.Calc(Compiled("DBInsert(s)"));
-    for (int i = 0; i < 10; ++i)
-        start.Calc(Compiled("DBInsertTable(\"t\")"));
-    start.Calc(Compiled("SetArray(keys, 100000)"));
-    start.Calc(Compiled("FillMem(keys, \"text\")"));
-    start.Calc(Compiled("SetArray(down, 100000)"));
-    sortLine = start.Next() + 1;
-    start.Calc(Compiled("DBSort(keys, down)"));
+    sortLine = WriteLongSort(start);
     start.Terminate();
     return {{"kavo.kpb", ProjectFileBytes(ProjectFile{})},
             {"start.ksb", start.Bytes()},
@@ -653,6 +701,80 @@ TEST_F(EndlessScriptTest, ASignalEndsAPlayerStuckInOneCommand) {
     const std::vector<std::string> steps = Steps();
     ASSERT_FALSE(steps.empty());
     EXPECT_EQ(steps.back(), sortStep);
+}
+
+// A start-up made long (the project file on a disk that takes half a minute to open it) keeps no
+// termination signal waiting: the last resort ends it two seconds after the signal, in the full run and
+// in the preview alike, and nothing of the project has run.
+TEST_F(PlayerTest, ASignalEndsAPlayerWhoseStartUpTakesLong) {
+    WriteFolder("game", SmallProject());
+    WriteFolder(".", SmallProject());  // the preview's project lies beside the program
+    const std::string mark = dir.File("opening");
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"/S", "game"}, std::vector<std::string>{"/P"}}) {
+        SCOPED_TRACE(arguments[0]);
+        fs::remove(mark);
+        const SignalledRun run = RunAndSignalWhen(
+            arguments, SIGTERM, "", [&] { return fs::exists(mark); },
+            {{"LD_PRELOAD", KAVO_SLOW_OPEN_PATH},
+             {"KAVO_TEST_SLOW_NAME", "kavo.kpb"},
+             {"KAVO_TEST_SLOW_MS", "30000"},
+             {"KAVO_TEST_SLOW_MARK", mark},
+             // The sanitizer's runtime need not come first: the preloaded library only passes opens on.
+             {"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1:verify_asan_link_order=0"}});
+        ASSERT_TRUE(run.scriptRan) << "the project file was never opened: " << run.errors;
+        EXPECT_TRUE(run.ended) << "still running 10 s after the signal";
+        EXPECT_LT(run.secondsAfterSignal, 2.5);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(TemporaryFolders(), std::vector<std::string>{});
+        EXPECT_TRUE(Trace().empty()) << "no script ran";
+    }
+}
+
+// A project that saves a picture of the screen to be deleted when the program ends, then waits. A slow
+// one's exit page is stuck in one long command (a loop would be cut by the run's watch on a close); its
+// line is sortLine.
+std::vector<ArchiveEntry> ExitFileProject(bool slow, int32_t& sortLine) {
+    ProjectFile project;
+    project.exitPage = "exit.ksb";
+    PageWriter start;
+    start.Calc(Compiled("SaveScreen(\"shots\\shot.vsk\", 0, 0, FALSE, 1)"), Base().RunThrough());
+    start.Wait(None(), Value(Int(100000)));
+    PageWriter exit;
+    sortLine = slow ? WriteLongSort(exit) : 0;
+    exit.Terminate();
+    return {
+        {"kavo.kpb", ProjectFileBytes(project)}, {"start.ksb", start.Bytes()}, {"exit.ksb", exit.Bytes()}};
+}
+
+// The exit files go with an ordered end after a signal, and with the watchdog's end when the exit page
+// is still running 2 s after it (stuck in its sort): the picture is gone either way.
+TEST_F(EndlessScriptTest, TheExitFilesGoWithAnOrderedEndAndWithTheWatchdogs) {
+    const fs::path shot = dir.Path() / "game" / "shots" / "shot.vsk";
+    for (const bool slow : {false, true}) {
+        SCOPED_TRACE(slow ? "watchdog" : "ordered");
+        int32_t sortLine = 0;
+        WriteFolder("game", ExitFileProject(slow, sortLine));
+        fs::create_directories(dir.Path() / "game" / "shots");
+        fs::remove(dir.File("dbglog.txt"));
+        bool saved = false;
+        const SignalledRun run = RunAndSignalWhen({"/S", "game"}, SIGTERM, "", [&] {
+            const std::vector<std::string> trace = Trace();
+            saved = fs::exists(shot);
+            return !trace.empty() && trace.back().ends_with(" : start.ksb(2)") && saved;
+        });
+        ASSERT_TRUE(run.scriptRan) << run.errors;
+        EXPECT_TRUE(saved);
+        EXPECT_TRUE(run.ended) << "still running 10 s after the signal";
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_FALSE(fs::exists(shot));
+        if (slow) {
+            const std::vector<std::string> steps = Steps();
+            ASSERT_FALSE(steps.empty());
+            EXPECT_EQ(steps.back(), "exit.ksb(" + std::to_string(sortLine) + ")") << "stuck in the sort";
+            EXPECT_GE(run.secondsAfterSignal, 1.9) << "the exit page ran until the watchdog ended it";
+        }
+    }
 }
 
 // Under a display a warning box or a desktop dialog waits for the user; a termination signal (the
@@ -731,6 +853,79 @@ TEST_F(DisplayedPlayerTest, ASignalEndsThePlayerWhileABoxOrADialogWaits) {
         GroupGone(run.group);
     }
     prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+// The preview draws into a window of another program, the settings' pane, which may go at any moment:
+// right after the player has taken it (while a slow disk holds the first look at the project's folder),
+// while the engine starts (the same disk holding the project file), or while the preview draws (on a
+// 16-bit screen too). Its going ends the preview as a close does, in order: the exit page runs and the
+// status is 0; no X error reaches the player.
+class PreviewPaneTest : public PlayerTest {
+protected:
+    // A box that moves every 30 ms, for ever; the exit page leaves its line in the trace.
+    void WritePreviewProject() {
+        ProjectFile project;
+        project.exitPage = "exit.ksb";
+        PageWriter start;
+        start.VarNew("i", PT_INT);
+        start.Component(CommandCode::BoxNew, {{PR_NAME, Value(Text("cover"))},
+                                              {PR_PARENT, Value(Text(""))},
+                                              {PR_WIDTH, Value(Int(320))},
+                                              {PR_HEIGHT, Value(Int(240))},
+                                              {PR_COLOR, Value(Int(0x3366CC))}});
+        const int32_t top = start.Next();
+        start.Calc(Compiled("i = (i + 8) % 320"));
+        start.SetProp(Value(Text("cover")), Value(Int(PR_LEFT)), Compiled("i"));
+        start.Wait(None(), Value(Int(30)));
+        start.Jump("start.ksb", top);
+        PageWriter exit;
+        exit.VarNew("done", PT_INT);
+        WriteFolder(".", {{"kavo.kpb", ProjectFileBytes(project)},
+                          {"start.ksb", start.Bytes()},
+                          {"exit.ksb", exit.Bytes()}});
+    }
+};
+
+TEST_F(PreviewPaneTest, ThePanesEndIsAnOrderedEndWheneverItComes) {
+    if (!platform::IsOnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    WritePreviewProject();
+    const std::string mark = dir.File("opening");
+    const std::string folder = fs::canonical(dir.Path()).string() + "/";
+    const struct Case {
+        const char* what;
+        int depth;
+        std::string slowOpen;  // what takes a second to open; the pane goes then
+    } cases[] = {
+        {"taken", 24, folder},
+        {"starting", 24, "kavo.kpb"},
+        {"drawing", 24, ""},
+        {"drawing", 16, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(c.depth) + " bits");
+        fs::remove(mark);
+        fs::remove(dir.File("dbglog.txt"));
+        TVirtualDisplay display("", c.depth);
+        const uint64_t pane = display.MakeWindow(152, 112);
+        ASSERT_NE(pane, 0u);
+        std::vector<std::pair<std::string, std::string>> environment;
+        if (!c.slowOpen.empty())
+            environment = {{"LD_PRELOAD", KAVO_SLOW_OPEN_PATH},
+                           {"KAVO_TEST_SLOW_NAME", c.slowOpen},
+                           {"KAVO_TEST_SLOW_MS", "1000"},
+                           {"KAVO_TEST_SLOW_MARK", mark},
+                           {"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1:verify_asan_link_order=0"}};
+        const SignalledRun run = RunAndDoWhen(
+            {"/P", std::to_string(pane)}, display.Name(),
+            [&] { return c.slowOpen.empty() ? Trace().size() > 20 : fs::exists(mark); },
+            [&](pid_t) { display.DestroyWindow(pane); }, environment);
+        ASSERT_TRUE(run.scriptRan) << "the moment never came: " << run.errors;
+        EXPECT_TRUE(run.ended) << "still running 10 s after the pane went";
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.errors.find("X Error"), std::string::npos) << run.errors;
+        const std::vector<std::string> steps = Steps();
+        EXPECT_EQ(steps.empty() ? "" : steps.back(), "exit.ksb(1)") << "the exit page ran";
+    }
 }
 
 // A project folder whose path Shift-JIS cannot write plays like any other.

@@ -8,6 +8,8 @@
 #include "files/vr_file_manager.h"
 #include "platform/key_table.h"
 #include "platform/registry.h"
+#include "platform/text_encoding.h"
+#include "tests/support/fake_message_box.h"
 #include "tests/support/fake_window.h"
 #include "tests/support/project_writer.h"
 #include "tests/support/temp_dir.h"
@@ -115,6 +117,30 @@ TEST_F(SettingsDialogTest, WithoutAKeyNothingIsReadOrWrittenAndWithoutAProjectFi
     EXPECT_THROW(dialog.FormCreate(), EKavoError);
     dir.Write("kavo.kpb", "");
     EXPECT_THROW(dialog.FormCreate(), EKavoError);
+}
+
+// With a file where the settings folder should be, OK saves nothing and says so: a box names the file
+// that could not be written. Cancel asks for no save and says nothing.
+TEST_F(SettingsDialogTest, SettingsThatCannotBeSavedAreSaidNamingTheFile) {
+    WriteProject(112, "Maker\\Game");
+    dir.Write("blocked", "a file");
+    platform::TRegistry blocked(dir.File("blocked/registry.ini"));
+    for (const bool ok : {true, false}) {
+        FakeMessageBox box;
+        TScrnSaveSetupDlg dialog(blocked);
+        dialog.FormCreate();
+        platform::TFakeWindow window(TScrnSaveSetupDlg::kWidth, TScrnSaveSetupDlg::kHeight);
+        window.Push(Key(platform::VK_DOWN));
+        window.Push(Key(ok ? platform::VK_RETURN : platform::VK_ESCAPE));
+        EXPECT_EQ(dialog.ShowModal(window, nullptr), ok);
+        EXPECT_EQ(dialog.FormDestroy(), !ok) << "whether nothing was left unsaved";
+        ASSERT_EQ(box.shown.size(), ok ? 1u : 0u);
+        if (ok) {
+            EXPECT_NE(box.shown[0].text.find(platform::Utf8ToCp932(blocked.File())), std::string::npos)
+                << box.shown[0].text;
+        }
+    }
+    EXPECT_EQ(blocked.ReadInteger("Software\\Maker\\Game", "Stretch"), std::nullopt);
 }
 
 }  // namespace

@@ -144,6 +144,7 @@ class FakeMedia : public IMediaPort {
 public:
     explicit FakeMedia(CallLog& log) : log_(log) {}
 
+    void StartSound(const TMediaWindows&) override { log_.push_back("media.StartSound"); }
     void Init(const TMediaWindows&, int32_t w, int32_t h, int32_t fw, int32_t fh) override {
         log_.push_back("media.Init " + std::to_string(w) + "x" + std::to_string(h) + " " + std::to_string(fw) +
                        "x" + std::to_string(fh));

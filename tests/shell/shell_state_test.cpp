@@ -3,11 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <thread>
 
 #include "script/run_state.h"
-#include "tests/support/temp_dir.h"
 
 namespace kavo {
 namespace {
@@ -30,16 +28,6 @@ TEST(ClockDateTime, OneTickReadsOneInstant) {
     EXPECT_NE(ms(second), ms(first)) << "a new tick reads the system again";
     GlobalClock = 0;
     ResetClockDateTime();
-}
-
-TEST(ExitFiles, AreDeletedWhenTheProgramEnds) {
-    test::TempDir dir;
-    AddExitFile(dir.Write("kavowall.bmp", "x"));
-    AddExitFile(dir.File("never-written"));
-    EXPECT_EQ(ExitFiles().size(), 2u);
-    DeleteExitFiles();
-    EXPECT_FALSE(std::filesystem::exists(dir.File("kavowall.bmp")));
-    EXPECT_TRUE(ExitFiles().empty());
 }
 
 }  // namespace

@@ -5,10 +5,30 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <stdexcept>
 
 namespace kavo::test {
+namespace {
+
+// Hands each event the kernel has queued on the watch (none after it is closed) to the handler.
+template <typename THandler>
+void ForEachEvent(int watch, THandler handler) {
+    if (watch < 0) return;
+    alignas(inotify_event) char events[4096];
+    for (;;) {
+        const ssize_t n = ::read(watch, events, sizeof events);
+        if (n <= 0) return;
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            handler(*event);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+}
+
+}  // namespace
 
 TNameSwapper::TNameSwapper(const std::filesystem::path& folder, const std::string& name,
                            const std::string& inside, const std::string& outside) {
@@ -70,17 +90,10 @@ void TNameSwapper::Swap() {
 }
 
 void TNameSwapper::ReadEvents() {
-    alignas(inotify_event) char events[4096];
-    for (;;) {
-        const ssize_t n = ::read(watch_, events, sizeof events);
-        if (n <= 0) return;
-        for (ssize_t at = 0; at < n;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-            outsideOpened_ |= event->wd == outsideWatch_;
-            insideOpened_ |= event->wd == insideWatch_;
-            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        }
-    }
+    ForEachEvent(watch_, [this](const inotify_event& event) {
+        outsideOpened_ |= event.wd == outsideWatch_;
+        insideOpened_ |= event.wd == insideWatch_;
+    });
 }
 
 bool TNameSwapper::OutsideOpened() {
@@ -91,6 +104,61 @@ bool TNameSwapper::OutsideOpened() {
 bool TNameSwapper::InsideOpened() {
     ReadEvents();
     return insideOpened_;
+}
+
+// --- TFolderSwapper
+
+TFolderSwapper::TFolderSwapper(const std::filesystem::path& folder, const std::string& name,
+                               const std::map<std::string, std::string>& outsideFiles) {
+    target_ = (folder / name).string();
+    link_ = target_ + ".link";
+    std::filesystem::create_directories(target_);
+    for (const auto& [file, bytes] : outsideFiles)
+        outsideDir_.Write(file, bytes);
+    std::filesystem::create_directory_symlink(outsideDir_.Path(), link_);
+    watch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch_ < 0) throw std::runtime_error("inotify");
+    constexpr uint32_t kChanges = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE |
+                                  IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
+    outsideWatch_ = ::inotify_add_watch(watch_, outsideDir_.Path().c_str(), kChanges);
+    // The watch follows the folder wherever the exchanges put it.
+    insideWatch_ = ::inotify_add_watch(watch_, target_.c_str(), IN_CREATE | IN_MOVED_TO);
+    if (outsideWatch_ < 0 || insideWatch_ < 0) throw std::runtime_error("inotify");
+    thread_ = std::thread([this] {
+        while (!stop_) {
+            if (::renameat2(AT_FDCWD, target_.c_str(), AT_FDCWD, link_.c_str(), RENAME_EXCHANGE) == 0)
+                ++swaps_;
+        }
+    });
+}
+
+void TFolderSwapper::Stop() {
+    if (!thread_.joinable()) return;
+    stop_ = true;
+    thread_.join();
+    if (std::filesystem::is_symlink(target_))
+        ::renameat2(AT_FDCWD, target_.c_str(), AT_FDCWD, link_.c_str(), RENAME_EXCHANGE);
+    ReadEvents();
+    ::close(watch_);
+    watch_ = -1;
+}
+
+void TFolderSwapper::ReadEvents() {
+    ForEachEvent(watch_, [this](const inotify_event& event) {
+        if (event.wd == outsideWatch_ && !(event.mask & IN_IGNORED))
+            outsideChanges_.push_back(event.len > 0 ? event.name : ".");
+        insideWritten_ |= event.wd == insideWatch_;
+    });
+}
+
+std::vector<std::string> TFolderSwapper::OutsideChanges() {
+    ReadEvents();
+    return outsideChanges_;
+}
+
+bool TFolderSwapper::InsideWritten() {
+    ReadEvents();
+    return insideWritten_;
 }
 
 }  // namespace kavo::test

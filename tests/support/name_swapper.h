@@ -6,8 +6,10 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/temp_dir.h"
 
@@ -57,6 +59,44 @@ private:
     bool outsideOpened_ = false, insideOpened_ = false;
     std::atomic<int64_t> callStart_{0};
     std::atomic<int> blocked_{0};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// A folder of a project exchanged over and over, as fast as a thread can, with a link to a folder
+// outside it (renameat2 RENAME_EXCHANGE: the name always holds one of the two), so that a route that
+// checks a name through the folder and writes or deletes by it afterwards meets both. Whatever is
+// created, written, replaced, moved or removed in the outside folder is told by the kernel (inotify).
+class TFolderSwapper {
+public:
+    // name: the folder below folder (made, with its parents, when missing); outsideFiles: the files of
+    // the outside folder, name and bytes.
+    TFolderSwapper(const std::filesystem::path& folder, const std::string& name,
+                   const std::map<std::string, std::string>& outsideFiles);
+    ~TFolderSwapper() { Stop(); }
+    TFolderSwapper(const TFolderSwapper&) = delete;
+    TFolderSwapper& operator=(const TFolderSwapper&) = delete;
+
+    // Stops swapping and puts the folder back at its name.
+    void Stop();
+    // The names in the outside folder that anything changed since the swapping began.
+    std::vector<std::string> OutsideChanges();
+    // Whether a file was moved or created in the swapped folder: the route did write there at times.
+    bool InsideWritten();
+    // The outside folder, and the path of the folder that is swapped (it lies there once stopped).
+    const std::filesystem::path& Outside() const { return outsideDir_.Path(); }
+    std::filesystem::path Inside() const { return target_; }
+    int64_t Swaps() const { return swaps_; }
+
+private:
+    void ReadEvents();
+
+    TempDir outsideDir_;
+    std::string target_, link_;
+    int watch_ = -1, outsideWatch_ = -1, insideWatch_ = -1;
+    std::vector<std::string> outsideChanges_;
+    bool insideWritten_ = false;
+    std::atomic<int64_t> swaps_{0};
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };

@@ -11,14 +11,22 @@ namespace kavo::test {
 
 namespace {
 
+constexpr size_t kHeaderPackets = 3;
+
 void Append(std::string& out, const ogg_page& page) {
     out.append(reinterpret_cast<const char*>(page.header), static_cast<size_t>(page.header_len));
     out.append(reinterpret_cast<const char*>(page.body), static_cast<size_t>(page.body_len));
 }
 
+void Keep(std::vector<TOggPacket>& packets, const ogg_packet& packet) {
+    packets.push_back(
+        {std::string(reinterpret_cast<const char*>(packet.packet), static_cast<size_t>(packet.bytes)),
+         packet.granulepos});
+}
+
 }  // namespace
 
-std::string WriteOgg(int channels, int rate, const std::vector<float>& samples) {
+std::vector<TOggPacket> EncodeOgg(int channels, int rate, const std::vector<float>& samples) {
     vorbis_info info;
     vorbis_info_init(&info);
     if (vorbis_encode_init_vbr(&info, channels, rate, 0.4f) != 0) {
@@ -31,18 +39,12 @@ std::string WriteOgg(int channels, int rate, const std::vector<float>& samples) 
     vorbis_analysis_init(&dsp, &info);
     vorbis_block block;
     vorbis_block_init(&dsp, &block);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, 0x4B41564F);  // a fixed serial keeps the bytes the same from run to run
 
-    std::string out;
+    std::vector<TOggPacket> packets;
     ogg_packet header, header_comment, header_code;
     vorbis_analysis_headerout(&dsp, &comment, &header, &header_comment, &header_code);
-    ogg_stream_packetin(&stream, &header);
-    ogg_stream_packetin(&stream, &header_comment);
-    ogg_stream_packetin(&stream, &header_code);
-    ogg_page page;
-    while (ogg_stream_flush(&stream, &page) != 0)
-        Append(out, page);
+    for (const ogg_packet* p : {&header, &header_comment, &header_code})
+        Keep(packets, *p);
 
     const size_t frames = samples.size() / static_cast<size_t>(channels);
     constexpr size_t kBlock = 1024;
@@ -62,26 +64,21 @@ std::string WriteOgg(int channels, int rate, const std::vector<float>& samples) 
             vorbis_analysis(&block, nullptr);
             vorbis_bitrate_addblock(&block);
             ogg_packet packet;
-            while (vorbis_bitrate_flushpacket(&dsp, &packet) == 1) {
-                ogg_stream_packetin(&stream, &packet);
-                while (ogg_stream_pageout(&stream, &page) != 0)
-                    Append(out, page);
-            }
+            while (vorbis_bitrate_flushpacket(&dsp, &packet) == 1)
+                Keep(packets, packet);
         }
         if (n == 0) break;
     }
-    while (ogg_stream_flush(&stream, &page) != 0)
-        Append(out, page);
 
-    ogg_stream_clear(&stream);
     vorbis_block_clear(&block);
     vorbis_dsp_clear(&dsp);
     vorbis_comment_clear(&comment);
     vorbis_info_clear(&info);
-    return out;
+    return packets;
 }
 
-std::string WriteOggTone(int channels, int rate, double seconds, double frequency, double amplitude) {
+std::vector<TOggPacket> EncodeOggTone(int channels, int rate, double seconds, double frequency,
+                                      double amplitude) {
     const size_t frames = static_cast<size_t>(seconds * rate);
     std::vector<float> samples(frames * static_cast<size_t>(channels));
     for (size_t i = 0; i < frames; ++i) {
@@ -89,7 +86,43 @@ std::string WriteOggTone(int channels, int rate, double seconds, double frequenc
         for (int c = 0; c < channels; ++c)
             samples[i * channels + c] = v;
     }
-    return WriteOgg(channels, rate, samples);
+    return EncodeOgg(channels, rate, samples);
+}
+
+std::string PageOgg(const std::vector<TOggPacket>& packets) {
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, 0x4B41564F);  // a fixed serial keeps the bytes the same from run to run
+    std::string out;
+    ogg_page page;
+    for (size_t i = 0; i < packets.size(); ++i) {
+        ogg_packet packet{};
+        packet.packet = reinterpret_cast<unsigned char*>(const_cast<char*>(packets[i].bytes.data()));
+        packet.bytes = static_cast<long>(packets[i].bytes.size());
+        packet.b_o_s = i == 0;
+        packet.e_o_s = i + 1 == packets.size();
+        packet.granulepos = packets[i].granule;
+        packet.packetno = static_cast<ogg_int64_t>(i);
+        ogg_stream_packetin(&stream, &packet);
+        if (i + 1 == kHeaderPackets) {
+            while (ogg_stream_flush(&stream, &page) != 0)
+                Append(out, page);
+        } else {
+            while (ogg_stream_pageout(&stream, &page) != 0)
+                Append(out, page);
+        }
+    }
+    while (ogg_stream_flush(&stream, &page) != 0)
+        Append(out, page);
+    ogg_stream_clear(&stream);
+    return out;
+}
+
+std::string WriteOgg(int channels, int rate, const std::vector<float>& samples) {
+    return PageOgg(EncodeOgg(channels, rate, samples));
+}
+
+std::string WriteOggTone(int channels, int rate, double seconds, double frequency, double amplitude) {
+    return PageOgg(EncodeOggTone(channels, rate, seconds, frequency, amplitude));
 }
 
 }  // namespace kavo::test

@@ -40,7 +40,7 @@ std::string NameOf(Display* display, Window window) {
 
 }  // namespace
 
-TVirtualDisplay::TVirtualDisplay(const std::string& frameBufferFolder) {
+TVirtualDisplay::TVirtualDisplay(const std::string& frameBufferFolder, int depth) {
     if (!platform::IsOnPath("Xvfb")) return;
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return;
@@ -53,11 +53,12 @@ TVirtualDisplay::TVirtualDisplay(const std::string& frameBufferFolder) {
             ::dup2(quiet, 1);
             ::dup2(quiet, 2);
         }
+        const std::string screen = "1024x768x" + std::to_string(depth);
         if (frameBufferFolder.empty()) {
-            ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+            ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                      "-noreset", static_cast<char*>(nullptr));
         } else {
-            ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+            ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                      "-noreset", "-fbdir", frameBufferFolder.c_str(), static_cast<char*>(nullptr));
         }
         ::_exit(127);
@@ -77,6 +78,7 @@ TVirtualDisplay::TVirtualDisplay(const std::string& frameBufferFolder) {
 }
 
 TVirtualDisplay::~TVirtualDisplay() {
+    if (windows_ != nullptr) XCloseDisplay(static_cast<Display*>(windows_));
     if (server_ <= 0) return;
     ::kill(server_, SIGTERM);
     ::waitpid(server_, nullptr, 0);
@@ -102,6 +104,24 @@ std::vector<std::string> TVirtualDisplay::WindowNames() const {
     if (children != nullptr) XFree(children);
     XCloseDisplay(display);
     return names;
+}
+
+uint64_t TVirtualDisplay::MakeWindow(int width, int height) {
+    if (windows_ == nullptr && Available()) windows_ = XOpenDisplay(name_.c_str());
+    auto* display = static_cast<Display*>(windows_);
+    if (display == nullptr) return 0;
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, width, height, 0, 0,
+                                              BlackPixel(display, DefaultScreen(display)));
+    XMapWindow(display, window);
+    XSync(display, False);
+    return window;
+}
+
+void TVirtualDisplay::DestroyWindow(uint64_t id) {
+    auto* display = static_cast<Display*>(windows_);
+    if (display == nullptr) return;
+    XDestroyWindow(display, static_cast<Window>(id));
+    XSync(display, False);
 }
 
 }  // namespace kavo::test
