@@ -1,6 +1,8 @@
-// Compiled expressions beside Lua 5.4, each pair interleaved in one loop: one million evaluations of the
-// assignment "i = i + 1" and of the condition "i < 1000000" (goal: at most 5 times Lua); ten typical
-// texts compiled (at most 10 times); one million function calls (at most 20 times).
+// Compiled expressions beside Lua 5.4, a peer kept on purpose, each pair in turns in one loop: one million
+// evaluations of the assignment "i = i + 1" (goal: at most 3.6 times Lua) and of the condition
+// "i < 1000000" (3.7); ten typical texts compiled (2.9); one million function calls (2.6). Each goal is
+// 1.3 times the pair's ratio on a machine as quiet as could be had (2.74, 2.79, 2.23 and 2.02, the lower
+// quarter of twelve runs under a load of 17 to 20 on 8 cores).
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 
@@ -79,7 +81,7 @@ void BM_IncrementBesideLua(benchmark::State& state) {
     if (!lua.Ok()) state.SkipWithError("lua chunk");
     bool right = true;
     Compare(
-        state, 5,
+        state, 3.6,
         [&] {
             s.i->SetAsInt(0);
             for (int n = 0; n < kLoop; ++n)
@@ -102,7 +104,7 @@ void BM_CompareBesideLua(benchmark::State& state) {
     if (!lua.Ok()) state.SkipWithError("lua chunk");
     bool right = true;
     Compare(
-        state, 5,
+        state, 3.7,
         [&] {
             int trues = 0;
             for (int n = 0; n < kLoop; ++n) {
@@ -139,7 +141,7 @@ void BM_CompileBesideLua(benchmark::State& state) {
     lua_State* L = luaL_newstate();
     bool compiled = true;
     Compare(
-        state, 10,
+        state, 2.9,
         [&] {
             for (const TextPair& text : kTypicalTexts) {
                 kavo::TKavoParser parser;
@@ -177,7 +179,7 @@ void BM_FunctionCallsBesideLua(benchmark::State& state) {
     const int loop = luaL_ref(L, LUA_REGISTRYINDEX);
 
     Compare(
-        state, 20,
+        state, 2.6,
         [&] {
             for (int k = 0; k < kLoop; ++k)
                 parser.Execute(s.store, &functions);

@@ -1,7 +1,9 @@
 // Applying a film of 300 tracks at each tick (image, box and label tracks, in linked chains of three,
 // 100 of them active at a time) against setting the same kinds of values on 100 components directly,
 // the two taking turns in one loop. The film's cost is its tweens, its lookups and the components its
-// tracks make and free where a chain hands over (goal: at most 1.5 times).
+// tracks make and free where a chain hands over. Setting the values by hand is the least the film's work
+// comes to, less the components it makes, and calls the same setters: ours reads 0.82 to 0.91 of it, so
+// the goal is 1.3 times the lower end, 1.1.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -219,7 +221,7 @@ void BM_FilmOf300Tracks(benchmark::State& state) {
         ByFilm film;
         ByHand hand;
         kavo::bench::Compare(
-            state, 1.5, [&] { film.Tick(); }, [&] { hand.Tick(); });
+            state, 1.1, [&] { film.Tick(); }, [&] { hand.Tick(); });
     }
     kavo::VeskCollection = nullptr;
     kavo::FreeFileSystem();

@@ -1,17 +1,19 @@
 // The message history: 500 messages of about 40 characters recorded into a format laid out for a
 // 640 x 480 history box, then a box-high window of the latest records replayed into a message box;
 // against the reference of the simpler path, the same 500 texts read into one document and laid out
-// once. Both run in one loop, one after the other, and the ratio is the counter "ratio" (goal: at most 2).
+// once: the same reading and layout of the same glyphs, in one piece. The two take turns in one loop, the
+// side that goes first going round. Ours reads 0.82 to 0.95 of it (taken in a fixed order, ours first, it
+// read 1.5 to 1.6): goal 1.1, 1.3 times that.
 // Beside it, a window whose lines come from 20 script pages, more than the box's cache of 4 keeps, against
 // the same window from one page (reading a page costs nothing here: only the parsing of its texts counts).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/side_by_side.h"
 #include "components/history_formats.h"
 #include "components/kavo_mes.h"
 #include "components/mes_page_link.h"
@@ -22,7 +24,6 @@
 namespace {
 
 using namespace kavo;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kMessages = 500;
 constexpr int32_t kWidth = 640;
@@ -116,40 +117,31 @@ struct THistoryRun {
     TKavoMes box{nullptr};
 };
 
-double Seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
 void BM_RecordAndReplayVersusOneLayout(benchmark::State& state) {
     THistoryRun run;
-    Clock::duration ours{}, reference{};
     size_t referencePages = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        run.Record(1);
-        run.ReplayLatest();
-        const auto t1 = Clock::now();
-        TQrWord document;
-        document.width = kWidth;
-        document.height = kHeight;
-        document.fontSize = 20;
-        document.lineSpacing = 4;
-        for (const std::string& text : run.link.Texts()) {
-            TMemoryStream stream(text);
-            document.SetStyleBase(document.Styles().Count());
-            document.LoadFromStream(stream);
-        }
-        std::vector<std::unique_ptr<TWdPage>> pages;
-        document.Layout(pages, 0, -1);
-        referencePages = pages.size();
-        benchmark::DoNotOptimize(pages.data());
-        const auto t2 = Clock::now();
-        ours += t1 - t0;
-        reference += t2 - t1;
-    }
-    const double ratio = Seconds(ours) / Seconds(reference);
-    state.counters["ratio"] = ratio;
-    state.counters["goal"] = 2;
+    kavo::bench::Compare(
+        state, 1.1,
+        [&] {
+            run.Record(1);
+            run.ReplayLatest();
+        },
+        [&] {
+            TQrWord document;
+            document.width = kWidth;
+            document.height = kHeight;
+            document.fontSize = 20;
+            document.lineSpacing = 4;
+            for (const std::string& text : run.link.Texts()) {
+                TMemoryStream stream(text);
+                document.SetStyleBase(document.Styles().Count());
+                document.LoadFromStream(stream);
+            }
+            std::vector<std::unique_ptr<TWdPage>> pages;
+            document.Layout(pages, 0, -1);
+            referencePages = pages.size();
+            benchmark::DoNotOptimize(pages.data());
+        });
     state.counters["history_px"] = static_cast<double>(run.Log().Count64());
     state.counters["reference_pages"] = static_cast<double>(referencePages);
 }
@@ -160,19 +152,8 @@ void BM_WindowFromTwentyPagesVersusOne(benchmark::State& state) {
     THistoryRun one, twenty;
     one.Record(1);
     twenty.Record(20);
-    Clock::duration fromOne{}, fromTwenty{};
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        one.ReplayLatest();
-        const auto t1 = Clock::now();
-        twenty.ReplayLatest();
-        const auto t2 = Clock::now();
-        fromOne += t1 - t0;
-        fromTwenty += t2 - t1;
-    }
-    const double ratio = Seconds(fromTwenty) / Seconds(fromOne);
-    state.counters["ratio"] = ratio;
-    state.counters["goal"] = 2;
+    kavo::bench::Compare(
+        state, 2, [&] { twenty.ReplayLatest(); }, [&] { one.ReplayLatest(); });
     state.counters["lines"] = static_cast<double>(twenty.box.MesData->Lines().Count());
 }
 

@@ -1,14 +1,15 @@
 // A memo of 1 MB (20,000 lines) in the installed fonts, 400 x 300 showing 18 lines: one typed character in
-// the middle of the text and the box's picture drawn again, interleaved in one loop with the reference: the
-// same visible lines painted from the glyph cache onto a surface of the box's size, glyph by glyph into a
-// line's work surfaces, over the background. Goal: within 1.5 times the reference.
+// the middle of the text and the box's picture drawn again, beside the reference: the same visible lines
+// painted from the glyph cache onto a surface of the box's size, glyph by glyph into a line's work
+// surfaces, over the background. The two take turns in one loop, the side that goes first going round.
+// Goal: within 1.5 times the reference.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench/side_by_side.h"
 #include "components/text_box.h"
 #include "graphics/dibx.h"
 #include "graphics/font_pixel_manager.h"
@@ -16,8 +17,6 @@
 #include "platform/text_encoding.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr int kWidth = 400;
 constexpr int kHeight = 300;
@@ -57,19 +56,20 @@ struct GlyphLines {
         const auto ink = static_cast<uint32_t>(picture.ColorToPixel(0));
         for (size_t row = 0; row < 18 && top + row + 1 < starts.size(); ++row) {
             const size_t from = starts[top + row], to = starts[top + row + 1] - 2;
-            const std::vector<uint16_t> codes = kavo::SjisCodes(std::string_view(text).substr(from, to - from));
+            const std::vector<uint16_t> codes =
+                kavo::SjisCodes(std::string_view(text).substr(from, to - from));
             alpha.Clear(0);
             int32_t x = 0;
             for (size_t i = 0; i < codes.size() && x < kWidth; ++i) {
                 kavo::TFontPixel& glyph = cache.GetGlyph(codes[i], face, kFont, 0);
                 const auto advance = static_cast<int32_t>(glyph.Advance());
                 kavo::TRect covered;
-                glyph.Draw(colour, alpha, {x, 0, x + advance, kFont}, 0, 0, i == 0, i + 1 == codes.size(), ink, 0,
-                           0, covered);
+                glyph.Draw(colour, alpha, {x, 0, x + advance, kFont}, 0, 0, i == 0, i + 1 == codes.size(),
+                           ink, 0, 0, covered);
                 x += advance;
             }
-            picture.DrawMaskColor(2, 1 + static_cast<int32_t>(row) * kFont, alpha, {0, 0, x, kFont}, false, false,
-                                  ink, 255);
+            picture.DrawMaskColor(2, 1 + static_cast<int32_t>(row) * kFont, alpha, {0, 0, x, kFont}, false,
+                                  false, ink, 255);
         }
     }
 };
@@ -83,7 +83,8 @@ void BM_MemoTypeAndRedraw(benchmark::State& state) {
     box.SetText(text);
     box.SetFocused(true);
     // To the middle of the text.
-    for (int i = 0; i < 10000 / 17; ++i) box.KeyDown(34, false, false);
+    for (int i = 0; i < 10000 / 17; ++i)
+        box.KeyDown(34, false, false);
     box.Picture();
     GlyphLines reference;
     std::vector<size_t> starts{0};
@@ -91,24 +92,14 @@ void BM_MemoTypeAndRedraw(benchmark::State& state) {
         if (text[i] == '\n') starts.push_back(i + 1);
     const size_t top = box.GetTopLine();
     reference.Paint(text, starts, top);
-    Clock::duration ours{}, glyphs{};
     int typed = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        box.Type(++typed % 40 == 0 ? "\r\n" : "x");
-        benchmark::DoNotOptimize(box.Picture().GetWidth());
-        const auto t1 = Clock::now();
-        reference.Paint(text, starts, top);
-        benchmark::ClobberMemory();
-        const auto t2 = Clock::now();
-        ours += t1 - t0;
-        glyphs += t2 - t1;
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["type_and_redraw_us"] = std::chrono::duration<double, std::micro>(ours).count() / n;
-    state.counters["glyph_lines_us"] = std::chrono::duration<double, std::micro>(glyphs).count() / n;
-    state.counters["ratio"] = static_cast<double>(ours.count()) / static_cast<double>(glyphs.count());
-    state.counters["goal"] = 1.5;
+    kavo::bench::Compare(
+        state, 1.5,
+        [&] {
+            box.Type(++typed % 40 == 0 ? "\r\n" : "x");
+            benchmark::DoNotOptimize(box.Picture().GetWidth());
+        },
+        [&] { reference.Paint(text, starts, top); });
 }
 BENCHMARK(BM_MemoTypeAndRedraw)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 

@@ -42,12 +42,19 @@ std::string TrimControls(std::string_view text) {
     while (first < text.size() && static_cast<uint8_t>(text[first]) < 32)
         ++first;
     text.remove_prefix(first);
-    // The text ends with the last character that is not a single control byte.
-    size_t end = 0;
-    for (size_t p = 0; p < text.size();) {
-        const size_t size = IsLeadByte(text[p]) && p + 1 < text.size() ? 2 : 1;
-        if (IsLeadByte(text[p]) || static_cast<uint8_t>(text[p]) >= 32) end = p + size;
-        p += size;
+    // The text ends with the last character that is not a single control byte. A byte below 32 is a
+    // character of its own unless a lead byte stands before it: only then are the characters counted
+    // from the start.
+    size_t end = text.size();
+    while (end > 0 && static_cast<uint8_t>(text[end - 1]) < 32 && (end < 2 || !IsLeadByte(text[end - 2])))
+        --end;
+    if (end > 0 && static_cast<uint8_t>(text[end - 1]) < 32) {
+        end = 0;
+        for (size_t p = 0; p < text.size();) {
+            const size_t size = IsLeadByte(text[p]) && p + 1 < text.size() ? 2 : 1;
+            if (IsLeadByte(text[p]) || static_cast<uint8_t>(text[p]) >= 32) end = p + size;
+            p += size;
+        }
     }
     return std::string(text.substr(0, end));
 }
@@ -82,8 +89,8 @@ void TKavoCustomListBox::SetText(std::string_view value) {
     const std::string_view text = text_;
     size_t start = 0;
     auto addLine = [&](std::string_view line) {
-        normal_.AddItem().SetText(line);
-        hover_.AddItem().SetText(line);
+        normal_.AddItem(line);
+        hover_.AddItem(line);
         checks_.push_back(0);
     };
     if (!text.empty()) {

@@ -146,6 +146,21 @@ std::pair<int32_t, Position> WordRunOf(const Sequence& sequence, Position start,
         const TRunCharacters run = sequence.Characters(start, last);
         if (const int32_t n = run.count > 0 ? WordInRun(run, 0) : 0; n > 0)
             return {AddClamped(int64_t{run.width} * n, 0), sequence.Skip(start, n)};
+        // A run's last character before another run that may begin a line after it (the commonest end of
+        // a word at a run's end): it is a word of its own.
+        if (run.count == 1 && !run.toLast) {
+            const Position next = sequence.Skip(start, 1);
+            if (const TRunCharacters following = sequence.Characters(next, last); following.count > 0) {
+                TBreakGlyph before = run.shared;
+                before.code = run.codes[0];
+                before.codeClass = CodeClass(before.code);
+                TBreakGlyph after = following.shared;
+                after.code = following.codes[0];
+                after.codeClass = CodeClass(after.code);
+                if ((before.codeClass & TBreakGlyph::kNoEnd) == 0 && CanBreakBefore(after, &before))
+                    return {run.width, next};
+            }
+        }
     }
     int32_t width = sequence.Width(start);
     Position end = sequence.After(start);

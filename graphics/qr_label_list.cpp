@@ -28,18 +28,34 @@ void TQrLabelDIB::SetText(std::string_view text) {
     dirty_ = true;
 }
 
+bool TQrLabelDIB::IsDirty() const {
+    return dirty_ || !surfaces_ || surfaces_->rendered != owner_.generation_;
+}
+
+std::span<const int32_t> TQrLabelDIB::CharWidths() const {
+    return std::span<const int32_t>(owner_.charWidths_).subspan(firstWidth_, widthCount_);
+}
+
+TQrLabelDIB::TSurfaces& TQrLabelDIB::Surfaces() {
+    if (!surfaces_) surfaces_ = std::make_unique<TSurfaces>();
+    return *surfaces_;
+}
+
 void TQrLabelDIB::Render() {
     TQrLabelList& list = owner_;
     if (!list.Target) return;
     const int32_t bits = list.Target->GetBitCount();
     if (!IsLineDepth(bits)) return;
-    if (colour_.GetWidth() != width_ || colour_.GetHeight() != height_ || colour_.GetBitCount() != bits) {
-        colour_.SetSize(width_, height_, bits);
-        alpha_.SetSize(width_, height_, 8);
+    TDIBX& colour = Surfaces().colour;
+    TDIBX& alpha = Surfaces().alpha;
+    if (colour.GetWidth() != width_ || colour.GetHeight() != height_ || colour.GetBitCount() != bits) {
+        colour.SetSize(width_, height_, bits);
+        alpha.SetSize(width_, height_, 8);
     }
-    ink_ = {};
+    TRect& ink = Surfaces().ink;
+    ink = {};
     if (width_ <= 0 || height_ <= 0) return;
-    alpha_.Clear(0);
+    alpha.Clear(0);
     TFontPixelManager& cache = FontPixelMan();
     cache.SetQuality(list.Quality);
     TCustomDIBX& target = *list.Target;
@@ -47,63 +63,55 @@ void TQrLabelDIB::Render() {
     const auto border = static_cast<uint32_t>(target.ColorToPixel(list.BorderColour));
     const auto shadow = static_cast<uint32_t>(target.ColorToPixel(list.ShadowColour));
     const std::vector<uint16_t> codes = SjisCodes(text_);
-    const size_t count = std::min(codes.size(), charWidths_.size());
+    const std::span<const int32_t> charWidths = CharWidths();
+    const size_t count = std::min(codes.size(), charWidths.size());
     int64_t x = 0;
     for (size_t i = 0; i < count; ++i) {
         TFontPixel& glyph = cache.GetGlyph(codes[i], list.Face, list.Size, list.Style);
         const int32_t left = ClampWidth(x);
-        const TRect cell{left, 0, ClampWidth(int64_t{left} + charWidths_[i]),
+        const TRect cell{left, 0, ClampWidth(int64_t{left} + charWidths[i]),
                          platform::BoundFontHeight(list.Size)};
         TRect covered;
-        glyph.Draw(colour_, alpha_, cell, list.Border, list.Shadow, i == 0, i + 1 == count, text, border,
+        glyph.Draw(colour, alpha, cell, list.Border, list.Shadow, i == 0, i + 1 == count, text, border,
                    shadow, covered);
-        ink_ = UnionRect(ink_, ClipRectToRect(covered, alpha_.GetBoundsRect()));
-        x += charWidths_[i];
+        ink = UnionRect(ink, ClipRectToRect(covered, alpha.GetBoundsRect()));
+        x += charWidths[i];
     }
     dirty_ = false;
+    Surfaces().rendered = list.generation_;
 }
 
 void TQrLabelDIB::DrawTo(int32_t x, int32_t y) {
     TQrLabelList& list = owner_;
     if (!list.Target) return;
     TCustomDIBX& target = *list.Target;
-    if (dirty_ || colour_.GetBitCount() != target.GetBitCount()) Render();
+    if (IsDirty() || !surfaces_ || surfaces_->colour.GetBitCount() != target.GetBitCount()) Render();
+    if (!surfaces_) return;
+    TDIBX& colour = surfaces_->colour;
+    TDIBX& alpha = surfaces_->alpha;
     // Outside the painted part the coverage is 0 and drawing would change nothing.
-    if (dirty_ || RectIsEmpty(ink_)) return;
-    const TRect& part = ink_;
+    if (IsDirty() || RectIsEmpty(surfaces_->ink)) return;
+    const TRect& part = surfaces_->ink;
     const auto px = static_cast<int32_t>(std::clamp<int64_t>(int64_t{x} + part.Left, INT32_MIN, INT32_MAX));
     const auto py = static_cast<int32_t>(std::clamp<int64_t>(int64_t{y} + part.Top, INT32_MIN, INT32_MAX));
     if (list.Border == 0 && list.Shadow == 0)
-        target.DrawMaskColor(px, py, alpha_, part, false, false,
+        target.DrawMaskColor(px, py, alpha, part, false, false,
                              static_cast<uint32_t>(target.ColorToPixel(list.Colour)), list.Opacity);
     else if (list.Opacity < 255)
-        target.DrawMaskAlpha(px, py, colour_, part, false, false, alpha_, list.Opacity);
+        target.DrawMaskAlpha(px, py, colour, part, false, false, alpha, list.Opacity);
     else
-        target.DrawMask(px, py, colour_, part, false, false, alpha_);
+        target.DrawMask(px, py, colour, part, false, false, alpha);
 }
 
 TQrLabelList::TQrLabelList() : Face(PGothicFace()) {}
 
-TQrLabelDIB& TQrLabelList::AddItem() {
-    items_.push_back(std::make_unique<TQrLabelDIB>(*this));
-    return *items_.back();
+TQrLabelDIB& TQrLabelList::AddItem(std::string_view text) {
+    return items_.emplace_back(*this, text);
 }
 
 TQrLabelDIB* TQrLabelList::GetItem(int index) {
     if (index < 0 || index >= GetCount()) return nullptr;
-    return items_[static_cast<size_t>(index)].get();
-}
-
-int32_t TQrLabelList::GetMaxWidth() const {
-    int32_t width = 0;
-    for (const auto& item : items_)
-        width = std::max(width, item->width_);
-    return width;
-}
-
-void TQrLabelList::Invalidate() {
-    for (auto& item : items_)
-        item->dirty_ = true;
+    return &items_[static_cast<size_t>(index)];
 }
 
 void TQrLabelList::Measure() {
@@ -117,26 +125,33 @@ void TQrLabelList::Measure() {
     }
     const int64_t extra = int64_t{Metrics.Overhang} + 2 * int64_t{Border} + Shadow;
     TQrTagValList widths;
-    for (auto& item : items_) {
-        TQrLabelDIB& line = *item;
+    charWidths_.clear();
+    maxWidth_ = 0;
+    for (TQrLabelDIB& line : items_) {
         line.height_ = ClampWidth(2 * int64_t{Border} + Shadow + Metrics.Height);
-        const std::vector<uint16_t> codes = SjisCodes(line.text_);
-        line.charWidths_.assign(codes.size(), 0);
+        line.firstWidth_ = static_cast<uint32_t>(charWidths_.size());
         int64_t total = 0;
-        for (size_t i = 0; i < codes.size(); ++i) {
-            TQrTagValList::TEntry& cached = widths.Lookup(codes[i]);
-            if (!cached.known) {
-                platform::TAbcWidths abc;
-                if (!font->GetCharAbcWidths(codes[i], abc)) abc = {};
-                cached = {ClampWidth(int64_t{abc.A} + abc.B + abc.C + extra), abc.C, true};
-            }
-            int64_t width = cached.width;
-            // A slanted last character reaches past its advance: the line keeps room for it.
-            if (i + 1 == codes.size() && cached.c < 0) width -= cached.c;
-            line.charWidths_[i] = ClampWidth(width);
-            total += line.charWidths_[i];
+        int32_t lastC = 0;
+        ForEachSjisCode(line.text_, [&](uint16_t code) {
+            const TQrTagValList::TEntry& cached =
+                widths.Known(code) ? widths.Get(code) : widths.Set(code, [&] {
+                    platform::TAbcWidths abc;
+                    if (!font->GetCharAbcWidths(code, abc)) abc = {};
+                    return TQrTagValList::TEntry{ClampWidth(int64_t{abc.A} + abc.B + abc.C + extra), abc.C};
+                }());
+            charWidths_.push_back(cached.width);
+            total += cached.width;
+            lastC = cached.c;
+        });
+        line.widthCount_ = static_cast<uint32_t>(charWidths_.size() - line.firstWidth_);
+        // A slanted last character reaches past its advance: the line keeps room for it.
+        if (line.widthCount_ > 0 && lastC < 0) {
+            total -= charWidths_.back();
+            charWidths_.back() = ClampWidth(int64_t{charWidths_.back()} - lastC);
+            total += charWidths_.back();
         }
         line.width_ = ClampWidth(total);
+        maxWidth_ = std::max(maxWidth_, line.width_);
     }
 }
 

@@ -4,11 +4,14 @@
 // alpha surface of its own once, and draws that image onto the list's target whenever the component
 // draws. Measuring uses the characters' ABC widths, so that a list box can size itself from the widest
 // caption.
+#include <array>
+#include <bitset>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "graphics/dibx.h"
@@ -20,20 +23,21 @@ class TQrLabelList;
 
 class TQrLabelDIB {
 public:
-    explicit TQrLabelDIB(TQrLabelList& owner) : owner_(owner) {}
+    explicit TQrLabelDIB(TQrLabelList& owner, std::string_view text = {}) : owner_(owner), text_(text) {}
     TQrLabelDIB(const TQrLabelDIB&) = delete;
     TQrLabelDIB& operator=(const TQrLabelDIB&) = delete;
 
     const std::string& GetText() const { return text_; }
     // Marks the line dirty when the text changes.
     void SetText(std::string_view text);
-    bool IsDirty() const { return dirty_; }
+    bool IsDirty() const;
     // As the last Measure left them.
     int32_t GetWidth() const { return width_; }
     int32_t GetHeight() const { return height_; }
-    const std::vector<int32_t>& CharWidths() const { return charWidths_; }
-    TDIBX& ColourSurface() { return colour_; }
-    TDIBX& AlphaSurface() { return alpha_; }
+    std::span<const int32_t> CharWidths() const;
+    // Made when first asked for: a list of thousands of lines renders only those it shows.
+    TDIBX& ColourSurface() { return Surfaces().colour; }
+    TDIBX& AlphaSurface() { return Surfaces().alpha; }
 
     // Renders into the line's surfaces at the target's depth; a line of no size stays dirty.
     void Render();
@@ -44,32 +48,51 @@ public:
 private:
     friend class TQrLabelList;
 
+    // What rendering made: the surfaces, the part of them the glyphs painted (only it is drawn) and
+    // the list's invalidation it was rendered after (an older one marks the line dirty).
+    struct TSurfaces {
+        TDIBX colour;
+        TDIBX alpha;
+        TRect ink;
+        uint64_t rendered = 0;
+    };
+    TSurfaces& Surfaces();
+
     TQrLabelList& owner_;
-    TDIBX colour_;
-    TDIBX alpha_;
+    std::unique_ptr<TSurfaces> surfaces_;
     std::string text_;
-    bool dirty_ = true;
-    // The part of the surfaces the glyphs painted; only it is drawn.
-    TRect ink_;
     int32_t height_ = 0;
     int32_t width_ = 0;
-    std::vector<int32_t> charWidths_;
+    // Its characters' widths in the list's array of them.
+    uint32_t firstWidth_ = 0;
+    uint32_t widthCount_ = 0;
+    bool dirty_ = true;
 };
 
 // The widths of one Measure call by character code: the cell width and the C width (negative where a
-// slanted character reaches past its advance), asked of the font once per code.
+// slanted character reaches past its advance), asked of the font once per code. A code's entry is found
+// by the code itself; which entries this call has filled is one bit each.
 class TQrTagValList {
 public:
     struct TEntry {
         int32_t width = 0;
         int32_t c = 0;
-        bool known = false;
     };
-    // A code not yet listed is added unknown.
-    TEntry& Lookup(uint16_t code) { return widths_[code]; }
+    bool Known(uint16_t code) const { return known_[code]; }
+    const TEntry& Get(uint16_t code) const { return Entries()[code]; }
+    const TEntry& Set(uint16_t code, TEntry entry) {
+        known_[code] = true;
+        return Entries()[code] = entry;
+    }
 
 private:
-    std::unordered_map<uint16_t, TEntry> widths_;
+    // One table for the thread's calls, a few pages of it touched: the bits tell which entries are this
+    // call's.
+    static std::array<TEntry, 65536>& Entries() {
+        thread_local std::array<TEntry, 65536> entries;
+        return entries;
+    }
+    std::bitset<65536> known_;
 };
 
 class TQrLabelList {
@@ -79,15 +102,22 @@ public:
     TQrLabelList& operator=(const TQrLabelList&) = delete;
 
     // Frees the lines.
-    void Clear() { items_.clear(); }
-    TQrLabelDIB& AddItem();
+    void Clear() {
+        items_.clear();
+        charWidths_.clear();
+        maxWidth_ = 0;
+    }
+    // A line at the end, dirty, with the text.
+    TQrLabelDIB& AddItem(std::string_view text = {});
     // Nil outside 0..count-1.
     TQrLabelDIB* GetItem(int index);
     int GetCount() const { return static_cast<int>(items_.size()); }
-    int32_t GetMaxWidth() const;
+    // As the last Measure left it.
+    int32_t GetMaxWidth() const { return maxWidth_; }
     // The lines are not marked dirty: callers measure and invalidate afterwards.
     void SetFontSize(int32_t size) { Size = size; }
-    void Invalidate();
+    // Marks every line dirty.
+    void Invalidate() { ++generation_; }
     // Each line's height, character widths and width for the style as it is now. Raises EKavoError
     // "Error:GetOutlineTextMetrics" when the font gives no metrics.
     void Measure();
@@ -107,7 +137,16 @@ public:
     int32_t ShadowColour = 0;
 
 private:
-    std::vector<std::unique_ptr<TQrLabelDIB>> items_;
+    friend class TQrLabelDIB;
+
+    // In blocks of several lines: a line keeps its place while others are added (a button holds its
+    // one line), and thousands of lines are not thousands of allocations.
+    std::deque<TQrLabelDIB> items_;
+    // Every line's character widths, line after line, as the last Measure left them.
+    std::vector<int32_t> charWidths_;
+    int32_t maxWidth_ = 0;
+    // Counts the invalidations: one marks every line at once.
+    uint64_t generation_ = 0;
 };
 
 }  // namespace kavo

@@ -141,9 +141,7 @@ void TWdRenderer::DrawCharacter(TWdCharSlice& slice, int32_t k, bool reset) {
 void TWdRenderer::DrawSlice(TWdCharSlice& slice, bool reset, const TWdGlyph* before, const TWdGlyph* after,
                             int32_t first, int32_t last) {
     if (first < 0 || last < first) return;
-    if (reset)
-        for (int32_t k = first; k <= last; ++k)
-            slice.SetCharAlpha(k, 0);
+    if (reset) slice.SetCharAlphas(first, last - first + 1, 0);
     const bool whole = first == 0 && last == slice.Count() - 1;
     if (whole) slice.ClearDrawn();
     const TCharLook look = LookOf(slice, slice.Run().StyleValues(), 0);
@@ -274,7 +272,18 @@ void TWdRenderer::Paint(TWdGlyph& glyph) {
         const TRect area =
             Bounds(glyph.GetScreenX(), glyph.GetScreenY(), glyph.GetWidth(), glyph.GetHeight());
         if (!RectsOverlap(area, document_.clipRect)) return;
-    } else if (dynamic_cast<TWdPage*>(&glyph) != nullptr && PaintWhole(glyph)) {
+    } else if (dynamic_cast<TWdPage*>(&glyph) != nullptr) {
+        if (PaintWhole(glyph)) return;
+        // Every glyph of the page stands as far from its cell on the work surfaces as the page does:
+        // worked out once, not through each glyph's row and page.
+        struct TOn {
+            TPagePaint& paint;
+            ~TOn() { paint.on = false; }
+        } on{pagePaint_};
+        pagePaint_ = {true, int64_t{glyph.GetScreenX()} - glyph.GetSurfaceX(),
+                      int64_t{glyph.GetScreenY()} - glyph.GetSurfaceY()};
+        for (int i = 0; i < glyph.GetChildCount(); ++i)
+            Paint(*glyph.GetChild(i));
         return;
     }
     for (int i = 0; i < glyph.GetChildCount(); ++i)
@@ -443,8 +452,8 @@ void TWdRenderer::PaintSlice(TWdCharSlice& slice) {
 void TWdRenderer::PaintCell(const TWdGlyph& glyph, TRect source, int32_t alpha) {
     TCustomDIBX* target = document_.target;
     if (target == nullptr || alpha == 0 || RectIsEmpty(source)) return;
-    const int64_t dx = int64_t{glyph.GetScreenX()} - glyph.GetSurfaceX();
-    const int64_t dy = int64_t{glyph.GetScreenY()} - glyph.GetSurfaceY();
+    const int64_t dx = pagePaint_.on ? pagePaint_.dx : int64_t{glyph.GetScreenX()} - glyph.GetSurfaceX();
+    const int64_t dy = pagePaint_.on ? pagePaint_.dy : int64_t{glyph.GetScreenY()} - glyph.GetSurfaceY();
     TRect dest{AddClamped(source.Left, dx), AddClamped(source.Top, dy), AddClamped(source.Right, dx),
                AddClamped(source.Bottom, dy)};
     if (dest.Width() != source.Width() || dest.Height() != source.Height()) return;
@@ -457,8 +466,19 @@ void TWdRenderer::PaintCell(const TWdGlyph& glyph, TRect source, int32_t alpha) 
         else
             target->DrawMask(dest.Left, dest.Top, color_, source, false, false, alpha_);
     } else {
-        target->DrawMaskColor(dest.Left, dest.Top, alpha_, source, false, false,
-                              static_cast<uint32_t>(target->ColorToPixel(TextColorOf(glyph))), alpha);
+        const int32_t colour = TextColorOf(glyph);
+        uint32_t pixel;
+        if (pagePaint_.on && pagePaint_.hasPixel && pagePaint_.colour == colour) {
+            pixel = pagePaint_.pixel;
+        } else {
+            pixel = static_cast<uint32_t>(target->ColorToPixel(colour));
+            if (pagePaint_.on) {
+                pagePaint_.colour = colour;
+                pagePaint_.pixel = pixel;
+                pagePaint_.hasPixel = true;
+            }
+        }
+        target->DrawMaskColor(dest.Left, dest.Top, alpha_, source, false, false, pixel, alpha);
     }
 }
 

@@ -76,6 +76,15 @@ private:
     TQrWord& document_;
     TDIBX color_;
     TDIBX alpha_;
+    // While a page paints glyph by glyph: how far every glyph of it stands on the target from its cell
+    // on the work surfaces (the page's own distance), and the last text colour turned into a pixel.
+    struct TPagePaint {
+        bool on = false;
+        int64_t dx = 0, dy = 0;
+        int32_t colour = 0;
+        uint32_t pixel = 0;
+        bool hasPixel = false;
+    } pagePaint_;
     // Changes whenever the work surfaces are drawn on.
     uint64_t drawCount_ = 0;
     std::vector<TRect> shown_;

@@ -187,6 +187,12 @@ void TWdCharRun::SetCharAlpha(size_t i, int32_t alpha) {
     alphas_[i] = static_cast<uint8_t>(alpha < 0 ? 0 : alpha > 255 ? 255 : alpha);
 }
 
+void TWdCharRun::SetCharAlphas(size_t first, size_t count, int32_t alpha) {
+    Document().NoteGlyphChange();
+    std::fill_n(alphas_.begin() + static_cast<ptrdiff_t>(first), count,
+                static_cast<uint8_t>(alpha < 0 ? 0 : alpha > 255 ? 255 : alpha));
+}
+
 void TWdCharRun::Measure() {
     const TCharCell cell = CharCell(StyleValues(), Document());
     width_ = cell.width;
@@ -257,8 +263,7 @@ int32_t TWdCharSlice::ShownCount() const {
 }
 
 void TWdCharSlice::SetAlpha(int32_t alpha) {
-    for (int32_t k = 0; k < count_; ++k)
-        SetCharAlpha(k, alpha);
+    SetCharAlphas(0, count_, alpha);
 }
 
 TRect TWdCharSlice::CharBounds(int32_t k) const {

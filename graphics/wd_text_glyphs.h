@@ -189,6 +189,8 @@ public:
     }
     int32_t CharAlpha(size_t i) const { return alphas_[i]; }
     void SetCharAlpha(size_t i, int32_t alpha);
+    // Characters first .. first + count - 1 at one opacity, in one change.
+    void SetCharAlphas(size_t first, size_t count, int32_t alpha);
 
 private:
     std::vector<uint16_t> codes_;
@@ -238,6 +240,9 @@ public:
     // The opacity of the character, which the run keeps.
     int32_t CharAlpha(int32_t k) const { return run_->CharAlpha(static_cast<size_t>(first_ + k)); }
     void SetCharAlpha(int32_t k, int32_t alpha) { run_->SetCharAlpha(static_cast<size_t>(first_ + k), alpha); }
+    void SetCharAlphas(int32_t k, int32_t count, int32_t alpha) {
+        run_->SetCharAlphas(static_cast<size_t>(first_ + k), static_cast<size_t>(count), alpha);
+    }
     // The character's cell relative to the slice's parent (x and y as for a glyph of the row).
     TRect CharBounds(int32_t k) const;
     // The last Draw's rectangle of the character on the work surfaces; empty where it left none.

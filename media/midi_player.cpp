@@ -175,6 +175,10 @@ void TMidiPlayV::RunTick() {
     THold hold(tick_);
     if (!enabled_) return;
     const TSend* sends = sends_.data();
+    // Held where the loop finds it: read from the player after every send (which might change it, as far
+    // as the compiler knows) each event's call waited on one more load, and the tick slowed more than
+    // its floor whenever other work had taken the caches.
+    platform::IMidiOut& out = out_;
     const int64_t last = static_cast<int64_t>(sends_.size()) - 1;
     int64_t index = index_.load(std::memory_order_relaxed);
     // At the last event a repeating song still has to reach that event's time to start again; a song
@@ -189,7 +193,7 @@ void TMidiPlayV::RunTick() {
     while (sends[index].time < position) {
         const uint32_t message = sends[index].message;
         if ((message & kLook) == 0) {
-            out_.ShortMessage(message);
+            out.ShortMessage(message);
         } else if (index == last) {
             if (autoRepeat_) {
                 AllNotesOff();

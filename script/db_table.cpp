@@ -683,13 +683,23 @@ bool TDBTable::LoadFromTsv(const std::vector<std::string>& lines) {
     const int64_t most = byteLimit_ / std::max<int64_t>(Fields().RecordWidth(), 1);
     records_.reserve(static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(lines.size()) - 1, most)) *
                      Width());
+    // Each line is read where it lies, its cells cut at the tabs; only a line with a backslash is copied
+    // to undo its escapes.
+    std::string unescaped;
     for (size_t l = 1; l < lines.size(); ++l) {
         if (lines[l].empty()) continue;
-        cells.Split(UnescapeText(lines[l]));
+        std::string_view line = lines[l];
+        if (line.find('\\') != std::string_view::npos) {
+            unescaped = UnescapeText(line);
+            line = unescaped;
+        }
         if (!Append()) break;
-        const int n = std::min(cells.Count(), fieldCount);
-        for (int i = 0; i < n; ++i)
-            SetStr(current_, i, cells.Fields()[static_cast<size_t>(i)]);
+        for (int i = 0; i < fieldCount; ++i) {
+            const size_t tab = line.find('\t');
+            SetStr(current_, i, line.substr(0, tab));
+            if (tab == std::string_view::npos) break;
+            line.remove_prefix(tab + 1);
+        }
     }
     return false;
 }

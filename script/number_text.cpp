@@ -108,6 +108,28 @@ bool TryTextToReal(std::string_view text, Extended& value) {
     if (i != s.size()) return false;
 
     Extended v = 0;
+    if (digits <= 19 && s.find_first_of("eE", numberStart) == std::string_view::npos) {
+        // At most 19 digits without an exponent: they make an integer below 2^64 and the fraction a
+        // power of ten up to 10^19, both exact in the 64-bit mantissa, so their one quotient is
+        // rounded as the full reading would round it.
+        static constexpr Extended kTens[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
+                                             1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+                                             1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L};
+        uint64_t mantissa = 0;
+        size_t fraction = 0;
+        bool afterPoint = false;
+        for (size_t k = numberStart; k < s.size(); ++k) {
+            if (s[k] == '.') {
+                afterPoint = true;
+                continue;
+            }
+            mantissa = mantissa * 10 + static_cast<uint64_t>(s[k] - '0');
+            fraction += afterPoint;
+        }
+        v = static_cast<Extended>(mantissa) / kTens[fraction];
+        value = negative ? -v : v;
+        return true;
+    }
     auto result = std::from_chars(s.data() + numberStart, s.data() + s.size(), v);
     if (result.ec == std::errc::result_out_of_range) {
         // from_chars reports both directions; an underflow is a zero, an overflow is refused.

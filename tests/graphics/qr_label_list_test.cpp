@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+#include <vector>
+
 #include "files/error.h"
 #include "graphics/font_pixel_manager.h"
 #include "platform/text_encoding.h"
@@ -22,6 +25,11 @@ uint32_t FullInk(int32_t bits, int32_t colour) {
     s->DrawMaskColor(0, 0, *mask, mask->GetBoundsRect(), false, false,
                      static_cast<uint32_t>(s->ColorToPixel(colour)), 255);
     return s->GetPixel(0, 0);
+}
+
+std::vector<int32_t> Widths(const TQrLabelDIB& line) {
+    const std::span<const int32_t> widths = line.CharWidths();
+    return {widths.begin(), widths.end()};
 }
 
 class LabelList : public ::testing::Test {
@@ -58,7 +66,7 @@ TEST_F(LabelList, MeasureSizesLinesFromAbcWidths) {
     b.SetText("a\x82\xA0z");  // a double-byte character counts once
     list.Measure();
     EXPECT_EQ(a.GetHeight(), 16);
-    EXPECT_EQ(a.CharWidths(), (std::vector<int32_t>{6, 6}));
+    EXPECT_EQ(Widths(a), (std::vector<int32_t>{6, 6}));
     EXPECT_EQ(a.GetWidth(), 12);
     EXPECT_EQ(b.CharWidths().size(), 3u);
     EXPECT_EQ(b.GetWidth(), 18);
@@ -72,7 +80,7 @@ TEST_F(LabelList, MeasureSizesLinesFromAbcWidths) {
     list.Border = 1;
     list.Shadow = 2;
     list.Measure();
-    EXPECT_EQ(a.CharWidths(), (std::vector<int32_t>{10, 10}));
+    EXPECT_EQ(Widths(a), (std::vector<int32_t>{10, 10}));
     EXPECT_EQ(a.GetHeight(), 20);
 }
 
@@ -85,8 +93,8 @@ TEST_F(LabelList, ASlantedLastCharacterKeepsRoomForItsOverhang) {
     ending.SetText("a/");
     inside.SetText("/a");
     list.Measure();
-    EXPECT_EQ(ending.CharWidths(), (std::vector<int32_t>{6, 9}));
-    EXPECT_EQ(inside.CharWidths(), (std::vector<int32_t>{6, 6}));
+    EXPECT_EQ(Widths(ending), (std::vector<int32_t>{6, 9}));
+    EXPECT_EQ(Widths(inside), (std::vector<int32_t>{6, 6}));
 }
 
 TEST_F(LabelList, AnEmptyTextNeverRendersAndDrawsNothing) {

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 #include "files/error.h"
 
@@ -52,6 +54,22 @@ TEST(NumberTextTest, RealReading) {
         EXPECT_EQ(value, c.value.value_or(99)) << '\'' << c.text << '\'';
     }
     EXPECT_EQ(TextToRealOrZero("abc"), 0.0L);
+}
+
+// Texts of up to 19 digits without an exponent are read without the general reader: each must still
+// round as the general reader rounds it.
+TEST(NumberTextTest, ShortDecimalsRoundAsTheGeneralReading) {
+    for (const char* text : {"0.1", "0.3333333333333333333", "9999999999999999999", "1234567890.123456789",
+                             "0.000000000000000001", "-123.456", "2.675", "1.005", "16777217.5",
+                             "0.0000000000000000007", "18446744073709551615", ".9999999999999999999"}) {
+        const std::string_view digits = text[0] == '-' ? text + 1 : text;
+        Extended expected = 0;
+        std::from_chars(digits.data(), digits.data() + digits.size(), expected);
+        if (text[0] == '-') expected = -expected;
+        Extended value = 0;
+        EXPECT_TRUE(TryTextToReal(text, value)) << text;
+        EXPECT_EQ(value, expected) << text;
+    }
 }
 
 TEST(NumberTextTest, RealWriting) {
