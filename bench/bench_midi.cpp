@@ -539,8 +539,10 @@ void BM_SongThroughSynthBesideFluidPlayer(benchmark::State& state) {
 // timer asks (the round-robin class at its lowest priority, else the lowest nice value allowed) and
 // waits 10 ms between wakes in the same way, both running at once on a machine loaded with a busy thread
 // per core: the spread of their wake-to-wake intervals (the mean distance from the median interval),
-// ours / the floor's (goal: at most 1.3). Beside them, for information, the same plain thread left at
-// its priority ("x_unraised"; below 1 where the system grants the raise).
+// ours / the floor's. For information: both spreads are a few microseconds, set by the host, and their
+// ratio read 0.4 to 9.5 from run to run, so no goal could guard it; the timer's raise is held by a test
+// (MidiPlayerThread.RunsWithTheTimeCriticalGrant). Beside them the same plain thread left at its
+// priority ("x_unraised"; below 1 where the system grants the raise).
 class TWakeClock : public kavo::IMidiClock {
 public:
     std::vector<Clock::time_point> wakes;
@@ -659,7 +661,6 @@ void BM_TimerJitterBesideSleepingThreadUnderLoad(benchmark::State& state) {
     state.counters["floor_spread_ms"] = floor / n;
     state.counters["unraised_spread_ms"] = unraised / n;
     state.counters["ratio"] = floor > 0 ? ours / floor : 0;
-    state.counters["goal"] = 1.3;
     state.counters["x_unraised"] = unraised > 0 ? ours / unraised : 0;
 }
 

@@ -22,6 +22,7 @@ BEGIN {
     # have no goal. Any other benchmark without a goal is a miss: a pair that lost its goal must not pass.
     information["bench_compression/BM_RoundTripBesideZlibDefaultLevel"] = "zlib's default level, a slower trade"
     information["bench_glyphs/BM_GlyphCachePaintBesideFreeTypeOnly"] = "FreeType rendering each glyph, other work"
+    information["bench_midi/BM_TimerJitterBesideSleepingThreadUnderLoad"] = "spreads of microseconds set by the host; a test holds the raise"
     information["bench_movie/BM_MovieAgainstDecodeAlone"] = "the decode alone, less work"
     information["bench_prev_menu/BM_LoadMenuOf64ButtonsWith17Pictures"] = "timed alone"
     information["bench_rich_text/BM_ParseTags"] = "timed alone"

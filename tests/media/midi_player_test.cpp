@@ -1,12 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <tuple>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "media/midi_player.h"
+#include "platform/thread_priority.h"
 #include "tests/support/fake_midi_out.h"
 #include "tests/support/smf_writer.h"
 
@@ -416,6 +427,62 @@ TEST(MidiPlayerThread, TicksUntilStopped) {
     player.Stop();
     EXPECT_EQ(player.CurrentIndex(), 5);
     EXPECT_EQ(out.log[1], "C0 05");
+}
+
+// The timer thread is raised as a time-critical timer asks: it runs with what the system grants a thread
+// that asks (the timer's wake spread beside a plain raised thread is microseconds, too small to guard).
+TEST(MidiPlayerThread, RunsWithTheTimeCriticalGrant) {
+    using TState = std::tuple<int, int, int>;  // policy, real-time priority, nice value
+    const auto state = [] {
+        int policy = 0;
+        sched_param param{};
+        pthread_getschedparam(pthread_self(), &policy, &param);
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+        return TState{policy, param.sched_priority, nice};
+    };
+    TState granted;
+    std::thread([&] {
+        platform::RaiseToTimeCritical();
+        granted = state();
+    }).join();
+
+    class TTimerThreadClock : public TFakeMidiClock {
+    public:
+        explicit TTimerThreadClock(std::function<TState()> state) : state_(std::move(state)) {}
+        uint32_t Now() override {
+            if (gettid() != test_) {
+                std::lock_guard lock(mutex);
+                if (!timer) timer = state_();
+            }
+            return TFakeMidiClock::Now();
+        }
+        std::mutex mutex;
+        std::optional<TState> timer;
+
+    private:
+        std::function<TState()> state_;
+        const pid_t test_ = gettid();
+    };
+    platform::TFakeMidiOut out;
+    TTimerThreadClock clock(state);
+    TMidiPlayV player(out, clock, true);
+    TMemoryStream stream(kSong);
+    player.LoadFromStream(stream);
+    ASSERT_TRUE(player.Open(-1));
+    player.Play(0, 0, -1);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        {
+            std::lock_guard lock(clock.mutex);
+            if (clock.timer || std::chrono::steady_clock::now() > give_up) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    player.Stop();
+    std::lock_guard lock(clock.mutex);
+    ASSERT_TRUE(clock.timer.has_value());
+    EXPECT_EQ(*clock.timer, granted);
 }
 
 }  // namespace
