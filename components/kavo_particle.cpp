@@ -9,6 +9,7 @@
 #include "components/coordinates.h"
 #include "components/kavo_base_list.h"
 #include "components/kavo_handle.h"
+#include "components/prefetch.h"
 #include "files/error.h"
 #include "graphics/custom_dibx.h"
 #include "script/param_value.h"
@@ -257,7 +258,8 @@ bool TKavoParticleImages::DrawPlain(TCustomDIBX& surface) {
     if (!picture || GetWidth() <= 0 || GetHeight() <= 0 || picture->IsEmpty() || GetAlpha() < 1) return true;
     if (!picture->ContentRects.empty() && surface.GetTarget() == &surface) return false;
     if (picture->GetWidth() != GetWidth() || picture->GetHeight() != GetHeight())
-        StretchPictureByAlpha(surface, GetScreenRect(), *picture, GetMask(), GetFlipH(), GetFlipV(), GetAlpha());
+        StretchPictureByAlpha(surface, GetScreenRect(), *picture, GetMask(), GetFlipH(), GetFlipV(),
+                              GetAlpha());
     else
         DrawUnscaled(surface, GetScreenLeft(), GetScreenTop());
     return true;
@@ -272,13 +274,15 @@ const TEmitterPlace* TKavoParticleImages::HeldPlace() const {
 
 int32_t TKavoParticleImages::GetScreenLeft() const {
     if (const TEmitterPlace* place = HeldPlace())
-        return ClampToInt32(place->OriginX + PlainPosition(Axis::X, GetZoomX(), GetFlipH(), film_ != nullptr, 1));
+        return ClampToInt32(place->OriginX +
+                            PlainPosition(Axis::X, GetZoomX(), GetFlipH(), film_ != nullptr, 1));
     return TKavoCustomImages::GetScreenLeft();
 }
 
 int32_t TKavoParticleImages::GetScreenTop() const {
     if (const TEmitterPlace* place = HeldPlace())
-        return ClampToInt32(place->OriginY + PlainPosition(Axis::Y, GetZoomY(), GetFlipV(), film_ != nullptr, 1));
+        return ClampToInt32(place->OriginY +
+                            PlainPosition(Axis::Y, GetZoomY(), GetFlipV(), film_ != nullptr, 1));
     return TKavoCustomImages::GetScreenTop();
 }
 
@@ -505,8 +509,12 @@ void TKavoParticle::Draw() {
     if (IntersectRectInPlace(drawRect, saved)) {
         const bool shown = GetVisible();
         bool areaClip = false;
-        for (size_t i = 0; i < children.size(); ++i) {
-            TKavoControl* child = children[i];
+        auto ahead = children.begin();
+        for (size_t i = 0; i < kPrefetchAhead && ahead != children.end(); ++i)
+            ++ahead;
+        for (auto it = children.begin(); it != children.end(); ++it) {
+            if (ahead != children.end()) PrefetchObject<sizeof(TKavoParticleImages)>(*ahead++);
+            TKavoControl* child = *it;
             auto* particle = typeid(*child) == typeid(TKavoParticleImages)
                                  ? static_cast<TKavoParticleImages*>(child)
                                  : nullptr;
@@ -641,8 +649,12 @@ void TKavoParticle::Step(int64_t frames, bool emit) {
     if (emit)
         countdown_ = AddSaturated(countdown_, -(frames > INT64_MAX / kFrame ? INT64_MAX : frames * kFrame));
     if (frames > 0)
-        for (int i = particles_.Count() - 1; i >= 0; --i)
+        for (int i = particles_.Count() - 1; i >= 0; --i) {
+            if (i >= static_cast<int>(kPrefetchAhead))
+                PrefetchObject<sizeof(TKavoParticleImages)>(
+                    particles_.GetParticle(i - static_cast<int>(kPrefetchAhead)));
             particles_.GetParticle(i)->Move(frames);
+        }
     if (emit && partMotion_ != PM_NONE) {
         int64_t left = frames > INT64_MAX / kFrame ? INT64_MAX : frames * kFrame;
         while (countdown_ <= 0) {
