@@ -346,8 +346,7 @@ void TKavoCustomImage::MarkPicture(TKavoScreen* base, const TRect* parentArea) {
     } else if (TKavoControl* parent = GetParent(); parent && !parent->ClipToDrawRect(rect)) {
         return;
     }
-    const TRect clip = GetScreenClipRect();
-    if (!RectIsEmpty(clip) && !IntersectRectInPlace(rect, clip)) return;
+    if (HasClipRect() && !IntersectRectInPlace(rect, GetScreenClipRect())) return;
     ExtendDirtyRect(rect);
     base->AddDirtyRect(rect);
 }
