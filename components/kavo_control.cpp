@@ -369,17 +369,20 @@ void TKavoControl::Draw() {
         // By index: a child's drawing never changes the list, but the index keeps that harmless.
         for (size_t i = 0; i < children_.size(); ++i) {
             TKavoControl* child = children_[i];
-            if (!child->GetVisible()) continue;
-            TRect rect = drawRect;
-            if (!child->HasClipRect() || IntersectRectInPlace(rect, child->GetScreenClipRect())) {
-                surface->ResetClip();
-                surface->IncludeClip(rect);
-                child->Draw();
-            }
-            surface->ResetClip();
+            if (child->GetVisible()) DrawChild(*child, *surface, drawRect);
         }
     }
     surface->IncludeClip(saved);
+}
+
+void TKavoControl::DrawChild(TKavoControl& child, TCustomDIBX& surface, const TRect& drawRect) {
+    TRect rect = drawRect;
+    if (!child.HasClipRect() || IntersectRectInPlace(rect, child.GetScreenClipRect())) {
+        surface.ResetClip();
+        surface.IncludeClip(rect);
+        child.Draw();
+    }
+    surface.ResetClip();
 }
 
 TKavoObject* TKavoControl::HitTest(TPoint point, uint32_t mask) {

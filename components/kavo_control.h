@@ -174,6 +174,9 @@ protected:
     const TChildList& Children() const {
         return children_;
     }
+    // Draws a visible child cut to drawRect (the part of this control's area within the clip found) and
+    // its own clip rect, the surface's clip reset afterwards.
+    static void DrawChild(TKavoControl& child, TCustomDIBX& surface, const TRect& drawRect);
     enum class Axis { X, Y };
     // The place along an axis in the parent's frame, not mapped through a parent's picture: Left or Top
     // (the motion's place while one runs, zoomed when given in zoomed pixels) less the zoomed centre

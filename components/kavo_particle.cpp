@@ -532,13 +532,7 @@ void TKavoParticle::Draw() {
             } else if (!child->GetVisible()) {
                 continue;
             }
-            TRect rect = drawRect;
-            if (!child->HasClipRect() || IntersectRectInPlace(rect, child->GetScreenClipRect())) {
-                surface->ResetClip();
-                surface->IncludeClip(rect);
-                child->Draw();
-            }
-            surface->ResetClip();
+            DrawChild(*child, *surface, drawRect);
             areaClip = false;
         }
         if (areaClip) surface->ResetClip();
