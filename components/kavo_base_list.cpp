@@ -33,6 +33,7 @@
 #include "components/kavo_timer.h"
 #include "components/kavo_video.h"
 #include "components/kavo_wave.h"
+#include "components/prefetch.h"
 #include "components/scene_wipe.h"
 #include "graphics/clip_list.h"
 #include "graphics/custom_wipe.h"
@@ -44,6 +45,10 @@
 
 namespace kavo {
 namespace {
+
+// What the update asks ahead of each object: a whole particle, the most numerous objects a scene has; the
+// first lines of a larger object, where its update begins.
+constexpr size_t kObjectPrefetchBytes = sizeof(TKavoParticleImages);
 
 constexpr std::string_view kBase0Name =
     "\x01"
@@ -582,6 +587,8 @@ bool TKavoBaseList::Update() {
         if (TKavoBase* base = Base(i)) base->Update();
 
     for (updateIndex_ = 0; updateIndex_ < GetObjectCount();) {
+        if (const size_t next = static_cast<size_t>(updateIndex_) + kPrefetchAhead; next < objects_.size())
+            PrefetchObject<kObjectPrefetchBytes>(objects_[next].get());
         TKavoObject& object = *objects_[static_cast<size_t>(updateIndex_)];
         const uint64_t serial = object.Serial();
         const bool inCabinet = object.IsInCabinet();

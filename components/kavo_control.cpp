@@ -287,34 +287,26 @@ int64_t TKavoControl::ScreenPosition(Axis axis) const {
         }
     }
 
-    const int64_t size = x ? width_ : height_;
-    int64_t b;
-    if (!flip)
-        b = zoom == 256 ? offset : zoom * offset / 256;
-    else
-        b = zoom == 256 ? size - offset - 1 : size - zoom * offset / 256 - 1;
-    const int64_t p = motion ? (x ? motionLeft_ : motionTop_) : (posZoomed_ ? zoom * pos / 256 : pos);
-    int64_t result = p - b + plus;
+    int64_t result = PlainPosition(axis, zoom, flip, motion != nullptr, 1);
     if (parent_)
         result += x ? int64_t{parent_->GetScreenLeft()} - parent_->GetScrollX()
                     : int64_t{parent_->GetScreenTop()} - parent_->GetScrollY();
     return result;
 }
 
-int64_t TKavoControl::LocalPosition(Axis axis) const {
+int64_t TKavoControl::PlainPosition(Axis axis, int64_t zoom, bool flip, bool moving, int64_t flipEdge) const {
     const bool x = axis == Axis::X;
-    const int64_t zoom = x ? GetZoomX() : GetZoomY();
     const int64_t pos = x ? left_ : top_;
     const int64_t offset = x ? offsetX_ : offsetY_;
-    const int64_t size = x ? width_ : height_;
-    const bool flip = x ? GetFlipH() : GetFlipV();
-    int64_t b;
-    if (!flip)
-        b = zoom == 256 ? offset : zoom * offset / 256;
-    else
-        b = zoom == 256 ? size - offset : size - zoom * offset / 256;
-    const int64_t p = GetMotion() ? (x ? motionLeft_ : motionTop_) : (posZoomed_ ? zoom * pos / 256 : pos);
+    int64_t b = zoom == 256 ? offset : zoom * offset / 256;
+    if (flip) b = (x ? width_ : height_) - b - flipEdge;
+    const int64_t p = moving ? (x ? motionLeft_ : motionTop_) : (posZoomed_ ? zoom * pos / 256 : pos);
     return p - b + (x ? plusX_ : plusY_);
+}
+
+int64_t TKavoControl::LocalPosition(Axis axis) const {
+    const bool x = axis == Axis::X;
+    return PlainPosition(axis, x ? GetZoomX() : GetZoomY(), x ? GetFlipH() : GetFlipV(), GetMotion() != nullptr, 0);
 }
 
 int64_t TKavoControl::PivotPosition(Axis axis) const {
@@ -377,17 +369,20 @@ void TKavoControl::Draw() {
         // By index: a child's drawing never changes the list, but the index keeps that harmless.
         for (size_t i = 0; i < children_.size(); ++i) {
             TKavoControl* child = children_[i];
-            if (!child->GetVisible()) continue;
-            TRect rect = drawRect;
-            if (!child->HasClipRect() || IntersectRectInPlace(rect, child->GetScreenClipRect())) {
-                surface->ResetClip();
-                surface->IncludeClip(rect);
-                child->Draw();
-            }
-            surface->ResetClip();
+            if (child->GetVisible()) DrawChild(*child, *surface, drawRect);
         }
     }
     surface->IncludeClip(saved);
+}
+
+void TKavoControl::DrawChild(TKavoControl& child, TCustomDIBX& surface, const TRect& drawRect) {
+    TRect rect = drawRect;
+    if (!child.HasClipRect() || IntersectRectInPlace(rect, child.GetScreenClipRect())) {
+        surface.ResetClip();
+        surface.IncludeClip(rect);
+        child.Draw();
+    }
+    surface.ResetClip();
 }
 
 TKavoObject* TKavoControl::HitTest(TPoint point, uint32_t mask) {

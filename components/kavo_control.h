@@ -171,9 +171,20 @@ protected:
     bool GetVisibleFlag() const {
         return visible_;
     }
+    const TChildList& Children() const {
+        return children_;
+    }
+    // Draws a visible child cut to drawRect (the part of this control's area within the clip found) and
+    // its own clip rect, the surface's clip reset afterwards.
+    static void DrawChild(TKavoControl& child, TCustomDIBX& surface, const TRect& drawRect);
+    enum class Axis { X, Y };
+    // The place along an axis in the parent's frame, not mapped through a parent's picture: Left or Top
+    // (the motion's place while one runs, zoomed when given in zoomed pixels) less the zoomed centre
+    // offset, mirrored with the picture, plus the extra shift. A mirrored offset counts from the far edge,
+    // less flipEdge.
+    int64_t PlainPosition(Axis axis, int64_t zoom, bool flip, bool moving, int64_t flipEdge) const;
 
 private:
-    enum class Axis { X, Y };
     int64_t ScreenPosition(Axis axis) const;
     int64_t LocalPosition(Axis axis) const;
     int64_t PivotPosition(Axis axis) const;

@@ -333,14 +333,20 @@ void TKavoCustomImage::FitHeightToImage() {
 }
 
 void TKavoCustomImage::Invalidate() {
-    if (!GetVisible()) return;
-    TKavoScreen* base = GetOwnerBase();
+    if (GetVisible()) MarkPicture(GetOwnerBase(), nullptr);
+}
+
+void TKavoCustomImage::MarkPicture(TKavoScreen* base, const TRect* parentArea) {
     TCustomDIBX* picture = GetImage();
     if (!base || !picture || picture->IsEmpty()) return;
     TRect rect = Rotation() != 0 ? GetRotatedRect(picture->GetBoundsRect()) : GetScreenRect();
-    if (TKavoControl* parent = GetParent(); parent && !parent->ClipToDrawRect(rect)) return;
-    const TRect clip = GetScreenClipRect();
-    if (!RectIsEmpty(clip) && !IntersectRectInPlace(rect, clip)) return;
+    if (parentArea) {
+        rect = ClipRectToRect(rect, *parentArea);
+        if (RectIsEmpty(rect)) return;
+    } else if (TKavoControl* parent = GetParent(); parent && !parent->ClipToDrawRect(rect)) {
+        return;
+    }
+    if (HasClipRect() && !IntersectRectInPlace(rect, GetScreenClipRect())) return;
     ExtendDirtyRect(rect);
     base->AddDirtyRect(rect);
 }

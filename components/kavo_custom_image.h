@@ -86,6 +86,9 @@ public:
     int32_t Rotation() const { return angle_ & 255; }
 
 protected:
+    // Marks the picture's place on the screen base dirty, cut to the parent's area: parentArea when the
+    // caller knows it, else the parent's draw rect.
+    void MarkPicture(TKavoScreen* base, const TRect* parentArea);
     // Forgets the supplied picture and mask without invalidating (their owner is going away).
     void DropSuppliedPicture() {
         suppliedImage_ = nullptr;
@@ -99,7 +102,6 @@ protected:
     void SetFilmClip(const TRect& clip);
 
 private:
-    enum class Axis { X, Y };
     void FitToImage(Axis axis);
     // Scale of an axis for the rotated draws and the mask test: the zoom, or with a zoom of 0 (a size
     // set by hand) the size shown over the picture's size.

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <typeinfo>
 
 #include "components/coordinates.h"
 #include "components/kavo_base_list.h"
 #include "components/kavo_handle.h"
+#include "components/prefetch.h"
 #include "files/error.h"
 #include "graphics/custom_dibx.h"
 #include "script/param_value.h"
@@ -63,9 +65,15 @@ class TParticlePass {
 public:
     explicit TParticlePass(TKavoParticle& emitter) : emitter_(emitter), held_(emitter.placeHeld_) {
         if (held_) return;
-        emitter.screenLeft_ = emitter.TKavoControl::GetScreenLeft();
-        emitter.screenTop_ = emitter.TKavoControl::GetScreenTop();
+        TEmitterPlace& place = emitter.place_;
+        place.ScreenLeft = emitter.TKavoControl::GetScreenLeft();
+        place.ScreenTop = emitter.TKavoControl::GetScreenTop();
+        place.OriginX = int64_t{place.ScreenLeft} - emitter.GetScrollX();
+        place.OriginY = int64_t{place.ScreenTop} - emitter.GetScrollY();
+        place.Shown = emitter.GetVisible();
+        place.Base = emitter.GetOwnerBase();
         emitter.placeHeld_ = true;
+        place.Area = emitter.GetDrawRect();
     }
     ~TParticlePass() { emitter_.placeHeld_ = held_; }
     TParticlePass(const TParticlePass&) = delete;
@@ -244,10 +252,57 @@ void TKavoParticleImages::Start() {
     }
 }
 
+bool TKavoParticleImages::DrawPlain(TCustomDIBX& surface) {
+    if (Rotation() != 0 || GetChildCount() > 0 || HasClipRect()) return false;
+    TCustomDIBX* picture = GetImage();
+    if (!picture || GetWidth() <= 0 || GetHeight() <= 0 || picture->IsEmpty() || GetAlpha() < 1) return true;
+    if (!picture->ContentRects.empty() && surface.GetTarget() == &surface) return false;
+    if (picture->GetWidth() != GetWidth() || picture->GetHeight() != GetHeight())
+        StretchPictureByAlpha(surface, GetScreenRect(), *picture, GetMask(), GetFlipH(), GetFlipV(),
+                              GetAlpha());
+    else
+        DrawUnscaled(surface, GetScreenLeft(), GetScreenTop());
+    return true;
+}
+
+const TEmitterPlace* TKavoParticleImages::HeldPlace() const {
+    if (!list_) return nullptr;
+    const TKavoParticle& emitter = list_->Owner();
+    const TEmitterPlace* place = emitter.HeldPlace();
+    return place && GetParent() == &emitter && !GetPosZoomed() ? place : nullptr;
+}
+
+int32_t TKavoParticleImages::GetScreenLeft() const {
+    if (const TEmitterPlace* place = HeldPlace())
+        return ClampToInt32(place->OriginX +
+                            PlainPosition(Axis::X, GetZoomX(), GetFlipH(), film_ != nullptr, 1));
+    return TKavoCustomImages::GetScreenLeft();
+}
+
+int32_t TKavoParticleImages::GetScreenTop() const {
+    if (const TEmitterPlace* place = HeldPlace())
+        return ClampToInt32(place->OriginY +
+                            PlainPosition(Axis::Y, GetZoomY(), GetFlipV(), film_ != nullptr, 1));
+    return TKavoCustomImages::GetScreenTop();
+}
+
+int32_t TKavoParticleImages::GetLocalLeft() const {
+    return ClampToInt32(PlainPosition(Axis::X, GetZoomX(), GetFlipH(), film_ != nullptr, 0));
+}
+
+int32_t TKavoParticleImages::GetLocalTop() const {
+    return ClampToInt32(PlainPosition(Axis::Y, GetZoomY(), GetFlipV(), film_ != nullptr, 0));
+}
+
 void TKavoParticleImages::Invalidate() {
     if (moving_) {
         if (markedBefore_) return;
         markedBefore_ = true;
+    }
+    // The image's marking, with what the emitter holds for the pass.
+    if (const TEmitterPlace* place = HeldPlace()) {
+        if (GetVisibleFlag() && place->Shown) MarkPicture(place->Base, &place->Area);
+        return;
     }
     TKavoCustomImages::Invalidate();
 }
@@ -434,16 +489,55 @@ void TKavoParticle::SetParam(int index, Extended value) {
 }
 
 int32_t TKavoParticle::GetScreenLeft() const {
-    return placeHeld_ ? screenLeft_ : TKavoControl::GetScreenLeft();
+    return placeHeld_ ? place_.ScreenLeft : TKavoControl::GetScreenLeft();
 }
 
 int32_t TKavoParticle::GetScreenTop() const {
-    return placeHeld_ ? screenTop_ : TKavoControl::GetScreenTop();
+    return placeHeld_ ? place_.ScreenTop : TKavoControl::GetScreenTop();
 }
 
+// The control's drawing, with each particle drawn straight onto the surface: the particles, which are
+// most of the children, share the one clip of the emitter's area, set once for a run of them.
 void TKavoParticle::Draw() {
     TParticlePass pass(*this);
-    TKavoControl::Draw();
+    const TChildList& children = Children();
+    if (children.empty()) return;
+    TCustomDIBX* surface = GetTargetSurface();
+    if (!surface) return;
+    const TRect saved = surface->GetClipRect();
+    TRect drawRect = GetDrawRect();
+    if (IntersectRectInPlace(drawRect, saved)) {
+        const bool shown = GetVisible();
+        bool areaClip = false;
+        auto ahead = children.begin();
+        for (size_t i = 0; i < kPrefetchAhead && ahead != children.end(); ++i)
+            ++ahead;
+        for (auto it = children.begin(); it != children.end(); ++it) {
+            if (ahead != children.end()) PrefetchObject<sizeof(TKavoParticleImages)>(*ahead++);
+            TKavoControl* child = *it;
+            auto* particle = typeid(*child) == typeid(TKavoParticleImages)
+                                 ? static_cast<TKavoParticleImages*>(child)
+                                 : nullptr;
+            if (particle && particle->GetParent() == this) {
+                // A particle is visible by its own flag and its emitter's.
+                if (!shown || !particle->OwnVisible()) continue;
+                if (!particle->HasClipRect()) {
+                    if (!areaClip) {
+                        surface->ResetClip();
+                        surface->IncludeClip(drawRect);
+                        areaClip = true;
+                    }
+                    if (particle->DrawPlain(*surface)) continue;
+                }
+            } else if (!child->GetVisible()) {
+                continue;
+            }
+            DrawChild(*child, *surface, drawRect);
+            areaClip = false;
+        }
+        if (areaClip) surface->ResetClip();
+    }
+    surface->IncludeClip(saved);
 }
 
 void TKavoParticle::SortChildren() {
@@ -549,8 +643,12 @@ void TKavoParticle::Step(int64_t frames, bool emit) {
     if (emit)
         countdown_ = AddSaturated(countdown_, -(frames > INT64_MAX / kFrame ? INT64_MAX : frames * kFrame));
     if (frames > 0)
-        for (int i = particles_.Count() - 1; i >= 0; --i)
+        for (int i = particles_.Count() - 1; i >= 0; --i) {
+            if (i >= static_cast<int>(kPrefetchAhead))
+                PrefetchObject<sizeof(TKavoParticleImages)>(
+                    particles_.GetParticle(i - static_cast<int>(kPrefetchAhead)));
             particles_.GetParticle(i)->Move(frames);
+        }
     if (emit && partMotion_ != PM_NONE) {
         int64_t left = frames > INT64_MAX / kFrame ? INT64_MAX : frames * kFrame;
         while (countdown_ <= 0) {

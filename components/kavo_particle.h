@@ -40,6 +40,18 @@ private:
     int64_t elapsed_ = 0;
 };
 
+// What a pass over an emitter's particles (their moves, their drawing) reads of the emitter, which stands
+// still meanwhile: worked out once for the pass instead of by every particle.
+struct TEmitterPlace {
+    int32_t ScreenLeft = 0, ScreenTop = 0;
+    // The particles' origin on the screen: the emitter's place less its scroll.
+    int64_t OriginX = 0, OriginY = 0;
+    // The emitter's draw rect, which its children are cut to.
+    TRect Area;
+    bool Shown = false;
+    TKavoScreen* Base = nullptr;
+};
+
 // The living particles of an emitter, oldest first (not owning them).
 class TParticleImageList {
 public:
@@ -57,7 +69,7 @@ private:
     std::vector<TKavoParticleImages*> particles_;
 };
 
-class TKavoParticleImages : public TKavoCustomImages {
+class TKavoParticleImages final : public TKavoCustomImages {
 public:
     explicit TKavoParticleImages(TKavoScene* owner);
     // Leaves its list, drops the film.
@@ -76,6 +88,11 @@ public:
     bool Update() override;
     // While the particle moves, only its place before the first change and after the last are marked.
     void Invalidate() override;
+    // During a pass of its emitter, counted from the place the emitter holds.
+    int32_t GetScreenLeft() const override;
+    int32_t GetScreenTop() const override;
+    int32_t GetLocalLeft() const override;
+    int32_t GetLocalTop() const override;
 
     void Bind(TParticleImageList* list, TKavoMotionParticle* film) {
         list_ = list;
@@ -88,9 +105,18 @@ public:
     void Move(int64_t frames);
     bool Finished() const { return finished_; }
     int64_t Age() const { return age_; }
+    // Draws the particle as its drawing would onto its emitter's surface, clipped as the surface stands;
+    // false, drawing nothing, where that drawing does more (a turn, children, parts of a picture) or a
+    // clip of its own asks for another clip.
+    bool DrawPlain(TCustomDIBX& surface);
+    // Its own visible flag: its emitter's decides the rest.
+    bool OwnVisible() const { return GetVisibleFlag(); }
 
 private:
     TKavoParticle* Emitter() const;
+    // The place its emitter holds for a pass, while the particle stands plainly in the emitter (its
+    // parent, not placed in zoomed pixels); nullptr otherwise.
+    const TEmitterPlace* HeldPlace() const;
     void MoveBy(int64_t frames);
     void MoveSnow(int64_t frames);
     void MoveStar(int64_t frames);
@@ -143,6 +169,7 @@ public:
     bool Update() override;
     // While its particles move or draw, the emitter's screen place, from which each particle's own starts,
     // stands still: it is worked out once for the whole pass.
+    const TEmitterPlace* HeldPlace() const { return placeHeld_ ? &place_ : nullptr; }
     int32_t GetScreenLeft() const override;
     int32_t GetScreenTop() const override;
     void Draw() override;
@@ -198,8 +225,7 @@ private:
     // The screen place held for a pass over the particles.
     friend class TParticlePass;
     bool placeHeld_ = false;
-    int32_t screenLeft_ = 0;
-    int32_t screenTop_ = 0;
+    TEmitterPlace place_;
 };
 
 }  // namespace kavo

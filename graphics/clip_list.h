@@ -29,6 +29,8 @@ public:
 private:
     std::vector<TRect> rects_;
     bool changed_ = false;
+    // Every rectangle listed since the last Clear far enough from the int32 ends for the fast search.
+    bool narrow_ = true;
 };
 
 }  // namespace kavo

@@ -124,19 +124,43 @@ __attribute__((target("avx2"))) inline __m256i SpreadMask8(const uint8_t* m) {
                                spread);
 }
 
-__attribute__((target("avx2"))) void Blend32Avx2(Pixel32* d, const Pixel32* s, int n, uint32_t w, bool keyed,
-                                                 uint32_t key) {
+// The rows of a whole picture in one call: a small picture's rows are a few vectors each, where a call
+// and its set-up per row would cost as much as the blend. The bytes stay in place as in BlendInPlace.
+__attribute__((target("avx2"))) void Blend32RowsAvx2(uint8_t* rows, ptrdiff_t pitch, const uint8_t* sourceRows,
+                                                     ptrdiff_t sourcePitch, int n, int height, uint32_t w,
+                                                     bool keyed, uint32_t key) {
+    const __m256i low = _mm256_set1_epi16(0x00FF);
     const __m256i wv = _mm256_set1_epi16(static_cast<int16_t>(w));
+    const __m256i inv = _mm256_sub_epi16(low, wv);
     const __m256i kv = _mm256_set1_epi32(static_cast<int>(key));
     const __m256i keyOn = keyed ? _mm256_set1_epi32(-1) : _mm256_setzero_si256();
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256i dv = Load8(d + i), sv = Load8(s + i);
+    const auto blend = [&](__m256i dv, __m256i sv) __attribute__((target("avx2"))) {
+        const __m256i even = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(dv, low), inv),
+                                              _mm256_mullo_epi16(_mm256_and_si256(sv, low), wv));
+        const __m256i odd = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(dv, 8), inv),
+                                             _mm256_mullo_epi16(_mm256_srli_epi16(sv, 8), wv));
+        const __m256i out = _mm256_or_si256(_mm256_srli_epi16(even, 8), _mm256_andnot_si256(low, odd));
         const __m256i keep =
             _mm256_or_si256(_mm256_cmpeq_epi32(dv, sv), _mm256_and_si256(keyOn, _mm256_cmpeq_epi32(sv, kv)));
-        Store8(d + i, _mm256_blendv_epi8(BlendInPlace(dv, sv, wv), dv, keep));
+        return _mm256_blendv_epi8(out, dv, keep);
+    };
+    for (int y = 0; y < height; ++y) {
+        Pixel32* d = Pixels32(rows + y * pitch);
+        const Pixel32* s = Pixels32(sourceRows + y * sourcePitch);
+        if (ReadsAheadOfWrites(d, s, kStepBytes)) {
+            rows_ref::Blend32(d, s, n, w, keyed, key);
+            continue;
+        }
+        int i = 0;
+        for (; i + 8 <= n; i += 8)
+            Store8(d + i, blend(Load8(d + i), Load8(s + i)));
+        // The last few pixels one at a time in the low lane, the others of the vector unused.
+        for (; i < n; ++i) {
+            const __m256i one = blend(_mm256_castsi128_si256(_mm_cvtsi32_si128(static_cast<int>(d[i]))),
+                                      _mm256_castsi128_si256(_mm_cvtsi32_si128(static_cast<int>(s[i]))));
+            d[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(one)));
+        }
     }
-    rows_ref::Blend32(d + i, s + i, n - i, w, keyed, key);
 }
 
 __attribute__((target("avx2"))) void Mask32Avx2(Pixel32* d, const Pixel32* s, const uint8_t* m, int n) {
@@ -171,10 +195,21 @@ __attribute__((target("avx2"))) void Mask32Avx2(Pixel32* d, const Pixel32* s, co
 
 }  // namespace
 
+void Blend32Rows(uint8_t* d, ptrdiff_t pitch, const uint8_t* s, ptrdiff_t sourcePitch, int n, int height,
+                 uint32_t w, bool keyed, uint32_t key) {
+#if defined(__x86_64__)
+    if (kHasAvx2) return Blend32RowsAvx2(d, pitch, s, sourcePitch, n, height, w, keyed, key);
+#endif
+    for (int y = 0; y < height; ++y)
+        Blend32(Pixels32(d + y * pitch), Pixels32(s + y * sourcePitch), n, w, keyed, key);
+}
+
 void Blend32(Pixel32* d, const Pixel32* s, int n, uint32_t w, bool keyed, uint32_t key) {
     if (ReadsAheadOfWrites(d, s, kStepBytes)) return rows_ref::Blend32(d, s, n, w, keyed, key);
 #if defined(__x86_64__)
-    if (kHasAvx2) return Blend32Avx2(d, s, n, w, keyed, key);
+    if (kHasAvx2)
+        return Blend32RowsAvx2(reinterpret_cast<uint8_t*>(d), 0, reinterpret_cast<const uint8_t*>(s), 0, n, 1,
+                               w, keyed, key);
 #endif
     const __m128i wv = _mm_set1_epi16(static_cast<int16_t>(w));
     const __m128i kv = _mm_set1_epi32(static_cast<int>(key));
@@ -615,6 +650,11 @@ void Select32(Pixel32* d, const Pixel32* from, const Pixel32* to, const uint8_t*
 
 void Blend32(Pixel32* d, const Pixel32* s, int n, uint32_t w, bool keyed, uint32_t key) {
     rows_ref::Blend32(d, s, n, w, keyed, key);
+}
+void Blend32Rows(uint8_t* d, ptrdiff_t pitch, const uint8_t* s, ptrdiff_t sourcePitch, int n, int height,
+                 uint32_t w, bool keyed, uint32_t key) {
+    for (int y = 0; y < height; ++y)
+        rows_ref::Blend32(Pixels32(d + y * pitch), Pixels32(s + y * sourcePitch), n, w, keyed, key);
 }
 void Mask32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n) {
     rows_ref::Mask32(d, s, m, n);

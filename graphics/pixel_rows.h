@@ -10,6 +10,10 @@
 namespace kavo::rows {
 
 void Blend32(Pixel32* d, const Pixel32* s, int n, uint32_t w, bool keyed, uint32_t key);
+// Blend32 over rows of n pixels, first row first: each destination row pitch bytes after the one before,
+// each source row sourcePitch bytes (either may be negative).
+void Blend32Rows(uint8_t* d, ptrdiff_t pitch, const uint8_t* s, ptrdiff_t sourcePitch, int n, int height,
+                 uint32_t w, bool keyed, uint32_t key);
 void Mask32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n);
 void MaskAlpha32(Pixel32* d, const Pixel32* s, const uint8_t* m, int n, uint32_t a);
 void Add32(Pixel32* d, const Pixel32* s, int n, uint32_t f, uint32_t key);

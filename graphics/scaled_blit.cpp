@@ -268,7 +268,10 @@ void DrawScaledRows(TCustomDIBX& dest, const TRect& destRect, TCustomDIBX& sourc
         const uint8_t* mrow = ml ? ml->Row(r) : nullptr;
         const bool gathered = r == gatheredSource;
         if (!readsItsOwnRows) gatheredSource = r;
-        for (const auto& [first, last, consecutive] : stretches) {
+        for (const auto& stretch : stretches) {
+            // Copies: the stores below might otherwise be the stretch's own fields, read again at each pixel.
+            const int first = stretch.first, last = stretch.last;
+            const bool consecutive = stretch.consecutive;
             if constexpr (Bpp == 4) {
                 const Pixel32* sp = Pixels32(srow);
                 Pixel32* dp = Pixels32(drow);

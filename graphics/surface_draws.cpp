@@ -66,6 +66,25 @@ bool RowsOverlap(const uint8_t* a, ptrdiff_t aPitch, const uint8_t* b, ptrdiff_t
     return aLo < bHi && bLo < aHi;
 }
 
+// The common draw, unmirrored and without a mask, its rows at fixed steps: block(d, dPitch, s, sPitch, n, h)
+// gets the first row to visit and the steps to the next, in the order ForBlitRows (below) visits them. A
+// small picture's rows are a few vectors each, where the work per row weighs; a block op does it once.
+template <typename Block>
+bool ForBlitBlock(TCustomDIBX& dest, TCustomDIBX& source, const BlitArea& a, int32_t bpp, Block block) {
+    TSurfaceLock dl(dest, a.d.Left, a.d.Top);
+    if (!dl) return false;
+    TSurfaceLock sl(source, a.s.Left, a.flipV ? a.s.Bottom - 1 : a.s.Top);
+    if (!sl) return false;
+    const int32_t n = a.Width(), h = a.Height();
+    const ptrdiff_t dPitch = dl.Pitch(), sPitch = a.flipV ? -ptrdiff_t{sl.Pitch()} : sl.Pitch();
+    const size_t rowBytes = static_cast<size_t>(n) * bpp;
+    if (dPitch < 0 && !RowsOverlap(dl.Row(0), dPitch, sl.Row(0), sPitch, h, rowBytes, rowBytes))
+        block(dl.Row(h - 1), -dPitch, sl.Row(0) + (h - 1) * sPitch, -sPitch, n, h);
+    else
+        block(dl.Row(0), dPitch, sl.Row(0), sPitch, n, h);
+    return true;
+}
+
 // Runs row(dst, src, mask, n) over the locked rows of a blit; source and mask rows come in destination
 // order (flips undone). The rows are visited in the order of their addresses, which the memory system
 // streams fastest (a bottom-up surface from its last row up: half again as fast as against it), unless
@@ -76,6 +95,12 @@ bool RowsOverlap(const uint8_t* a, ptrdiff_t aPitch, const uint8_t* b, ptrdiff_t
 template <typename Row>
 bool ForBlitRows(TCustomDIBX& dest, TCustomDIBX* source, TCustomDIBX* mask, const BlitArea& a, int32_t bpp,
                  Row row, bool wholeRows = false) {
+    if (!a.flipH && source && !mask)
+        return ForBlitBlock(dest, *source, a, bpp,
+                            [&](uint8_t* d, ptrdiff_t dPitch, const uint8_t* s, ptrdiff_t sPitch, int n, int h) {
+                                for (int j = 0; j < h; ++j)
+                                    row(d + j * dPitch, s + j * sPitch, static_cast<const uint8_t*>(nullptr), n);
+                            });
     TSurfaceLock dl(dest, a.d.Left, a.d.Top);
     if (!dl) return false;
     const int32_t firstRow = a.flipV ? a.s.Bottom - 1 : a.s.Top;
@@ -101,21 +126,6 @@ bool ForBlitRows(TCustomDIBX& dest, TCustomDIBX* source, TCustomDIBX* mask, cons
                                 rowBytes, bytes);
     };
     const bool upward = dl.Pitch() < 0 && !overlaps(sl, rowBytes) && !overlaps(ml, static_cast<size_t>(n));
-    if (!a.flipH && sl && !ml) {
-        // The common draw, rows at fixed steps: a tiled picture's cells are many short rows, where the
-        // general loop's work per row weighs.
-        const ptrdiff_t dPitch = dl.Pitch(), sPitch = a.flipV ? -ptrdiff_t{sl->Pitch()} : sl->Pitch();
-        uint8_t* const d0 = dl.Row(0);
-        const uint8_t* const s0 = sl->Row(0);
-        auto rowAt = [&](ptrdiff_t j) {
-            row(d0 + j * dPitch, s0 + j * sPitch, static_cast<const uint8_t*>(nullptr), n);
-        };
-        if (upward)
-            for (ptrdiff_t j = h - 1; j >= 0; --j) rowAt(j);
-        else
-            for (ptrdiff_t j = 0; j < h; ++j) rowAt(j);
-        return true;
-    }
     for (int32_t k = 0; k < h; ++k) {
         const int32_t j = upward ? h - 1 - k : k;
         const ptrdiff_t sj = a.flipV ? -j : j;
@@ -246,9 +256,16 @@ void TCustomDIBX::DrawAlpha(int32_t x, int32_t y, TCustomDIBX& source, const TRe
     const uint32_t w = Clamp255(opacity);
     const uint32_t key = static_cast<uint32_t>(source.ColorKey);
     const int32_t bits = GetBitCount();
+    // Only the 32-bit vector path reads useKey; the others always leave the key out.
+    if (VectorPath(bits) && bits == 32 && !a.flipH) {
+        ForBlitBlock(*this, source, a, 4,
+                     [&](uint8_t* d, ptrdiff_t dPitch, const uint8_t* s, ptrdiff_t sPitch, int n, int h) {
+                         rows::Blend32Rows(d, dPitch, s, sPitch, n, h, w, useKey, key);
+                     });
+        return;
+    }
     const rows_ref::Masks k = MasksOf(*this);
     if (VectorPath(bits)) {
-        // Only the 32-bit vector path reads useKey; the others always leave the key out.
         ForBlitRows(*this, &source, nullptr, a, GetBytesPerPixel(),
                     [&](uint8_t* d, const uint8_t* s, const uint8_t*, int n) {
                         if (bits == 32)

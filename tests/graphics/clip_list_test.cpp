@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <random>
 #include <vector>
 
 #include "files/error.h"
@@ -85,6 +88,60 @@ TEST(ClipList, ExtremeCoordinatesAndBadIndex) {
                                                {INT_MAX - 40, INT_MAX - 40, INT_MAX, INT_MAX}}));
     EXPECT_THROW(list.GetRect(2), EKavoError);
     EXPECT_THROW(list.GetRect(-1), EKavoError);
+}
+
+// The merge written out plainly, in 64-bit sums: the first listed rectangle within 20 pixels decides.
+std::vector<TRect> PlainMerge(const std::vector<TRect>& added) {
+    std::vector<TRect> list;
+    for (TRect r : added) {
+        if (r.Right <= r.Left || r.Bottom <= r.Top) continue;
+        for (;;) {
+            auto near = std::find_if(list.begin(), list.end(), [&](const TRect& l) {
+                return int64_t{l.Right} + 20 >= r.Left && int64_t{l.Bottom} + 20 >= r.Top &&
+                       int64_t{r.Right} >= int64_t{l.Left} - 20 && int64_t{r.Bottom} >= int64_t{l.Top} - 20;
+            });
+            if (near == list.end()) {
+                list.push_back(r);
+                break;
+            }
+            if (r.Left >= near->Left && r.Top >= near->Top && r.Right <= near->Right &&
+                r.Bottom <= near->Bottom)
+                break;
+            r = {std::min(r.Left, near->Left), std::min(r.Top, near->Top), std::max(r.Right, near->Right),
+                 std::max(r.Bottom, near->Bottom)};
+            list.erase(near);
+        }
+    }
+    return list;
+}
+
+// Many small rectangles over a screen, as particles mark them, build long lists before they merge; near
+// the ends of the int32 range the sums need 64 bits. On a grid of 4 pixels, gaps of exactly 20 and 21
+// (a place off the grid) come up often.
+TEST(ClipList, ManyRectanglesMergeAsThePlainRule) {
+    std::mt19937 random(7);
+    for (const int64_t origin :
+         {int64_t{0}, int64_t{INT_MAX} - 700, int64_t{INT_MIN}, int64_t{-2147483600}}) {
+        for (const int count : {3, 40, 300}) {
+            auto at = [&](int span) {
+                const int64_t step = std::uniform_int_distribution<int>(0, span / 4)(random) * 4;
+                return static_cast<int32_t>(
+                    std::clamp<int64_t>(origin + step + (random() % 8 == 0), INT_MIN, INT_MAX));
+            };
+            std::vector<TRect> added;
+            for (int i = 0; i < count; ++i) {
+                const int32_t left = at(800), top = at(600);
+                const int32_t size = std::uniform_int_distribution<int>(1, 4)(random) * 4;
+                added.push_back({left, top,
+                                 static_cast<int32_t>(std::min<int64_t>(int64_t{left} + size, INT_MAX)),
+                                 static_cast<int32_t>(std::min<int64_t>(int64_t{top} + size, INT_MAX))});
+            }
+            TClipList list;
+            for (const TRect& r : added)
+                list.AddRect(r);
+            EXPECT_EQ(Rects(list), PlainMerge(added)) << origin << " " << count;
+        }
+    }
 }
 
 TEST(ScaleColor, ScalesEachChannel) {
