@@ -124,42 +124,30 @@ __attribute__((target("avx2"))) inline __m256i SpreadMask8(const uint8_t* m) {
                                spread);
 }
 
+// Blend32's eight pixels: a pixel equal to its source, or a keyed source pixel, stays as it is.
+__attribute__((target("avx2"))) inline __m256i BlendKeeping(__m256i dv, __m256i sv, __m256i wv, __m256i kv,
+                                                            __m256i keyOn) {
+    const __m256i keep =
+        _mm256_or_si256(_mm256_cmpeq_epi32(dv, sv), _mm256_and_si256(keyOn, _mm256_cmpeq_epi32(sv, kv)));
+    return _mm256_blendv_epi8(BlendInPlace(dv, sv, wv), dv, keep);
+}
+
 // The rows of a whole picture in one call: a small picture's rows are a few vectors each, where a call
-// and its set-up per row would cost as much as the blend. The bytes stay in place as in BlendInPlace.
+// and its set-up per row would cost as much as the blend.
 __attribute__((target("avx2"))) void Blend32RowsAvx2(uint8_t* rows, ptrdiff_t pitch, const uint8_t* sourceRows,
                                                      ptrdiff_t sourcePitch, int n, int height, uint32_t w,
                                                      bool keyed, uint32_t key) {
-    const __m256i low = _mm256_set1_epi16(0x00FF);
     const __m256i wv = _mm256_set1_epi16(static_cast<int16_t>(w));
-    const __m256i inv = _mm256_sub_epi16(low, wv);
     const __m256i kv = _mm256_set1_epi32(static_cast<int>(key));
     const __m256i keyOn = keyed ? _mm256_set1_epi32(-1) : _mm256_setzero_si256();
-    const auto blend = [&](__m256i dv, __m256i sv) __attribute__((target("avx2"))) {
-        const __m256i even = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(dv, low), inv),
-                                              _mm256_mullo_epi16(_mm256_and_si256(sv, low), wv));
-        const __m256i odd = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(dv, 8), inv),
-                                             _mm256_mullo_epi16(_mm256_srli_epi16(sv, 8), wv));
-        const __m256i out = _mm256_or_si256(_mm256_srli_epi16(even, 8), _mm256_andnot_si256(low, odd));
-        const __m256i keep =
-            _mm256_or_si256(_mm256_cmpeq_epi32(dv, sv), _mm256_and_si256(keyOn, _mm256_cmpeq_epi32(sv, kv)));
-        return _mm256_blendv_epi8(out, dv, keep);
-    };
     for (int y = 0; y < height; ++y) {
         Pixel32* d = Pixels32(rows + y * pitch);
         const Pixel32* s = Pixels32(sourceRows + y * sourcePitch);
-        if (ReadsAheadOfWrites(d, s, kStepBytes)) {
-            rows_ref::Blend32(d, s, n, w, keyed, key);
-            continue;
-        }
         int i = 0;
-        for (; i + 8 <= n; i += 8)
-            Store8(d + i, blend(Load8(d + i), Load8(s + i)));
-        // The last few pixels one at a time in the low lane, the others of the vector unused.
-        for (; i < n; ++i) {
-            const __m256i one = blend(_mm256_castsi128_si256(_mm_cvtsi32_si128(static_cast<int>(d[i]))),
-                                      _mm256_castsi128_si256(_mm_cvtsi32_si128(static_cast<int>(s[i]))));
-            d[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(one)));
-        }
+        if (!ReadsAheadOfWrites(d, s, kStepBytes))
+            for (; i + 8 <= n; i += 8)
+                Store8(d + i, BlendKeeping(Load8(d + i), Load8(s + i), wv, kv, keyOn));
+        rows_ref::Blend32(d + i, s + i, n - i, w, keyed, key);
     }
 }
 
