@@ -1,17 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <pthread.h>
-#include <sched.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
-#include <functional>
 #include <mutex>
 #include <optional>
-#include <tuple>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +14,7 @@
 #include "platform/thread_priority.h"
 #include "tests/support/fake_midi_out.h"
 #include "tests/support/smf_writer.h"
+#include "tests/support/thread_scheduling.h"
 
 namespace kavo {
 namespace {
@@ -432,40 +427,29 @@ TEST(MidiPlayerThread, TicksUntilStopped) {
 // The timer thread is raised as a time-critical timer asks: it runs with what the system grants a thread
 // that asks (the timer's wake spread beside a plain raised thread is microseconds, too small to guard).
 TEST(MidiPlayerThread, RunsWithTheTimeCriticalGrant) {
-    using TState = std::tuple<int, int, int>;  // policy, real-time priority, nice value
-    const auto state = [] {
-        int policy = 0;
-        sched_param param{};
-        pthread_getschedparam(pthread_self(), &policy, &param);
-        errno = 0;
-        const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
-        return TState{policy, param.sched_priority, nice};
-    };
-    TState granted;
+    test::TThreadScheduling granted;
     std::thread([&] {
         platform::RaiseToTimeCritical();
-        granted = state();
+        granted = test::ThisThreadsScheduling();
     }).join();
 
     class TTimerThreadClock : public TFakeMidiClock {
     public:
-        explicit TTimerThreadClock(std::function<TState()> state) : state_(std::move(state)) {}
         uint32_t Now() override {
             if (gettid() != test_) {
                 std::lock_guard lock(mutex);
-                if (!timer) timer = state_();
+                if (!timer) timer = test::ThisThreadsScheduling();
             }
             return TFakeMidiClock::Now();
         }
         std::mutex mutex;
-        std::optional<TState> timer;
+        std::optional<test::TThreadScheduling> timer;
 
     private:
-        std::function<TState()> state_;
         const pid_t test_ = gettid();
     };
     platform::TFakeMidiOut out;
-    TTimerThreadClock clock(state);
+    TTimerThreadClock clock;
     TMidiPlayV player(out, clock, true);
     TMemoryStream stream(kSong);
     player.LoadFromStream(stream);

@@ -26,6 +26,7 @@
 #include "tests/support/fake_launcher.h"
 #include "tests/support/fake_special_folders.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/thread_scheduling.h"
 
 namespace kavo::platform {
 namespace {
@@ -94,14 +95,7 @@ TEST(ProcessLauncher, AHelperEndsWithAKilledPlayer) {
 // What the system granted is what the thread has, and the thread alone: the one that asked nothing keeps
 // the ordinary policy and its nice value.
 TEST(ThreadPriority, TheGrantIsTheThreadsAlone) {
-    const auto state = [] {
-        int policy = 0;
-        sched_param param{};
-        pthread_getschedparam(pthread_self(), &policy, &param);
-        errno = 0;
-        const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
-        return std::tuple{policy, param.sched_priority, nice};
-    };
+    const auto state = test::ThisThreadsScheduling;
     const auto before = state();
     TThreadPriority granted;
     std::tuple<int, int, int> raised;
